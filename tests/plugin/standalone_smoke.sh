@@ -10,7 +10,7 @@ HOME="$home" VELBROOK_SCREENSHOT="$shot" "$exe" >"$home/out.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
   [ -s "$shot" ] && break
-  kill -0 "$pid" 2>/dev/null || { echo "program ended before its window showed"; cat "$home/out.log"; exit 1; }
+  kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo "program ended (exit $?) before its window showed"; cat "$home/out.log"; exit 1; }
   sleep 0.1
 done
 [ -s "$shot" ] || { echo "no window within 30 s"; cat "$home/out.log"; kill -9 "$pid"; exit 1; }
