@@ -57,6 +57,25 @@ struct SpinnerStyle { TQ_STYLE_RECORD (SpinnerStyle, TQ_SPINNER_STYLE) };
 
 struct ScrollbarStyle { TQ_STYLE_RECORD (ScrollbarStyle, TQ_SCROLLBAR_STYLE) };
 
+// The box of the drop-down widgets (selects and pickers): the same rows, in the same order and with
+// the same defaults, in each of their records.
+#define TQ_DROP_DOWN_BOX(F)                             \
+    F (bool,         showFill,          true)           \
+    F (bool,         showBorder,        true)           \
+    F (bool,         gradientFill,      true)           \
+    F (bool,         gradientBorder,    true)           \
+    F (bool,         underline,         false)          \
+    F (float,        borderWidth,       0.42f)          \
+    F (float,        cornerRadius,      5.1f)
+
+#define TQ_DROP_DOWN_BOX_COLORS(F)                      \
+    F (juce::Colour, fillColor,         0xffffffff)     \
+    F (juce::Colour, fillTopColor,      0xffffffff)     \
+    F (juce::Colour, fillBottomColor,   0xffffffff)     \
+    F (juce::Colour, borderColor,       0xff888888)     \
+    F (juce::Colour, borderTopColor,    0xff9b9b9b)     \
+    F (juce::Colour, borderBottomColor, 0xff717171)
+
 // tq::Select and tq::SearchableSelect share every field after the name. The text starts at
 // paddingLeft; the arrow icon stands paddingRight from the right edge, iconGap after the text area.
 #define TQ_SELECT_STYLE_BODY(F)                         \
@@ -67,21 +86,10 @@ struct ScrollbarStyle { TQ_STYLE_RECORD (ScrollbarStyle, TQ_SCROLLBAR_STYLE) };
     F (float,        iconGap,           6.8f)           \
     F (float,        fontSize,          13.17f)         \
     F (float,        iconSize,          13.6f)          \
-    F (bool,         showFill,          true)           \
-    F (bool,         showBorder,        true)           \
-    F (bool,         gradientFill,      true)           \
-    F (bool,         gradientBorder,    true)           \
-    F (bool,         underline,         false)          \
-    F (float,        borderWidth,       0.42f)          \
-    F (float,        cornerRadius,      5.1f)           \
+    TQ_DROP_DOWN_BOX (F)                                \
     F (int,          justification,     1)              \
     F (juce::Colour, textColor,         0xff494848)     \
-    F (juce::Colour, fillColor,         0xffffffff)     \
-    F (juce::Colour, fillTopColor,      0xffffffff)     \
-    F (juce::Colour, fillBottomColor,   0xffffffff)     \
-    F (juce::Colour, borderColor,       0xff888888)     \
-    F (juce::Colour, borderTopColor,    0xff9b9b9b)     \
-    F (juce::Colour, borderBottomColor, 0xff717171)
+    TQ_DROP_DOWN_BOX_COLORS (F)
 
 #define TQ_SELECT_STYLE(F) F (juce::String, name, "Select") TQ_SELECT_STYLE_BODY (F)
 #define TQ_SEARCHABLE_SELECT_STYLE(F) F (juce::String, name, "SearchableSelect") TQ_SELECT_STYLE_BODY (F)
@@ -140,25 +148,14 @@ struct ColorGridStyle { TQ_STYLE_RECORD (ColorGridStyle, TQ_COLOR_GRID_STYLE) };
     F (float,        iconGap,            6.8f)           \
     F (float,        fontSize,           13.17f)         \
     F (float,        iconSize,           13.6f)          \
-    F (bool,         showFill,           true)           \
-    F (bool,         showBorder,         true)           \
-    F (bool,         gradientFill,       true)           \
-    F (bool,         gradientBorder,     true)           \
-    F (bool,         underline,          false)          \
-    F (float,        borderWidth,        0.42f)          \
-    F (float,        cornerRadius,       5.1f)           \
+    TQ_DROP_DOWN_BOX (F)                                 \
     F (float,        swatchWidth,        25.5f)          \
     F (float,        swatchHeight,       13.6f)          \
     F (float,        swatchGap,          6.8f)           \
     F (float,        swatchCornerRadius, 2.55f)          \
     F (float,        swatchBorderWidth,  0.0f)           \
     F (int,          justification,      1)              \
-    F (juce::Colour, fillColor,          0xffffffff)     \
-    F (juce::Colour, fillTopColor,       0xffffffff)     \
-    F (juce::Colour, fillBottomColor,    0xffffffff)     \
-    F (juce::Colour, borderColor,        0xff888888)     \
-    F (juce::Colour, borderTopColor,     0xff9b9b9b)     \
-    F (juce::Colour, borderBottomColor,  0xff717171)     \
+    TQ_DROP_DOWN_BOX_COLORS (F)                          \
     F (juce::Colour, textColor,          0xff494848)     \
     F (juce::Colour, swatchBorderColor,  0xff888888)
 
@@ -208,13 +205,7 @@ struct IconGridFilterStyle { TQ_STYLE_RECORD (IconGridFilterStyle, TQ_ICON_GRID_
     F (float,        iconGap,             6.8f)           \
     F (float,        fontSize,            13.17f)         \
     F (float,        iconSize,            13.6f)          \
-    F (bool,         showFill,            true)           \
-    F (bool,         showBorder,          true)           \
-    F (bool,         gradientFill,        true)           \
-    F (bool,         gradientBorder,      true)           \
-    F (bool,         underline,           false)          \
-    F (float,        borderWidth,         0.42f)          \
-    F (float,        cornerRadius,        5.1f)           \
+    TQ_DROP_DOWN_BOX (F)                                  \
     F (float,        iconBoxSize,         18.7f)          \
     F (float,        iconBoxGap,          6.8f)           \
     F (float,        iconBoxCornerRadius, 2.55f)          \
@@ -222,12 +213,7 @@ struct IconGridFilterStyle { TQ_STYLE_RECORD (IconGridFilterStyle, TQ_ICON_GRID_
     F (juce::Colour, iconBoxBorderColor,  0xff000000)     \
     F (int,          justification,       1)              \
     F (juce::Colour, textColor,           0xff494848)     \
-    F (juce::Colour, fillColor,           0xffffffff)     \
-    F (juce::Colour, fillTopColor,        0xffffffff)     \
-    F (juce::Colour, fillBottomColor,     0xffffffff)     \
-    F (juce::Colour, borderColor,         0xff888888)     \
-    F (juce::Colour, borderTopColor,      0xff9b9b9b)     \
-    F (juce::Colour, borderBottomColor,   0xff717171)
+    TQ_DROP_DOWN_BOX_COLORS (F)
 
 struct IconPickerStyle { TQ_STYLE_RECORD (IconPickerStyle, TQ_ICON_PICKER_STYLE) };
 
