@@ -1,0 +1,93 @@
+#include "tqgui/themes/Theme.h"
+
+namespace tq
+{
+Theme::Theme()
+{
+    setStandardMetricsAndFonts();
+    setDefaultColors();
+    initButtonStyles();
+}
+
+void Theme::setStandardMetricsAndFonts()
+{
+    fontSize1 = 12.75f;
+    fontSize2 = 22.1f;
+    fontSize3 = 18.7f;
+    fontSize4 = 15.3f;
+    fontSize5 = 13.6f;
+    fontSize6 = 11.9f;
+    fontSize7 = 11.05f;
+    cornerRadius = 5.1f;
+    borderWidth = 0.85f;
+    scaleFactor = 0.85f;
+
+    regularFont = themeFont (ThemeFont::robotoRegular);
+    lightFont = themeFont (ThemeFont::robotoLight);
+    lightItalicFont = themeFont (ThemeFont::robotoLightItalic);
+    boldFont = themeFont (ThemeFont::robotoBold);
+    italicFont = themeFont (ThemeFont::robotoItalic);
+    boldItalicFont = themeFont (ThemeFont::robotoBoldItalic);
+    monoFont = themeFont (ThemeFont::robotoMonoRegular);
+    monoBoldFont = themeFont (ThemeFont::robotoMonoBold);
+    monoLightFont = themeFont (ThemeFont::robotoMonoLight);
+
+    for (size_t step = 0; step < greys.size(); ++step)
+        greys[step] = argb (0xff000000 + static_cast<juce::uint32> (step) * 0x111111);
+}
+
+void Theme::setDefaultColors()
+{
+    colors = { {
+        argb (0xff0000ff), argb (0xff66aa66), argb (0xffaa80aa), argb (0xffd9d9da), //  0 -  3
+        argb (0xffffffff), argb (0xfff1f0ef), argb (0xffedeceb), argb (0xffe5e4e3), //  4 -  7
+        argb (0xfff3f2f1), argb (0xffe5e4e3), argb (0xffbdbdbd), argb (0xffffffff), //  8 - 11
+        argb (0x22000000), argb (0xff494848), argb (0xffe0e0e0), argb (0xffedeceb), // 12 - 15 (13 text)
+        argb (0xffe5e4e3), argb (0xff2289ba), argb (0xff469cc5), argb (0xff1c729b), // 16 - 19 (17 accent)
+        argb (0xfffbae20), argb (0xffffa000), argb (0xffffd149), argb (0xffc67100), // 20 - 23
+        argb (0xff888888), argb (0xffaaaaaa), argb (0xff707070), argb (0xffececec), // 24 - 27 (27 background)
+        argb (0xffff0000), argb (0xffffa500), argb (0xff00c853), argb (0xff2196f3), // 28 - 31
+        argb (0xff3f6d83), argb (0xff8f979b), argb (0xff84b3c9), argb (0xff8f979b), // 32 - 35
+        argb (0xfff14848), argb (0xffaaaaaa), argb (0xffb0b0b0), argb (0xffffffff), // 36 - 39
+        argb (0xffcccccc), argb (0xff2289ba), argb (0x332289ba), argb (0xffbbbbbb), // 40 - 43
+        argb (0xffe8e8e8), argb (0xff3f6d83), argb (0x99000000), argb (0xff5b879c), // 44 - 47
+        argb (0xffe4e4e4), argb (0xffbbbbbb), argb (0xfff2f2f2), argb (0xff888888), // 48 - 51
+        argb (0xff333333), argb (0x66eeeeee), argb (0xff666666), argb (0xffaaaaaa), // 52 - 55
+        argb (0xffdddddd), argb (0xff555555), argb (0xffeeeeee), argb (0xff666666), // 56 - 59
+        argb (0xffcccccc), argb (0xff666666), argb (0xfff3f3f3), argb (0xffffffff), // 60 - 63
+        argb (0x66000000), argb (0xffdddddd), argb (0xffb6d5e3), argb (0xffffffff), // 64 - 67
+    } };
+
+    // The box palette's screen colours by position, except position 0 ("off"), which the theme
+    // shows lighter than the palette's own colour.
+    paletteColors = {
+        argb (0xffbbbbbb), argb (0xffff8800), argb (0xffffd363), argb (0xffffee00), argb (0xffd6be3e), //  0 -  4
+        argb (0xff94e729), argb (0xff00c415), argb (0xff9dffb6), argb (0xff00fab2), argb (0xff78e2ff), //  5 -  9
+        argb (0xff71acff), argb (0xffc391ff), argb (0xff8c6aff), argb (0xffb061ff), argb (0xffe74bff), // 10 - 14
+        argb (0xffff40b3), argb (0xffffa4e2), argb (0xff999999), argb (0xffbbbbbb), argb (0xffdddddd), // 15 - 19
+        argb (0xff891e28), argb (0xffb82834), argb (0xfff44c2f), argb (0xffb40a57), argb (0xffd40b78), // 20 - 24
+        argb (0xffef1ab0), argb (0xffb65e38), argb (0xffea793a), argb (0xfff39650), argb (0xff2115f8), // 25 - 29
+        argb (0xff214af9), argb (0xff33bffa), argb (0xffd3ea45), argb (0xffe3fc62), argb (0xfff9febd), // 30 - 34
+        argb (0xff0ed018), argb (0xff1afb2f), argb (0xff2ffe80), argb (0xffc525f4), argb (0xffe83af4), // 35 - 39
+        argb (0xfff672e0), argb (0xff1baedc), argb (0xff1aa6b2), argb (0xff1aeefa), argb (0xff288ecd), // 40 - 44
+        argb (0xff257f9b), argb (0xff2bd9dc), argb (0xff6637d5), argb (0xff743ada), argb (0xff7d4bda), // 45 - 49
+        argb (0xff128267), argb (0xff18ab97), argb (0xff10e9ba),                                     // 50 - 52
+    };
+
+    rebuildBackgroundColors();
+}
+
+void Theme::rebuildBackgroundColors()
+{
+    backgroundColors = { colors[3], colors[5], colors[6], colors[7], backgroundColor(), colors[0], colors[1], colors[2] };
+}
+
+juce::Colour Theme::backgroundFill (int index) const
+{
+    if (backgroundColors.isEmpty())
+        return juce::Colours::transparentBlack;
+
+    return juce::isPositiveAndBelow (index, backgroundColors.size()) ? backgroundColors.getUnchecked (index)
+                                                                      : backgroundColors.getUnchecked (0);
+}
+} // namespace tq
