@@ -32,8 +32,12 @@ install_deps() {
 }
 
 njobs() {
-  local n
+  # One compiler per core, but no more than the free memory carries (JUCE's units take ~1 GiB each).
+  local n mem
   n=$(nproc 2>/dev/null || echo 2)
+  mem=$(awk '/MemAvailable/ { printf "%d", $2 / 1100000 }' /proc/meminfo 2>/dev/null || echo "$n")
+  [ "${mem:-0}" -lt "$n" ] && n=$mem
+  [ "$n" -lt 1 ] && n=1
   echo "$n"
 }
 
