@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include "tqgui/Fonts.h"
 #include "tqgui/MaterialIcons.h"
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -100,4 +103,31 @@ TEST (Fonts, CopiesTakeTheirOwnHeightAndKeepTheSharedTypeface)
     const auto small = outlineOf (shared, "H").getBounds();
     const auto large = outlineOf (shared.withHeight (28.0f), "H").getBounds();
     EXPECT_NEAR (large.getHeight(), 2.0f * small.getHeight(), 0.05f * large.getHeight());
+}
+
+TEST (Fonts, FirstUseFromSeveralThreadsAtOnceBuildsOneSetOfFaces)
+{
+    // ctest runs each test in a fresh process, so here the faces are built by whichever thread
+    // comes first while the others wait for it.
+    std::vector<std::vector<juce::Typeface*>> seen (8);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go { false };
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back ([&, t]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+            for (size_t i = 0; i < std::size (faces); ++i)
+            {
+                const auto& face = faces[(i + t) % std::size (faces)];
+                seen[t].push_back (face.font().getTypefacePtr().get());
+            }
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+
+    for (size_t t = 0; t < seen.size(); ++t)
+        for (size_t i = 0; i < std::size (faces); ++i)
+            EXPECT_EQ (seen[t][i], faces[(i + t) % std::size (faces)].typeface().get());
 }
