@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include "tqgui/Fonts.h"
+#include "tqgui/MaterialIcons.h"
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct FaceCase
+{
+    const char* name;
+    const juce::Font& (*font)();
+    const juce::Typeface::Ptr& (*typeface)();
+    const char* family;
+    const char* style;
+};
+
+// Families and styles as the font files name them. digitalDream is DSEG7 Classic Bold Italic,
+// which stands in for the seven-segment face the read-outs were designed with.
+const FaceCase faces[] = {
+    { "robotoLight", tq::Fonts::robotoLight, tq::Fonts::robotoLightTypeface, "Roboto", "Light" },
+    { "robotoLightItalic", tq::Fonts::robotoLightItalic, tq::Fonts::robotoLightItalicTypeface, "Roboto", "Light Italic" },
+    { "robotoRegular", tq::Fonts::robotoRegular, tq::Fonts::robotoRegularTypeface, "Roboto", "Regular" },
+    { "robotoItalic", tq::Fonts::robotoItalic, tq::Fonts::robotoItalicTypeface, "Roboto", "Italic" },
+    { "robotoMedium", tq::Fonts::robotoMedium, tq::Fonts::robotoMediumTypeface, "Roboto", "Medium" },
+    { "robotoMediumItalic", tq::Fonts::robotoMediumItalic, tq::Fonts::robotoMediumItalicTypeface, "Roboto", "Medium Italic" },
+    { "robotoBold", tq::Fonts::robotoBold, tq::Fonts::robotoBoldTypeface, "Roboto", "Bold" },
+    { "robotoBoldItalic", tq::Fonts::robotoBoldItalic, tq::Fonts::robotoBoldItalicTypeface, "Roboto", "Bold Italic" },
+    { "materialIcons", tq::Fonts::materialIcons, tq::Fonts::materialIconsTypeface, "Material Icons", "Regular" },
+    { "latoRegular", tq::Fonts::latoRegular, tq::Fonts::latoRegularTypeface, "Lato", "Regular" },
+    { "latoBold", tq::Fonts::latoBold, tq::Fonts::latoBoldTypeface, "Lato", "Bold" },
+    { "latoBlack", tq::Fonts::latoBlack, tq::Fonts::latoBlackTypeface, "Lato", "Black" },
+    { "robotoMonoLight", tq::Fonts::robotoMonoLight, tq::Fonts::robotoMonoLightTypeface, "Roboto Mono", "Light" },
+    { "robotoMonoRegular", tq::Fonts::robotoMonoRegular, tq::Fonts::robotoMonoRegularTypeface, "Roboto Mono", "Regular" },
+    { "robotoMonoSemiBold", tq::Fonts::robotoMonoSemiBold, tq::Fonts::robotoMonoSemiBoldTypeface, "Roboto Mono", "SemiBold" },
+    { "robotoMonoBold", tq::Fonts::robotoMonoBold, tq::Fonts::robotoMonoBoldTypeface, "Roboto Mono", "Bold" },
+    { "digitalDream", tq::Fonts::digitalDream, tq::Fonts::digitalDreamTypeface, "DSEG7 Classic", "Bold Italic" },
+};
+
+juce::Path outlineOf (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    return path;
+}
+} // namespace
+
+TEST (Fonts, EachFaceLoadsFromItsEmbeddedFileWithItsOwnNamesAtHeight14)
+{
+    std::set<juce::Typeface*> distinct;
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE (face.name);
+        const auto& typeface = face.typeface();
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), face.family);
+        EXPECT_EQ (typeface->getStyle(), face.style);
+        distinct.insert (typeface.get());
+
+        const auto& font = face.font();
+        EXPECT_EQ (font.getTypefaceName(), face.family);
+        EXPECT_EQ (font.getTypefaceStyle(), face.style);
+        EXPECT_EQ (font.getTypefacePtr(), typeface) << "the font must draw with the embedded typeface";
+        EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f);
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.0f);
+        EXPECT_FALSE (font.isUnderlined());
+
+        // Every face outlines real glyphs: digits for the text faces, an icon for the icon font.
+        const juce::String sample = face.font == tq::Fonts::materialIcons ? tq::MaterialIcons::play_arrow
+                                                                          : juce::String ("0123456789");
+        EXPECT_FALSE (outlineOf (font, sample).isEmpty());
+    }
+    EXPECT_EQ (distinct.size(), std::size (faces));
+}
+
+TEST (Fonts, CopiesTakeTheirOwnHeightAndKeepTheSharedTypeface)
+{
+    const auto& shared = tq::Fonts::robotoRegular();
+    juce::Font untouched = shared;
+    EXPECT_FLOAT_EQ (untouched.getHeight(), 14.0f);
+
+    juce::Font resized = shared;
+    resized.setHeight (22.0f);
+    const auto derived = shared.withHeight (9.0f);
+
+    EXPECT_FLOAT_EQ (resized.getHeight(), 22.0f);
+    EXPECT_FLOAT_EQ (derived.getHeight(), 9.0f);
+    EXPECT_FLOAT_EQ (shared.getHeight(), 14.0f);
+    EXPECT_FLOAT_EQ (untouched.getHeight(), 14.0f);
+    EXPECT_FLOAT_EQ (tq::Fonts::robotoRegular().getHeight(), 14.0f);
+
+    // A resized copy still draws with the embedded face, not one found by family name.
+    EXPECT_EQ (resized.getTypefacePtr(), tq::Fonts::robotoRegularTypeface());
+    EXPECT_EQ (derived.getTypefacePtr(), tq::Fonts::robotoRegularTypeface());
+    EXPECT_EQ (resized.getTypefaceName(), "Roboto");
+
+    // Same face, twice the height: the outline is twice as tall.
+    const auto small = outlineOf (shared, "H").getBounds();
+    const auto large = outlineOf (shared.withHeight (28.0f), "H").getBounds();
+    EXPECT_NEAR (large.getHeight(), 2.0f * small.getHeight(), 0.05f * large.getHeight());
+}
+
+TEST (Fonts, FirstUseFromSeveralThreadsAtOnceBuildsOneSetOfFaces)
+{
+    // ctest runs each test in a fresh process, so here the faces are built by whichever thread
+    // comes first while the others wait for it.
+    std::vector<std::vector<juce::Typeface*>> seen (8);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go { false };
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back ([&, t]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+            for (size_t i = 0; i < std::size (faces); ++i)
+            {
+                const auto& face = faces[(i + t) % std::size (faces)];
+                seen[t].push_back (face.font().getTypefacePtr().get());
+            }
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+
+    for (size_t t = 0; t < seen.size(); ++t)
+        for (size_t i = 0; i < std::size (faces); ++i)
+            EXPECT_EQ (seen[t][i], faces[(i + t) % std::size (faces)].typeface().get());
+}
