@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The project document: a JSON object tree held in a juce::var (never a ValueTree).
+//
+//   { "name": text, "description": text,
+//     "pages": 8 arrays of 64 box objects (page p, slot s = row * 8 + column),
+//     "timeline": one bar object per bar of the arrangement }
+//
+// A box object always has "type" (a BoxType; missing reads as 0) and the keys of its kind. A bar
+// holds "l" (8 loop cells: a box number starts a clip in that group, 0 nothing new, -1 stops the
+// group) and optionally "s" (4 sample cells {"i": box, "v": velocity, "s": time shift}, {} empty).
+//
+// Box numbers: 1-512 address the grid, page (n - 1) / 64, slot (n - 1) mod 64. Numbers 513-4607 are
+// timeline aliases k * 512 + b of base box ((n - 1) mod 512) + 1 (1024 is box 512), each playing
+// through a voice of its own. 4608 is the media explorer's preview voice and names no box; 0,
+// negative numbers and numbers above 4608 name no box either.
+namespace LaunchpadData
+{
+enum class BoxType : int
+{
+    empty = 0,
+    note = 1,
+    beat = 2,
+    stop = 3,
+    program = 4,
+    sample = 5,
+    loop = 6,
+    tempo = 7
+};
+
+constexpr int numPages = 8;
+constexpr int boxesPerPage = 64;
+constexpr int numBoxes = numPages * boxesPerPage; // 512
+constexpr int previewBoxNo = 9 * numBoxes;        // 4608
+constexpr int numLoopGroups = 8;
+constexpr int numSampleTracks = 4;
+constexpr int defaultBars = 16;
+constexpr int maxBars = 999;
+constexpr int numColours = 53;     // entries of the box colour palette
+constexpr int numIcons = 326;      // entries of the icon set
+constexpr int numOutputPairs = 16;
+
+// --- Box numbers -----------------------------------------------------------------------------------
+bool isGridBox (int boxNo);       // 1-512
+bool isAlias (int boxNo);         // 513-4607
+int baseBoxNo (int boxNo);        // the grid box a number stands for; 0 when it names no box
+int pageOfBox (int boxNo);        // page 0-7 of the number's base box; -1 when it names no box
+int slotOfBox (int boxNo);        // slot 0-63 of the number's base box; -1 when it names no box
+int boxNoAt (int page, int slot); // 1-512; 0 outside the grid
+
+// --- Building documents ----------------------------------------------------------------------------
+juce::var createEmptyBox();  // {"type": 0}
+juce::var createEmptyBar();  // {"l": [0, 0, 0, 0, 0, 0, 0, 0]}
+
+// A fresh default document: "Default Launchpad data", empty description, 8 x 64 empty boxes and
+// 16 empty bars. Every call builds new objects, so no two owners ever share one.
+juce::var createDefault();
+
+// The box object of a box number (aliases read their base box) inside the document's pages, or
+// nullptr when the number names no box or the document lacks it. Writes through it change the document.
+juce::var* findBox (juce::var& document, int boxNo);
+
+// --- Documents from outside ------------------------------------------------------------------------
+// Makes a document that came from outside (host state, project file, command line, clipboard) safe
+// for every reader, in place: exactly 8 pages of 64 box objects, a timeline of 16 to 999 bars each
+// with 8 loop cells (and 4 sample cells where it has them), missing boxes and bars completed as
+// empty. Numbers that index tables are clamped into them (colour 0-52, icon 0-325, group 1-8,
+// output pair 0-15, note 0-127); box numbers that name no box are dropped (choke entries, cells,
+// "id", which may also be 0); a box of an unknown type becomes empty. A document that is not an
+// object, has no "pages" array or has a timeline that is not an array is refused: the result
+// fails and the var is left as it was, so the caller keeps its current document.
+juce::Result normalise (juce::var& document);
+
+// Parses JSON text and normalises it; on success replaces `document`, otherwise leaves it alone.
+juce::Result parse (const juce::String& jsonText, juce::var& document);
+
+// --- Sample file paths -----------------------------------------------------------------------------
+// How a stored path counts: absolute when it does not start with '.' and either starts with '/' or
+// holds ':' (a drive letter of a Windows-made project); everything else is relative to the
+// project's folder. Both '/' and '\' separate folders in a relative path.
+bool isAbsoluteFilePath (const juce::String& path);
+
+// The full path a stored sample path stands for: an absolute path as it is, a relative one resolved
+// against the project folder (after turning '\' into '/'). Returns the path unchanged when the
+// folder is not an absolute folder of this system.
+juce::String resolveFilePath (const juce::String& path, const juce::String& docFolder);
+
+// The two path passes over boxes 1-512 (sample and loop boxes with a non-empty "filePath" only).
+// Relative: every absolute path below or beside the project folder becomes relative to it.
+// Absolute: every relative path is resolved against the project folder. Both return false and change
+// nothing when docFolder is empty or not an absolute folder of this system.
+bool makeFilePathsRelative (juce::var& document, const juce::String& docFolder);
+bool makeFilePathsAbsolute (juce::var& document, const juce::String& docFolder);
+} // namespace LaunchpadData

@@ -1,0 +1,114 @@
+#include "common/TestSupport.h"
+#include "model/Context.h"
+#include <gtest/gtest.h>
+
+using namespace LaunchpadData;
+
+namespace
+{
+void setBox (Context& context, int boxNo, const juce::String& json)
+{
+    context.getBoxVar (boxNo) = juce::JSON::parse (json);
+}
+
+juce::String pathOf (Context& context, int boxNo)
+{
+    return context.getBoxVar (boxNo)[IDs::filePath].toString();
+}
+} // namespace
+
+TEST (FilePaths, WhichStoredPathsCountAsAbsolute)
+{
+    struct Case { const char* path; bool absolute; };
+    const Case cases[] = {
+        { "./a.wav", false }, { "a.wav", false }, { "..\\a.wav", false }, { "sub/a.wav", false },
+        { "/a.wav", true },   { "D:a.wav", true }, { "C:\\x\\a.wav", true }, { ".:odd", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isAbsoluteFilePath (c.path), c.absolute) << c.path;
+}
+
+TEST (FilePaths, RelativeAndAbsolutePassesRoundTripAgainstTheProjectFolder)
+{
+    vbtest::TempFolder temp;
+    const auto folder = temp / "project";
+    ASSERT_TRUE (folder.createDirectory());
+
+    Context context;
+    context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+
+    const auto beside = (temp / "a.wav").getFullPathName();
+    const auto below = folder.getChildFile ("loops/b.wav").getFullPathName();
+    setBox (context, 1, "{\"type\": 5, \"filePath\": \"" + beside + "\"}");
+    setBox (context, 2, "{\"type\": 6, \"filePath\": \"" + below + "\"}");
+    setBox (context, 3, R"({"type": 6, "filePath": "C:\\x\\c.wav"})"); // Windows drive path: left alone
+    setBox (context, 4, R"({"type": 5, "filePath": ""})");
+    setBox (context, 5, R"({"type": 1, "name": "Note", "no": 60, "filePath": "/n.wav"})");
+    setBox (context, 512, "{\"type\": 5, \"filePath\": \"" + beside + "\"}");
+
+    ASSERT_TRUE (context.makeFilePathsRelative());
+    EXPECT_EQ (pathOf (context, 1), "../a.wav");
+    EXPECT_EQ (pathOf (context, 2), "loops/b.wav");
+    EXPECT_EQ (pathOf (context, 3), "C:\\x\\c.wav");
+    EXPECT_EQ (pathOf (context, 4), "");
+    EXPECT_EQ (juce::JSON::toString (context.getBoxVar (5), true),
+               R"({"type": 1, "name": "Note", "no": 60, "filePath": "/n.wav"})");
+    EXPECT_EQ (pathOf (context, 512), "../a.wav");
+
+    // A second relative pass changes nothing.
+    ASSERT_TRUE (context.makeFilePathsRelative());
+    EXPECT_EQ (pathOf (context, 1), "../a.wav");
+
+    ASSERT_TRUE (context.makeFilePathsAbsolute());
+    EXPECT_EQ (pathOf (context, 1), beside);
+    EXPECT_EQ (pathOf (context, 2), below);
+    EXPECT_EQ (pathOf (context, 3), "C:\\x\\c.wav");
+    EXPECT_EQ (pathOf (context, 4), "");
+    EXPECT_EQ (pathOf (context, 5), "/n.wav");
+    EXPECT_EQ (pathOf (context, 512), beside);
+}
+
+TEST (FilePaths, WindowsMadeRelativePathsResolveToTheRealFiles)
+{
+    vbtest::TempFolder temp;
+    const auto folder = temp / "project";
+    ASSERT_TRUE (folder.getChildFile ("one-shots").createDirectory());
+    const auto beside = temp / "a.wav";
+    const auto below = folder.getChildFile ("one-shots/hit.wav");
+    for (const auto& file : { beside, below })
+        ASSERT_TRUE (vbtest::writeAudioFile (file, 44100.0, 1, 441, vbtest::sine (440.0, 44100.0)));
+
+    Context context;
+    context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+    setBox (context, 7, R"({"type": 5, "filePath": "..\\a.wav"})");
+    setBox (context, 8, R"({"type": 5, "filePath": ".\\one-shots\\hit.wav"})");
+    setBox (context, 9, R"({"type": 6, "filePath": "one-shots/hit.wav"})");
+
+    // The relative pass leaves relative paths as they are, whichever separator they use.
+    ASSERT_TRUE (context.makeFilePathsRelative());
+    EXPECT_EQ (pathOf (context, 7), "..\\a.wav");
+
+    ASSERT_TRUE (context.makeFilePathsAbsolute());
+    EXPECT_EQ (juce::File (pathOf (context, 7)), beside);
+    EXPECT_EQ (juce::File (pathOf (context, 8)), below);
+    EXPECT_EQ (juce::File (pathOf (context, 9)), below);
+    EXPECT_TRUE (juce::File (pathOf (context, 7)).existsAsFile());
+    EXPECT_EQ (resolveFilePath ("..\\a.wav", folder.getFullPathName()), beside.getFullPathName());
+}
+
+TEST (FilePaths, PassesRefuseAFolderTheyCannotUse)
+{
+    for (const auto* docFolder : { "", "C:\\x\\proj", "relative/folder" })
+    {
+        SCOPED_TRACE (docFolder);
+        Context context;
+        context.settings.setProperty (IDs::docFolder, docFolder, nullptr);
+        setBox (context, 1, R"({"type": 5, "filePath": "/x/a.wav"})");
+        setBox (context, 2, R"({"type": 5, "filePath": "..\\b.wav"})");
+
+        EXPECT_FALSE (context.makeFilePathsRelative());
+        EXPECT_FALSE (context.makeFilePathsAbsolute());
+        EXPECT_EQ (pathOf (context, 1), "/x/a.wav");
+        EXPECT_EQ (pathOf (context, 2), "..\\b.wav");
+    }
+}
