@@ -17,6 +17,7 @@ constexpr std::int32_t maxKnownPaths = 99999;
 constexpr std::int32_t maxPathBytes = 32768;
 constexpr std::int32_t maxKeyBytes = 255;
 constexpr std::int32_t maxTextBytes = 4095;
+constexpr int minRecordBytes = 184; // a one-byte path and empty texts
 
 constexpr int numIcons = 326;
 constexpr int numPaletteColours = 53;
@@ -210,6 +211,10 @@ void MediaDatabase::load (const juce::File& cacheFolder)
     if (! fileStream.openedOk())
         return;
     juce::BufferedInputStream in (fileStream, 1 << 16);
+    // Asking the stream whether it is exhausted would ask the file system for the file's size
+    // each time; the size is taken once instead.
+    const auto fileSize = fileStream.getTotalLength();
+    auto atEnd = [&] { return in.getPosition() >= fileSize; };
 
     records.clear();
 
@@ -223,6 +228,8 @@ void MediaDatabase::load (const juce::File& cacheFolder)
     readWholeInt32 (in, count);
     if ((std::uint32_t) count > maxRecords)
         return;
+    // Room for the records the file can hold, whatever a damaged count claims.
+    records.reserve ((size_t) juce::jmin ((juce::int64) count, fileSize / minRecordBytes));
 
     // Reading stops at the end of the file or at the first damaged length; the records read
     // before it are kept, and the known paths are read from where it stopped.
@@ -234,7 +241,7 @@ void MediaDatabase::load (const juce::File& cacheFolder)
             return;
         }
         std::string path;
-        if (in.isExhausted() || ! readPath (in, path))
+        if (atEnd() || ! readPath (in, path))
             break;
 
         // Numbers and flags that the file does not hold whole read as 0 or false.
@@ -267,7 +274,7 @@ void MediaDatabase::load (const juce::File& cacheFolder)
         for (std::int32_t i = 0; i < numKnown; ++i)
         {
             std::string path;
-            if (in.isExhausted() || ! readPath (in, path))
+            if (atEnd() || ! readPath (in, path))
                 break;
             knownPaths.insert (std::move (path));
         }
