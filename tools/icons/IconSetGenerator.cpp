@@ -14,6 +14,7 @@
 // Parts are merged into one non-zero-winding path, so they should touch rather than overlap.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
+#include <limits>
 #include <map>
 
 namespace
@@ -208,7 +209,7 @@ std::vector<Row> readTable (const juce::File& table)
 
 juce::String cppString (const juce::String& s)
 {
-    if (! s.toStdString().empty() && ! juce::CharPointer_ASCII::isValidString (s.toRawUTF8(), 1 << 20))
+    if (! juce::CharPointer_ASCII::isValidString (s.toRawUTF8(), std::numeric_limits<int>::max()))
         fail ("\"" + s + "\" is not ASCII");
     return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
