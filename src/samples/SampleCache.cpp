@@ -22,7 +22,8 @@ juce::File SampleCache::getSampleCacheFile (const juce::File& source, const juce
 std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File& source, const juce::var& box,
                                                                 juce::AudioFormatManager& formats) const
 {
-    if (! ConversionRequest::fromBox (box).wantsTimeStretch())
+    const auto request = ConversionRequest::fromBox (box);
+    if (! request.wantsTimeStretch())
         return nullptr;
     const auto copy = getSampleCacheFile (source, box);
     if (! copy.existsAsFile())
@@ -32,8 +33,8 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File
     std::unique_ptr<juce::AudioFormatReader> original (formats.createReaderFor (source));
     if (original == nullptr)
         return nullptr;
-    const auto ratio = ConversionRequest::fromBox (box).tempoRatio;
-    const auto expectedLength = (juce::int64) (int) ((int) original->lengthInSamples * ratio); // the stretch's own length
+    // The length the stretch gives the decoded source.
+    const juce::int64 expectedLength = (int) ((int) original->lengthInSamples * request.tempoRatio);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (auto stream = copy.createInputStream())
