@@ -1,15 +1,10 @@
 #include "samples/ConversionKey.h"
 #include "samples/ConversionRequest.h"
-#include <juce_cryptography/juce_cryptography.h>
+#include "samples/SampleCodes.h"
 #include <charconv>
 
 namespace
 {
-juce::String sha256Hex (const juce::String& text)
-{
-    return juce::SHA256 (text.toUTF8()).toHexString();
-}
-
 juce::String tempoTags (const ConversionRequest& r)
 {
     juce::String tags;
