@@ -152,7 +152,28 @@ public:
 
     // Builders: each writes one component's default table through find-or-insert, assigning whole
     // records before it sets fields, so the entries hold exactly the table whatever they held.
+    // Panel reads color5, greys[11], cornerRadius and borderWidth; Spinner reads regularFont; Button
+    // reads accentColor; Select, SearchableSelect, the pickers, TextField and Knob read greys[15].
+    // The others write constants, so a theme that runs them again gets the default table unchanged.
+    void initTooltipStyle();
+    void initPanelStyles();
+    void initSpinnerStyles();
     void initButtonStyles();
+    void initScrollbarStyles();
+    void initSelectStyles();
+    void initTextFieldStyles (float horizontalScale = 0.85f); // the text font's width factor
+    void initColorGridStyles();
+    void initColorPickerStyles();
+    void initIconGridStyles();
+    void initIconGridFilterStyles();
+    void initIconPickerStyles();
+    void initKnobStyles();
+    void initDialogStyles();
+    void initListStyles();
+    void initListScrollableStyles();
+    void initListFilterStyles();
+    void initSearchableSelectStyles();
+    void initIconGridScrollableStyles();
 
     template <typename Visitor>
     static void visitMembers (Visitor&& visit)
@@ -212,5 +233,9 @@ protected:
 
     // The default theme's colour slots and palette, then the background colours read from them.
     void setDefaultColors();
+
+    // Every style table but the tooltip's, by the default builders in the order both the default
+    // and the Light theme run them; the two differ only in the text fields' horizontal scale.
+    void initStyleTables (float textFieldHorizontalScale);
 };
 } // namespace tq
