@@ -62,7 +62,8 @@ const typename Map::mapped_type::mapped_type* findStyle (const Map& map, int var
 // The record every tq widget and several editors draw from: fonts, sizes, colours and one style map
 // per component. A theme is a plain value without virtual operations. This constructor builds the
 // default theme; the Light and Dark themes run it first, then write their own identity, theme-wide
-// values and builders over it. Themes are built, read and extended on the message thread only.
+// values and builders over it. The registry builds its themes once, on whichever thread first asks
+// for it; afterwards they are read and extended (find-or-insert) on the message thread only.
 class Theme
 {
 public:
