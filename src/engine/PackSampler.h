@@ -14,7 +14,7 @@
 // Playing (beat transport and beat previews): noteOn/noteOff queue events at a frame offset inside the
 // next rendered block, and renderNextBlock mixes the sampler into one output pair, sample-accurately.
 // Those calls and allNotesOff belong to the audio thread (one thread per sampler) and never allocate;
-// prepareToPlay runs while no block is being rendered.
+// prepareToPlay runs while no block is being rendered. So the synthesiser's own lock is never contended.
 class PackSampler
 {
 public:
