@@ -127,6 +127,8 @@ void PackSampler::allNotesOff (bool allowTailOff)
 
 void PackSampler::renderNextBlock (juce::AudioBuffer<float>& output, int outputPair, int startSample, int numSamples)
 {
+    jassert (startSample >= 0 && numSamples >= 0 && startSample + numSamples <= output.getNumSamples());
+
     const int left = outputPair * 2;
     if (outputPair < 0 || left + 1 >= output.getNumChannels())
     {
