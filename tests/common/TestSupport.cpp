@@ -5,8 +5,10 @@ namespace vbtest
 {
 TempFolder::TempFolder()
 {
+    // ctest runs test programs side by side: a name that is merely free when asked for could be
+    // taken by another process at the same moment, so every folder gets a name of its own.
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("velbrook-test", {}, false);
+                 .getNonexistentChildFile ("velbrook-test-" + juce::Uuid().toString(), {}, false);
     folder.createDirectory();
 }
 
