@@ -1,5 +1,9 @@
 #include "engine/KrAudioProcessor.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "tqgui/themes/Themes.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 KrAudioProcessor::BusesProperties KrAudioProcessor::makeBusesProperties()
 {
@@ -10,14 +14,69 @@ KrAudioProcessor::BusesProperties KrAudioProcessor::makeBusesProperties()
 }
 
 KrAudioProcessor::KrAudioProcessor()
-    : juce::AudioProcessor (makeBusesProperties())
+    : KrAudioProcessor (AppSettings::getDefaultUserDataFolder())
+{
+}
+
+KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
+    : juce::AudioProcessor (makeBusesProperties()),
+      context (std::make_unique<Context> (userDataFolder))
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
     bypass = p.get();
     addParameter (p.release());
+
+    writeStoredThemeDefault();
+    applyStoredTheme();
+    context->settings.addListener (this);
 }
 
-KrAudioProcessor::~KrAudioProcessor() = default;
+KrAudioProcessor::~KrAudioProcessor()
+{
+    context->settings.removeListener (this);
+}
+
+// The stored theme, or the system's light or dark mode on a first start.
+void KrAudioProcessor::writeStoredThemeDefault()
+{
+    auto name = context->appSettings.theme;
+    if (name.isEmpty())
+    {
+        const bool dark = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+                          && juce::Desktop::getInstance().isDarkModeActive();
+        name = dark ? "Dark" : "Light";
+    }
+    context->settings.setProperty (IDs::theme, name, nullptr);
+}
+
+void KrAudioProcessor::applyStoredTheme()
+{
+    auto& themes = tq::Themes::getInstance();
+    themes.setThemeByName (context->settings.getProperty (IDs::theme).toString());
+    currentTheme = themes.theme.get();
+}
+
+void KrAudioProcessor::setTheme (const juce::String& name)
+{
+    auto& themes = tq::Themes::getInstance();
+    themes.setThemeByName (name);
+    currentTheme = themes.theme.get();
+    context->settings.setProperty (IDs::theme, name, nullptr);
+    if (onThemeChanged)
+        onThemeChanged();
+}
+
+void KrAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
+{
+    if (tree != context->settings)
+        return;
+    // config.ini keeps the user's own choices; it is rewritten whenever one of them changes.
+    if (key == IDs::theme)
+    {
+        context->appSettings.theme = tree.getProperty (key).toString();
+        context->appSettings.save();
+    }
+}
 
 const juce::String KrAudioProcessor::getName() const { return "Velbrook"; }
 
