@@ -142,6 +142,8 @@ KeywordTables::KeywordTables()
     { "",     240, 240, 8, 8, {  } }, // 105: crowd
     { "",     240, 240, 7, 7, {  } }, // 106: vocal chop (never produced by the classifier)
     };
+
+    jassert (keyNames.size() == 68 && keyAliases.size() == 306 && classes.size() == (size_t) numClasses);
 }
 
 const KeywordTables& KeywordTables::get()

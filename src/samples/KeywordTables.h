@@ -28,7 +28,7 @@ struct KeywordTables
 
     static const KeywordTables& get();
 
-    bool isKeyName (const juce::String& text) const { return keyNames.contains (text); }
+    bool isKeyName (const juce::String& text) const { return keyNameIndex.contains (text); }
 
     // For an alias the canonical name of the first pair that spells it; anything else unchanged.
     juce::String canonicalKeyName (const juce::String& name) const;
