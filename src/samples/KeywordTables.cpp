@@ -47,7 +47,7 @@ KeywordTables::KeywordTables()
     { "TOM",   60,  60, 4, 4, { "tom" } }, // 10: tom
     { "TOP",   44,  44, 2, 2, { "drum", "top", "no_kick" } }, // 11: top (drums without kick)
     { "PRC",   52,  52, 4, 4, { "percussion", "perc", "full", "mixed" } }, // 12: percussion
-    { "INS",  192, 192, 6, 6, {  } }, // 13: instrument (never produced by the classifier)
+    { "INS",  192, 192, 6, 6, {} }, // 13: instrument (never produced by the classifier)
     { "SAX",  180, 180, 6, 6, { "saxophone", "sax" } }, // 14: saxophone
     { "SYN",  168, 168, 6, 6, { "synth", "synt", "syn", "saw" } }, // 15: synth
     { "SBS",  173, 173, 5, 5, { "synth", "synt", "syn", "bass", "sub" } }, // 16: synth bass
@@ -126,21 +126,21 @@ KeywordTables::KeywordTables()
     { "TMB",   53,  53, 3, 3, { "timbales", "timbale" } }, // 89: timbales
     { "VBS",  264, 264, 3, 3, { "vibraslap", "vibra", "slap" } }, // 90: vibraslap
     { "SCR",  239, 239, 4, 4, { "scratch" } }, // 91: scratch
-    { "",     149, 149, 5, 5, {  } }, // 92: acoustic or upright bass
-    { "",     173, 173, 5, 5, {  } }, // 93: sub bass
-    { "",     168, 168, 6, 6, {  } }, // 94: stab or chord
-    { "",     127, 127, 6, 6, {  } }, // 95: cello
-    { "",     130, 130, 6, 6, {  } }, // 96: harp (never produced by the classifier)
-    { "",     262, 262, 8, 8, {  } }, // 97: impact
-    { "",     248, 248, 8, 8, {  } }, // 98: riser
-    { "",     229, 229, 8, 8, {  } }, // 99: downlifter
-    { "",     227, 227, 8, 8, {  } }, // 100: sweep
-    { "",     229, 229, 8, 8, {  } }, // 101: reverse
-    { "",     261, 261, 8, 8, {  } }, // 102: glitch
-    { "",     239, 239, 8, 8, {  } }, // 103: vinyl or tape noise
-    { "",     227, 227, 8, 8, {  } }, // 104: ambience
-    { "",     240, 240, 8, 8, {  } }, // 105: crowd
-    { "",     240, 240, 7, 7, {  } }, // 106: vocal chop (never produced by the classifier)
+    { "",     149, 149, 5, 5, {} }, // 92: acoustic or upright bass
+    { "",     173, 173, 5, 5, {} }, // 93: sub bass
+    { "",     168, 168, 6, 6, {} }, // 94: stab or chord
+    { "",     127, 127, 6, 6, {} }, // 95: cello
+    { "",     130, 130, 6, 6, {} }, // 96: harp (never produced by the classifier)
+    { "",     262, 262, 8, 8, {} }, // 97: impact
+    { "",     248, 248, 8, 8, {} }, // 98: riser
+    { "",     229, 229, 8, 8, {} }, // 99: downlifter
+    { "",     227, 227, 8, 8, {} }, // 100: sweep
+    { "",     229, 229, 8, 8, {} }, // 101: reverse
+    { "",     261, 261, 8, 8, {} }, // 102: glitch
+    { "",     239, 239, 8, 8, {} }, // 103: vinyl or tape noise
+    { "",     227, 227, 8, 8, {} }, // 104: ambience
+    { "",     240, 240, 8, 8, {} }, // 105: crowd
+    { "",     240, 240, 7, 7, {} }, // 106: vocal chop (never produced by the classifier)
     };
 
     jassert (keyNames.size() == 68 && keyAliases.size() == 306 && classes.size() == (size_t) numClasses);
@@ -154,11 +154,7 @@ const KeywordTables& KeywordTables::get()
 
 juce::String KeywordTables::canonicalKeyName (const juce::String& name) const
 {
-    for (auto& pair : keyAliases)
-        if (pair.alias == name)
-            return pair.canonical;
-
-    return name;
+    return keyAliasIndex.contains (name) ? keyAliases[(size_t) keyAliasIndex[name]].canonical : name;
 }
 
 const KeywordTables::ClassInfo* KeywordTables::findClass (int instrumentClass) const
