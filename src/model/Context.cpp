@@ -1,12 +1,225 @@
 #include "model/Context.h"
 
-Context::Context()
-    : project (LaunchpadData::createDefault())
+#include "model/ProjectSignature.h"
+#include "tqgui/IconSet.h"
+
+#include <algorithm>
+
+Context::Context (const juce::File& userDataFolder)
+    : project (LaunchpadData::createDefault()),
+      signingKey (loadSigningKey()),
+      appSettings (userDataFolder)
 {
+    voices.reserve ((size_t) LaunchpadData::previewBoxNo);
+    trackAudible.insertMultiple (0, true, LaunchpadData::numLoopGroups + LaunchpadData::numSampleTracks);
+    iconOrder.addArray (tq::boxIconOrder.data(), (int) tq::boxIconOrder.size());
+
+    // The load runs on the database's own thread, which the destructor stops and joins, so a
+    // processor that a host creates and destroys at once never leaves it running.
+    mediaDatabase.startLoad (appSettings.cacheFolder, [this] { mediaDatabaseLoaded = true; });
 }
 
-Context::~Context() = default;
+Context::~Context()
+{
+    // A load stopped early leaves the records incomplete; save() then keeps the old file.
+    mediaDatabase.stopLoad();
+    mediaDatabase.save();
 
+    onBoxDragWheel = nullptr;
+    onBoxDragEnd = nullptr;
+    onBoxDragMove = nullptr;
+    onBoxDragStart = nullptr;
+}
+
+//==============================================================================
+SampleVoice& Context::getSampleVoice (int boxNo)
+{
+    if (juce::isPositiveAndNotGreaterThan (boxNo, LaunchpadData::previewBoxNo))
+    {
+        const int index = indexOfSampleVoice (boxNo);
+        if (index >= 0)
+            return voices[(size_t) index];
+    }
+
+    // Callers may have written into the stand-in; whoever asks next must still see "no voice".
+    defaultVoice = {};
+    return defaultVoice;
+}
+
+void Context::removeSampleVoice (int boxNo)
+{
+    const int index = indexOfSampleVoice (boxNo);
+    if (index >= 0)
+        voices.erase (voices.begin() + index);
+}
+
+bool Context::hasSampleVoice (int boxNo) const
+{
+    return indexOfSampleVoice (boxNo) >= 0;
+}
+
+int Context::indexOfSampleVoice (int boxNo) const
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i].boxNo == boxNo)
+            return (int) i;
+    return -1;
+}
+
+//==============================================================================
+void Context::syncBoxAliases (const BoxNumberSet& usedAliases)
+{
+    const juce::ScopedLock sl (sampleLock);
+
+    for (int n = LaunchpadData::numBoxes + 1; n < LaunchpadData::previewBoxNo; ++n)
+    {
+        if (! usedAliases[(size_t) n] || hasSampleVoice (n))
+            continue;
+
+        const int baseIndex = indexOfSampleVoice (LaunchpadData::baseBoxNo (n));
+        if (baseIndex < 0 || voices.size() == voices.capacity())
+            continue;
+
+        const auto& base = voices[(size_t) baseIndex];
+        SampleVoice alias;
+        alias.bufferIndex = base.bufferIndex;
+        alias.gain = base.gain;
+        alias.releaseGain = base.releaseGain;
+        alias.output = base.output;
+        alias.leftGain = base.leftGain;
+        alias.rightGain = base.rightGain;
+        alias.velocitySensitive = base.velocitySensitive;
+        alias.releaseRampEnabled = base.releaseRampEnabled;
+        alias.boxNo = n;
+        voices.push_back (alias);
+    }
+
+    voices.erase (std::remove_if (voices.begin(), voices.end(),
+                                  [&] (const SampleVoice& v)
+                                  {
+                                      return LaunchpadData::isAlias (v.boxNo) && ! usedAliases[(size_t) v.boxNo];
+                                  }),
+                  voices.end());
+}
+
+void Context::refreshBoxAliases()
+{
+    const juce::ScopedLock sl (sampleLock);
+
+    for (auto& voice : voices)
+    {
+        if (! LaunchpadData::isAlias (voice.boxNo))
+            continue;
+
+        const int baseIndex = indexOfSampleVoice (LaunchpadData::baseBoxNo (voice.boxNo));
+        if (baseIndex < 0)
+            continue;
+
+        voice.bufferIndex = voices[(size_t) baseIndex].bufferIndex;
+        voice.end = voices[(size_t) baseIndex].end;
+    }
+}
+
+void Context::pruneSampleVoices()
+{
+    if (loaderRunning)
+        return;
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+
+        // The voices that sample and loop boxes name by their "id".
+        std::bitset<(size_t) LaunchpadData::numBoxes + 1> kept;
+        for (int boxNo = 1; boxNo <= LaunchpadData::numBoxes; ++boxNo)
+        {
+            const auto& box = getBoxVar (boxNo);
+            const int type = box[IDs::type];
+            if (type != (int) LaunchpadData::BoxType::sample && type != (int) LaunchpadData::BoxType::loop)
+                continue;
+
+            const int id = box.hasProperty (IDs::id) ? (int) box[IDs::id] : -1;
+            if (LaunchpadData::isGridBox (id) && hasSampleVoice (id))
+                kept[(size_t) id] = true;
+        }
+
+        voices.erase (std::remove_if (voices.begin(), voices.end(),
+                                      [&] (const SampleVoice& v)
+                                      { return LaunchpadData::isGridBox (v.boxNo) && ! kept[(size_t) v.boxNo]; }),
+                      voices.end());
+
+        freeUnusedSampleBuffers();
+    }
+
+    freeUnusedSampleBuffers();
+}
+
+void Context::freeUnusedSampleBuffers()
+{
+    if (loaderRunning)
+        return;
+
+    const juce::ScopedLock sl (sampleLock);
+
+    std::vector<bool> used (sampleStore.size(), false);
+    for (const auto& voice : voices)
+        if (juce::isPositiveAndBelow (voice.bufferIndex, (int) sampleStore.size()))
+            used[(size_t) voice.bufferIndex] = true;
+
+    for (size_t i = 0; i < sampleStore.size(); ++i)
+    {
+        auto& entry = sampleStore[i];
+        if (used[i] || entry.filePath.isEmpty())
+            continue;
+
+        // An empty path marks the entry free for the loader; an empty hash keeps it from being reused.
+        entry = SampleBuffer();
+        entry.sampleRate = 0.0;
+    }
+}
+
+//==============================================================================
+bool Context::hasSelection() const
+{
+    return selectionActive && selectionLeft >= 0 && selectionTop >= 0 && selectionRight >= 0 && selectionBottom >= 0;
+}
+
+template <typename Predicate>
+bool Context::anySelectedBox (Predicate&& predicate) const
+{
+    auto document = project; // shares the document; findBox needs a var it may hand out references into
+    const int page = settings[IDs::pageNo];
+    const int lastCell = LaunchpadData::numPages - 1; // 8 columns and 8 rows, like the pages
+
+    for (int row = juce::jmax (0, selectionTop); row <= juce::jmin (lastCell, selectionBottom); ++row)
+    {
+        for (int column = juce::jmax (0, selectionLeft); column <= juce::jmin (lastCell, selectionRight); ++column)
+        {
+            const int boxNo = LaunchpadData::boxNoAt (page, row * 8 + column);
+            if (const auto* box = LaunchpadData::findBox (document, boxNo))
+                if (predicate (*box))
+                    return true;
+        }
+    }
+    return false;
+}
+
+bool Context::isSelectionEmpty() const
+{
+    return ! anySelectedBox ([] (const juce::var& box) { return (int) box[IDs::type] != 0; });
+}
+
+bool Context::selectionHasType (int type) const
+{
+    return anySelectedBox ([type] (const juce::var& box)
+                           { return (int) box[IDs::type] == type && ! (bool) box[IDs::error]; });
+}
+
+void Context::addLog (const juce::String& line)
+{
+    log.add (line);
+}
+
+//==============================================================================
 juce::var& Context::getBoxVar (int boxNo)
 {
     if (auto* box = LaunchpadData::findBox (project, boxNo))

@@ -34,7 +34,7 @@ TEST (FilePaths, RelativeAndAbsolutePassesRoundTripAgainstTheProjectFolder)
     const auto folder = temp / "project";
     ASSERT_TRUE (folder.createDirectory());
 
-    Context context;
+    Context context (temp.get());
     context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
 
     const auto beside = (temp / "a.wav").getFullPathName();
@@ -78,7 +78,7 @@ TEST (FilePaths, WindowsMadeRelativePathsResolveToTheRealFiles)
     for (const auto& file : { beside, below })
         ASSERT_TRUE (vbtest::writeAudioFile (file, 44100.0, 1, 441, vbtest::sine (440.0, 44100.0)));
 
-    Context context;
+    Context context (temp.get());
     context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
     setBox (context, 7, R"({"type": 5, "filePath": "..\\a.wav"})");
     setBox (context, 8, R"({"type": 5, "filePath": ".\\one-shots\\hit.wav"})");
@@ -98,10 +98,11 @@ TEST (FilePaths, WindowsMadeRelativePathsResolveToTheRealFiles)
 
 TEST (FilePaths, PassesRefuseAFolderTheyCannotUse)
 {
+    vbtest::TempFolder temp;
     for (const auto* docFolder : { "", "C:\\x\\proj", "relative/folder" })
     {
         SCOPED_TRACE (docFolder);
-        Context context;
+        Context context (temp.get());
         context.settings.setProperty (IDs::docFolder, docFolder, nullptr);
         setBox (context, 1, R"({"type": 5, "filePath": "/x/a.wav"})");
         setBox (context, 2, R"({"type": 5, "filePath": "..\\b.wav"})");

@@ -1,5 +1,6 @@
 #include "model/Context.h"
 #include "model/LaunchpadData.h"
+#include "common/TestSupport.h"
 #include <gtest/gtest.h>
 
 using namespace LaunchpadData;
@@ -64,7 +65,8 @@ TEST (ProjectDocument, EveryOwnerGetsItsOwnCopy)
     EXPECT_EQ ((int) (*findBox (second, 1))[IDs::type], 0);
     EXPECT_EQ ((int) second[IDs::timeline][0][IDs::l][0], 0);
 
-    Context a, b;
+    vbtest::TempFolder temp;
+    Context a (temp / "a"), b (temp / "b");
     a.getBoxVar (9).getDynamicObject()->setProperty (IDs::name, "Snare");
     EXPECT_EQ (a.getBoxVar (9)[IDs::name].toString(), "Snare");
     EXPECT_TRUE (b.getBoxVar (9)[IDs::name].isVoid());
@@ -96,7 +98,8 @@ TEST (ProjectDocument, BoxNumbersPagesSlotsAndAliases)
 
 TEST (ProjectDocument, GetBoxVarReachesTheLiveBoxThroughAliases)
 {
-    Context context;
+    vbtest::TempFolder temp;
+    Context context (temp.get());
     auto& box5 = context.getBoxVar (5);
     box5.getDynamicObject()->setProperty (IDs::name, "Five");
     EXPECT_EQ (&context.getBoxVar (517), &box5);

@@ -1,5 +1,7 @@
 #include "tqgui/themes/Theme.h"
 
+#include "widgets/Palette.h"
+
 namespace tq
 {
 Theme::Theme()
@@ -60,19 +62,10 @@ void Theme::setDefaultColors()
 
     // The box palette's screen colours by position, except position 0 ("off"), which the theme
     // shows lighter than the palette's own colour.
-    paletteColors = {
-        argb (0xffbbbbbb), argb (0xffff8800), argb (0xffffd363), argb (0xffffee00), argb (0xffd6be3e), //  0 -  4
-        argb (0xff94e729), argb (0xff00c415), argb (0xff9dffb6), argb (0xff00fab2), argb (0xff78e2ff), //  5 -  9
-        argb (0xff71acff), argb (0xffc391ff), argb (0xff8c6aff), argb (0xffb061ff), argb (0xffe74bff), // 10 - 14
-        argb (0xffff40b3), argb (0xffffa4e2), argb (0xff999999), argb (0xffbbbbbb), argb (0xffdddddd), // 15 - 19
-        argb (0xff891e28), argb (0xffb82834), argb (0xfff44c2f), argb (0xffb40a57), argb (0xffd40b78), // 20 - 24
-        argb (0xffef1ab0), argb (0xffb65e38), argb (0xffea793a), argb (0xfff39650), argb (0xff2115f8), // 25 - 29
-        argb (0xff214af9), argb (0xff33bffa), argb (0xffd3ea45), argb (0xffe3fc62), argb (0xfff9febd), // 30 - 34
-        argb (0xff0ed018), argb (0xff1afb2f), argb (0xff2ffe80), argb (0xffc525f4), argb (0xffe83af4), // 35 - 39
-        argb (0xfff672e0), argb (0xff1baedc), argb (0xff1aa6b2), argb (0xff1aeefa), argb (0xff288ecd), // 40 - 44
-        argb (0xff257f9b), argb (0xff2bd9dc), argb (0xff6637d5), argb (0xff743ada), argb (0xff7d4bda), // 45 - 49
-        argb (0xff128267), argb (0xff18ab97), argb (0xff10e9ba),                                     // 50 - 52
-    };
+    paletteColors.clearQuick();
+    for (int position = 0; position < boxPaletteSize; ++position)
+        paletteColors.add (juce::Colour (boxPaletteColour (position)));
+    paletteColors.set (0, argb (0xffbbbbbb));
 
     rebuildBackgroundColors();
 }
