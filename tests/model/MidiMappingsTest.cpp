@@ -1,6 +1,7 @@
 #include "model/Context.h"
 #include "model/MidiMappings.h"
 #include "model/NoteNames.h"
+#include "common/TestSupport.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -8,7 +9,8 @@ namespace
 // A Context with the built-in key maps published, as the processor sets them up at start.
 struct KeyMaps : ::testing::Test
 {
-    Context context;
+    vbtest::TempFolder temp;
+    Context context { temp.get() };
     MidiMappings mappings { context };
 
     void SetUp() override { mappings.loadDefaults(); }
@@ -226,7 +228,9 @@ TEST_F (KeyMaps, BuildNoteMapKeepsEachSoundWithinItsType)
     for (int n = 0; n < 128; ++n)
     {
         if (n < 35 || n > 81)
+        {
             EXPECT_EQ (table[n], n);
+        }
     }
     struct Pair { int from, to; };
     for (const auto& p : { Pair { 35, 35 }, Pair { 36, 35 }, Pair { 37, 37 }, Pair { 40, 38 }, Pair { 46, 42 },
