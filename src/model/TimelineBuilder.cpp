@@ -32,7 +32,8 @@ TimelineBuilder::TimelineBuilder (Context& owner, juce::Array<TimelineRow>& rows
       context (owner),
       timelineRows (rowsOut),
       timelineSampleEvents (sampleEventsOut),
-      voiceInfo ((size_t) LaunchpadData::previewBoxNo + 1)
+      voiceInfo ((size_t) LaunchpadData::previewBoxNo + 1),
+      labels ((size_t) LaunchpadData::numBoxes + 1)
 {
     for (int g = 0; g < numLoopGroups; ++g)
         currentClips[(size_t) g] = TimelineClip::empty (0, g);
@@ -73,6 +74,17 @@ void TimelineBuilder::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 void TimelineBuilder::valueTreeRedirected (juce::ValueTree&)
 {
     readSettings();
+}
+
+const juce::String& TimelineBuilder::labelOf (int boxNo, const juce::String& name)
+{
+    auto& cached = labels[(size_t) LaunchpadData::baseBoxNo (boxNo)]; // entry 0 serves numbers naming no box
+    if (cached.name != name)
+    {
+        cached.name = name;
+        cached.label = wrapLabel (name);
+    }
+    return cached.label;
 }
 
 //==============================================================================
@@ -138,19 +150,25 @@ void TimelineBuilder::rebuild()
     tempo = timelineActive ? startTempo (bpm) : bpm;
     for (int g = 0; g < numLoopGroups; ++g)
         currentClips[(size_t) g] = TimelineClip::empty (0, g);
-    rows.clearQuick();
 
     snapshotVoices();
 
+    // `rows` still holds the rows of the rebuild before last: their storage is reused.
     const juce::var timeline = document[IDs::timeline];
-    if (const auto* bars = timeline.getArray())
+    const auto* bars = timeline.getArray();
+    rows.resize (bars != nullptr ? bars->size() : minTimelineLen.load());
+    for (auto& row : rows)
     {
-        rows.ensureStorageAllocated (bars->size());
+        row.clearQuick();
+        row.ensureStorageAllocated (numTracks);
+    }
+
+    if (bars != nullptr)
+    {
         for (int b = 0; b < bars->size(); ++b)
         {
             const auto& bar = bars->getReference (b);
-            TimelineRow row;
-            row.ensureStorageAllocated (numTracks);
+            auto& row = rows.getReference (b);
 
             if (bar.hasProperty (IDs::l))
                 buildLoopRow (bar, b, row);
@@ -163,22 +181,15 @@ void TimelineBuilder::rebuild()
             else
                 for (int t = firstSampleTrack; t < numTracks; ++t)
                     row.add (TimelineClip::empty (b, t));
-
-            rows.add (std::move (row));
         }
         for (int g = 0; g < numLoopGroups; ++g)
             endClip (bars->size(), g);
     }
     else
     {
-        for (int b = 0; b < minTimelineLen; ++b)
-        {
-            TimelineRow row;
-            row.ensureStorageAllocated (numTracks);
+        for (int b = 0; b < rows.size(); ++b)
             for (int t = 0; t < numTracks; ++t)
-                row.add (TimelineClip::empty (b, t));
-            rows.add (std::move (row));
-        }
+                rows.getReference (b).add (TimelineClip::empty (b, t));
         for (int g = 0; g < numLoopGroups; ++g)
             currentClips[(size_t) g] = TimelineClip::empty (0, g);
     }
@@ -258,7 +269,7 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
         else
         {
             clip.errorText = "Not a loop";
-            clip.label = wrapLabel (clip.name);
+            clip.label = labelOf (boxId, clip.name);
         }
         return clip;
     }
@@ -271,7 +282,7 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
     {
         clip.error = true;
         clip.errorText = "Wrong group";
-        clip.label = wrapLabel (clip.name);
+        clip.label = labelOf (boxId, clip.name);
         return clip;
     }
 
@@ -284,7 +295,7 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
     }
 
     clip.color = box[IDs::color];
-    clip.label = wrapLabel (clip.name);
+    clip.label = labelOf (boxId, clip.name);
     if (boxGroup != timelineGroup)
     {
         // Outside strict mode a box may play in another group, through an alias voice of its own.
@@ -378,7 +389,7 @@ TimelineClip TimelineBuilder::buildSampleClip (const juce::var& cell, int bar, i
     clip.icon = box[IDs::icon];
     clip.loop = box.getProperty (IDs::loop, true);
     clip.name = box[IDs::name].toString();
-    clip.label = wrapLabel (clip.name);
+    clip.label = labelOf (id, clip.name);
     clip.sampleLength = (float) voice.length;
     if (voice.sampleRate > 0.0)
         clip.lengthInBars = tempo / 60.0 / voice.sampleRate * (double) voice.length / (double) timeSigNumerator.load();

@@ -55,6 +55,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
 
+    const juce::String& labelOf (int boxNo, const juce::String& name);
     void snapshotVoices();
     const VoiceInfo& voiceOf (int boxNo) const;
     int startTempo (int fallback) const;
@@ -77,6 +78,14 @@ private:
     std::array<TimelineClip, 8> currentClips; // per loop group, the clip running while the bars are walked
 
     std::vector<VoiceInfo> voiceInfo; // by voice number 0-4608
+
+    // Per grid box, the last name wrapped and its label: names rarely change between rebuilds
+    // (under timelineLock, like everything the rebuild touches).
+    struct CachedLabel
+    {
+        juce::String name, label;
+    };
+    std::vector<CachedLabel> labels;
     std::bitset<(size_t) LaunchpadData::previewBoxNo + 1> usedAliases; // alias numbers the clips play
 
     // Settings mirrors (any-thread write through the tree's listener, rebuild-read).
