@@ -181,22 +181,23 @@ int BoxStateTable::countPulsing() const noexcept
     return count;
 }
 
-BoxStateTable::SlotList BoxStateTable::getFlashingBoxes() const noexcept
+BoxStateTable::SlotList BoxStateTable::slotsWithFlag (const std::array<std::atomic<bool>, numSlots>& flags) noexcept
 {
     SlotList list;
     for (int slot = 0; slot < numSlots; ++slot)
-        if (flashing[(size_t) slot].load())
+        if (flags[(size_t) slot].load())
             list.add (slot);
     return list;
 }
 
+BoxStateTable::SlotList BoxStateTable::getFlashingBoxes() const noexcept
+{
+    return slotsWithFlag (flashing);
+}
+
 BoxStateTable::SlotList BoxStateTable::getPulsingBoxes() const noexcept
 {
-    SlotList list;
-    for (int slot = 0; slot < numSlots; ++slot)
-        if (pulsing[(size_t) slot].load())
-            list.add (slot);
-    return list;
+    return slotsWithFlag (pulsing);
 }
 
 BoxStateTable::PadState BoxStateTable::getPadState (int slot) const noexcept

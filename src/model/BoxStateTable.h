@@ -157,6 +157,7 @@ public:
     EventBus<> listeners;
 
 private:
+    static SlotList slotsWithFlag (const std::array<std::atomic<bool>, numSlots>& flags) noexcept;
     void publishPadState (int slot, const BoxStateRecord& record) noexcept;
 
     std::array<std::atomic<juce::uint64>, numSlots> padStates {};

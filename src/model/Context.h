@@ -210,6 +210,7 @@ public:
 private:
     template <typename Predicate>
     bool anySelectedBox (Predicate&& predicate) const;
+    void stepThroughHistory (std::vector<juce::var>& from, std::vector<juce::var>& to);
     void trimUndoStacks();
 
     juce::var noBox; // what getBoxVar answers for a number that names no box; stays void

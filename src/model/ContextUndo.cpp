@@ -33,29 +33,24 @@ void Context::pushUndoSnapshot()
 
 void Context::undo()
 {
-    if (undoStack.empty())
-        return;
-
-    // The live document goes onto the other stack as it is: it is replaced right after, so the two
-    // never share an object. What comes off a stack is installed as a copy of its own.
-    auto snapshot = undoStack.back();
-    undoStack.pop_back();
-    redoStack.push_back (project);
-    trimUndoStacks();
-    project = snapshot.clone();
-
-    launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
-    modalBus.emit (ModalTypes::projectEdited, {});
+    stepThroughHistory (undoStack, redoStack);
 }
 
 void Context::redo()
 {
-    if (redoStack.empty())
+    stepThroughHistory (redoStack, undoStack);
+}
+
+void Context::stepThroughHistory (std::vector<juce::var>& from, std::vector<juce::var>& to)
+{
+    if (from.empty())
         return;
 
-    auto snapshot = redoStack.back();
-    redoStack.pop_back();
-    undoStack.push_back (project);
+    // The live document goes onto the other stack as it is: it is replaced right after, so the two
+    // never share an object. What comes off a stack is installed as a copy of its own.
+    auto snapshot = from.back();
+    from.pop_back();
+    to.push_back (project);
     trimUndoStacks();
     project = snapshot.clone();
 
