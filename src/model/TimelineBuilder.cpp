@@ -8,6 +8,23 @@ namespace
 constexpr int loopKind = (int) LaunchpadData::BoxType::loop;   // 6
 constexpr int sampleKind = (int) LaunchpadData::BoxType::sample; // 5
 
+// The messages and labels of invalid clips, made once: a rebuild of an unchanged arrangement
+// allocates no text.
+struct Messages
+{
+    const juce::String boxEmpty { "Box empty" }, boxEmptyLabel { "Box\nempty" };
+    const juce::String notALoop { "Not a loop" }, wrongGroup { "Wrong group" };
+    const juce::String noSample { "No sample assigned" }, noSampleLabel { "No\nsample" };
+    const juce::String incorrectLength { "Incorrect loop length" };
+    const juce::String notASample { "Not a sample" }, notFound { "Not found" };
+};
+
+const Messages& messages()
+{
+    static const Messages m;
+    return m;
+}
+
 static_assert (std::is_same_v<Context::BoxNumberSet, std::bitset<(size_t) LaunchpadData::previewBoxNo + 1>>);
 
 // The timeline alias through which a box plays in another loop group than its own: group × 512 +
@@ -263,12 +280,12 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
         clip.color = 0;
         if (clip.boxType == 0)
         {
-            clip.errorText = "Box empty";
-            clip.label = "Box\nempty";
+            clip.errorText = messages().boxEmpty;
+            clip.label = messages().boxEmptyLabel;
         }
         else
         {
-            clip.errorText = "Not a loop";
+            clip.errorText = messages().notALoop;
             clip.label = labelOf (boxId, clip.name);
         }
         return clip;
@@ -281,7 +298,7 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
     if (strict && boxGroup != timelineGroup)
     {
         clip.error = true;
-        clip.errorText = "Wrong group";
+        clip.errorText = messages().wrongGroup;
         clip.label = labelOf (boxId, clip.name);
         return clip;
     }
@@ -289,8 +306,8 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
     if (voiceOf (LaunchpadData::baseBoxNo (boxId)).bufferIndex < 0)
     {
         clip.error = true;
-        clip.errorText = "No sample assigned";
-        clip.label = "No\nsample";
+        clip.errorText = messages().noSample;
+        clip.label = messages().noSampleLabel;
         return clip;
     }
 
@@ -320,7 +337,7 @@ TimelineClip TimelineBuilder::continueClip (const TimelineClip& current, int bar
     if (! clip.error && ! clip.loop && clip.endBar - clip.startBar + 1 > clip.lengthBars)
     {
         clip.error = true;
-        clip.errorText = "Incorrect loop length";
+        clip.errorText = messages().incorrectLength;
         clip.color = 0;
     }
     return clip;
@@ -366,16 +383,16 @@ TimelineClip TimelineBuilder::buildSampleClip (const juce::var& cell, int bar, i
     const auto& voice = voiceOf (id);
     if (voice.bufferIndex < 0)
     {
-        auto clip = makeErrorClip (bar, track, "Not found", id);
-        clip.label = "No\nsample";
-        clip.errorText = "No sample assigned";
+        // Named "Not found", but labelled and explained as a box without audio.
+        auto clip = makeErrorClip (bar, track, messages().notFound, messages().noSampleLabel, id);
+        clip.errorText = messages().noSample;
         return clip;
     }
 
     const auto& box = context.getBoxVar (id);
     const int type = box.getProperty (IDs::type, 100);
     if (type == 0)
-        return makeErrorClip (bar, track, "Box empty", id);
+        return makeErrorClip (bar, track, messages().boxEmpty, messages().boxEmptyLabel, id);
 
     auto clip = TimelineClip::empty (bar, track);
     clip.kind = sampleKind;
@@ -397,7 +414,7 @@ TimelineClip TimelineBuilder::buildSampleClip (const juce::var& cell, int bar, i
     if (type == loopKind)
     {
         clip.error = true;
-        clip.errorText = "Not a sample";
+        clip.errorText = messages().notASample;
         clip.color = 0;
     }
     return clip;
@@ -405,14 +422,15 @@ TimelineClip TimelineBuilder::buildSampleClip (const juce::var& cell, int bar, i
 
 // The builder's tempo stays what the start of the rebuild measured: an error clip does not change
 // the length of the sample clips built after it.
-TimelineClip TimelineBuilder::makeErrorClip (int bar, int track, const juce::String& message, int boxId)
+TimelineClip TimelineBuilder::makeErrorClip (int bar, int track, const juce::String& message,
+                                             const juce::String& label, int boxId)
 {
     auto clip = TimelineClip::empty (bar, track);
     clip.kind = sampleKind;
     clip.active = true;
     clip.error = true;
     clip.name = clip.errorText = message;
-    clip.label = wrapLabel (message);
+    clip.label = label;
     clip.group = track + 1;
     clip.boxId = boxId;
     return clip;
@@ -451,9 +469,12 @@ void TimelineBuilder::buildSampleEvents()
         }
     }
 
-    // Stable, so that at one position events keep bar and track order (a note-off before the next start).
-    std::stable_sort (timelineSampleEvents.begin(), timelineSampleEvents.end(),
-                      [] (const TimelineSampleEvent& a, const TimelineSampleEvent& b) { return a.position < b.position; });
+    // Stable, so that at one position events keep bar and track order (a note-off before the next
+    // start). The events come nearly sorted (only shifts and note-offs move them), so an insertion
+    // sort does it in about one pass, in place.
+    for (int i = 1; i < timelineSampleEvents.size(); ++i)
+        for (int j = i; j > 0 && timelineSampleEvents.getReference (j - 1).position > timelineSampleEvents.getReference (j).position; --j)
+            timelineSampleEvents.swap (j - 1, j);
     context.sampleEventCount = timelineSampleEvents.size();
 }
 

@@ -21,8 +21,9 @@ class Context;
 // from start to end. It may run on the message thread, the loader's thread or the audio thread:
 // the settings it needs are mirrored into atomics here (written by the settings tree's listener
 // callbacks), and the voices and the sample store are read in one short pass under the sample lock
-// (timelineLock before sampleLock, as everywhere). rebuild allocates (rows, labels), so a caller on
-// the audio thread pays for that.
+// (timelineLock before sampleLock, as everywhere). The rows, the events and the wrapped labels keep
+// their storage from one rebuild to the next, so rebuilding an unchanged arrangement allocates
+// nothing; a first rebuild, a longer timeline or a renamed box does.
 class TimelineBuilder : public TimelineModel,
                         private juce::ValueTree::Listener
 {
@@ -66,7 +67,8 @@ private:
     void endClip (int bar, int group);
     void buildSampleRow (const juce::var& bar, int b, TimelineRow& row);
     TimelineClip buildSampleClip (const juce::var& cell, int bar, int track);
-    static TimelineClip makeErrorClip (int bar, int track, const juce::String& message, int boxId);
+    static TimelineClip makeErrorClip (int bar, int track, const juce::String& message, const juce::String& label,
+                                       int boxId);
     void buildSampleEvents();
     void syncAliases();
 

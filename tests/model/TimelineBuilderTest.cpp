@@ -1,4 +1,5 @@
 #include "TimelineFixture.h"
+#include "model/AllocationCounter.h"
 #include <thread>
 
 namespace
@@ -330,6 +331,28 @@ TEST_F (TimelineClips, TempoAndSampleLengthsInBars)
     EXPECT_TRUE (clip (0, 8).error);
     EXPECT_DOUBLE_EQ (clip (0, 9).lengthInBars, 1.0);
     EXPECT_DOUBLE_EQ (builder.tempo, 120.0);
+}
+
+TEST_F (TimelineClips, RebuildingAnUnchangedArrangementAllocatesNothing)
+{
+    makeLoop (1, 1, "Breakbeat Loop");
+    makeLoop (2, 3, "Bass Line");
+    makeSample (3, "Snare Hit");
+    setBox (3, { { IDs::off, true } });
+    setBox (4, { { IDs::type, 0 } });
+    setTimeline (R"([
+        {"l": [1, 2, 4, 9, 0, 0, 0, 0], "s": [{"i": 3, "s": 0.75}, {"i": 4}, {"i": 99}, {}]},
+        {"l": [0, 0, -1, 0, 0, 0, 0, 0], "s": [{"i": 3}, {"i": 3, "v": 64}, {}, {}]},
+        {}, {"l": [-1, 1, 0, 0, 0, 0, 0, 0]}
+    ])");
+    builder.rebuild();
+    ASSERT_TRUE (context.hasSampleVoice (2 * 512 + 2)) << "an alias is in play";
+
+    // As the loop player and the controller call it on the audio thread.
+    vbtest::ScopedAllocationCount allocations;
+    builder.rebuild();
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (timelineSampleEvents.size(), 6);
 }
 
 TEST_F (TimelineClips, WrapLabel)
