@@ -5,9 +5,11 @@ namespace vbtest
 {
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("velbrook-test", {}, false);
-    folder.createDirectory();
+    // Test programs run in parallel: the name must be unique across processes, not just unused now.
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    do
+        folder = tmp.getChildFile ("velbrook-test-" + juce::Uuid().toDashedString());
+    while (! folder.createDirectory().wasOk() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != 0);
 }
 
 TempFolder::~TempFolder()

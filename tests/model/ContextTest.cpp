@@ -232,9 +232,15 @@ TEST (ContextVoices, AliasVoicesFollowTheClipsThatUseThem)
     EXPECT_EQ (context.getSampleVoice (517).end, 8820);
     EXPECT_EQ (context.getSampleVoice (4608).bufferIndex, 1);
 
-    // The clip goes: so does its voice; the preview stays.
+    // Once box 512 has a voice, its alias 1024 (group 1 of box 512, not box 0) gets one too.
+    context.voices.push_back (makeVoice (512, 1, 300));
+    context.syncBoxAliases (used);
+    EXPECT_EQ (voiceNumbers (context), (std::vector<int> { 5, 4608, 517, 512, 1024 }));
+    EXPECT_EQ (context.getSampleVoice (1024).bufferIndex, 1);
+
+    // The clips go: so do their voices; the preview stays.
     context.syncBoxAliases ({});
-    EXPECT_EQ (voiceNumbers (context), (std::vector<int> { 5, 4608 }));
+    EXPECT_EQ (voiceNumbers (context), (std::vector<int> { 5, 4608, 512 }));
 }
 
 TEST (ContextVoices, SyncingAliasesAllocatesNothing)

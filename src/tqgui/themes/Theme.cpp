@@ -8,7 +8,30 @@ Theme::Theme()
 {
     setStandardMetricsAndFonts();
     setDefaultColors();
+    initTooltipStyle();
+    initStyleTables (0.85f);
+}
+
+void Theme::initStyleTables (float textFieldHorizontalScale)
+{
+    initPanelStyles();
+    initSpinnerStyles();
     initButtonStyles();
+    initScrollbarStyles();
+    initSelectStyles();
+    initTextFieldStyles (textFieldHorizontalScale);
+    initColorGridStyles();
+    initColorPickerStyles();
+    initIconGridStyles();
+    initIconGridFilterStyles();
+    initIconPickerStyles();
+    initKnobStyles();
+    initDialogStyles();
+    initListStyles();
+    initListScrollableStyles();
+    initListFilterStyles();
+    initSearchableSelectStyles();
+    initIconGridScrollableStyles();
 }
 
 void Theme::setStandardMetricsAndFonts()
@@ -40,19 +63,21 @@ void Theme::setStandardMetricsAndFonts()
 
 void Theme::setDefaultColors()
 {
+    // Slots 8, 18 and 44 are brightened constants, not reads of other slots: a theme that changes
+    // slot 5 or the accent sets them itself.
     colors = { {
         argb (0xff0000ff), argb (0xff66aa66), argb (0xffaa80aa), argb (0xffd9d9da), //  0 -  3
         argb (0xffffffff), argb (0xfff1f0ef), argb (0xffedeceb), argb (0xffe5e4e3), //  4 -  7
-        argb (0xfff3f2f1), argb (0xffe5e4e3), argb (0xffbdbdbd), argb (0xffffffff), //  8 - 11
+        argb (0xfff1f0ef).brighter (0.2f), argb (0xffe5e4e3), argb (0xffbdbdbd), argb (0xffffffff), //  8 - 11 (8 0xfff3f2f1)
         argb (0x22000000), argb (0xff494848), argb (0xffe0e0e0), argb (0xffedeceb), // 12 - 15 (13 text)
-        argb (0xffe5e4e3), argb (0xff2289ba), argb (0xff469cc5), argb (0xff1c729b), // 16 - 19 (17 accent)
+        argb (0xffe5e4e3), argb (0xff2289ba), argb (0xff2289ba).brighter (0.2f), argb (0xff1c729b), // 16 - 19 (17 accent, 18 0xff469cc5)
         argb (0xfffbae20), argb (0xffffa000), argb (0xffffd149), argb (0xffc67100), // 20 - 23
         argb (0xff888888), argb (0xffaaaaaa), argb (0xff707070), argb (0xffececec), // 24 - 27 (27 background)
         argb (0xffff0000), argb (0xffffa500), argb (0xff00c853), argb (0xff2196f3), // 28 - 31
         argb (0xff3f6d83), argb (0xff8f979b), argb (0xff84b3c9), argb (0xff8f979b), // 32 - 35
         argb (0xfff14848), argb (0xffaaaaaa), argb (0xffb0b0b0), argb (0xffffffff), // 36 - 39
         argb (0xffcccccc), argb (0xff2289ba), argb (0x332289ba), argb (0xffbbbbbb), // 40 - 43
-        argb (0xffe8e8e8), argb (0xff3f6d83), argb (0x99000000), argb (0xff5b879c), // 44 - 47
+        argb (0xffdddddd).brighter (0.5f), argb (0xff3f6d83), argb (0x99000000), argb (0xff5b879c), // 44 - 47 (44 0xffe8e8e8)
         argb (0xffe4e4e4), argb (0xffbbbbbb), argb (0xfff2f2f2), argb (0xff888888), // 48 - 51
         argb (0xff333333), argb (0x66eeeeee), argb (0xff666666), argb (0xffaaaaaa), // 52 - 55
         argb (0xffdddddd), argb (0xff555555), argb (0xffeeeeee), argb (0xff666666), // 56 - 59

@@ -62,7 +62,8 @@ const typename Map::mapped_type::mapped_type* findStyle (const Map& map, int var
 // The record every tq widget and several editors draw from: fonts, sizes, colours and one style map
 // per component. A theme is a plain value without virtual operations. This constructor builds the
 // default theme; the Light and Dark themes run it first, then write their own identity, theme-wide
-// values and builders over it. Themes are built, read and extended on the message thread only.
+// values and builders over it. The registry builds its themes once, on whichever thread first asks
+// for it; afterwards they are read and extended (find-or-insert) on the message thread only.
 class Theme
 {
 public:
@@ -152,7 +153,28 @@ public:
 
     // Builders: each writes one component's default table through find-or-insert, assigning whole
     // records before it sets fields, so the entries hold exactly the table whatever they held.
+    // Panel reads color5, greys[11], cornerRadius and borderWidth; Spinner reads regularFont; Button
+    // reads accentColor; Select, SearchableSelect, the pickers, TextField and Knob read greys[15].
+    // The others write constants, so a theme that runs them again gets the default table unchanged.
+    void initTooltipStyle();
+    void initPanelStyles();
+    void initSpinnerStyles();
     void initButtonStyles();
+    void initScrollbarStyles();
+    void initSelectStyles();
+    void initTextFieldStyles (float horizontalScale = 0.85f); // the text font's width factor
+    void initColorGridStyles();
+    void initColorPickerStyles();
+    void initIconGridStyles();
+    void initIconGridFilterStyles();
+    void initIconPickerStyles();
+    void initKnobStyles();
+    void initDialogStyles();
+    void initListStyles();
+    void initListScrollableStyles();
+    void initListFilterStyles();
+    void initSearchableSelectStyles();
+    void initIconGridScrollableStyles();
 
     template <typename Visitor>
     static void visitMembers (Visitor&& visit)
@@ -212,5 +234,9 @@ protected:
 
     // The default theme's colour slots and palette, then the background colours read from them.
     void setDefaultColors();
+
+    // Every style table but the tooltip's, by the default builders in the order both the default
+    // and the Light theme run them; the two differ only in the text fields' horizontal scale.
+    void initStyleTables (float textFieldHorizontalScale);
 };
 } // namespace tq

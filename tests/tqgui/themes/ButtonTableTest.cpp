@@ -134,24 +134,6 @@ const juce::uint32 textColors[numButtonVariants][numButtonStates] = {
     /* 28 */ { 0xb2494848, 0xff494848, 0xff2289ba, 0xb2494848, 0xff2289ba },
 };
 
-// A record's dump with the patch's fields set to its values.
-juce::StringArray patched (juce::StringArray dump, const juce::String& patch)
-{
-    for (const auto& word : juce::StringArray::fromTokens (patch, " ", ""))
-    {
-        const auto prefix = word.upToFirstOccurrenceOf ("=", false, false) + " = ";
-        int index = -1;
-        for (int i = 0; i < dump.size() && index < 0; ++i)
-            if (dump[i].startsWith (prefix))
-                index = i;
-
-        EXPECT_GE (index, 0) << "no field " << prefix;
-        if (index >= 0)
-            dump.set (index, prefix + word.fromFirstOccurrenceOf ("=", false, false));
-    }
-    return dump;
-}
-
 juce::StringArray expectedEntry (int variant, int state)
 {
     auto dump = patched (dumpFields (ButtonStyle {}), atRest[variant]);

@@ -138,7 +138,7 @@ TEST (StyleMaps, FindOrInsertGivesDefaultRecordsAndKeepsThem)
     EXPECT_EQ (theme.panelStyles[9], PanelStyle {});
     EXPECT_EQ (theme.panelStyles.count (9), 1u);
     EXPECT_EQ (theme.knobStyles[7][1], KnobStyle {});
-    EXPECT_EQ (theme.textFieldStyles[Theme::textFieldLarge][1], TextFieldStyle {});
+    EXPECT_EQ (theme.textFieldStyles[4][0], TextFieldStyle {});
 }
 
 TEST (StyleMaps, FindOnlyLeavesTheMapsAlone)
@@ -146,11 +146,12 @@ TEST (StyleMaps, FindOnlyLeavesTheMapsAlone)
     Theme theme;
     const auto before = dumpFields (theme);
 
-    EXPECT_EQ (findStyle (theme.selectStyles, Theme::selectDefault, 0), nullptr);
-    EXPECT_EQ (findStyle (theme.searchableSelectStyles, Theme::searchableSelectDefault, 2), nullptr);
+    EXPECT_EQ (findStyle (theme.selectStyles, 1, 0), nullptr);
+    EXPECT_EQ (findStyle (theme.searchableSelectStyles, Theme::searchableSelectDefault, 3), nullptr);
+    EXPECT_EQ (findStyle (theme.iconPickerStyles, 2), nullptr);
     EXPECT_EQ (findStyle (theme.buttonStyles, 40), nullptr);
     EXPECT_EQ (findStyle (theme.buttonStyles, 0, 5), nullptr);
-    EXPECT_EQ (findStyle (theme.dialogStyles, Theme::dialogDefault), nullptr);
+    EXPECT_EQ (findStyle (theme.dialogStyles, 1), nullptr);
     EXPECT_EQ (dumpFields (theme), before);
 
     const auto* found = findStyle (theme.buttonStyles, 8, buttonHover);
@@ -217,13 +218,13 @@ TEST (ThemeDump, OneLinePerFieldAndDifferencesByField)
 
     copy.colors[5] = juce::Colour (0xff313234);
     copy.buttonStyles[3][1].underline = false;
-    copy.panelStyles[2];
+    copy.panelStyles[9];
     EXPECT_TRUE (copy != theme);
 
     auto expected = juce::StringArray ("colors[5]: 0xfff1f0ef -> 0xff313234",
                                        "buttonStyles[3][1].underline: true -> false");
     for (const auto& line : dumpFields (PanelStyle {}))
-        expected.add ("panelStyles[2]." + line.upToFirstOccurrenceOf (" = ", false, false) + ": (none) -> "
+        expected.add ("panelStyles[9]." + line.upToFirstOccurrenceOf (" = ", false, false) + ": (none) -> "
                       + line.fromFirstOccurrenceOf (" = ", false, false));
     EXPECT_EQ (differences (theme, copy), expected);
 }

@@ -41,3 +41,33 @@ inline void expectDump (const juce::StringArray& actual, const juce::String& exp
                                  << tq::dumpDifferences (actual, expected).joinIntoString ("\n")
                                  << "\nactual:\n" << actual.joinIntoString ("\n");
 }
+
+// A record's dump with the patch's fields set to its values: the patch is "field=value" words,
+// separated by blanks, written as the dump writes the values.
+inline juce::StringArray patched (juce::StringArray dump, const juce::String& patch)
+{
+    auto words = juce::StringArray::fromTokens (patch, " ", "");
+    words.removeEmptyStrings();
+    for (const auto& word : words)
+    {
+        const auto prefix = word.upToFirstOccurrenceOf ("=", false, false) + " = ";
+        int index = -1;
+        for (int i = 0; i < dump.size() && index < 0; ++i)
+            if (dump[i].startsWith (prefix))
+                index = i;
+
+        EXPECT_GE (index, 0) << "no field " << prefix;
+        if (index >= 0)
+            dump.set (index, prefix + word.fromFirstOccurrenceOf ("=", false, false));
+    }
+    return dump;
+}
+
+// Expects a record to equal the base record with the patch applied; a mismatch reports the fields.
+template <typename Record>
+void expectPatched (const Record& actual, const Record& base, const juce::String& patch)
+{
+    const auto dump = tq::dumpFields (actual);
+    const auto expected = patched (tq::dumpFields (base), patch);
+    EXPECT_EQ (dump, expected) << tq::dumpDifferences (dump, expected).joinIntoString ("\n");
+}

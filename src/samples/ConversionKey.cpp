@@ -1,0 +1,68 @@
+#include "samples/ConversionKey.h"
+#include "samples/ConversionRequest.h"
+#include "samples/SampleCodes.h"
+#include <charconv>
+
+namespace
+{
+juce::String tempoTags (const ConversionRequest& r)
+{
+    juce::String tags;
+    if (r.hasTranspose)
+        tags << "P" << formatConversionNumber ((double) (float) r.transpose);
+    if (r.hasTempoRatio)
+        tags << "T" << formatConversionNumber (r.tempoRatio);
+    return tags;
+}
+} // namespace
+
+juce::String formatConversionNumber (double value)
+{
+    // to_chars in general format is printf's %g in the C locale, whatever locale the host set.
+    char text[32];
+    const auto result = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 6);
+    return juce::String (text, (size_t) (result.ptr - text));
+}
+
+juce::int64 getModificationTime (const juce::String& path)
+{
+    // A relative path would resolve against the working folder; a Windows drive path is relative here.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return 0;
+    const juce::File file (path);
+    return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
+}
+
+juce::String getConversionKey (const juce::String& path, const juce::var& box)
+{
+    const auto p = path.replaceCharacter ('\\', '/');
+    const auto r = ConversionRequest::fromBox (box);
+
+    juce::String key;
+    key << p << "M" << getModificationTime (p) << tempoTags (r);
+    if (r.hasStretch)
+        key << "S" << formatConversionNumber (r.stretch);
+    if (r.hasLpf)
+        key << "L" << r.lpf;
+    if (r.hasHpf)
+        key << "H" << r.hpf;
+    return key;
+}
+
+juce::String getConversionHash (const juce::String& path, const juce::var& box)
+{
+    return sha256Hex (getConversionKey (path, box));
+}
+
+juce::String getCacheKey (const juce::File& source, const juce::var& box)
+{
+    const auto path = source.getFullPathName();
+    juce::String key;
+    key << path << "M" << getModificationTime (path) << tempoTags (ConversionRequest::fromBox (box));
+    return key;
+}
+
+juce::String getCacheFileName (const juce::File& source, const juce::var& box)
+{
+    return sha256Hex (getCacheKey (source, box)) + ".wav";
+}

@@ -1,0 +1,91 @@
+#include "samples/SampleCache.h"
+#include "samples/ConversionKey.h"
+#include "samples/ConversionRequest.h"
+
+namespace
+{
+constexpr int copyBitsPerSample = 24;
+constexpr int smallestWavHeader = 44;
+} // namespace
+
+SampleCache::SampleCache (const juce::String& cacheFolder)
+{
+    if (cacheFolder.isNotEmpty() && juce::File::isAbsolutePath (cacheFolder) && juce::File (cacheFolder).isDirectory())
+        folder = juce::File (cacheFolder);
+}
+
+juce::File SampleCache::getSampleCacheFile (const juce::File& source, const juce::var& box) const
+{
+    return isEnabled() ? folder.getChildFile (getCacheFileName (source, box)) : juce::File();
+}
+
+std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File& source, const juce::var& box,
+                                                                juce::AudioFormatManager& formats) const
+{
+    const auto request = ConversionRequest::fromBox (box);
+    if (! request.wantsTimeStretch())
+        return nullptr;
+    const auto copy = getSampleCacheFile (source, box);
+    if (! copy.existsAsFile())
+        return nullptr;
+
+    // The copy's expected shape comes from the source; without a readable source nothing is trusted.
+    std::unique_ptr<juce::AudioFormatReader> original (formats.createReaderFor (source));
+    if (original == nullptr)
+        return nullptr;
+    // The length the stretch gives the decoded source.
+    const juce::int64 expectedLength = (int) ((int) original->lengthInSamples * request.tempoRatio);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto stream = copy.createInputStream())
+        reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+
+    // A copy cut short keeps a header that may still claim its full length, so the file's size is
+    // checked against the samples it must hold.
+    const bool complete = reader != nullptr && reader->lengthInSamples == expectedLength
+                          && reader->numChannels == original->numChannels
+                          && reader->sampleRate == original->sampleRate
+                          && reader->bitsPerSample == (unsigned int) copyBitsPerSample
+                          && copy.getSize() >= smallestWavHeader + expectedLength * reader->numChannels * copyBitsPerSample / 8;
+    if (complete)
+        return reader;
+
+    reader.reset();
+    copy.deleteFile();
+    return nullptr;
+}
+
+juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate,
+                                        const juce::File& source, const juce::var& box) const
+{
+    if (! ConversionRequest::fromBox (box).wantsTimeStretch())
+        return {};
+    const auto target = getSampleCacheFile (source, box);
+    if (target == juce::File() || target.exists())
+        return {};
+
+    juce::TemporaryFile temp (target);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+        if (! stream->openedOk())
+            return {};
+        auto* out = stream.get();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            out, sampleRate, (unsigned int) audio.getNumChannels(), copyBitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release(); // the writer owns it now
+
+        const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
+        out->flush();
+        if (! written || out->getStatus().failed())
+            return {};
+    }
+    return temp.overwriteTargetFileWithTemporary() ? target : juce::File();
+}
+
+bool SampleCache::isCopyName (const juce::String& fileName)
+{
+    return fileName.length() == 68 && fileName.endsWith (".wav")
+           && fileName.dropLastCharacters (4).containsOnly ("0123456789abcdef");
+}

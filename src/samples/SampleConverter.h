@@ -1,0 +1,50 @@
+#pragma once
+
+#include "samples/ConversionRequest.h"
+#include "samples/TimeStretcher.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
+
+// The conversion steps a decoded file goes through before it is played, in the order the loader
+// runs them: time-stretch and transposition, speed change, filters, resampling to the device
+// rate. Each step works in place on the whole buffer, on the loading thread, without locks; the
+// filters, the stretcher and the interpolators live for one call only.
+class SampleConverter
+{
+public:
+    // Told "Converting sample" as the time-stretch, the speed change and each filter start, so
+    // the loader's spinner can show it.
+    std::function<void (const juce::String&)> onStatus;
+
+    TimeStretcher::Engine engine = TimeStretcher::Engine::finer;
+
+    // Stretches audio to (int) (length * ratio) samples and shifts its pitch by semitones, then
+    // fades both ends over 10 ms of the device rate. A ratio of 0 or less leaves audio as it is.
+    void timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,
+                      double deviceRate) const;
+
+    // Plays audio at speed times its speed at an unchanged rate: (int) (length / speed) samples,
+    // higher for speeds above 1. A speed of 0 or less leaves audio as it is.
+    void changeSpeed (juce::AudioBuffer<float>& audio, double speed) const;
+
+    // Second-order Butterworth filters; a cut-off outside (0, sampleRate / 2) leaves audio as it is.
+    void applyLowPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
+    void applyHighPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
+
+    // The filters the box's filter mode asks for (see ConversionRequest::filterMode).
+    void applyFilters (juce::AudioBuffer<float>& audio, double sampleRate, const ConversionRequest& request) const;
+
+    // Interpolates audio to the device rate: ceil (length * deviceRate / sampleRate) samples.
+    static void resample (juce::AudioBuffer<float>& audio, double& sampleRate, double deviceRate);
+
+    // Fades of a stretched buffer: both over fadeLength samples, and only when the buffer holds at
+    // least three of them. The fade-out leaves the last sample at 1 / fadeLength of its level.
+    static void applyStretchFades (juce::AudioBuffer<float>& audio, int fadeLength);
+    static void fadeIn (juce::AudioBuffer<float>& audio, int fadeLength);
+    static void fadeOut (juce::AudioBuffer<float>& audio, int fadeLength);
+
+    static int fadeLengthFor (double deviceRate) { return (int) (deviceRate * 0.01); }
+
+private:
+    void status() const;
+};

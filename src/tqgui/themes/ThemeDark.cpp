@@ -1,0 +1,10 @@
+#include "tqgui/themes/ThemeDark.h"
+
+namespace tq
+{
+ThemeDark::ThemeDark()
+{
+    name = "Dark";
+    id = 2;
+}
+} // namespace tq

@@ -1,0 +1,181 @@
+#include "common/TestSupport.h"
+#include "samples/BoxDescriptions.h"
+#include "samples/SampleCache.h"
+#include "samples/SampleConverter.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Loaded
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0;
+    bool fromCache = false;
+    juce::File written;
+};
+
+// The loader's road through the cache: the copy when a sound one exists, else the source,
+// stretched and stored.
+Loaded load (const SampleCache& cache, const juce::File& source, const juce::var& b)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    Loaded r;
+    auto reader = cache.openCopy (source, b, formats);
+    r.fromCache = reader != nullptr;
+    if (reader == nullptr)
+        reader.reset (formats.createReaderFor (source));
+    if (reader == nullptr)
+        return r;
+    r.rate = reader->sampleRate;
+    r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&r.audio, 0, r.audio.getNumSamples(), 0, true, true);
+
+    const auto request = ConversionRequest::fromBox (b);
+    if (! r.fromCache && request.wantsTimeStretch())
+    {
+        SampleConverter().timeStretch (r.audio, r.rate, request.tempoRatio, (float) request.transpose, 48000.0);
+        r.written = cache.writeCacheFile (r.audio, r.rate, source, b);
+    }
+    return r;
+}
+
+int filesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFiles);
+}
+
+struct CacheFixture : ::testing::Test
+{
+    vbtest::TempFolder temp;
+    juce::File folder = temp / "cache";
+    juce::File source = temp / "loop.wav";
+    juce::var stretched = vbtest::box ({ { "tempoRatio", 1.5 }, { "lpf", 5000 } });
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (vbtest::writeAudioFile (source, 44100, 2, 44100, vbtest::sine (440, 44100)));
+    }
+};
+} // namespace
+
+TEST_F (CacheFixture, CopyIsWrittenOnceAndReusedUntilTheSourceChanges)
+{
+    const SampleCache cache (folder.getFullPathName());
+    ASSERT_TRUE (cache.isEnabled());
+
+    const auto first = load (cache, source, stretched);
+    EXPECT_FALSE (first.fromCache);
+    ASSERT_EQ (first.written, cache.getSampleCacheFile (source, stretched));
+    EXPECT_TRUE (SampleCache::isCopyName (first.written.getFileName()));
+    EXPECT_EQ (filesIn (folder), 1); // no temporary file left beside it
+
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> copy (formats.createReaderFor (first.written));
+        ASSERT_NE (copy, nullptr);
+        EXPECT_EQ (copy->bitsPerSample, 24u);
+        EXPECT_EQ (copy->numChannels, 2u);
+        EXPECT_EQ (copy->sampleRate, 44100.0);
+        EXPECT_EQ (copy->lengthInSamples, 66150);
+        EXPECT_FALSE (copy->metadataValues.containsKey ("ISFT"));
+    }
+
+    const auto second = load (cache, source, stretched);
+    EXPECT_TRUE (second.fromCache);
+    ASSERT_EQ (second.audio.getNumSamples(), 66150);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 66150; ++i)
+            ASSERT_NEAR (second.audio.getSample (c, i), first.audio.getSample (c, i), 1e-6) << c << " " << i;
+
+    // A copy is never rewritten in place.
+    const auto size = first.written.getSize();
+    EXPECT_EQ (cache.writeCacheFile (juce::AudioBuffer<float> (1, 10), 44100, source, stretched), juce::File());
+    EXPECT_EQ (first.written.getSize(), size);
+
+    // Another filter shares the copy; another tempo ratio gets its own.
+    EXPECT_TRUE (load (cache, source, vbtest::box ({ { "tempoRatio", 1.5 }, { "hpf", 300 } })).fromCache);
+    EXPECT_FALSE (load (cache, source, vbtest::box ({ { "tempoRatio", 1.25 } })).fromCache);
+    EXPECT_EQ (filesIn (folder), 2);
+
+    // Touching the source gives a new name: converted again, the old copy stays until the cache is cleared.
+    ASSERT_TRUE (source.setLastModificationTime (source.getLastModificationTime() + juce::RelativeTime::seconds (10)));
+    const auto touched = load (cache, source, stretched);
+    EXPECT_FALSE (touched.fromCache);
+    EXPECT_NE (touched.written, first.written);
+    EXPECT_TRUE (first.written.existsAsFile());
+    EXPECT_TRUE (load (cache, source, stretched).fromCache);
+}
+
+TEST_F (CacheFixture, DamagedCopiesAreNeverTrusted)
+{
+    const SampleCache cache (folder.getFullPathName());
+    const auto copy = cache.getSampleCacheFile (source, stretched);
+
+    using Damage = std::function<void()>;
+    const std::pair<const char*, Damage> cases[] = {
+        { "short", [&] { vbtest::writeAudioFile (copy, 44100, 2, 33075, vbtest::sine (440, 44100), 24); } },
+        { "cut off after a full header", [&]
+          {
+              load (cache, source, stretched);
+              juce::MemoryBlock bytes;
+              copy.loadFileAsData (bytes);
+              copy.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+          } },
+        { "one channel", [&] { vbtest::writeAudioFile (copy, 44100, 1, 66150, vbtest::sine (440, 44100), 24); } },
+        { "other rate", [&] { vbtest::writeAudioFile (copy, 48000, 2, 66150, vbtest::sine (440, 48000), 24); } },
+        { "not audio", [&] { copy.replaceWithText ("RIFF and nothing else"); } },
+    };
+    for (auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE (name);
+        copy.deleteFile();
+        damage();
+        ASSERT_TRUE (copy.existsAsFile());
+
+        const auto reloaded = load (cache, source, stretched);
+        EXPECT_FALSE (reloaded.fromCache);
+        EXPECT_EQ (reloaded.audio.getNumSamples(), 66150);
+        EXPECT_EQ (reloaded.written, copy); // regenerated under the same name
+        EXPECT_TRUE (load (cache, source, stretched).fromCache);
+    }
+}
+
+TEST_F (CacheFixture, NothingIsCachedWithoutAFolderOrATimeStretch)
+{
+    // An unusable folder setting never falls back to the working folder.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (temp.get().setAsCurrentWorkingDirectory());
+    for (const auto& setting : { juce::String(), juce::String ("cache"), source.getFullPathName(),
+                                        (temp / "missing").getFullPathName() })
+    {
+        SCOPED_TRACE (setting);
+        const SampleCache cache (setting);
+        EXPECT_FALSE (cache.isEnabled());
+        EXPECT_EQ (cache.getSampleCacheFile (source, stretched), juce::File());
+        const auto r = load (cache, source, stretched);
+        EXPECT_EQ (r.audio.getNumSamples(), 66150);
+        EXPECT_EQ (r.written, juce::File());
+    }
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 1); // only the source
+    previous.setAsCurrentWorkingDirectory();
+
+    // Boxes that ask for no time-stretch: no copy read or written, whatever else they ask.
+    const SampleCache cache (folder.getFullPathName());
+    for (const auto& b : { juce::var(), vbtest::box ({ { "stretch", 2.0 }, { "lpf", 640 }, { "hpf", 20 } }),
+                           vbtest::box ({ { "tempoRatio", 0 } }), vbtest::box ({ { "tempoRatio", -1.5 }, { "transpose", 12 } }) })
+    {
+        const auto r = load (cache, source, b);
+        EXPECT_FALSE (r.fromCache);
+        EXPECT_EQ (r.audio.getNumSamples(), 44100);
+        EXPECT_EQ (cache.writeCacheFile (r.audio, r.rate, source, b), juce::File());
+    }
+    EXPECT_EQ (filesIn (folder), 0);
+
+    // A folder gone after the settings were read: the write fails and leaves nothing behind.
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (load (cache, source, stretched).written, juce::File());
+    EXPECT_FALSE (folder.exists());
+}
