@@ -6,6 +6,7 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 #include "model/SampleVoice.h"
+#include "model/TimelineBuilder.h"
 #include "samples/MediaDatabase.h"
 #include "samples/SampleBuffer.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -112,6 +113,12 @@ public:
 
     // Per timeline track (loop groups 1-8, then sample tracks 1-4): not muted, and soloed or no solo.
     juce::Array<bool> trackAudible;
+
+    // The arrangement as the players read it: one row of twelve clips per bar, and the sample events
+    // sorted by time. Written by timelineBuilder under timelineLock, read by the players under it.
+    juce::Array<TimelineRow> timelineRows;
+    juce::Array<TimelineSampleEvent> timelineSampleEvents;
+    TimelineBuilder timelineBuilder { *this, timelineRows, timelineSampleEvents };
 
     BoxStateTable boxStateTable;
 

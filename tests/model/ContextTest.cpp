@@ -88,6 +88,12 @@ TEST (ContextLifecycle, StartsWithTheDocumentedState)
     EXPECT_EQ (std::vector<int> (context.iconOrder.begin(), context.iconOrder.end()), expected);
 
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return context.mediaDatabaseLoaded.load(); }, 5000));
+
+    // The context's own builder publishes the arrangement into the context's rows.
+    context.timelineBuilder.rebuild();
+    EXPECT_EQ (context.timelineRows.size(), (int) context.project[IDs::timeline].size());
+    for (auto& row : context.timelineRows)
+        EXPECT_EQ ((int) row.size(), 12);
 }
 
 TEST (ContextLifecycle, ConstructsAndDestructsCleanlyAThousandTimes)
