@@ -2,6 +2,7 @@
 #include "editor/KrAudioProcessorEditor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/MidiMappings.h"
 #include "tqgui/themes/Themes.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,13 +21,15 @@ KrAudioProcessor::KrAudioProcessor()
 
 KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     : juce::AudioProcessor (makeBusesProperties()),
-      context (std::make_unique<Context> (userDataFolder))
+      context (std::make_unique<Context> (userDataFolder)),
+      midiMappings (std::make_unique<MidiMappings> (*context))
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
     bypass = p.get();
     addParameter (p.release());
 
     writeStoredThemeDefault();
+    midiMappings->loadDefaults();
     applyStoredTheme();
     context->settings.addListener (this);
 }
@@ -34,6 +37,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
 KrAudioProcessor::~KrAudioProcessor()
 {
     context->settings.removeListener (this);
+    midiMappings.reset(); // before the context it reads
 }
 
 // The stored theme, or the system's light or dark mode on a first start.

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Context;
+class MidiMappings;
 namespace tq { class Theme; }
 
 // The Velbrook processor: no audio inputs, 16 stereo outputs, MIDI in and out. The same class serves
@@ -21,6 +22,7 @@ public:
     ~KrAudioProcessor() override;
 
     Context& getContext() { return *context; }
+    MidiMappings& getMidiMappings() { return *midiMappings; }
 
     // The theme widgets read; always one of the registry's themes (message thread).
     tq::Theme* currentTheme = nullptr;
@@ -66,6 +68,7 @@ private:
     void writeStoredThemeDefault();
 
     std::unique_ptr<Context> context;
+    std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
     juce::AudioParameterBool* bypass = nullptr;
     juce::MemoryBlock savedState; // state handed to us by the host, returned unchanged for now
 

@@ -72,3 +72,12 @@ TEST (ProcessorTheme, SetThemeSwitchesStoresAndNotifies)
     EXPECT_EQ (notified, 3);
     EXPECT_FALSE (ini.exists());
 }
+
+TEST (ProcessorConstruction, PublishesTheBuiltInKeyMaps)
+{
+    vbtest::TempFolder home;
+    KrAudioProcessor p (home.get());
+    auto& settings = p.getContext().settings;
+    EXPECT_TRUE (settings[IDs::keyMaps].isArray() || settings[IDs::keyMaps].isObject());
+    EXPECT_FALSE (settings[IDs::groupKeyMaps].isVoid());
+}
