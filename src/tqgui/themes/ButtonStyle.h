@@ -2,6 +2,8 @@
 
 #include "tqgui/themes/StyleRecord.h"
 
+#include <functional>
+
 namespace tq
 {
 // A button variant is a plain int; the default table holds variants 0 to 28, each in these states.
@@ -61,4 +63,21 @@ struct ButtonStyle
 {
     TQ_STYLE_RECORD (ButtonStyle, TQ_BUTTON_STYLE)
 };
+
+// A change that a button table makes to its entry [variant][state], beyond what the entry shares.
+struct ButtonEntryChange
+{
+    int variant;
+    int state;
+    std::function<void (ButtonStyle&)> change;
+};
+
+// Gives the entry [variant][state] every change listed for it, in list order.
+template <typename Changes>
+void applyEntryChanges (const Changes& changes, int variant, int state, ButtonStyle& style)
+{
+    for (const auto& entry : changes)
+        if (entry.variant == variant && entry.state == state)
+            entry.change (style);
+}
 } // namespace tq

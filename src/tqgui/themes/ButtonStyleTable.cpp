@@ -2,9 +2,9 @@
 
 #include <functional>
 
-// The default button table, 29 variants x 5 states. Every entry is built as: a default record, the
-// variant's changes at rest (state 0), the state's rule, the variant's exceptions for that state,
-// and last the entry's text colour.
+// The button table, 29 variants x 5 states. Every entry is built as: a default record, the variant's
+// changes at rest (state 0), the state's rule, the variant's exceptions for that state, the entry's
+// text colour, and last what a theme that keeps this geometry gives it (its own colours).
 
 namespace tq
 {
@@ -92,16 +92,11 @@ void icon (ButtonStyle& b)
 }
 
 void notBoldWhenActive (ButtonStyle& b) { b.boldWhenActive = false; }
-
-struct Exception
-{
-    int variant;
-    int state;
-    Change change;
-};
 } // namespace
 
-void Theme::initButtonStyles()
+void Theme::initButtonStyles() { writeButtonTable ({}); }
+
+void Theme::writeButtonTable (const StyleFinish<ButtonStyle>& finish)
 {
     const auto white = argb (0xffffffff);
     const auto blue = argb (0xff2289ba);
@@ -248,7 +243,7 @@ void Theme::initButtonStyles()
     };
 
     // Variants not listed follow the rule exactly: 0, 11, 13, 16, 17, 26, 27 and 28.
-    const Exception exceptions[] = {
+    const ButtonEntryChange exceptions[] = {
         { 1, buttonHover, primaryHover },
         { 1, buttonPressed, primaryPressed },
         { 1, buttonActive, primaryActive },
@@ -343,11 +338,12 @@ void Theme::initButtonStyles()
             atRest[variant] (style);
             stateRule[state] (style);
 
-            for (const auto& exception : exceptions)
-                if (exception.variant == variant && exception.state == state)
-                    exception.change (style);
-
+            applyEntryChanges (exceptions, variant, state, style);
             style.textColor = textColors[variant][state];
+
+            if (finish)
+                finish (variant, state, style);
+
             buttonStyles[variant][state] = style;
         }
     }

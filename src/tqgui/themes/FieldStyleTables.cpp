@@ -1,5 +1,4 @@
-#include "tqgui/themes/StyleTableEntries.h"
-#include "tqgui/themes/Theme.h"
+#include "tqgui/themes/DropDownStyleTable.h"
 
 // The default tables of the drop-down widgets (Select, SearchableSelect, ColorPicker, IconPicker)
 // and of the text field. Their white fills are the theme's grey step 15, read when the builder runs.
@@ -8,14 +7,6 @@ namespace tq
 {
 namespace
 {
-// The colours of a drop-down's box and text in one state: normal, hover, disabled.
-struct DropDownColors
-{
-    juce::Colour text, fill, fillTop, fillBottom, border, borderTop, borderBottom;
-};
-
-using DropDownStates = std::array<DropDownColors, 3>;
-
 // Selects and searchable selects differ only in the hovered border colour.
 DropDownStates selectColors (juce::Colour white, juce::Colour hoverBorder)
 {
@@ -40,25 +31,6 @@ DropDownStates pickerColors (juce::Colour white)
     } };
 }
 
-// Sizes, flags and justification keep the records' defaults. Selects draw flat when disabled;
-// pickers keep their gradients, with equal top and bottom colours.
-template <typename StyleMap>
-void writeDropDownTable (StyleMap& styles, const DropDownStates& states, bool gradientWhenDisabled)
-{
-    for (int state = 0; state < (int) states.size(); ++state)
-    {
-        auto& style = freshEntry (styles[0][state]);
-        const auto& colors = states[(size_t) state];
-        style.textColor = colors.text;
-        style.fillColor = colors.fill;
-        style.fillTopColor = colors.fillTop;
-        style.fillBottomColor = colors.fillBottom;
-        style.borderColor = colors.border;
-        style.borderTopColor = colors.borderTop;
-        style.borderBottomColor = colors.borderBottom;
-        style.gradientFill = style.gradientBorder = (state != 2 || gradientWhenDisabled);
-    }
-}
 } // namespace
 
 void Theme::initSelectStyles() { writeDropDownTable (selectStyles, selectColors (greys[15], argb (0xff888888)), false); }
@@ -77,8 +49,26 @@ void Theme::initColorPickerStyles()
 
 void Theme::initTextFieldStyles (float horizontalScale)
 {
+    // State 1 (disabled) changes colours only; the highlight, caret and placeholder keep the
+    // record's defaults.
+    struct State { juce::Colour text, fill, border; };
+    const State states[] = {
+        /* normal   */ { argb (0xff494848), greys[15], argb (0xff888888) },
+        /* disabled */ { argb (0xff999999), argb (0xffeeeeee), argb (0xffbbbbbb) },
+    };
+
+    writeTextFieldTable (horizontalScale, [&] (int, int state, TextFieldStyle& field)
+    {
+        field.textColor = states[state].text;
+        field.fillColor = states[state].fill;
+        field.borderColor = states[state].border;
+    });
+}
+
+void Theme::writeTextFieldTable (float horizontalScale, const StyleFinish<TextFieldStyle>& colour)
+{
     // Variant 0 is the framed field; the others draw no box, so their fill and border only colour
-    // the inner editor. State 1 (disabled) changes colours only.
+    // the inner editor. Both states (normal, disabled) share the variant's geometry.
     struct Variant { ThemeFont font; float height; float fontSize; float paddingX; bool showBox; float cornerRadius; };
     const Variant variants[] = {
         /* framed */ { ThemeFont::robotoMonoRegular, 21.25f, 15.3f, 0.85f, true, 5.1f },
@@ -87,15 +77,9 @@ void Theme::initTextFieldStyles (float horizontalScale)
         /* large  */ { ThemeFont::robotoMonoSemiBold, 25.5f, 18.7f, 0.0f, false, 0.0f },
     };
 
-    struct State { juce::Colour text, fill, border; };
-    const State states[] = {
-        /* normal   */ { argb (0xff494848), greys[15], argb (0xff888888) },
-        /* disabled */ { argb (0xff999999), argb (0xffeeeeee), argb (0xffbbbbbb) },
-    };
-
     for (int variant = 0; variant < (int) std::size (variants); ++variant)
     {
-        for (int state = 0; state < (int) std::size (states); ++state)
+        for (int state = 0; state < 2; ++state)
         {
             const auto& v = variants[variant];
             auto& field = freshEntry (textFieldStyles[variant][state]);
@@ -106,9 +90,7 @@ void Theme::initTextFieldStyles (float horizontalScale)
             field.fontSize = v.fontSize;
             field.showBox = v.showBox;
             field.cornerRadius = v.cornerRadius;
-            field.textColor = states[state].text;
-            field.fillColor = states[state].fill;
-            field.borderColor = states[state].border;
+            colour (variant, state, field);
         }
     }
 }

@@ -5,6 +5,8 @@
 // find-or-insert or an earlier builder left in it; assigning in place keeps the map node, and with
 // it every pointer that widgets hold to the entry.
 
+#include <functional>
+
 namespace tq
 {
 // The entry reset to its record's defaults, for the table's changes.
@@ -22,4 +24,9 @@ Style& copiedEntry (Style& entry, const Style& source)
     entry = source;
     return entry;
 }
+
+// What a theme gives each entry of a table whose geometry it shares with the default table: its own
+// colours (and any flag it changes), after the shared table has built the entry whole.
+template <typename Style>
+using StyleFinish = std::function<void (int variant, int state, Style&)>;
 } // namespace tq

@@ -2,6 +2,7 @@
 
 #include "tqgui/themes/ButtonStyle.h"
 #include "tqgui/themes/ComponentStyles.h"
+#include "tqgui/themes/StyleTableEntries.h"
 
 #include <array>
 #include <map>
@@ -238,5 +239,13 @@ protected:
     // Every style table but the tooltip's, by the default builders in the order both the default
     // and the Light theme run them; the two differ only in the text fields' horizontal scale.
     void initStyleTables (float textFieldHorizontalScale);
+
+    // The tables whose geometry and flags every theme shares: each writer builds every entry whole,
+    // as the default table has it, then hands it to the theme's finish (its colours) and stores it
+    // in place. The button writer's entries already hold the default colours, so an empty finish
+    // leaves the default table; the text field and knob writers leave the colours to the finish.
+    void writeButtonTable (const StyleFinish<ButtonStyle>& finish);
+    void writeTextFieldTable (float horizontalScale, const StyleFinish<TextFieldStyle>& colour);
+    void writeKnobTable (const StyleFinish<KnobStyle>& colour);
 };
 } // namespace tq

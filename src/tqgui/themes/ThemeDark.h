@@ -4,11 +4,31 @@
 
 namespace tq
 {
-// The Dark theme, "Dark" with id 2: the default theme's values and tables under its own identity,
-// until its own colours and tables are written here.
+// The Dark theme, "Dark" with id 2: the default theme's record with the Dark colours, palette and
+// tables written over it. It adds no members; its builders hide the default ones of the same name
+// and, like them, each writes one style map of this theme and reads only what the constructor has
+// already set.
 class ThemeDark : public Theme
 {
 public:
     ThemeDark();
+
+private:
+    void setDarkColors();
+
+    void initPanelStyles();
+    void initButtonStyles();
+    void initScrollbarStyles();
+    void initSelectStyles();
+    void initTextFieldStyles();
+    void initColorGridStyles();
+    void initColorPickerStyles();
+    void initIconGridStyles();
+    void initIconGridFilterStyles();
+    void initIconPickerStyles();
+    void initKnobStyles();
+    void initDialogStyles();
+    void initListFilterStyles();
+    void initSearchableSelectStyles();
 };
 } // namespace tq

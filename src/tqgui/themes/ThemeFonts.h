@@ -21,7 +21,7 @@ enum class ThemeFont
     latoBold
 };
 
-// Returns a copy of the shared font for the role, at the framework's default height of 14.
+// Returns a copy of the embedded face for the role (tq::Fonts), at the framework's default height of 14.
 // Safe from any thread; the shared fonts are built once, on first use.
 juce::Font themeFont (ThemeFont role);
 } // namespace tq

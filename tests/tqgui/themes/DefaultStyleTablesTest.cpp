@@ -14,19 +14,6 @@ struct RebuildableTheme : Theme
     using Theme::initStyleTables;
 };
 
-// The keys of every style map as a theme's dump shows them: "buttonStyles" -> {"[0][0]", ...}.
-std::map<juce::String, std::set<juce::String>> styleMapKeys (const Theme& theme)
-{
-    std::map<juce::String, std::set<juce::String>> keys;
-    for (const auto& line : dumpFields (theme))
-    {
-        const auto entry = line.upToFirstOccurrenceOf (".", false, false);
-        if (entry.contains ("Styles["))
-            keys[entry.upToFirstOccurrenceOf ("[", false, false)].insert (entry.fromFirstOccurrenceOf ("Styles", false, false));
-    }
-    return keys;
-}
-
 // Marks every style record of a theme, so a builder that leaves a field as it found it shows.
 template <typename Record>
 void scribble (Record& record);
@@ -79,21 +66,18 @@ TEST (DefaultStyleTables, PanelVariantsAreVariantZeroWithTheirChanges)
     expectPatched (theme.panelStyles.at (2), PanelStyle {}, "gradientFill=true gradientBorder=true fillTopColor=0xfff3f2f1 "
                    "fillBottomColor=0xffe5e4e3 borderTopColor=0xffffffff borderBottomColor=0x22000000");
 
-    const std::pair<int, const char*> variants[] = {
-        { 1, "cornerRadius=0" },
-        { 2, "gradientFill=true gradientBorder=true" },
-        { 3, "fillColor=0xffdddddd borderColor=0xffbbbbbb" },
-        { 4, "borderWidth=0" },
-        { 5, "fillColor=0x00000000 borderWidth=0" }, // draws nothing
-        { 6, "fillColor=0xffe4e4e4 borderColor=0xffbbbbbb" },
-        { 7, "fillColor=0xaaffffff borderColor=0xffaaaaaa" },
-        { 8, "fillColor=0xffe4e4e4 borderColor=0xffbbbbbb cornerRadius=0" },
+    const char* variants[] = {
+        /* 0 */ "",
+        /* 1 */ "cornerRadius=0",
+        /* 2 */ "gradientFill=true gradientBorder=true",
+        /* 3 */ "fillColor=0xffdddddd borderColor=0xffbbbbbb",
+        /* 4 */ "borderWidth=0",
+        /* 5 */ "fillColor=0x00000000 borderWidth=0", // draws nothing
+        /* 6 */ "fillColor=0xffe4e4e4 borderColor=0xffbbbbbb",
+        /* 7 */ "fillColor=0xaaffffff borderColor=0xffaaaaaa",
+        /* 8 */ "fillColor=0xffe4e4e4 borderColor=0xffbbbbbb cornerRadius=0",
     };
-    for (const auto& [variant, changes] : variants)
-    {
-        SCOPED_TRACE ("variant " + std::to_string (variant));
-        expectPatched (theme.panelStyles.at (variant), rounded, changes);
-    }
+    expectEntries (theme.panelStyles, 9, [&] (int variant) { return std::pair (rounded, juce::String (variants[variant])); });
 }
 
 TEST (DefaultStyleTables, PanelsFollowTheThemeValuesTheyAreBuiltFrom)
@@ -137,15 +121,10 @@ TEST (DefaultStyleTables, ScrollbarsListsAndGrids)
     // The variant sets size and track, the state (normal, hover, dragging) the thumb colour.
     const char* scrollbarVariants[] = { "", "width=10.2 showTrack=false", "width=8.5 showTrack=false thumbCornerRadius=2.55" };
     const char* scrollbarStates[] = { "thumbColor=0xffcccccc", "thumbColor=0xffbbbbbb", "thumbColor=0xff2289ba" };
-    for (int variant = 0; variant < 3; ++variant)
+    expectEntries (theme.scrollbarStyles, 3, 3, [&] (int variant, int state)
     {
-        for (int state = 0; state < 3; ++state)
-        {
-            SCOPED_TRACE ("scrollbar " + std::to_string (variant) + "/" + std::to_string (state));
-            expectPatched (theme.scrollbarStyles.at (variant).at (state), ScrollbarStyle {},
-                           juce::String (scrollbarVariants[variant]) + " " + scrollbarStates[state]);
-        }
-    }
+        return std::pair (ScrollbarStyle {}, juce::String (scrollbarVariants[variant]) + " " + scrollbarStates[state]);
+    });
 
     // Lists 3 and 4 have rows of Button variant 8 without icons.
     const char* lists[] = {
@@ -155,11 +134,7 @@ TEST (DefaultStyleTables, ScrollbarsListsAndGrids)
         "rowButtonVariant=8 showIcons=false showPanel=false padding=1.7",
         "rowButtonVariant=8 showIcons=false showPanel=true padding=3.4",
     };
-    for (int variant = 0; variant < 5; ++variant)
-    {
-        SCOPED_TRACE ("list " + std::to_string (variant));
-        expectPatched (theme.listStyles.at (variant), ListStyle {}, lists[variant]);
-    }
+    expectEntries (theme.listStyles, 5, [&] (int variant) { return std::pair (ListStyle {}, juce::String (lists[variant])); });
 
     const char* scrollableLists[] = {
         "listVariant=2 panelVariant=0 showPanel=true padding=1.7 scrollbarGap=1.7",
@@ -167,11 +142,8 @@ TEST (DefaultStyleTables, ScrollbarsListsAndGrids)
         "listVariant=3 panelVariant=5 showPanel=true padding=0 scrollbarGap=0",
         "listVariant=1 panelVariant=0 showPanel=false padding=0 scrollbarGap=0",
     };
-    for (int variant = 0; variant < 4; ++variant)
-    {
-        SCOPED_TRACE ("scrollable list " + std::to_string (variant));
-        expectPatched (theme.listScrollableStyles.at (variant), ListScrollableStyle {}, scrollableLists[variant]);
-    }
+    expectEntries (theme.listScrollableStyles, 4,
+                   [&] (int variant) { return std::pair (ListScrollableStyle {}, juce::String (scrollableLists[variant])); });
 
     expectPatched (theme.iconGridStyles.at (0), IconGridStyle {}, "showPanel=true");
     expectPatched (theme.iconGridStyles.at (1), IconGridStyle {}, "showPanel=false");
@@ -185,7 +157,7 @@ TEST (DefaultStyleTables, SelectsAndPickersByState)
 
     // Normal, hover, disabled. A disabled select draws flat; the pickers keep their gradients with
     // equal top and bottom colours, and a hovered colour picker frames its swatch in blue.
-    const char* selects[] = {
+    const StatePatches selects = {
         "gradientFill=true gradientBorder=true textColor=0xff494848 fillColor=0xffffffff fillTopColor=0xffffffff "
         "fillBottomColor=0xffffffff borderColor=0xff888888 borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
         "gradientFill=true gradientBorder=true textColor=0xff303030 fillColor=0xffffffff fillTopColor=0xffffffff "
@@ -193,7 +165,7 @@ TEST (DefaultStyleTables, SelectsAndPickersByState)
         "gradientFill=false gradientBorder=false textColor=0xff999999 fillColor=0xffeeeeee fillTopColor=0xffffffff "
         "fillBottomColor=0xffffffff borderColor=0xffbbbbbb borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
     };
-    const char* pickers[] = {
+    const StatePatches pickers = {
         "gradientFill=true gradientBorder=true textColor=0xff494848 fillColor=0xffffffff fillTopColor=0xffffffff "
         "fillBottomColor=0xffffffff borderColor=0xff888888 borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
         "gradientFill=true gradientBorder=true textColor=0xff303030 fillColor=0xffffffff fillTopColor=0xffffffff "
@@ -201,17 +173,10 @@ TEST (DefaultStyleTables, SelectsAndPickersByState)
         "gradientFill=true gradientBorder=true textColor=0xff999999 fillColor=0xff555555 fillTopColor=0xff555555 "
         "fillBottomColor=0xff555555 borderColor=0xff717171 borderTopColor=0xff717171 borderBottomColor=0xff717171",
     };
-    const char* swatchBorders[] = { "swatchBorderColor=0xff888888", "swatchBorderColor=0xff2289ba", "swatchBorderColor=0xff717171" };
+    const StatePatches searchableSelects = { selects[0], selects[1] + " borderColor=0xffafafaf", selects[2] };
+    const StatePatches swatchBorders = { "swatchBorderColor=0xff888888", "swatchBorderColor=0xff2289ba", "swatchBorderColor=0xff717171" };
 
-    for (int state = 0; state < 3; ++state)
-    {
-        SCOPED_TRACE ("state " + std::to_string (state));
-        const juce::String searchableHoverBorder = state == 1 ? " borderColor=0xffafafaf" : "";
-        expectPatched (theme.selectStyles.at (0).at (state), SelectStyle {}, selects[state]);
-        expectPatched (theme.searchableSelectStyles.at (0).at (state), SearchableSelectStyle {}, selects[state] + searchableHoverBorder);
-        expectPatched (theme.colorPickerStyles.at (0).at (state), ColorPickerStyle {}, juce::String (pickers[state]) + " " + swatchBorders[state]);
-        expectPatched (theme.iconPickerStyles.at (0).at (state), IconPickerStyle {}, pickers[state]);
-    }
+    expectDropDownTables (theme, selects, searchableSelects, pickers, swatchBorders);
 }
 
 TEST (DefaultStyleTables, TextFieldsByVariantAndState)
@@ -229,20 +194,14 @@ TEST (DefaultStyleTables, TextFieldsByVariantAndState)
         "textColor=0xff999999 fillColor=0xffeeeeee borderColor=0xffbbbbbb",
     };
 
-    for (int variant = 0; variant < 4; ++variant)
+    expectEntries (theme.textFieldStyles, 4, 2, [&] (int variant, int state)
     {
-        for (int state = 0; state < 2; ++state)
-        {
-            SCOPED_TRACE ("text field " + std::to_string (variant) + "/" + std::to_string (state));
-            const auto& field = theme.textFieldStyles.at (variant).at (state);
-
-            // The large field's text is the SemiBold mono face; the others keep the record's regular one.
-            auto expected = TextFieldStyle {};
-            if (variant == 3)
-                expected.font = themeFont (ThemeFont::robotoMonoSemiBold);
-            expectPatched (field, expected, juce::String (variants[variant]) + " " + states[state]);
-        }
-    }
+        // The large field's text is the SemiBold mono face; the others keep the record's regular one.
+        auto expected = TextFieldStyle {};
+        if (variant == 3)
+            expected.font = themeFont (ThemeFont::robotoMonoSemiBold);
+        return std::pair (expected, juce::String (variants[variant]) + " " + states[state]);
+    });
 }
 
 TEST (DefaultStyleTables, KnobsByVariantAndState)
@@ -270,15 +229,10 @@ TEST (DefaultStyleTables, KnobsByVariantAndState)
     const char* disabled = "showShadow=false gradientFace=false gradientRing=false faceColor=0xffbbbbbb ringColor=0xffeeeeee "
                            "markerColor=0xff666666 arcValueColor=0xff999999 textColor=0xff999999 indicatorColor=0xff999999";
 
-    for (int variant = 0; variant < 4; ++variant)
+    expectEntries (theme.knobStyles, 4, 2, [&] (int variant, int state)
     {
-        for (int state = 0; state < 2; ++state)
-        {
-            SCOPED_TRACE ("knob " + std::to_string (variant) + "/" + std::to_string (state));
-            expectPatched (theme.knobStyles.at (variant).at (state), KnobStyle {},
-                           juce::String (geometry[variant]) + " " + (state == 0 ? atRest[variant] : disabled));
-        }
-    }
+        return std::pair (KnobStyle {}, juce::String (geometry[variant]) + " " + (state == 0 ? atRest[variant] : disabled));
+    });
 }
 
 TEST (DefaultStyleTables, WhiteFillsFollowGreyFifteenAndNothingElseDoes)

@@ -1,10 +1,42 @@
 #include "ThemeTestSupport.h"
 
+#include "tqgui/Fonts.h"
+
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace tq;
 
+// Each role draws with the program's embedded face, whatever fonts the machine has installed: a
+// font looked up by family name would compare equal by its names alone.
+TEST (ThemeFonts, EveryRoleIsItsEmbeddedFace)
+{
+    const std::pair<ThemeFont, const juce::Typeface::Ptr& (*)()> roles[] = {
+        { ThemeFont::robotoRegular, Fonts::robotoRegularTypeface },
+        { ThemeFont::robotoLight, Fonts::robotoLightTypeface },
+        { ThemeFont::robotoLightItalic, Fonts::robotoLightItalicTypeface },
+        { ThemeFont::robotoBold, Fonts::robotoBoldTypeface },
+        { ThemeFont::robotoItalic, Fonts::robotoItalicTypeface },
+        { ThemeFont::robotoBoldItalic, Fonts::robotoBoldItalicTypeface },
+        { ThemeFont::robotoMonoRegular, Fonts::robotoMonoRegularTypeface },
+        { ThemeFont::robotoMonoBold, Fonts::robotoMonoBoldTypeface },
+        { ThemeFont::robotoMonoLight, Fonts::robotoMonoLightTypeface },
+        { ThemeFont::robotoMonoSemiBold, Fonts::robotoMonoSemiBoldTypeface },
+        { ThemeFont::latoBold, Fonts::latoBoldTypeface },
+    };
+    for (const auto& [role, typeface] : roles)
+    {
+        const auto font = themeFont (role);
+        SCOPED_TRACE (dump::format (font).toStdString());
+        EXPECT_EQ (font.getTypefacePtr(), typeface());
+        EXPECT_EQ (font.getHeight(), 14.0f);
+    }
+
+    // The records' default fonts are the same faces.
+    EXPECT_EQ (DialogStyle {}.titleFont.getTypefacePtr(), Fonts::latoBoldTypeface());
+    EXPECT_EQ (TextFieldStyle {}.font.getTypefacePtr(), Fonts::robotoMonoRegularTypeface());
+    EXPECT_EQ (TooltipStyle {}.font.getTypefacePtr(), Fonts::robotoRegularTypeface());
+}
 
 TEST (DefaultTheme, IdentitySizesAndFonts)
 {
@@ -35,6 +67,7 @@ TEST (DefaultTheme, IdentitySizesAndFonts)
     for (const auto& [font, role] : fonts)
     {
         EXPECT_EQ (*font, themeFont (role));
+        EXPECT_EQ (font->getTypefacePtr(), themeFont (role).getTypefacePtr());
         EXPECT_EQ (font->getHeight(), 14.0f);
         faces.insert (font->getTypefaceName() + " " + font->getTypefaceStyle());
     }

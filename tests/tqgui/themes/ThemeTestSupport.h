@@ -3,6 +3,9 @@
 #include "tqgui/themes/ThemeDump.h"
 
 #include <gtest/gtest.h>
+#include <array>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace juce
@@ -70,4 +73,65 @@ void expectPatched (const Record& actual, const Record& base, const juce::String
     const auto dump = tq::dumpFields (actual);
     const auto expected = patched (tq::dumpFields (base), patch);
     EXPECT_EQ (dump, expected) << tq::dumpDifferences (dump, expected).joinIntoString ("\n");
+}
+
+// The keys of every style map as a theme's dump shows them: "buttonStyles" -> {"[0][0]", ...}.
+inline std::map<juce::String, std::set<juce::String>> styleMapKeys (const tq::Theme& theme)
+{
+    std::map<juce::String, std::set<juce::String>> keys;
+    for (const auto& line : tq::dumpFields (theme))
+    {
+        const auto entry = line.upToFirstOccurrenceOf (".", false, false);
+        if (entry.contains ("Styles["))
+            keys[entry.upToFirstOccurrenceOf ("[", false, false)].insert (entry.fromFirstOccurrenceOf ("Styles", false, false));
+    }
+    return keys;
+}
+
+
+// Expects each entry of a style map to be a base record with a patch applied. expected (variant),
+// or expected (variant, state) for a map with states, returns the pair {base record, patch}.
+template <typename Map, typename Expected>
+void expectEntries (const Map& map, int variants, Expected&& expected)
+{
+    for (int variant = 0; variant < variants; ++variant)
+    {
+        SCOPED_TRACE ("variant " + std::to_string (variant));
+        const auto [base, patch] = expected (variant);
+        expectPatched (map.at (variant), base, patch);
+    }
+}
+
+template <typename Map, typename Expected>
+void expectEntries (const Map& map, int variants, int states, Expected&& expected)
+{
+    for (int variant = 0; variant < variants; ++variant)
+    {
+        for (int state = 0; state < states; ++state)
+        {
+            SCOPED_TRACE ("variant " + std::to_string (variant) + ", state " + std::to_string (state));
+            const auto [base, patch] = expected (variant, state);
+            expectPatched (map.at (variant).at (state), base, patch);
+        }
+    }
+}
+
+// The drop-down widgets' tables, variant 0 by state (normal, hover, disabled), as patches over their
+// records' defaults; the colour picker adds its swatch border to the pickers' patch.
+using StatePatches = std::array<juce::String, 3>;
+
+inline void expectDropDownTables (const tq::Theme& theme, const StatePatches& selects, const StatePatches& searchableSelects,
+                                  const StatePatches& pickers, const StatePatches& swatchBorders)
+{
+    const auto entry = [] (auto base, const StatePatches& patches)
+    {
+        return [base, patches] (int, int state) { return std::pair (base, patches[(size_t) state]); };
+    };
+    expectEntries (theme.selectStyles, 1, 3, entry (tq::SelectStyle {}, selects));
+    expectEntries (theme.searchableSelectStyles, 1, 3, entry (tq::SearchableSelectStyle {}, searchableSelects));
+    expectEntries (theme.iconPickerStyles, 1, 3, entry (tq::IconPickerStyle {}, pickers));
+    expectEntries (theme.colorPickerStyles, 1, 3, [&] (int, int state)
+    {
+        return std::pair (tq::ColorPickerStyle {}, pickers[(size_t) state] + " " + swatchBorders[(size_t) state]);
+    });
 }

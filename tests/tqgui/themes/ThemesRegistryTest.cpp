@@ -80,15 +80,24 @@ TEST_F (ThemesRegistry, SelectsByExactName)
 
 TEST_F (ThemesRegistry, KeptRecordsOutliveASwitchAndTheIdTellsWidgetsToRestyle)
 {
+    // A widget keeps the record it looked up and the id it saw; the hovered default button is white
+    // text in the Dark theme and accent blue in the Light one.
     const auto* kept = &themes.theme->buttonStyles[0][buttonHover];
-    const auto keptValue = *kept;
     const auto keptId = themes.theme->id;
+    ASSERT_EQ (keptId, 2);
+    ASSERT_EQ (kept->textColor, juce::Colour (0xffffffff));
 
     ASSERT_TRUE (themes.setThemeByName ("Light"));
-    EXPECT_NE (themes.theme->id, keptId);
+    EXPECT_EQ (themes.theme->id, 1);
     EXPECT_EQ (kept, &themes.dark.buttonStyles.at (0).at (buttonHover));
-    EXPECT_EQ (*kept, keptValue);
-    EXPECT_NE (&themes.theme->buttonStyles[0][buttonHover], kept);
+    EXPECT_EQ (kept->textColor, juce::Colour (0xffffffff)) << "the kept record still reads the Dark theme";
+    EXPECT_EQ (themes.theme->buttonStyles[0][buttonHover].textColor, juce::Colour (0xff2289ba));
+
+    ASSERT_TRUE (themes.setThemeByName ("Dark"));
+    EXPECT_EQ (themes.theme->id, keptId);
+    EXPECT_EQ (&themes.theme->buttonStyles[0][buttonHover], kept);
+    EXPECT_EQ (themes.dark, ThemeDark()) << "switching leaves both records as they were built";
+    EXPECT_EQ (themes.light, ThemeLight());
 }
 
 TEST_F (ThemesRegistry, PaintersReadWholeThemesWhileAnotherThreadSwitches)
