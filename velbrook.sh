@@ -84,10 +84,11 @@ case "$cmd" in
     install_deps
     if [ "${2:-}" = "thread" ]; then
       configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELBROOK_SANITIZE=thread
-      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tools/sanitizers/tsan.supp" run_tests build-tsan
     else
       configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELBROOK_SANITIZE=address
-      ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" run_tests build-asan
+      ASAN_OPTIONS="detect_leaks=1" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" run_tests build-asan
     fi
     ;;
   bench)

@@ -116,7 +116,11 @@ juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
 
 void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = savedState;
+    // Copying an empty block hands memcpy a null source; say "empty" instead.
+    if (savedState.isEmpty())
+        destData.reset();
+    else
+        destData = savedState;
 }
 
 void KrAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
