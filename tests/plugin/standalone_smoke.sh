@@ -6,6 +6,10 @@ exe="$1"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 shot="$home/window.png"
+# Under AddressSanitizer the whole program's leak report is dominated by the audio and display
+# libraries it dlopens and unloads (ALSA, JACK, X modules) and cannot be symbolised; our own code is
+# leak-checked by the test programs instead.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 HOME="$home" VELBROOK_SCREENSHOT="$shot" "$exe" >"$home/out.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
