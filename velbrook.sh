@@ -34,6 +34,7 @@ install_deps() {
 njobs() {
   # One compiler per core, but no more than the free memory carries (JUCE's units take ~1 GiB each).
   local n mem
+  if [ -n "${VELBROOK_JOBS:-}" ]; then echo "$VELBROOK_JOBS"; return; fi
   n=$(nproc 2>/dev/null || echo 2)
   mem=$(awk '/MemAvailable/ { printf "%d", $2 / 1100000 }' /proc/meminfo 2>/dev/null || echo "$n")
   [ "${mem:-0}" -lt "$n" ] && n=$mem
