@@ -7,7 +7,11 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     setSize (1280, 800);
 }
 
-KrAudioProcessorEditor::~KrAudioProcessorEditor() = default;
+KrAudioProcessorEditor::~KrAudioProcessorEditor()
+{
+    // Whatever this editor installed in the processor must not outlive it.
+    static_cast<KrAudioProcessor&> (processor).resetEditorCallbacks();
+}
 
 void KrAudioProcessorEditor::paint (juce::Graphics& g)
 {

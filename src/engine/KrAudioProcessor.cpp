@@ -1,11 +1,82 @@
 #include "engine/KrAudioProcessor.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "engine/DefaultTemplates.h"
+#include "engine/PackSampler.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
+#include "model/ProjectSignature.h"
+#include "model/SettingsSchema.h"
+#include "project/ProjectArchive.h"
+#include "standalone/StandaloneAudioSettings.h"
 #include "tqgui/themes/Themes.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstring>
 
+int KrAudioProcessor::instanceCounter = 0;
+
+// A call made once after a delay on the message thread, by a timer the processor owns: destroying
+// the processor cancels it.
+class KrAudioProcessor::DelayedCall : private juce::Timer
+{
+public:
+    ~DelayedCall() override { stopTimer(); }
+
+    // Replaces a call still waiting.
+    void start (int delayMs, std::function<void()> fn)
+    {
+        call = std::move (fn);
+        startTimer (delayMs);
+    }
+
+    void cancel()
+    {
+        stopTimer();
+        call = nullptr;
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        auto fn = std::move (call);
+        call = nullptr;
+        if (fn)
+            fn();
+    }
+
+    std::function<void()> call;
+};
+
+// Carries the end of a tempo conversion from the loader's thread to the message thread; a pending
+// notice dies with the processor.
+class KrAudioProcessor::ConversionDoneNotifier : public juce::AsyncUpdater
+{
+public:
+    explicit ConversionDoneNotifier (std::function<void()> fn) : onDone (std::move (fn)) {}
+    ~ConversionDoneNotifier() override { cancelPendingUpdate(); }
+
+private:
+    void handleAsyncUpdate() override { onDone(); }
+    std::function<void()> onDone;
+};
+
+namespace
+{
+juce::AudioPlayHead::CurrentPositionInfo defaultPosition()
+{
+    return {}; // tempo 120, 4/4, everything else zero or false, 23.976 frames per second
+}
+
+const juce::Identifier soloKeys[] = { IDs::soloGroup1, IDs::soloGroup2, IDs::soloGroup3, IDs::soloGroup4,
+                                      IDs::soloGroup5, IDs::soloGroup6, IDs::soloGroup7, IDs::soloGroup8,
+                                      IDs::soloSample1, IDs::soloSample2, IDs::soloSample3, IDs::soloSample4 };
+const juce::Identifier muteKeys[] = { IDs::muteGroup1, IDs::muteGroup2, IDs::muteGroup3, IDs::muteGroup4,
+                                      IDs::muteGroup5, IDs::muteGroup6, IDs::muteGroup7, IDs::muteGroup8,
+                                      IDs::muteSample1, IDs::muteSample2, IDs::muteSample3, IDs::muteSample4 };
+} // namespace
+
+//==============================================================================
 KrAudioProcessor::BusesProperties KrAudioProcessor::makeBusesProperties()
 {
     BusesProperties props;
@@ -21,36 +92,214 @@ KrAudioProcessor::KrAudioProcessor()
 
 KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     : juce::AudioProcessor (makeBusesProperties()),
+      deviceWaitRetry (std::make_unique<DelayedCall>()),
+      deviceErrorPrompt (std::make_unique<DelayedCall>()),
+      conversionDone (std::make_unique<ConversionDoneNotifier> ([this] { onConversionDone(); })),
       context (std::make_unique<Context> (userDataFolder)),
-      midiMappings (std::make_unique<MidiMappings> (*context))
+      midiMappings (std::make_unique<MidiMappings> (*context)),
+      packSampler (std::make_unique<PackSampler>()),
+      savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
     bypass = p.get();
     addParameter (p.release());
 
-    writeStoredThemeDefault();
+    isStandalone = wrapperType == wrapperType_Standalone;
+    lastPosition = defaultPosition();
+
+    // A fresh default document per processor, so that instances never share document objects.
+    context->project = LaunchpadData::createDefault();
+    context->isStandalone = isStandalone;
+
+    createDefaultTemplates();
     midiMappings->loadDefaults();
     applyStoredTheme();
+    resetEditorCallbacks();
+    readMirrors();
+
+    startTimer (30);
     context->settings.addListener (this);
 }
 
 KrAudioProcessor::~KrAudioProcessor()
 {
     context->settings.removeListener (this);
+    stopTimer();
+    deviceWaitRetry->cancel();
+    deviceErrorPrompt->cancel();
+    masterReference.clear();
+
+    resetEditorCallbacks();
+    packSampler.reset();
     midiMappings.reset(); // before the context it reads
+    context.reset();
 }
 
-// The stored theme, or the system's light or dark mode on a first start.
-void KrAudioProcessor::writeStoredThemeDefault()
+//==============================================================================
+// Settings defaults, in the order listeners see them.
+void KrAudioProcessor::createDefaultTemplates()
 {
-    auto name = context->appSettings.theme;
-    if (name.isEmpty())
+    auto& s = context->settings;
+    const auto set = [&s] (const juce::Identifier& key, const juce::var& value) { s.setProperty (key, value, nullptr); };
+    const auto& app = context->appSettings;
+
+    set (IDs::instanceId, ++instanceCounter);
+    set (IDs::channelNo, 10);
+    set (IDs::panelType, 1);
+    set (IDs::groupNo, 1);
+    set (IDs::launchpadType, 1);
+    set (IDs::pageNo, 0);
+    set (IDs::ctrlColor, 41);
+    set (IDs::boxEdited, false);
+    set (IDs::timelineEdited, false);
+    set (IDs::editMode, 1);
+    set (IDs::lastStopGroup, 1);
+    set (IDs::project_loaded, false);
+    set (IDs::notePreview, false);
+    set (IDs::lastNote, DefaultTemplates::noteBox());
+    set (IDs::lastBeat, DefaultTemplates::beatBox());
+    set (IDs::beatPresetsOld, DefaultTemplates::olderBeatPresets());
+    set (IDs::auto_play_note, true);
+    set (IDs::timeSigNumerator, 4);
+    set (IDs::timeSigDenominator, 4);
+    set (IDs::bpm, lastHostBpm);
+    set (IDs::sampleOverallVol, 100);
+    set (IDs::offsetSteps, 16.0);
+    set (IDs::lastSample, DefaultTemplates::sampleBox());
+    set (IDs::lastLoop, DefaultTemplates::loopBox());
+    set (IDs::click1, 100);
+    set (IDs::click2, 127);
+    set (IDs::click3, 70);
+    set (IDs::latencyCom, true);
+    set (IDs::fade, 3);
+
+    const juce::Identifier groupChannels[] = { IDs::group1ch, IDs::group2ch, IDs::group3ch, IDs::group4ch,
+                                               IDs::group5ch, IDs::group6ch, IDs::group7ch, IDs::group8ch };
+    for (int g = 0; g < 8; ++g)
+        set (groupChannels[g], g + 4);
+    for (const auto& key : { IDs::group1name, IDs::group2name, IDs::group3name, IDs::group4name,
+                             IDs::group5name, IDs::group6name, IDs::group7name, IDs::group8name })
+        set (key, juce::String());
+
+    set (IDs::windowScale, 10000);
+    set (IDs::blockControllerInput, false);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    set (IDs::docFolder, documents);
+    set (IDs::lastLoopFolder, documents);
+    const juce::String newProjectName ("New Project"), projectExtension (".vbk");
+    set (IDs::newProjectName, newProjectName);
+    set (IDs::projectExtension, projectExtension);
+    set (IDs::fileName, newProjectName + projectExtension);
+    set (IDs::standalone, isStandalone);
+    set (IDs::minTimelineLen, 16);
+    set (IDs::timelineActive, false);
+    set (IDs::timelineStartActive, false);
+    set (IDs::timelineStart, 0);
+    set (IDs::timelineEndActive, false);
+    set (IDs::timelineEnd, 0);
+    set (IDs::timelineLoop, false);
+    set (IDs::timelineTempStartActive, false);
+    set (IDs::timelineTempStart, 0.0);
+    set (IDs::strictMode, false);
+    set (IDs::relativePaths, false);
+    set (IDs::projectNotes, "You can add your project notes here.");
+    set (IDs::tmp, juce::var());
+
+    // The stored theme, or the system's light or dark mode on a first start.
+    auto theme = app.theme;
+    if (theme.isEmpty())
     {
         const bool dark = juce::MessageManager::getInstanceWithoutCreating() != nullptr
                           && juce::Desktop::getInstance().isDarkModeActive();
-        name = dark ? "Dark" : "Light";
+        theme = dark ? "Dark" : "Light";
     }
-    context->settings.setProperty (IDs::theme, name, nullptr);
+    set (IDs::theme, theme);
+
+    set (IDs::windowScale, app.windowScale);
+    if (app.lastLoopFolder.isNotEmpty())
+        set (IDs::lastLoopFolder, app.lastLoopFolder);
+    if (app.lastSampleFolder.isNotEmpty())
+        set (IDs::lastSampleFolder, app.lastSampleFolder);
+    set (IDs::autoConvertTempo, app.autoConvertTempo);
+
+    // Groups first, then sample tracks; mutes before solos.
+    for (int track = 0; track < 8; ++track)
+        set (muteKeys[track], false);
+    for (int track = 0; track < 8; ++track)
+        set (soloKeys[track], false);
+    for (int track = 8; track < 12; ++track)
+        set (muteKeys[track], false);
+    for (int track = 8; track < 12; ++track)
+        set (soloKeys[track], false);
+}
+
+//==============================================================================
+// The audio thread's mirrors of the settings.
+bool KrAudioProcessor::writeMirror (const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    auto& c = *context;
+    const auto value = tree.getProperty (key);
+
+    if (key == IDs::panelType)                 c.panelType = (int) value;
+    else if (key == IDs::sampleOverallVol)     c.masterLevel = (float) (double) value;
+    else if (key == IDs::blockControllerInput) c.blockControllerInput = (bool) value;
+    else if (key == IDs::timeSigNumerator)     c.timeSigNumerator = (int) value;
+    else if (key == IDs::timeSigDenominator)   c.timeSigDenominator = (int) value;
+    else if (key == IDs::bpm)                  c.bpm = (double) value;
+    else if (key == IDs::latencyCom)           c.latencyCom = (bool) value;
+    else if (key == IDs::strictMode)           c.strictMode = (bool) value;
+    else if (key == IDs::pageNo)               c.pageNo = (int) value;
+    else if (key == IDs::timelineEndActive)    c.timelineEndActive = (bool) value;
+    else if (key == IDs::timelineEnd)          c.timelineEnd = (int) value;
+    else if (key == IDs::timelineLoop)         c.timelineLoop = (bool) value;
+    else return false;
+    return true;
+}
+
+void KrAudioProcessor::readMirrors()
+{
+    const auto& s = context->settings;
+    for (const auto& key : { IDs::panelType, IDs::blockControllerInput, IDs::timeSigNumerator,
+                             IDs::timeSigDenominator, IDs::bpm, IDs::pageNo })
+        writeMirror (s, key);
+    for (const auto& key : { IDs::sampleOverallVol, IDs::latencyCom, IDs::strictMode, IDs::timelineEndActive,
+                             IDs::timelineEnd, IDs::timelineLoop })
+        if (s.hasProperty (key))
+            writeMirror (s, key);
+}
+
+void KrAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
+{
+    if (tree != context->settings || writeMirror (tree, key))
+        return;
+
+    // config.ini keeps the user's own choices; it is rewritten whenever one of them changes.
+    auto& app = context->appSettings;
+    const auto value = tree.getProperty (key);
+    if (key == IDs::theme)                 app.theme = value.toString();
+    else if (key == IDs::windowScale)      app.windowScale = (int) value;
+    else if (key == IDs::lastLoopFolder)   app.lastLoopFolder = value.toString();
+    else if (key == IDs::lastSampleFolder) app.lastSampleFolder = value.toString();
+    else return;
+    app.save();
+}
+
+//==============================================================================
+// Callbacks, messages and the spinner.
+void KrAudioProcessor::resetEditorCallbacks()
+{
+    alert = [] (juce::String, juce::String) {};
+    confirm = [] (juce::String, juce::String, juce::String, std::function<void (bool)>) {};
+    onThemeChanged = nullptr;
+    openExampleDialog = nullptr;
+    openGenericTextDialog = nullptr;
+    openChangeTempoDialog = nullptr;
+    openEditBoxDialog = nullptr;
+    openSettingsDialog = nullptr;
+    openAboutDialog = nullptr;
+    openProjectInfoDialog = nullptr;
+    openRenderDialog = nullptr;
+    openCheckForUpdatesDialog = nullptr;
 }
 
 void KrAudioProcessor::applyStoredTheme()
@@ -70,24 +319,379 @@ void KrAudioProcessor::setTheme (const juce::String& name)
         onThemeChanged();
 }
 
-void KrAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
+void KrAudioProcessor::showSpinner (const juce::String& title, const juce::String& message)
 {
-    if (tree != context->settings)
+    // Built as an object, never joined as JSON text: file names may hold quotes and backslashes.
+    auto* payload = new juce::DynamicObject();
+    payload->setProperty (IDs::title, title);
+    payload->setProperty (IDs::message, message);
+    context->modalBus.emit (ModalTypes::showSpinner, juce::var (payload));
+}
+
+void KrAudioProcessor::showLoaderSpinner()
+{
+    auto fileName = sampleLoader.currentFileName;
+    if (fileName.length() > 53)
+        fileName = fileName.substring (0, 50) + "...";
+    showSpinner (sampleLoader.statusText, fileName);
+}
+
+void KrAudioProcessor::hideSpinner()
+{
+    context->modalBus.emit (ModalTypes::hideSpinner, {});
+}
+
+void KrAudioProcessor::postMessageCode (int code)
+{
+    auto* payload = new juce::DynamicObject();
+    payload->setProperty (IDs::msg, code);
+    context->modalBus.emit (ModalTypes::launchpadCommand, juce::var (payload));
+}
+
+void KrAudioProcessor::postEditedEvents()
+{
+    const auto& s = context->settings;
+    if ((bool) s.getProperty (IDs::pageEdited, false))
+        context->modalBus.emit (ModalTypes::hidePageEditor, {});
+    if ((bool) s.getProperty (IDs::boxEdited, false))
+        context->modalBus.emit (ModalTypes::hideBoxEditor, {});
+}
+
+void KrAudioProcessor::reportLoadErrors()
+{
+    const auto errors = sampleLoader.loadLog;
+    if (errors.isEmpty())
         return;
-    // config.ini keeps the user's own choices; it is rewritten whenever one of them changes.
-    if (key == IDs::theme)
+
+    const int page = context->settings[IDs::pageNo];
+    if (juce::isPositiveAndBelow (page, LaunchpadData::numPages))
+        context->boxStateTable.updatePage (context->project[IDs::pages][page]);
+
+    const juce::String title ("Error loading files");
+    const auto text = "Warning! Some files were not loaded properly. Please check if files exist.\n\n" + errors;
+    if (openGenericTextDialog)
+        openGenericTextDialog (title, text, 500, 400);
+
+    sampleLoader.loadLog.clear();
+}
+
+//==============================================================================
+// State.
+void KrAudioProcessor::serializeState (juce::String& text, bool withoutWindowScale)
+{
+    if ((bool) context->settings[IDs::relativePaths])
+        context->makeFilePathsRelative();
+    else
+        context->makeFilePathsAbsolute();
+
+    juce::ValueTree state (IDs::saveData);
+    state.setProperty (IDs::data, juce::JSON::toString (context->project, false, 15), nullptr);
+    state.setProperty (IDs::version, 1, nullptr);
+
+    auto copy = context->settings.createCopy();
+    if (withoutWindowScale)
+        copy.removeProperty (IDs::windowScale, nullptr);
+
+    for (const auto& key : savedKeys)
+        if (copy.hasProperty (key))
+            state.setProperty (key, copy.getProperty (key), nullptr);
+
+    text = state.isValid() ? state.toXmlString() : juce::String();
+}
+
+void KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
+{
+    juce::ValueTree state;
+    if (auto xml = juce::parseXML (text))
+        state = juce::ValueTree::fromXml (*xml);
+
+    auto& s = context->settings;
+    s.setProperty (IDs::projectNotes, "You can add your project notes here.", nullptr);
+
+    for (const auto& key : savedKeys)
+        if (state.hasProperty (key))
+            s.setProperty (key, state.getProperty (key), nullptr);
+
+    if (state.hasProperty (IDs::data))
     {
-        context->appSettings.theme = tree.getProperty (key).toString();
-        context->appSettings.save();
+        // Box values index tables everywhere: only a document the normaliser accepts becomes live.
+        const auto result = LaunchpadData::parse (state.getProperty (IDs::data).toString(), context->project);
+        if (result.failed())
+            alert ("Error loading project", "The project data is damaged and was not loaded: " + result.getErrorMessage());
+    }
+
+    if ((bool) s.getProperty (IDs::relativePaths, false) && docFolder.isNotEmpty())
+        s.setProperty (IDs::docFolder, docFolder, nullptr);
+
+    initModules();
+}
+
+void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String text;
+    serializeState (text, false);
+    juce::MemoryOutputStream out (destData, true);
+    out.writeString (text); // UTF-8 and a terminating zero byte
+}
+
+void KrAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::String text;
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t) sizeInBytes));
+        text = juce::String::fromUTF8 (bytes, end != nullptr ? (int) (end - bytes) : sizeInBytes);
+    }
+
+    // Only the standalone program has a command line of its own; a plug-in shares its host's.
+    juce::StringArray arguments;
+    if (juce::JUCEApplicationBase::isStandaloneApp() && juce::JUCEApplicationBase::getInstance() != nullptr)
+        arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+
+    restoreSavedState (text, arguments);
+}
+
+void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringArray& commandLineArguments)
+{
+    juce::String docFolder;
+    auto& s = context->settings;
+
+    const auto project = ProjectArchive::findProjectArgument (commandLineArguments);
+    if (project != juce::File() && ProjectArchive::readStateEntry (project, text))
+    {
+        // Only the project file handler checks signatures; here the signature is cut off unread.
+        stripSignature (text);
+        docFolder = project.getParentDirectory().getFullPathName();
+        s.setProperty (IDs::fileName, project.getFileName(), nullptr);
+    }
+
+    restoreState (text, docFolder);
+
+    const auto fileName = s[IDs::fileName].toString();
+    const int dot = fileName.lastIndexOfChar ('.');
+    s.setProperty (IDs::newProjectName, dot > 0 ? fileName.substring (0, dot) : juce::String(), nullptr);
+
+    updateTrackAudible();
+    applyStoredTheme();
+    context->modalBus.emit (ModalTypes::refreshViews, {});
+}
+
+void KrAudioProcessor::updateTrackAudible()
+{
+    const auto& s = context->settings;
+    bool anySolo = false;
+    for (const auto& key : soloKeys)
+        anySolo = anySolo || (bool) s.getProperty (key, false);
+
+    auto& audible = context->trackAudible;
+    while (audible.size() < 12)
+        audible.add (true);
+
+    for (int track = 0; track < 12; ++track)
+    {
+        const bool solo = s.getProperty (soloKeys[track], false);
+        const bool mute = s.getProperty (muteKeys[track], false);
+        audible.set (track, anySolo ? (solo && ! mute) : ! mute);
     }
 }
 
+//==============================================================================
+// Start-up.
+void KrAudioProcessor::initModules()
+{
+    if (deviceReady)
+    {
+        deviceWaitRetry->cancel();
+        deviceWaitCount = 0;
+        showSpinner ("Loading samples", "Please wait...");
+        if (! sampleLoader.busy)
+            sampleLoader.startJob (PendingSampleLoader::jobLoadAll);
+        modulesStarted = true;
+        LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
+        context->launchpadBus.emit (refresh);
+        return;
+    }
+
+    const int polls = ++deviceWaitCount;
+    if (polls < maxDeviceWaitPolls)
+    {
+        const int remaining = (maxDeviceWaitPolls - polls) * deviceWaitPollMs / 1000;
+        showSpinner ("Waiting for audio device to initialize...",
+                     "Please select audio device from options menu (" + juce::String (remaining) + "s remaining)");
+        // A restore while a poll waits replaces it: one wait, never two in parallel.
+        deviceWaitRetry->start (deviceWaitPollMs, [this] { initModules(); });
+        return;
+    }
+
+    deviceWaitRetry->cancel();
+    context->modalBus.emit (ModalTypes::hideSpinner, {});
+    deviceErrorPrompt->start (500, [this] { promptAudioDeviceError(); });
+}
+
+void KrAudioProcessor::promptAudioDeviceError()
+{
+    if (! confirm)
+        return;
+
+    // The editor may hold the answer for as long as it likes; the processor may be gone by then.
+    juce::WeakReference<KrAudioProcessor> self (this);
+    confirm ("Audio Device Error",
+             "Failed to initialize audio device after 30 seconds. Would you like to open the audio settings to select a different device?",
+             "Open Audio Settings",
+             [self] (bool confirmed)
+             {
+                 auto* p = self.get();
+                 if (p == nullptr)
+                     return;
+                 if (confirmed && p->isStandalone)
+                 {
+                     showStandaloneAudioSettings();
+                     p->deviceWaitCount = 0;
+                     p->deviceWaitRetry->start (500, [p] { p->initModules(); });
+                 }
+                 else
+                 {
+                     p->modulesStarted = true;
+                 }
+             });
+}
+
+//==============================================================================
+// Following the host's tempo.
+void KrAudioProcessor::timerCallback()
+{
+    syncWithHost (juce::Time::getMillisecondCounterHiRes());
+}
+
+void KrAudioProcessor::syncWithHost (double nowMs)
+{
+    auto& s = context->settings;
+    const auto& app = context->appSettings;
+    const bool following = ! isStandalone && app.autoConvertTempo;
+
+    if (hostChanged.exchange (false))
+    {
+        const double b = hostBpm;
+        const int n = hostTimeSigNumerator;
+        const int d = hostTimeSigDenominator;
+
+        if (b > 0 && b != lastHostBpm)
+        {
+            lastHostBpm = b;
+            s.setProperty (IDs::bpm, b, nullptr);
+            if (following && ! conversionRunning)
+            {
+                autoConvertPending = true;
+                tempoChangeTime = nowMs;
+            }
+        }
+        if (n > 0 && n != lastHostTimeSigNumerator)
+        {
+            lastHostTimeSigNumerator = n;
+            s.setProperty (IDs::timeSigNumerator, n, nullptr);
+        }
+        if (d > 0 && d != lastHostTimeSigDenominator)
+        {
+            lastHostTimeSigDenominator = d;
+            s.setProperty (IDs::timeSigDenominator, d, nullptr);
+        }
+    }
+
+    const bool playing = hostIsPlaying;
+    if (following && autoConvertPending && ! conversionRunning)
+    {
+        if (! playing)
+        {
+            if (wasHostPlaying)
+                tempoChangeTime = nowMs; // the delay counts from the stop
+            if (nowMs - tempoChangeTime >= app.autoConvertDelay * 1000.0)
+                convertTempoAllAsync();
+        }
+        else if (! wasHostPlaying)
+        {
+            convertTempoAllAsync();
+        }
+    }
+    wasHostPlaying = playing;
+}
+
+void KrAudioProcessor::convertTempoAllAsync()
+{
+    const int target = (int) (double) context->settings[IDs::bpm];
+    if (target < 40 || target > 200)
+    {
+        // Nothing can be converted to this tempo; a request left pending would keep the plug-in
+        // silent for as long as the host plays.
+        autoConvertPending = false;
+        return;
+    }
+
+    juce::Array<int> boxes;
+    for (int boxNo = 1; boxNo <= LaunchpadData::numBoxes; ++boxNo)
+    {
+        const auto& box = context->getBoxVar (boxNo);
+        const auto tempo = box[IDs::bpm];
+        if ((int) box[IDs::type] == (int) LaunchpadData::BoxType::loop && (int) tempo != 0
+            && box[IDs::filePath].toString().isNotEmpty() && (double) tempo != (double) target)
+            boxes.add (boxNo);
+    }
+
+    if (boxes.isEmpty())
+    {
+        autoConvertPending = false;
+        context->audioSuspended = false;
+        return;
+    }
+
+    PlayerEvent stop { PlayerEvent::stop, 1, 0, 0, 0 };
+    playerBus().emit (stop);
+    conversionRunning = true;
+    conversionTarget = target;
+    autoConvertPending = false;
+    context->audioSuspended = true;
+
+    auto* notifier = conversionDone.get();
+    if (! sampleLoader.updateBpmAsync (boxes, target, [notifier] { notifier->triggerAsyncUpdate(); }))
+    {
+        autoConvertPending = true;
+        conversionRunning = false;
+        context->audioSuspended = false;
+    }
+}
+
+void KrAudioProcessor::onConversionDone()
+{
+    context->refreshBoxAliases();
+    context->timelineBuilder.rebuild();
+    context->audioSuspended = false;
+    conversionRunning = false;
+    context->modalBus.emit (ModalTypes::refreshViews, {});
+
+    // The host may have moved its tempo while the loader converted: convert again to the new one.
+    const int now = (int) (double) context->settings[IDs::bpm];
+    if (now != conversionTarget && ! isStandalone && context->appSettings.autoConvertTempo)
+    {
+        autoConvertPending = true;
+        tempoChangeTime = juce::Time::getMillisecondCounterHiRes();
+    }
+}
+
+//==============================================================================
+// The audio device.
 const juce::String KrAudioProcessor::getName() const { return "Velbrook"; }
 
 // Hosts' conformance checks reject a program without a name.
 const juce::String KrAudioProcessor::getProgramName (int) { return "Default"; }
 
-void KrAudioProcessor::prepareToPlay (double, int) {}
+void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    sampleLoader.sampleRate = sampleRate;
+    sampleLoader.blockSize = samplesPerBlock;
+    sampleLoader.prepared = true;
+    deviceReady = true;
+}
+
 void KrAudioProcessor::releaseResources() {}
 
 bool KrAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -103,32 +707,81 @@ bool KrAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return true;
 }
 
+void KrAudioProcessor::readHostPosition()
+{
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    if (! position.hasValue())
+    {
+        lastPosition = defaultPosition();
+        return;
+    }
+
+    auto next = lastPosition;
+    const auto tempo = position->getBpm();
+    if (tempo.hasValue())
+    {
+        hostBpm = *tempo;
+        next.bpm = *tempo;
+    }
+
+    hostIsPlaying = position->getIsPlaying();
+    if (const auto signature = position->getTimeSignature())
+    {
+        hostTimeSigNumerator = signature->numerator;
+        hostTimeSigDenominator = signature->denominator;
+        next.timeSigNumerator = signature->numerator;
+        next.timeSigDenominator = signature->denominator;
+        hostChanged = true;
+    }
+    else if (tempo.hasValue())
+    {
+        hostChanged = true;
+    }
+
+    if (const auto v = position->getTimeInSamples())            next.timeInSamples = *v;
+    if (const auto v = position->getTimeInSeconds())            next.timeInSeconds = *v;
+    if (const auto v = position->getEditOriginTime())           next.editOriginTime = *v;
+    if (const auto v = position->getPpqPosition())              next.ppqPosition = *v;
+    if (const auto v = position->getPpqPositionOfLastBarStart()) next.ppqPositionOfLastBarStart = *v;
+    if (const auto loop = position->getLoopPoints())
+    {
+        next.ppqLoopStart = loop->ppqStart;
+        next.ppqLoopEnd = loop->ppqEnd;
+    }
+    next.isPlaying = position->getIsPlaying();
+    next.isRecording = position->getIsRecording();
+    next.isLooping = position->getIsLooping();
+    next.frameRate = juce::AudioPlayHead::fps23976;
+
+    const bool moved = next.ppqPosition != lastPosition.ppqPosition || next.isPlaying != lastPosition.isPlaying
+                       || next.isLooping != lastPosition.isLooping || next.ppqLoopStart != lastPosition.ppqLoopStart
+                       || next.ppqLoopEnd != lastPosition.ppqLoopEnd || next.bpm != lastPosition.bpm;
+    lastPosition = next;
+    if (moved)
+        hostPositionBus().emit (lastPosition);
+}
+
 void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (! isStandalone)
+        readHostPosition();
+
+    if (context->audioSuspended || (autoConvertPending && ! isStandalone && hostIsPlaying))
+    {
+        buffer.clear();
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    const int outputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (int channel = getTotalNumInputChannels(); channel < outputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
 juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
 {
     return new KrAudioProcessorEditor (*this);
-}
-
-void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    // Copying an empty block hands memcpy a null source; say "empty" instead.
-    if (savedState.isEmpty())
-        destData.reset();
-    else
-        destData = savedState;
-}
-
-void KrAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data != nullptr && sizeInBytes > 0)
-        savedState.replaceAll (data, (size_t) sizeInBytes);
-    else
-        savedState.reset();
 }
 
 // The plug-in wrappers create the processor through this.

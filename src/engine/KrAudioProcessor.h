@@ -1,20 +1,36 @@
 #pragma once
 
+#include "engine/PendingSampleLoader.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Context;
 class MidiMappings;
+class PackSampler;
 namespace tq { class Theme; }
 
 // The Velbrook processor: no audio inputs, 16 stereo outputs, MIDI in and out. The same class serves
 // the standalone program and the VST3 plug-in; wrapperType tells them apart at run time.
+//
+// It owns the Context and every engine module, and is the one object every part of the user
+// interface and every worker can reach; it owns no component. Alerts, confirmations, dialogs and the
+// busy spinner are asked for through the callbacks and the Context's modal bus below.
+//
+// Threads: everything but processBlock, prepareToPlay and releaseResources belongs to the message
+// thread. The audio thread reads settings only through the Context's atomic mirrors, which
+// valueTreePropertyChanged keeps in step, and hands the host's tempo to the 30 ms timer through the
+// host atomics.
 class KrAudioProcessor : public juce::AudioProcessor,
-                         private juce::ValueTree::Listener
+                         private juce::ValueTree::Listener,
+                         private juce::Timer
 {
 public:
     static constexpr int numOutputPairs = 16;
+    static constexpr int maxDeviceWaitPolls = 300; // 100 ms apart: 30 seconds
+    static constexpr int deviceWaitPollMs = 100;
 
     // The plug-in wrappers use the per-user application-data folder; tests pass a temporary one.
     KrAudioProcessor();
@@ -23,20 +39,13 @@ public:
 
     Context& getContext() { return *context; }
     MidiMappings& getMidiMappings() { return *midiMappings; }
-
-    // The theme widgets read; always one of the registry's themes (message thread).
-    tq::Theme* currentTheme = nullptr;
-    // Filled by the editor; called after every theme switch.
-    std::function<void()> onThemeChanged;
-
-    // Selects the theme named by the settings' "theme" in the registry; an unknown name keeps the
-    // registry's choice.
-    void applyStoredTheme();
-    // Selects a theme by name, stores the name in the settings (and so in config.ini) and tells the editor.
-    void setTheme (const juce::String& name);
+    PackSampler& getPackSampler() { return *packSampler; }
+    PendingSampleLoader& getSampleLoader() { return sampleLoader; }
 
     static BusesProperties makeBusesProperties();
 
+    //==============================================================================
+    // Framework overrides.
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -63,14 +72,152 @@ public:
 
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
 
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void writeStoredThemeDefault();
+    //==============================================================================
+    // State: the saveData XML text.
 
+    // The saveData tree as XML text: the document (its sample paths first made relative or absolute
+    // as `relativePaths` says, in place) and the saved settings keys. Project files pass true.
+    void serializeState (juce::String& text, bool withoutWindowScale);
+
+    // Installs a state text: the saved keys into the settings, the document into the Context (after
+    // it passed the document normaliser; a document that does not is refused, the current one stays
+    // and `alert` says so), then waits for the audio device and loads every box. docFolder is the
+    // folder of the project file the text came from, or empty.
+    void restoreState (const juce::String& text, const juce::String& docFolder);
+
+    // What setStateInformation does with the text it read: with a ".vbk" among the standalone
+    // program's command-line arguments, that project replaces the text. The plug-in passes none.
+    void restoreSavedState (juce::String text, const juce::StringArray& commandLineArguments);
+
+    // Recomputes the Context's trackAudible from the solo and mute keys of the settings.
+    void updateTrackAudible();
+
+    //==============================================================================
+    // Callbacks, filled by the editor and its dialog host; the defaults do nothing, and callers of a
+    // dialog callback skip it while it is empty. The editor's destructor calls resetEditorCallbacks,
+    // so none of them ever reaches an editor that is gone.
+    std::function<void()> openExampleDialog;
+    std::function<void (juce::String title, juce::String text, int width, int height)> openGenericTextDialog;
+    std::function<void()> openChangeTempoDialog;
+    std::function<void()> openEditBoxDialog;
+    std::function<void()> openSettingsDialog;
+    std::function<void()> openAboutDialog;
+    std::function<void()> openProjectInfoDialog;
+    std::function<void (std::function<void (juce::String, int)> onRender)> openRenderDialog;
+    std::function<void (juce::String title, juce::String message, juce::String link)> openCheckForUpdatesDialog;
+
+    std::function<void (juce::String title, juce::String message)> alert;
+    std::function<void (juce::String title, juce::String message, juce::String confirmText,
+                        std::function<void (bool confirmed)> result)> confirm;
+    std::function<void()> onThemeChanged;
+
+    // Puts back the defaults: alert and confirm do nothing, the others are empty.
+    void resetEditorCallbacks();
+
+    // The theme widgets read; always one of the registry's themes.
+    tq::Theme* currentTheme = nullptr;
+
+    // Selects the theme named by the settings' "theme" in the registry; an unknown name keeps the
+    // registry's choice.
+    void applyStoredTheme();
+    // Selects a theme by name, stores the name in the settings (and so in config.ini) and tells the editor.
+    void setTheme (const juce::String& name);
+
+    //==============================================================================
+    // Messages on the Context's modal bus.
+    void showSpinner (const juce::String& title, const juce::String& message);
+    void showLoaderSpinner();
+    void hideSpinner();
+    void postMessageCode (int code);
+    void postEditedEvents();
+    // Shows the files the loader could not load, then empties its list.
+    void reportLoadErrors();
+
+    //==============================================================================
+    // Start-up and the audio device.
+
+    // Waits for the audio device (polling every 100 ms, up to 300 times, with a spinner), then starts
+    // the loader's load of every box.
+    void initModules();
+    bool isDeviceReady() const { return deviceReady; }
+    bool haveModulesStarted() const { return modulesStarted; }
+    int getDeviceWaitCount() const { return deviceWaitCount; }
+
+    //==============================================================================
+    // Following the host's tempo (plug-in only).
+
+    // One step of the 30 ms timer at the given high-resolution millisecond time: copies a changed host
+    // tempo and time signature into the settings and starts the conversion of the loop boxes when due.
+    void syncWithHost (double nowMs);
+    // Hands every loop box recorded at another tempo than the project's to the loader's tempo job.
+    void convertTempoAllAsync();
+
+    bool isAutoConvertPending() const { return autoConvertPending; }
+    bool isConversionRunning() const { return conversionRunning; }
+
+    // The host values the audio thread left for the timer (audio-write, message-read).
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<int> hostTimeSigNumerator { 0 };
+    std::atomic<int> hostTimeSigDenominator { 0 };
+    std::atomic<bool> hostIsPlaying { false };
+    std::atomic<bool> hostChanged { false };
+
+    // The host position last passed to the host-position bus (audio thread only).
+    const juce::AudioPlayHead::CurrentPositionInfo& getLastPosition() const { return lastPosition; }
+
+    static int getInstanceCount() { return instanceCounter; }
+
+private:
+    class DelayedCall;
+    class ConversionDoneNotifier;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void timerCallback() override;
+
+    void createDefaultTemplates();
+    void readMirrors();
+    bool writeMirror (const juce::ValueTree& tree, const juce::Identifier& key);
+    void onConversionDone();
+    void promptAudioDeviceError();
+    void readHostPosition();
+
+    // Owned one-shot timers instead of posted callbacks: none of them outlives the processor, so a
+    // host that creates and destroys instances while one waits is never called back. Declared first,
+    // so that a loader thread finishing during destruction still finds its notifier.
+    std::unique_ptr<DelayedCall> deviceWaitRetry;
+    std::unique_ptr<DelayedCall> deviceErrorPrompt;
+    std::unique_ptr<ConversionDoneNotifier> conversionDone;
+
+    // Declaration order is construction order; destruction runs in reverse.
     std::unique_ptr<Context> context;
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
-    juce::AudioParameterBool* bypass = nullptr;
-    juce::MemoryBlock savedState; // state handed to us by the host, returned unchanged for now
+    std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
+    PendingSampleLoader sampleLoader;
 
+    juce::AudioParameterBool* bypass = nullptr;
+
+    bool isStandalone = false;
+    std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
+    bool modulesStarted = false;   // initModules started the load or gave up waiting
+    int deviceWaitCount = 0;       // initModules polls while waiting for the device
+
+    // The host values last copied into the settings (message thread).
+    double lastHostBpm = 100.0;
+    int lastHostTimeSigNumerator = 4;
+    int lastHostTimeSigDenominator = 4;
+    double tempoChangeTime = 0.0;
+
+    std::atomic<bool> autoConvertPending { false }; // message-write, audio-read
+    bool conversionRunning = false;
+    bool wasHostPlaying = false;
+    int conversionTarget = 0;       // the tempo the running conversion converts to
+
+    const std::vector<juce::Identifier>& savedKeys;
+
+    juce::AudioPlayHead::CurrentPositionInfo lastPosition; // audio thread only
+
+    static int instanceCounter; // message thread only
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KrAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessor)
 };
