@@ -458,15 +458,19 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
     auto& s = context->settings;
 
     const auto project = ProjectArchive::findProjectArgument (commandLineArguments);
-    if (project != juce::File() && ProjectArchive::readStateEntry (project, text))
+    const bool opened = project != juce::File() && ProjectArchive::readStateEntry (project, text);
+    if (opened)
     {
         // Only the project file handler checks signatures; here the signature is cut off unread.
         stripSignature (text);
         docFolder = project.getParentDirectory().getFullPathName();
-        s.setProperty (IDs::fileName, project.getFileName(), nullptr);
     }
 
     restoreState (text, docFolder);
+
+    // The name of the file opened, not the one its text was saved under (it may have been renamed).
+    if (opened)
+        s.setProperty (IDs::fileName, project.getFileName(), nullptr);
 
     const auto fileName = s[IDs::fileName].toString();
     const int dot = fileName.lastIndexOfChar ('.');

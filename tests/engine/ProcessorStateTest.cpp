@@ -1,0 +1,276 @@
+#include "ProcessorFixture.h"
+#include "model/ProjectSignature.h"
+#include "model/SettingsSchema.h"
+
+using vbtest::ProcessorUnderTest;
+
+namespace
+{
+juce::String stateText (KrAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize() - 1);
+}
+
+void setState (KrAudioProcessor& p, const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream (block, false).writeString (text);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::String documentText (Context& c)
+{
+    return juce::JSON::toString (c.project, true);
+}
+
+// A value for every saved key that differs from its default.
+juce::var changedValue (const juce::Identifier& key, const juce::var& current)
+{
+    if (current.isBool())
+        return ! (bool) current;
+    if (current.isString())
+        return current.toString() + " changed";
+    if (current.isDouble())
+        return (double) current + 7.5;
+    return (int) current + 3;
+}
+
+// A zip archive holding one entry.
+void writeArchive (const juce::File& file, const juce::String& entryName, const juce::String& content)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
+                      9, entryName, juce::Time::getCurrentTime());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (builder.writeToStream (out, nullptr));
+}
+} // namespace
+
+TEST (ProcessorState, RoundTripRestoresEverySavedKeyAndTheDocument)
+{
+    ProcessorUnderTest first;
+    auto& s = first.settings();
+    for (const auto& key : SettingsSchema::savedKeys())
+        if (key != IDs::projectNotes && key != IDs::docFolder && key != IDs::relativePaths)
+            s.setProperty (key, changedValue (key, s[key]), nullptr);
+    s.setProperty (IDs::windowScale, 12345, nullptr);
+    first.context().getBoxVar (1) = vbtest::box (R"({"type": 5, "name": "Kick \"A\"", "filePath": "/tmp/kick.wav", "id": 1, "color": 7, "vol": 80})");
+    first.context().getBoxVar (70) = vbtest::box (R"({"type": 6, "name": "Loop", "filePath": "/tmp/loop.wav", "id": 70, "bpm": 122.5, "group": 3})");
+
+    juce::MemoryBlock block;
+    block.append ("pre", 3); // the text is appended to what the block holds
+    first->getStateInformation (block);
+    ASSERT_GT (block.getSize(), 4u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 3), "pre");
+    EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], '\0');
+
+    const auto text = stateText (*first);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<saveData")) << text.substring (0, 80);
+    EXPECT_TRUE (text.contains ("\r\n          ")); // attributes wrapped onto their own lines
+
+    // Exactly data, version and the saved keys, in the saved keys' order; nothing else travels.
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "saveData");
+    juce::StringArray expected { "data", "version" };
+    for (const auto& key : SettingsSchema::savedKeys())
+        expected.addIfNotAlreadyThere (key.toString());
+    juce::StringArray attributes;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        attributes.add (xml->getAttributeName (i));
+    EXPECT_EQ (attributes, expected);
+    EXPECT_EQ (xml->getIntAttribute ("version"), 1);
+    EXPECT_TRUE (xml->getStringAttribute ("data").contains ("\n")); // the multi-line JSON form
+
+    ProcessorUnderTest second;
+    setState (*second, text);
+    for (const auto& key : SettingsSchema::savedKeys())
+        EXPECT_EQ (second.settings()[key].toString(), s[key].toString()) << key.toString();
+    EXPECT_EQ (documentText (second.context()), documentText (first.context()));
+    EXPECT_EQ ((int) second.settings()[IDs::windowScale], 10000);
+    EXPECT_EQ (stateText (*second), text);
+}
+
+TEST (ProcessorState, RelativePathsAreWrittenRelativeAndStayRelative)
+{
+    vbtest::TempFolder project;
+    ProcessorUnderTest p;
+    p.settings().setProperty (IDs::docFolder, project.get().getFullPathName(), nullptr);
+    p.settings().setProperty (IDs::relativePaths, true, nullptr);
+    const auto sample = project.get().getChildFile ("audio/kick.wav").getFullPathName();
+    p.context().getBoxVar (1) = vbtest::box (R"({"type": 5, "name": "Kick", "id": 1})");
+    p.context().getBoxVar (1).getDynamicObject()->setProperty (IDs::filePath, sample);
+
+    juce::String text;
+    p->serializeState (text, true);
+    EXPECT_EQ (p.context().getBoxVar (1)[IDs::filePath].toString(), "audio/kick.wav");
+    EXPECT_TRUE (text.contains ("audio/kick.wav"));
+    EXPECT_FALSE (text.contains (sample));
+
+    // A project opened from another folder points docFolder there; the paths stay relative.
+    vbtest::TempFolder moved;
+    ProcessorUnderTest other;
+    other->restoreState (text, moved.get().getFullPathName());
+    EXPECT_EQ (other.settings()[IDs::docFolder].toString(), moved.get().getFullPathName());
+    EXPECT_EQ (other.context().getBoxVar (1)[IDs::filePath].toString(), "audio/kick.wav");
+
+    // Without relativePaths the save turns them absolute again.
+    other.settings().setProperty (IDs::relativePaths, false, nullptr);
+    other->serializeState (text, false);
+    EXPECT_EQ (other.context().getBoxVar (1)[IDs::filePath].toString(),
+               moved.get().getChildFile ("audio/kick.wav").getFullPathName());
+}
+
+TEST (ProcessorState, DamagedStatesKeepTheCurrentDocument)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool documentKept;
+        bool alerted;
+    };
+    const auto wrap = [] (const juce::String& data)
+    {
+        juce::ValueTree t ("saveData");
+        t.setProperty ("data", data, nullptr);
+        t.setProperty ("launchpadType", 3, nullptr);
+        return t.toXmlString();
+    };
+    const Case cases[] = {
+        { "not XML", "this is { not xml", true, false },
+        { "data not JSON", wrap ("{\"pages\": [[{\"type\": 5"), true, true },
+        { "data an empty array", wrap ("[]"), true, true },
+        { "data without pages", wrap ("{\"name\": \"x\"}"), true, true },
+        { "one short page, values out of range",
+          wrap (R"({"pages": [[{"type": 5, "color": 99, "out": 40, "id": 9999, "filePath": "/a.wav"}]], "timeline": []})"),
+          false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorUnderTest p;
+        p.context().getBoxVar (2) = vbtest::box (R"({"type": 1, "no": 60, "name": "Marker"})");
+        p.settings().setProperty (IDs::projectNotes, "notes", nullptr);
+        const auto before = documentText (p.context());
+        juce::StringArray alerts;
+        p->alert = [&] (juce::String title, juce::String message) { alerts.add (title + ": " + message); };
+
+        setState (*p, c.text);
+
+        EXPECT_EQ (p.settings()[IDs::projectNotes].toString(), "You can add your project notes here.") << c.name;
+        EXPECT_EQ (documentText (p.context()) == before, c.documentKept) << c.name;
+        EXPECT_EQ (alerts.size(), c.alerted ? 1 : 0) << c.name << " " << alerts.joinIntoString ("|");
+        if (! c.documentKept)
+        {
+            // Completed to 8 pages of 64 and clamped: every reader may index it.
+            const auto& b = p.context().getBoxVar (1);
+            EXPECT_EQ ((int) b[IDs::type], 5);
+            EXPECT_EQ ((int) b[IDs::color], 52);
+            EXPECT_EQ ((int) b[IDs::out], 15);
+            EXPECT_EQ ((int) p.context().getBoxVar (512)[IDs::type], 0);
+            EXPECT_EQ (p.context().project[IDs::pages].size(), 8);
+        }
+        const bool xml = c.text.startsWith ("<");
+        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], xml ? 3 : 1) << c.name;
+        EXPECT_EQ (p->getDeviceWaitCount(), 1) << "the wait for the device starts in any case";
+    }
+}
+
+TEST (ProcessorState, RootElementOfAnotherNameIsRestored)
+{
+    ProcessorUnderTest p;
+    setState (*p, "<?xml version=\"1.0\"?><somethingElse launchpadType=\"3\" bpm=\"133.5\" soloGroup2=\"1\"/>");
+    EXPECT_EQ ((int) p.settings()[IDs::launchpadType], 3);
+    EXPECT_EQ ((double) p.settings()[IDs::bpm], 133.5);
+    EXPECT_EQ ((double) p.context().bpm, 133.5); // the audio thread's mirror follows
+    EXPECT_FALSE (p.context().trackAudible[0]);
+    EXPECT_TRUE (p.context().trackAudible[1]);
+}
+
+TEST (ProcessorState, NewProjectNameComesFromTheFileName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "My Song.vbk", "My Song" }, { "a.b.vbk", "a.b" }, { "NoDot", "" }, { ".vbk", "" },
+    };
+    for (const auto& [fileName, expected] : cases)
+    {
+        ProcessorUnderTest p;
+        juce::ValueTree t ("saveData");
+        t.setProperty ("fileName", fileName, nullptr);
+        setState (*p, t.toXmlString());
+        EXPECT_EQ (p.settings()[IDs::newProjectName].toString(), expected) << fileName;
+    }
+}
+
+TEST (ProcessorState, TrackAudibleFollowsSoloAndMute)
+{
+    struct Case
+    {
+        std::vector<juce::Identifier> set;
+        std::vector<bool> audible;
+    };
+    const Case cases[] = {
+        { {}, std::vector<bool> (12, true) },
+        { { IDs::muteGroup3 }, { true, true, false, true, true, true, true, true, true, true, true, true } },
+        { { IDs::soloSample2, IDs::muteSample2 }, std::vector<bool> (12, false) },
+        { { IDs::soloGroup1, IDs::soloSample4 }, { true, false, false, false, false, false, false, false, false, false, false, true } },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorUnderTest p;
+        p.context().trackAudible.resize (3); // shorter than it should be: grown with true entries
+        juce::ValueTree t ("saveData");
+        for (const auto& key : c.set)
+            t.setProperty (key, true, nullptr);
+        setState (*p, t.toXmlString());
+        ASSERT_EQ (p.context().trackAudible.size(), 12);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ (p.context().trackAudible[i], c.audible[(size_t) i]) << i;
+    }
+}
+
+TEST (ProcessorState, StandaloneOpensTheFirstProjectNamedOnItsCommandLine)
+{
+    vbtest::TempFolder files;
+    ProcessorUnderTest source;
+    source.settings().setProperty (IDs::launchpadType, 3, nullptr);
+    source.settings().setProperty (IDs::relativePaths, true, nullptr);
+    source.context().getBoxVar (5) = vbtest::box (R"({"type": 1, "no": 61, "name": "From file"})");
+    juce::String text;
+    source->serializeState (text, true);
+    text += computeSignature ("any key", text); // not checked here
+
+    const auto first = files / "Live Set.VBK";
+    const auto second = files / "second.vbk";
+    const auto noEntry = files / "empty.vbk";
+    writeArchive (first, "velbrook.file", text);
+    writeArchive (second, "velbrook.file", "<saveData launchpadType=\"2\"/>");
+    writeArchive (noEntry, "Velbrook.file", text); // the name must match exactly
+    (files / "folder.vbk").createDirectory();
+
+    const juce::String saved = "<saveData fileName=\"Saved.vbk\" launchpadType=\"1\"/>";
+
+    {
+        ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
+        p->restoreSavedState (saved, { (files / "missing.vbk").getFullPathName(), (files / "folder.vbk").getFullPathName(),
+                                       "--flag", first.getFullPathName(), second.getFullPathName() });
+        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], 3);
+        EXPECT_EQ (p.settings()[IDs::fileName].toString(), "Live Set.VBK");
+        EXPECT_EQ (p.settings()[IDs::newProjectName].toString(), "Live Set");
+        EXPECT_EQ (p.settings()[IDs::docFolder].toString(), files.get().getFullPathName());
+        EXPECT_EQ (p.context().getBoxVar (5)[IDs::name].toString(), "From file");
+    }
+    {
+        // An archive without the entry: the saved state instead, and the search ends there.
+        ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
+        p->restoreSavedState (saved, { noEntry.getFullPathName(), first.getFullPathName() });
+        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], 1);
+        EXPECT_EQ (p.settings()[IDs::fileName].toString(), "Saved.vbk");
+        EXPECT_EQ (p.settings()[IDs::newProjectName].toString(), "Saved");
+    }
+}
