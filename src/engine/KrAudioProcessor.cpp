@@ -2,6 +2,7 @@
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/DefaultTemplates.h"
 #include "engine/PackSampler.h"
+#include "engine/SampleStoreResampler.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
@@ -690,10 +691,21 @@ const juce::String KrAudioProcessor::getProgramName (int) { return "Default"; }
 
 void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    deviceReady = true;
+
     sampleLoader.sampleRate = sampleRate;
     sampleLoader.blockSize = samplesPerBlock;
     sampleLoader.prepared = true;
-    deviceReady = true;
+
+    // Loaded samples follow a new device rate; before the first load the loader converts to it.
+    const bool rateChanged = sampleRate != samplePlayer.sampleRate;
+    if (! samplePlayer.samplesLoaded || rateChanged || samplesPerBlock != samplePlayer.blockSize)
+    {
+        samplePlayer.sampleRate = sampleRate;
+        samplePlayer.blockSize = samplesPerBlock;
+        if (samplePlayer.samplesLoaded && rateChanged)
+            resampleSampleStore (*context, sampleRate);
+    }
 }
 
 void KrAudioProcessor::releaseResources() {}

@@ -41,6 +41,7 @@ public:
     MidiMappings& getMidiMappings() { return *midiMappings; }
     PackSampler& getPackSampler() { return *packSampler; }
     PendingSampleLoader& getSampleLoader() { return sampleLoader; }
+    PendingSamplePlayer& getSamplePlayer() { return samplePlayer; }
 
     static BusesProperties makeBusesProperties();
 
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
     PendingSampleLoader sampleLoader;
+    PendingSamplePlayer samplePlayer;
 
     juce::AudioParameterBool* bypass = nullptr;
 

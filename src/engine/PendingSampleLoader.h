@@ -38,3 +38,11 @@ public:
         ++jobsStarted;
     }
 };
+
+// Stands in for the sample player until it joins the processor: what prepareToPlay keeps in it.
+struct PendingSamplePlayer
+{
+    bool samplesLoaded = false; // the load of all boxes has ended once
+    double sampleRate = 0.0;    // the device rate the sample store is at
+    int blockSize = 0;
+};

@@ -1,0 +1,289 @@
+#include "ProcessorFixture.h"
+#include "engine/SampleStoreResampler.h"
+
+using vbtest::ModalRecorder;
+using vbtest::ProcessorUnderTest;
+
+TEST (ProcessorLifecycle, FixedAnswersAndBusLayouts)
+{
+    ProcessorUnderTest p;
+    EXPECT_EQ (p->getName(), "Velbrook");
+    EXPECT_EQ (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    p->setCurrentProgram (5);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 32);
+    EXPECT_EQ (p->getTotalNumInputChannels(), 0);
+
+    auto layout = p->getBusesLayout();
+    EXPECT_TRUE (p->checkBusesLayoutSupported (layout));
+    layout.getChannelSet (false, 3) = juce::AudioChannelSet::disabled();
+    EXPECT_TRUE (p->checkBusesLayoutSupported (layout));
+    layout.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (p->checkBusesLayoutSupported (layout));
+}
+
+TEST (ProcessorLifecycle, InstanceIdsCountEveryProcessorOfTheProcess)
+{
+    const int before = KrAudioProcessor::getInstanceCount();
+    {
+        ProcessorUnderTest a, b;
+        EXPECT_EQ ((int) a.settings()[IDs::instanceId], before + 1);
+        EXPECT_EQ ((int) b.settings()[IDs::instanceId], before + 2);
+    }
+    ProcessorUnderTest c;
+    EXPECT_EQ ((int) c.settings()[IDs::instanceId], before + 3);
+}
+
+TEST (ProcessorLifecycle, DefaultsTemplatesAndConfigValues)
+{
+    vbtest::TempFolder home;
+    {
+        AppSettings config (home.get());
+        config.windowScale = 12500;
+        config.lastLoopFolder = "/loops";
+        config.autoConvertTempo = false;
+        ASSERT_TRUE (config.save());
+    }
+    KrAudioProcessor p (home.get());
+    const auto& s = p.getContext().settings;
+
+    EXPECT_TRUE (s[IDs::bpm].isDouble());
+    EXPECT_EQ ((double) s[IDs::bpm], 100.0);
+    EXPECT_TRUE (s[IDs::sampleOverallVol].isInt());
+    EXPECT_TRUE (s[IDs::timelineStart].isInt());
+    EXPECT_TRUE (s[IDs::timelineTempStart].isDouble());
+    EXPECT_TRUE (s[IDs::offsetSteps].isDouble());
+    EXPECT_EQ (s[IDs::fileName].toString(), "New Project.vbk");
+    EXPECT_EQ (s[IDs::newProjectName].toString(), "New Project");
+    EXPECT_EQ (s[IDs::projectNotes].toString(), "You can add your project notes here.");
+    EXPECT_EQ ((int) s[IDs::windowScale], 12500);
+    EXPECT_EQ (s[IDs::lastLoopFolder].toString(), "/loops");
+    EXPECT_FALSE (s.hasProperty (IDs::lastSampleFolder));
+    EXPECT_FALSE ((bool) s[IDs::autoConvertTempo]);
+    EXPECT_TRUE (s.hasProperty (IDs::tmp));
+    EXPECT_EQ (s[IDs::docFolder].toString(),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
+    for (int g = 1; g <= 8; ++g)
+        EXPECT_EQ ((int) s[juce::Identifier ("group" + juce::String (g) + "ch")], g + 3);
+    EXPECT_FALSE ((bool) s[IDs::soloSample4]);
+    EXPECT_TRUE (s.hasProperty (IDs::soloSample4));
+
+    // The four new-box templates.
+    EXPECT_EQ (juce::JSON::toString (s[IDs::lastNote], true),
+               R"({"type": 1, "color": 14, "preset": 1, "name": "CR 1", "no": 49, "group": 1})");
+    EXPECT_EQ (juce::JSON::toString (s[IDs::lastBeat], true),
+               R"({"type": 2, "color": 1, "name": "New", "group": 1, "loop": true, "data": {"g": [{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}]}})");
+    EXPECT_EQ ((int) s[IDs::lastSample][IDs::id], 0);
+    EXPECT_EQ ((int) s[IDs::lastLoop][IDs::id], 56);
+    EXPECT_EQ ((int) s[IDs::lastLoop][IDs::bpm], 100);
+
+    // The older beat presets: categories, preset names and the notes of their tracks.
+    const auto& presets = s[IDs::beatPresetsOld];
+    ASSERT_EQ (presets.size(), 5);
+    juce::StringArray summary;
+    for (int c = 0; c < presets.size(); ++c)
+    {
+        juce::String line = presets[c][IDs::name].toString() + ":";
+        for (int i = 0; i < presets[c][IDs::data].size(); ++i)
+        {
+            const auto& preset = presets[c][IDs::data][i];
+            line << " " << preset[IDs::name].toString() << "/" << (int) preset[IDs::steps] << "/";
+            for (int t = 0; t < preset[IDs::grid].size(); ++t)
+            {
+                line << (t > 0 ? "," : "") << (int) preset[IDs::grid][t][IDs::no];
+                EXPECT_EQ (preset[IDs::grid][t][IDs::data].size(), 32);
+            }
+        }
+        summary.add (line);
+    }
+    EXPECT_EQ (summary[0], "Pop: Rock 1/8/36,38,42 Mission Impossible/10/35,42,44,51,59 Hi-Hat/32/42,46 "
+                           "Double Beat/32/36,36,38,42,51 Pop 151/32/36,38,42,42,46,46,61,62,66");
+    EXPECT_EQ (summary[1], "Rock: Rock 1/16/36,38 Benc Benc/32/60,61 Benc Benc 2/32/36,61,60 Doubler/32/36,36 "
+                           "Basic Classic/8/36,38 Basic Rock/32/36,38");
+    EXPECT_EQ (summary[2], "R&B:");
+    EXPECT_EQ (summary[3], "User: Rock Ending 7/16/42,57,49,50,48,45,43");
+    EXPECT_EQ (summary[4], "AAA:");
+}
+
+TEST (ProcessorLifecycle, MirrorsAndConfigFollowTheSettings)
+{
+    ProcessorUnderTest p;
+    auto& c = p.context();
+    auto& s = p.settings();
+    EXPECT_EQ (c.panelType.load(), 1);
+    EXPECT_EQ (c.bpm.load(), 100.0);
+    EXPECT_EQ (c.masterLevel.load(), 100.0f);
+
+    s.setProperty (IDs::panelType, 2, nullptr);
+    s.setProperty (IDs::sampleOverallVol, 55.5, nullptr);
+    s.setProperty (IDs::blockControllerInput, true, nullptr);
+    s.setProperty (IDs::timeSigNumerator, 7, nullptr);
+    s.setProperty (IDs::timeSigDenominator, 8, nullptr);
+    s.setProperty (IDs::bpm, 91.25, nullptr);
+    s.setProperty (IDs::latencyCom, false, nullptr);
+    s.setProperty (IDs::strictMode, true, nullptr);
+    s.setProperty (IDs::pageNo, 6, nullptr);
+    s.setProperty (IDs::timelineEndActive, true, nullptr);
+    s.setProperty (IDs::timelineEnd, 40, nullptr);
+    s.setProperty (IDs::timelineLoop, true, nullptr);
+    EXPECT_EQ (c.panelType.load(), 2);
+    EXPECT_EQ (c.masterLevel.load(), 55.5f);
+    EXPECT_TRUE (c.blockControllerInput.load());
+    EXPECT_EQ (c.timeSigNumerator.load(), 7);
+    EXPECT_EQ (c.timeSigDenominator.load(), 8);
+    EXPECT_EQ (c.bpm.load(), 91.25);
+    EXPECT_FALSE (c.latencyCom.load());
+    EXPECT_TRUE (c.strictMode.load());
+    EXPECT_EQ (c.pageNo.load(), 6);
+    EXPECT_TRUE (c.timelineEndActive.load());
+    EXPECT_EQ (c.timelineEnd.load(), 40);
+    EXPECT_TRUE (c.timelineLoop.load());
+
+    // config.ini is rewritten for its own keys only.
+    const auto ini = c.appSettings.iniFile;
+    ASSERT_TRUE (ini.deleteFile());
+    s.setProperty (IDs::autoConvertTempo, false, nullptr);
+    EXPECT_FALSE (ini.exists());
+    s.setProperty (IDs::windowScale, 15000, nullptr);
+    ASSERT_TRUE (ini.exists());
+    EXPECT_EQ (AppSettings (p.home.get()).windowScale, 15000);
+    s.setProperty (IDs::lastSampleFolder, "/samples", nullptr);
+    EXPECT_EQ (AppSettings (p.home.get()).lastSampleFolder, "/samples");
+}
+
+TEST (ProcessorLifecycle, DeviceWaitCountsDownThenAsks)
+{
+    for (const auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        ProcessorUnderTest p (type);
+        ModalRecorder recorder (p.context());
+        juce::StringArray asked;
+        std::function<void (bool)> answer;
+        p->confirm = [&] (juce::String title, juce::String message, juce::String button, std::function<void (bool)> r)
+        {
+            asked.add (title + "|" + message + "|" + button);
+            answer = std::move (r);
+        };
+
+        juce::StringArray messages;
+        for (int poll = 1; poll <= 300; ++poll)
+        {
+            recorder.events.clear();
+            p->initModules();
+            if (poll < 300)
+            {
+                ASSERT_EQ (recorder.events.size(), 1u);
+                EXPECT_EQ (recorder.events[0].second[IDs::title].toString(), "Waiting for audio device to initialize...");
+                messages.add (recorder.events[0].second[IDs::message].toString());
+            }
+        }
+        EXPECT_EQ (messages[0], "Please select audio device from options menu (29s remaining)");
+        EXPECT_EQ (messages[289], "Please select audio device from options menu (1s remaining)");
+        for (int poll = 291; poll <= 299; ++poll)
+            EXPECT_EQ (messages[poll - 1], "Please select audio device from options menu (0s remaining)") << poll;
+        EXPECT_EQ (recorder.types(), std::vector<ModalTypes> { ModalTypes::hideSpinner });
+
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return asked.size() > 0; }, 3000));
+        EXPECT_EQ (asked[0], "Audio Device Error|Failed to initialize audio device after 30 seconds. Would you like to open "
+                             "the audio settings to select a different device?|Open Audio Settings");
+        EXPECT_FALSE (p->haveModulesStarted());
+
+        answer (true);
+        if (type == juce::AudioProcessor::wrapperType_Standalone)
+        {
+            // Another 30 seconds of waiting begin.
+            EXPECT_EQ (p->getDeviceWaitCount(), 0);
+            ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->getDeviceWaitCount() == 1; }, 3000));
+            EXPECT_FALSE (p->haveModulesStarted());
+        }
+        else
+        {
+            EXPECT_TRUE (p->haveModulesStarted()); // the plug-in stops waiting
+        }
+    }
+}
+
+TEST (ProcessorLifecycle, ReadyDeviceStartsTheLoadOnce)
+{
+    ProcessorUnderTest p;
+    ModalRecorder recorder (p.context());
+    int refreshes = 0;
+    const int sub = p.context().launchpadBus.subscribe ([&] (LaunchpadEvent& e) { refreshes += e.type == LaunchpadEvent::refreshDevice; });
+
+    p->initModules(); // no device yet: a poll is pending
+    p->prepareToPlay (48000.0, 128);
+    EXPECT_EQ (p->getSampleLoader().sampleRate, 48000.0);
+    EXPECT_TRUE (p->getSampleLoader().prepared);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted(); }, 2000));
+    EXPECT_EQ (p->getSampleLoader().jobsStarted, 1);
+    EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (p->getDeviceWaitCount(), 0);
+    EXPECT_EQ (recorder.events.back().second[IDs::title].toString(), "Loading samples");
+    EXPECT_EQ (recorder.events.back().second[IDs::message].toString(), "Please wait...");
+
+    // A loader already at work keeps its job.
+    p->getSampleLoader().busy = true;
+    p->initModules();
+    EXPECT_EQ (p->getSampleLoader().jobsStarted, 1);
+    EXPECT_EQ (refreshes, 2);
+    p.context().launchpadBus.unsubscribe (sub);
+}
+
+TEST (ProcessorLifecycle, DestroyedProcessorIsNeverCalledBack)
+{
+    // Hosts scan plug-ins by creating and destroying them: waits pending at destruction die with it.
+    for (int i = 0; i < 5; ++i)
+    {
+        ProcessorUnderTest p;
+        p->initModules();
+        for (int poll = 1; poll < 300; ++poll)
+            p->initModules();
+        p->initModules(); // the 300th: the device error prompt waits 500 ms
+    }
+    vbtest::runMessageLoopUntil ([] { return false; }, 700);
+    SUCCEED();
+}
+
+TEST (ProcessorLifecycle, NewDeviceRateResamplesLoadedSamples)
+{
+    ProcessorUnderTest p;
+    auto& store = p.context().sampleStore;
+    const auto entry = [] (double rate, int frames)
+    {
+        SampleBuffer b;
+        b.audio.setSize (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            b.audio.setSample (0, i, (float) std::sin (i * 0.05));
+            b.audio.setSample (1, i, 0.25f);
+        }
+        b.sampleRate = rate;
+        b.length = (juce::uint32) frames;
+        b.duration = frames / rate;
+        b.filePath = "/x.wav";
+        b.numChannels = 2;
+        return b;
+    };
+    store.push_back (entry (44100.0, 44100));
+    store.push_back (entry (48000.0, 1000));
+
+    p->prepareToPlay (44100.0, 512); // before the first load nothing is touched
+    EXPECT_EQ (store[1].sampleRate, 48000.0);
+
+    p->getSamplePlayer().samplesLoaded = true;
+    p->prepareToPlay (44100.0, 256); // same rate, new block size: nothing resampled
+    EXPECT_EQ (store[1].sampleRate, 48000.0);
+
+    p->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (store[0].sampleRate, 48000.0);
+    EXPECT_EQ (store[0].length, 48000u);
+    EXPECT_EQ (store[0].audio.getNumSamples(), 48000);
+    EXPECT_DOUBLE_EQ (store[0].duration, 1.0);
+    EXPECT_NEAR (store[0].audio.getSample (1, 24000), 0.25f, 1.0e-4f);
+    const double latency = juce::LagrangeInterpolator::getBaseLatency(); // the interpolator's own delay
+    EXPECT_NEAR (store[0].audio.getSample (0, 4800), (float) std::sin ((4410 - latency) * 0.05), 2.0e-3f);
+    EXPECT_EQ (store[1].length, 1000u); // already at the rate
+
+    EXPECT_EQ (resampleSampleStore (p.context(), 48000.0), 0);
+}
