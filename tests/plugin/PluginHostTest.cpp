@@ -50,6 +50,52 @@ bool processBlocks (juce::AudioPluginInstance& p, double rate, int block, int co
     p.releaseResources();
     return finite;
 }
+
+// The processor's own state text inside the state a VST3 host keeps: the component state, cut at
+// the processor's zero byte (the wrapper appends data of its own behind it).
+juce::String processorStateText (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock hostState;
+    p.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return juce::String::fromUTF8 (static_cast<const char*> (component.getData()),
+                                   (int) strnlen (static_cast<const char*> (component.getData()), component.getSize()));
+}
+
+// A host state whose component state is the given processor state text.
+juce::MemoryBlock hostStateFor (const juce::String& text)
+{
+    juce::MemoryBlock component;
+    juce::MemoryOutputStream (component, false).writeString (text);
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+// A project state: box 1 a sample box, box 70 a note box, the "Launchpad X/Pro/MK3" controller.
+juce::String projectState (int launchpadType)
+{
+    juce::String data = "{\"pages\": [[{\"type\": 5, \"name\": \"Kick\", \"filePath\": \"/nowhere/kick.wav\", \"id\": 1, \"out\": 2}]";
+    data << ", [{\"type\": 0}, {\"type\": 0}, {\"type\": 0}, {\"type\": 0}, {\"type\": 0}, {\"type\": 1, \"no\": 60, \"name\": \"Note\"}]]}";
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", data);
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("launchpadType", launchpadType);
+    xml.setAttribute ("bpm", 124.0);
+    xml.setAttribute ("muteGroup2", 1);
+    return xml.toString();
+}
+
+int runningThreads()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
 } // namespace
 
 TEST (PluginHost, BundleDescribesOneInstrumentClass)
@@ -110,6 +156,72 @@ TEST (PluginHost, ProcessesFiniteAudioAtCommonRates)
         p->enableAllBuses();
         EXPECT_TRUE (processBlocks (*p, rate, 512, 100)) << rate;
     }
+}
+
+TEST (PluginHost, HostSetStateRestoresInAFreshInstance)
+{
+    Host host;
+    auto first = host.create (44100.0, 512);
+    ASSERT_NE (first, nullptr);
+    const auto state = hostStateFor (projectState (3));
+    first->setStateInformation (state.getData(), (int) state.getSize());
+    processBlocks (*first, 44100.0, 512, 4);
+
+    const auto saved = processorStateText (*first);
+    auto xml = juce::parseXML (saved);
+    ASSERT_NE (xml, nullptr) << saved;
+    EXPECT_EQ (xml->getTagName(), "saveData");
+    EXPECT_EQ (xml->getIntAttribute ("launchpadType"), 3);
+    EXPECT_EQ (xml->getDoubleAttribute ("bpm"), 124.0);
+    EXPECT_TRUE (xml->getBoolAttribute ("muteGroup2"));
+    const auto document = juce::JSON::parse (xml->getStringAttribute ("data"));
+    EXPECT_EQ (document["pages"].size(), 8); // completed by the normaliser
+    EXPECT_EQ ((int) document["pages"][0][0]["type"], 5);
+    EXPECT_EQ (document["pages"][0][0]["filePath"].toString(), "/nowhere/kick.wav");
+    EXPECT_EQ (document["pages"][1][5]["name"].toString(), "Note");
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+    auto second = host.create (48000.0, 256);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    EXPECT_EQ (processorStateText (*second), saved);
+
+    // A damaged state leaves the instance as it was.
+    const auto damaged = hostStateFor ("<saveData launchpadType=\"2\" data=\"{not json\"/>");
+    second->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    const auto after = juce::parseXML (processorStateText (*second));
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getIntAttribute ("launchpadType"), 2);
+    EXPECT_EQ (after->getStringAttribute ("data"), xml->getStringAttribute ("data"));
+}
+
+TEST (PluginHost, InstancesKeepTheirOwnStateAndLeaveNothingRunning)
+{
+    Host host;
+    {
+        auto a = host.create (44100.0, 512);
+        auto b = host.create (44100.0, 512);
+        ASSERT_TRUE (a != nullptr && b != nullptr);
+        const auto stateA = hostStateFor (projectState (3));
+        const auto stateB = hostStateFor (projectState (2));
+        a->setStateInformation (stateA.getData(), (int) stateA.getSize());
+        b->setStateInformation (stateB.getData(), (int) stateB.getSize());
+        EXPECT_EQ (juce::parseXML (processorStateText (*a))->getIntAttribute ("launchpadType"), 3);
+        EXPECT_EQ (juce::parseXML (processorStateText (*b))->getIntAttribute ("launchpadType"), 2);
+    }
+
+    // As a host scanning plug-ins does: create, run, destroy, again and again.
+    const int threadsBefore = runningThreads();
+    for (int i = 0; i < 50; ++i)
+    {
+        auto p = host.create (44100.0, 256);
+        ASSERT_NE (p, nullptr) << i;
+        p->enableAllBuses();
+        EXPECT_TRUE (processBlocks (*p, 44100.0, 256, 8)) << i;
+    }
+    juce::Thread::sleep (300);
+    EXPECT_LE (runningThreads(), threadsBefore);
 }
 
 TEST (PluginHost, StateRoundTripsThroughAFreshInstance)
