@@ -331,10 +331,10 @@ void KrAudioProcessor::showSpinner (const juce::String& title, const juce::Strin
 
 void KrAudioProcessor::showLoaderSpinner()
 {
-    auto fileName = sampleLoader.currentFileName;
+    auto fileName = sampleLoader.getCurrentFileName();
     if (fileName.length() > 53)
         fileName = fileName.substring (0, 50) + "...";
-    showSpinner (sampleLoader.statusText, fileName);
+    showSpinner (sampleLoader.getStatusText(), fileName);
 }
 
 void KrAudioProcessor::hideSpinner()
@@ -344,9 +344,7 @@ void KrAudioProcessor::hideSpinner()
 
 void KrAudioProcessor::postMessageCode (int code)
 {
-    auto* payload = new juce::DynamicObject();
-    payload->setProperty (IDs::msg, code);
-    context->modalBus.emit (ModalTypes::launchpadCommand, juce::var (payload));
+    context->modalBus.emit (ModalTypes::launchpadCommand, makeLaunchpadCommandPayload ((LaunchpadCommand) code));
 }
 
 void KrAudioProcessor::postEditedEvents()
@@ -360,7 +358,9 @@ void KrAudioProcessor::postEditedEvents()
 
 void KrAudioProcessor::reportLoadErrors()
 {
-    const auto errors = sampleLoader.loadLog;
+    // Taken and emptied in one step: a file failing meanwhile on the loader's thread is reported
+    // next time, never lost.
+    const auto errors = sampleLoader.takeLoadLog();
     if (errors.isEmpty())
         return;
 
@@ -372,8 +372,6 @@ void KrAudioProcessor::reportLoadErrors()
     const auto text = "Warning! Some files were not loaded properly. Please check if files exist.\n\n" + errors;
     if (openGenericTextDialog)
         openGenericTextDialog (title, text, 500, 400);
-
-    sampleLoader.loadLog.clear();
 }
 
 //==============================================================================
@@ -694,7 +692,6 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     deviceReady = true;
 
     sampleLoader.sampleRate = sampleRate;
-    sampleLoader.blockSize = samplesPerBlock;
     sampleLoader.prepared = true;
 
     // Loaded samples follow a new device rate; before the first load the loader converts to it.

@@ -213,7 +213,7 @@ TEST (ProcessorLifecycle, ReadyDeviceStartsTheLoadOnce)
 
     p->initModules(); // no device yet: a poll is pending
     p->prepareToPlay (48000.0, 128);
-    EXPECT_EQ (p->getSampleLoader().sampleRate, 48000.0);
+    EXPECT_EQ (p->getSampleLoader().sampleRate.load(), 48000.0);
     EXPECT_TRUE (p->getSampleLoader().prepared);
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted(); }, 2000));
     EXPECT_EQ (p->getSampleLoader().jobsStarted, 1);

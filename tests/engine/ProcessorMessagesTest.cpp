@@ -43,8 +43,8 @@ TEST (ProcessorMessages, LoaderSpinnerShortensLongFileNames)
                                        std::pair { name53, name53 } })
     {
         recorder.events.clear();
-        p->getSampleLoader().statusText = "Loading file";
-        p->getSampleLoader().currentFileName = name;
+        p->getSampleLoader().setStatusText ("Loading file");
+        p->getSampleLoader().setCurrentFileName (name);
         p->showLoaderSpinner();
         ASSERT_EQ (recorder.events.size(), 1u);
         EXPECT_EQ (recorder.events[0].second[IDs::title].toString(), "Loading file");
@@ -100,7 +100,7 @@ TEST (ProcessorMessages, LoadErrorsAreShownOnceAndEmptied)
     EXPECT_TRUE (dialogs.empty());
     EXPECT_EQ (boxStateUpdates, 0);
 
-    loader.loadLog = "/music/missing.wav\n/music/gone.aif\n";
+    loader.addToLoadLog ("/music/missing.wav\n/music/gone.aif\n");
     p->reportLoadErrors();
     ASSERT_EQ (dialogs.size(), 1u);
     EXPECT_EQ (std::get<0> (dialogs[0]), "Error loading files");
@@ -109,13 +109,13 @@ TEST (ProcessorMessages, LoadErrorsAreShownOnceAndEmptied)
     EXPECT_EQ (std::get<2> (dialogs[0]), 500);
     EXPECT_EQ (std::get<3> (dialogs[0]), 400);
     EXPECT_EQ (boxStateUpdates, 1);
-    EXPECT_TRUE (loader.loadLog.isEmpty());
+    EXPECT_TRUE (loader.getLoadLog().isEmpty());
 
     // Without a dialog host the list is emptied all the same.
     p->openGenericTextDialog = nullptr;
-    loader.loadLog = "/x.wav";
+    loader.addToLoadLog ("/x.wav");
     p->reportLoadErrors();
-    EXPECT_TRUE (loader.loadLog.isEmpty());
+    EXPECT_TRUE (loader.getLoadLog().isEmpty());
     p.context().boxStateTable.listeners.unsubscribe (listener);
 }
 
