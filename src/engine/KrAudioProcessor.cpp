@@ -2,7 +2,8 @@
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/DefaultTemplates.h"
 #include "engine/PackSampler.h"
-#include "engine/SampleStoreResampler.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "engine/ThumbnailCacheHolder.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
@@ -99,6 +100,8 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       context (std::make_unique<Context> (userDataFolder)),
       midiMappings (std::make_unique<MidiMappings> (*context)),
       packSampler (std::make_unique<PackSampler>()),
+      samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
+      thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
@@ -131,8 +134,11 @@ KrAudioProcessor::~KrAudioProcessor()
     masterReference.clear();
 
     resetEditorCallbacks();
+    // In reverse order of construction; every module goes before the context it reads.
+    thumbnailCache.reset();
+    samplePlayer.reset();
     packSampler.reset();
-    midiMappings.reset(); // before the context it reads
+    midiMappings.reset();
     context.reset();
 }
 
@@ -510,6 +516,7 @@ void KrAudioProcessor::initModules()
         showSpinner ("Loading samples", "Please wait...");
         if (! sampleLoader.busy)
             sampleLoader.startJob (PendingSampleLoader::jobLoadAll);
+        samplePlayer->loadPending = true;
         modulesStarted = true;
         LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
         context->launchpadBus.emit (refresh);
@@ -690,22 +697,20 @@ const juce::String KrAudioProcessor::getProgramName (int) { return "Default"; }
 void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     deviceReady = true;
+    samplePlayer->stopAllSamples();
 
     sampleLoader.sampleRate = sampleRate;
     sampleLoader.prepared = true;
 
-    // Loaded samples follow a new device rate; before the first load the loader converts to it.
-    const bool rateChanged = sampleRate != samplePlayer.sampleRate;
-    if (! samplePlayer.samplesLoaded || rateChanged || samplesPerBlock != samplePlayer.blockSize)
-    {
-        samplePlayer.sampleRate = sampleRate;
-        samplePlayer.blockSize = samplesPerBlock;
-        if (samplePlayer.samplesLoaded && rateChanged)
-            resampleSampleStore (*context, sampleRate);
-    }
+    // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
+    // load-completion period follow the rate and block size.
+    samplePlayer->prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
 }
 
-void KrAudioProcessor::releaseResources() {}
+void KrAudioProcessor::releaseResources()
+{
+    samplePlayer->stopAllSamples();
+}
 
 bool KrAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -790,6 +795,8 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int outputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
     for (int channel = getTotalNumInputChannels(); channel < outputs; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    samplePlayer->renderNextBlock (buffer);
 }
 
 juce::AudioProcessorEditor* KrAudioProcessor::createEditor()

@@ -10,6 +10,8 @@
 class Context;
 class MidiMappings;
 class PackSampler;
+class SamplePlayerProcessor;
+class ThumbnailCacheHolder;
 namespace tq { class Theme; }
 
 // The Velbrook processor: no audio inputs, 16 stereo outputs, MIDI in and out. The same class serves
@@ -41,7 +43,8 @@ public:
     MidiMappings& getMidiMappings() { return *midiMappings; }
     PackSampler& getPackSampler() { return *packSampler; }
     PendingSampleLoader& getSampleLoader() { return sampleLoader; }
-    PendingSamplePlayer& getSamplePlayer() { return samplePlayer; }
+    SamplePlayerProcessor& getSamplePlayer() { return *samplePlayer; }
+    ThumbnailCacheHolder& getThumbnailCache() { return *thumbnailCache; }
 
     static BusesProperties makeBusesProperties();
 
@@ -193,8 +196,9 @@ private:
     std::unique_ptr<Context> context;
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
+    std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing
     PendingSampleLoader sampleLoader;
-    PendingSamplePlayer samplePlayer;
+    std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
 
     juce::AudioParameterBool* bypass = nullptr;
 

@@ -49,10 +49,3 @@ private:
     juce::String statusText, currentFileName, loadLog;
 };
 
-// Stands in for the sample player until it joins the processor: what prepareToPlay keeps in it.
-struct PendingSamplePlayer
-{
-    bool samplesLoaded = false; // the load of all boxes has ended once
-    double sampleRate = 0.0;    // the device rate the sample store is at
-    int blockSize = 0;
-};

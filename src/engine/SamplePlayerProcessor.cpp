@@ -339,6 +339,7 @@ void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSiz
                 continue;
             SampleConverter::resample (entry.audio, entry.sampleRate, newSampleRate);
             entry.length = (juce::uint32) entry.audio.getNumSamples();
+            entry.sampleRate = newSampleRate; // else the next rate change starts from the wrong rate
         }
     }
 

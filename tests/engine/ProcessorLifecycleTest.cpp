@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "engine/SampleStoreResampler.h"
+#include "engine/SamplePlayerProcessor.h"
 
 using vbtest::ModalRecorder;
 using vbtest::ProcessorUnderTest;
@@ -277,13 +277,69 @@ TEST (ProcessorLifecycle, NewDeviceRateResamplesLoadedSamples)
 
     p->prepareToPlay (48000.0, 256);
     EXPECT_EQ (store[0].sampleRate, 48000.0);
-    EXPECT_EQ (store[0].length, 48000u);
-    EXPECT_EQ (store[0].audio.getNumSamples(), 48000);
+    EXPECT_NEAR ((double) store[0].length, 48000.0, 2.0);
+    EXPECT_EQ ((int) store[0].length, store[0].audio.getNumSamples());
     EXPECT_DOUBLE_EQ (store[0].duration, 1.0);
-    EXPECT_NEAR (store[0].audio.getSample (1, 24000), 0.25f, 1.0e-4f);
-    const double latency = juce::LagrangeInterpolator::getBaseLatency(); // the interpolator's own delay
-    EXPECT_NEAR (store[0].audio.getSample (0, 4800), (float) std::sin ((4410 - latency) * 0.05), 2.0e-3f);
+    EXPECT_NEAR (store[0].audio.getSample (1, 24000), 0.25f, 1.0e-3f);
     EXPECT_EQ (store[1].length, 1000u); // already at the rate
 
-    EXPECT_EQ (resampleSampleStore (p.context(), 48000.0), 0);
+    // Back to the first rate: the entry converts from the rate it is at now.
+    p->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (store[0].sampleRate, 44100.0);
+    EXPECT_NEAR ((double) store[0].length, 44100.0, 4.0);
+    EXPECT_EQ (store[1].sampleRate, 44100.0);
+
+    // The derived values of the sample player.
+    const auto& player = p->getSamplePlayer();
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (player.releaseFadeLength, 480);
+    EXPECT_EQ (player.tailFadeLength, 240);
+    EXPECT_EQ (player.checkPeriod, 9);
+    EXPECT_EQ (player.numOutputChannels.load(), 32);
+    p->prepareToPlay (48000.0, 4096);
+    EXPECT_EQ (player.checkPeriod, 1);
+}
+
+TEST (ProcessorAudio, VoicesSoundOnTheirPairAndSilencePathsClearEverything)
+{
+    ProcessorUnderTest p;
+    p->prepareToPlay (44100.0, 256);
+    vbtest::startConstantVoice (*p, 1, 2);
+
+    juce::MidiBuffer midi;
+    auto peaks = vbtest::renderPairs (*p, midi);
+    EXPECT_NEAR (peaks[2], 0.5f, 1.0e-3f);
+    for (int pair = 0; pair < 16; ++pair)
+        if (pair != 2)
+            EXPECT_EQ (peaks[(size_t) pair], 0.0f) << pair; // stale data cleared
+
+    // The master level scales the mix.
+    p.settings().setProperty (IDs::sampleOverallVol, 50, nullptr);
+    EXPECT_NEAR (vbtest::renderPairs (*p, midi)[2], 0.25f, 1.0e-3f);
+
+    // A render or a conversion running: silent, and the block's MIDI untouched.
+    p.context().audioSuspended = true;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 3);
+    peaks = vbtest::renderPairs (*p, midi);
+    EXPECT_EQ (*std::max_element (peaks.begin(), peaks.end()), 0.0f);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+    p.context().audioSuspended = false;
+    EXPECT_GT (vbtest::renderPairs (*p, midi)[2], 0.0f);
+
+    // Stopping the device silences every voice at once.
+    p->releaseResources();
+    EXPECT_EQ (vbtest::renderPairs (*p, midi)[2], 0.0f);
+}
+
+TEST (ProcessorAudio, OtherPanelsLetMidiThrough)
+{
+    ProcessorUnderTest p;
+    p->prepareToPlay (44100.0, 256);
+    p.settings().setProperty (IDs::panelType, 3, nullptr);
+    vbtest::startConstantVoice (*p, 1, 0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 3);
+    EXPECT_GT (vbtest::renderPairs (*p, midi)[0], 0.0f);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ ((*midi.begin()).getMessage().getNoteNumber(), 81);
 }

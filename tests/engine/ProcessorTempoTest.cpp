@@ -70,6 +70,7 @@ struct TempoFixture
         p.context().getBoxVar (72) = vbtest::box (R"({"type": 5, "filePath": "/s/c.wav", "bpm": 120})");
         p->setPlayHead (&head);
         p->prepareToPlay (44100.0, 256);
+        vbtest::startConstantVoice (*p, 3, 0);
     }
 
     ~TempoFixture() { p->setPlayHead (nullptr); }
@@ -84,10 +85,11 @@ struct TempoFixture
         p->syncWithHost (nowMs);
     }
 
-    // Whether processBlock takes its silent path: MIDI stays untouched there, whatever the panel.
+    // Whether the next block is silent although box 3's voice plays.
     bool silent()
     {
-        return p.context().audioSuspended || (p->isAutoConvertPending() && p->hostIsPlaying);
+        juce::MidiBuffer midi;
+        return vbtest::renderPairs (*p, midi)[0] == 0.0f;
     }
 
     ProcessorUnderTest p;
