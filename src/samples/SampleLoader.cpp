@@ -42,7 +42,9 @@ bool isUnsafeCacheFolder (const juce::File& folder)
            || folder == juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-void readMetadata (const juce::StringPairArray& values, SampleBuffer& b)
+} // namespace
+
+void SampleLoader::readFileMetadata (const juce::StringPairArray& values, SampleBuffer& b)
 {
     b.fileBpm = values["acid tempo"].getIntValue();
     b.timeSigNumerator = values["acid numerator"].getIntValue();
@@ -83,6 +85,8 @@ void readMetadata (const juce::StringPairArray& values, SampleBuffer& b)
     }
 }
 
+namespace
+{
 // Bars of a loop: its length over one bar, at least 1; 5 bars are never chosen and a bar more
 // than a power of two (3, 9, 13, 17) falls back to the round length below it.
 int barsFromLength (double duration, int bpm, int beatsPerBar)
@@ -694,7 +698,7 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     buffer.fromCache = fromCache;
     buffer.conversionHash = getConversionHash (path, box);
     buffer.numChannels = (int) reader->numChannels;
-    readMetadata (reader->metadataValues, buffer);
+    readFileMetadata (reader->metadataValues, buffer);
 
     buffer.filePath = path;
     buffer.sampleRate = reader->sampleRate;
