@@ -280,11 +280,16 @@ void SampleLoader::loadAllBoxes()
         wait (20);
     }
 
+    // One trip to the document finds the boxes with audio; each is read again when its turn comes.
     std::vector<juce::var> boxes;
     if (! withDocument ([&]
                         {
                             for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
-                                boxes.push_back (boxTools.getBoxVar (n));
+                            {
+                                const auto& box = boxTools.getBoxVar (n);
+                                if (isSampleOrLoop (box[IDs::type]) && box[IDs::filePath].toString().isNotEmpty())
+                                    boxes.push_back (box);
+                            }
                         }))
         return;
 
@@ -545,7 +550,7 @@ void SampleLoader::loadBox (const juce::var& box)
     juce::String path;
     juce::var description;
     int boxNo = 0, volume = 100, pan = 0, output = 0;
-    bool wanted = false;
+    bool wanted = false, hadError = false;
 
     if (! withDocument ([&]
                         {
@@ -562,6 +567,7 @@ void SampleLoader::loadBox (const juce::var& box)
                             path = boxTools.resolvePath (filePath.replaceCharacter ('\\', '/'));
                             // The conversion reads the description while the document may change.
                             description = box.clone();
+                            hadError = object->hasProperty (IDs::error);
                             wanted = true;
                         }))
         return;
@@ -571,16 +577,17 @@ void SampleLoader::loadBox (const juce::var& box)
     const bool ok = loadFileIntoBox (path, boxNo, description, forceReload.exchange (false));
     setVolumePan (boxNo, volume, pan, output);
 
-    withDocument ([&]
-                  {
-                      if (auto* object = box.getDynamicObject())
+    if (! ok || hadError)
+        withDocument ([&]
                       {
-                          if (! ok)
-                              object->setProperty (IDs::error, true);
-                          else
-                              object->removeProperty (IDs::error);
-                      }
-                  });
+                          if (auto* object = box.getDynamicObject())
+                          {
+                              if (! ok)
+                                  object->setProperty (IDs::error, true);
+                              else
+                                  object->removeProperty (IDs::error);
+                          }
+                      });
 
     if (! ok)
     {
