@@ -6,6 +6,8 @@
 #include "samples/SampleCache.h"
 #include "samples/SampleCodes.h"
 #include "samples/SampleConverter.h"
+#include "samples/AudioFormats.h"
+#include "samples/SampleMetadata.h"
 #include <climits>
 
 namespace
@@ -42,51 +44,6 @@ bool isUnsafeCacheFolder (const juce::File& folder)
            || folder == juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-} // namespace
-
-void SampleLoader::readFileMetadata (const juce::StringPairArray& values, SampleBuffer& b)
-{
-    b.fileBpm = values["acid tempo"].getIntValue();
-    b.timeSigNumerator = values["acid numerator"].getIntValue();
-    b.timeSigDenominator = values["acid denominator"].getIntValue();
-    b.acidBeats = values["acid beats"].getIntValue();
-    b.acidRootNote = values["acid root note"].getIntValue();
-
-    const auto tempo = values["tempo"];
-    if (b.fileBpm == 0 && tempo.isNotEmpty())
-    {
-        const double t = tempo.getDoubleValue();
-        if (t > 0.0 && t < 1.0e6)
-            b.fileBpm = roundHalfAway (t);
-    }
-
-    const auto signature = values["time signature"];
-    if ((b.timeSigNumerator == 0 || b.timeSigDenominator == 0) && signature.containsChar ('/'))
-    {
-        const int n = signature.upToFirstOccurrenceOf ("/", false, false).trim().getIntValue();
-        const int d = signature.fromFirstOccurrenceOf ("/", false, false).trim().getIntValue();
-        if (n > 0 && d > 0)
-        {
-            b.timeSigNumerator = n;
-            b.timeSigDenominator = d;
-        }
-    }
-
-    const auto key = values["key signature"];
-    if (key.isNotEmpty())
-        b.keySignature = key.trim();
-
-    b.metadataJson = values["VELBROOK_DATA"];
-    if (b.metadataJson.isEmpty())
-    {
-        const auto software = values["ISFT"];
-        if (software.trimStart().startsWithChar ('{'))
-            b.metadataJson = software;
-    }
-}
-
-namespace
-{
 // Bars of a loop: its length over one bar, at least 1; 5 bars are never chosen and a bar more
 // than a power of two (3, 9, 13, 17) falls back to the round length below it.
 int barsFromLength (double duration, int bpm, int beatsPerBar)
@@ -112,7 +69,7 @@ SampleLoader::SampleLoader (Context& c)
       context (&c),
       boxTools (&c)
 {
-    formatManager.registerBasicFormats();
+    registerAudioFormats (formatManager);
 }
 
 SampleLoader::~SampleLoader()
@@ -705,7 +662,14 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     buffer.fromCache = fromCache;
     buffer.conversionHash = getConversionHash (path, box);
     buffer.numChannels = (int) reader->numChannels;
-    readFileMetadata (reader->metadataValues, buffer);
+    const auto metadata = readFileMetadata (reader->metadataValues);
+    buffer.fileBpm = metadata.tempo;
+    buffer.timeSigNumerator = metadata.numerator;
+    buffer.timeSigDenominator = metadata.denominator;
+    buffer.acidBeats = metadata.beats;
+    buffer.acidRootNote = metadata.rootNote;
+    buffer.keySignature = metadata.keySignature;
+    buffer.metadataJson = metadata.description;
 
     buffer.filePath = path;
     buffer.sampleRate = reader->sampleRate;
@@ -840,6 +804,32 @@ SampleFile SampleLoader::loadSampleFile (const juce::String& path, int boxNo)
         sf.key = getKeyCode (info.key);
     else if (loaded.keySignature.isNotEmpty())
         sf.key = parseKeyName (loaded.keySignature);
+
+    // A description an earlier save wrote into the file wins over the estimates; it arrives
+    // validated, holding only known keys with usable values.
+    const auto description = parseMetadataJson (loaded.metadataJson);
+    if (auto* stored = description.getDynamicObject())
+    {
+        auto has = [stored] (const juce::Identifier& id) { return stored->hasProperty (id); };
+        if (has (IDs::name) && stored->getProperty (IDs::name).toString().isNotEmpty())
+            sf.label = stored->getProperty (IDs::name).toString();
+        if (has (IDs::icon))
+            sf.icon = stored->getProperty (IDs::icon);
+        if (has (IDs::color))
+            sf.color = stored->getProperty (IDs::color);
+        if (has (IDs::instrument))
+            sf.instrument = stored->getProperty (IDs::instrument);
+        if (has (IDs::key))
+            sf.key = stored->getProperty (IDs::key);
+        if (has (IDs::group))
+            sf.group = stored->getProperty (IDs::group);
+        if (has (IDs::length))
+            sf.length = stored->getProperty (IDs::length);
+        if (has (IDs::obpm))
+            sf.bpm = sf.obpm = stored->getProperty (IDs::obpm);
+        if (has (IDs::loop))
+            sf.loop = stored->getProperty (IDs::loop);
+    }
 
     sf.badLoopLength = ! BoxTools::loopLengthMatches (beatsPerBar, sf.bpm, sf.length, sf.duration);
     return sf;

@@ -132,9 +132,6 @@ public:
     // The extensions the folder jobs pick up, compared in any letter case.
     static bool isLoadableAudioFile (const juce::File& file);
 
-    // Tempo, meter, beats, root note, key signature and box description from a reader's metadata.
-    static void readFileMetadata (const juce::StringPairArray& values, SampleBuffer& buffer);
-
 private:
     void run() override;
     void runJob();

@@ -1,5 +1,8 @@
 #include "LoaderFixture.h"
+#include "samples/BoxDescriptions.h"
 #include "samples/SampleCache.h"
+#include "samples/SampleCodes.h"
+#include "samples/SampleMetadata.h"
 
 using vbtest::LoaderFixture;
 
@@ -112,8 +115,12 @@ TEST_F (LoaderJobs, SampleFilesGoIntoConsecutiveEmptyBoxes)
             skipped.add (s);
         EXPECT_EQ (loader.getSkippedFiles(), skipped);
         for (int n : c.occupied)
+        {
             if (std::find (c.expectedBoxes.begin(), c.expectedBoxes.end(), n) == c.expectedBoxes.end())
+            {
                 EXPECT_EQ ((int) box (n)[IDs::type], 1) << "untouched " << n;
+            }
+        }
     }
 }
 
@@ -133,6 +140,35 @@ TEST_F (LoaderJobs, LoopFilesStayOnTheirBoxWhenAFileFails)
     EXPECT_EQ ((int) box (5)[IDs::obpm], 120);
     EXPECT_EQ ((int) box (5)[IDs::length], 1);
     EXPECT_EQ (juce::File (result.path).getFileName(), "Drum 120bpm.wav");
+}
+
+TEST_F (LoaderJobs, ABoxSavedIntoItsFileComesBackTheSame)
+{
+    const auto file = audioFile ("Take 7.wav", 4.0);
+    const int instrument = instrumentTypes[5].code;
+    const auto saved = vbtest::box ({ { "type", 6 }, { "name", "Groove" }, { "color", 12 }, { "icon", 40 },
+                                      { "group", 3 }, { "length", 2 }, { "obpm", 96 }, { "loop", true },
+                                      { "instrument", instrument }, { "key", 23 } });
+    ASSERT_EQ (writeSampleMetadata (file, saved, true), "");
+
+    int calls = 0;
+    startLoopJob (9, { file }, [&] (SampleFile) { ++calls; });
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return calls > 0; }, 2000));
+
+    const auto& b = box (9);
+    EXPECT_EQ ((int) b[IDs::type], 6);
+    EXPECT_EQ (b[IDs::name].toString(), "Groove");
+    EXPECT_EQ ((int) b[IDs::color], 12);
+    EXPECT_EQ ((int) b[IDs::icon], 40);
+    EXPECT_EQ ((int) b[IDs::group], 3);
+    EXPECT_EQ ((int) b[IDs::length], 2);
+    EXPECT_EQ ((int) b[IDs::obpm], 96);
+    EXPECT_EQ ((int) b[IDs::bpm], 96);
+    EXPECT_EQ ((int) b[IDs::instrument], instrument);
+    EXPECT_EQ ((int) b[IDs::key], 23);
+    EXPECT_EQ (b[IDs::filePath].toString(), file.getFullPathName());
+    EXPECT_NE (bufferOf (9), nullptr);
 }
 
 TEST_F (LoaderJobs, ABoxWhoseFileWasNotPlacedKeepsItsOwnSound)

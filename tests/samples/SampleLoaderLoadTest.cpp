@@ -1,6 +1,7 @@
 #include "LoaderFixture.h"
 #include "samples/BoxDescriptions.h"
 #include "samples/SampleCache.h"
+#include "samples/SampleMetadata.h"
 
 using vbtest::LoaderFixture;
 
@@ -161,44 +162,6 @@ TEST_F (LoaderFixture, FileMetadataIsReadIntoTheBuffer)
     EXPECT_EQ (b->numChannels, 1);
 }
 
-TEST (SampleLoaderMetadata, TempoMeterKeyAndDescriptionFromTheMetadataPairs)
-{
-    struct Case
-    {
-        const char* what;
-        std::vector<std::pair<const char*, const char*>> pairs;
-        int bpm, numerator, denominator;
-        const char* key;
-        const char* description;
-    };
-    const Case cases[] = {
-        { "acid tempo wins", { { "acid tempo", "96" }, { "tempo", "140" } }, 96, 0, 0, "", "" },
-        { "tempo when the acid tempo is 0", { { "acid tempo", "0" }, { "tempo", "127.6" } }, 128, 0, 0, "", "" },
-        { "tempo rounds halves away from zero", { { "tempo", "90.5" } }, 91, 0, 0, "", "" },
-        { "a negative tempo is ignored", { { "tempo", "-90" } }, 0, 0, 0, "", "" },
-        { "time signature with blanks", { { "acid numerator", "0" }, { "time signature", " 6 / 8 " } }, 0, 6, 8, "", "" },
-        { "acid meter wins", { { "acid numerator", "3" }, { "acid denominator", "4" }, { "time signature", "6/8" } }, 0, 3, 4, "", "" },
-        { "x/0 keeps the acid values", { { "acid numerator", "0" }, { "acid denominator", "4" }, { "time signature", "4/0" } }, 0, 0, 4, "", "" },
-        { "key signature trimmed", { { "key signature", "  F#m " } }, 0, 0, 0, "F#m", "" },
-        { "data comment first", { { "VELBROOK_DATA", "{\"a\":1}" }, { "ISFT", "{\"b\":2}" } }, 0, 0, 0, "", "{\"a\":1}" },
-        { "ISFT kept whole when it holds an object", { { "ISFT", "  {\"b\":2}" } }, 0, 0, 0, "", "  {\"b\":2}" },
-        { "other ISFT texts are no description", { { "ISFT", "Some Editor 3.1" } }, 0, 0, 0, "", "" },
-    };
-    for (const auto& c : cases)
-    {
-        juce::StringPairArray values;
-        for (auto& [k, v] : c.pairs)
-            values.set (k, v);
-        SampleBuffer b;
-        SampleLoader::readFileMetadata (values, b);
-        EXPECT_EQ (b.fileBpm, c.bpm) << c.what;
-        EXPECT_EQ (b.timeSigNumerator, c.numerator) << c.what;
-        EXPECT_EQ (b.timeSigDenominator, c.denominator) << c.what;
-        EXPECT_EQ (b.keySignature, c.key) << c.what;
-        EXPECT_EQ (b.metadataJson, c.description) << c.what;
-    }
-}
-
 TEST_F (LoaderFixture, ASampleFileIsDescribedForItsBox)
 {
     const auto file = audioFile ("Samples/Bass_Dbm_120bpm.wav", 8.0);
@@ -228,6 +191,27 @@ TEST_F (LoaderFixture, ASampleFileIsDescribedForItsBox)
     ASSERT_FALSE (windowsStyle.failed) << windowsStyle.error;
     EXPECT_EQ (windowsStyle.name, "Kick 01");
     EXPECT_EQ (windowsStyle.format, ".wav");
+}
+
+TEST_F (LoaderFixture, ADescriptionStoredInTheFileWinsOverTheEstimates)
+{
+    const auto plain = audioFile ("Loop 120bpm.wav", 8.0);
+    const auto estimated = loader.loadSampleFile (plain.getFullPathName(), 1);
+    ASSERT_FALSE (estimated.failed) << estimated.error;
+    EXPECT_FALSE (estimated.badLoopLength); // 4 bars at 120
+
+    // An empty name keeps the analyser's; the stored tempo replaces both tempos and the loop
+    // length is judged again with it.
+    const auto tagged = audioFile ("tagged/Loop 120bpm.wav", 8.0);
+    ASSERT_EQ (writeSampleMetadata (tagged, vbtest::box ({ { "name", "" }, { "obpm", 95 }, { "length", 4 }, { "color", 9 } }), true), "");
+    const auto sf = loader.loadSampleFile (tagged.getFullPathName(), 2);
+    ASSERT_FALSE (sf.failed) << sf.error;
+    EXPECT_EQ (sf.label, estimated.label);
+    EXPECT_EQ (sf.bpm, 95);
+    EXPECT_EQ (sf.obpm, 95);
+    EXPECT_EQ (sf.color, 9);
+    EXPECT_EQ (sf.length, 4);
+    EXPECT_TRUE (sf.badLoopLength);
 }
 
 TEST_F (LoaderFixture, LoopLengthInBarsFromTheDuration)
