@@ -314,7 +314,7 @@ void SampleLoader::loadSampleFiles()
     juce::Array<int> boxes;
     SampleFile result;
     {
-        const juce::ScopedLock sl (textLock);
+        const juce::ScopedLock sl (listLock);
         skippedFiles.clear();
     }
 
@@ -355,7 +355,7 @@ void SampleLoader::loadSampleFiles()
         if (sf.duration > context->maxSampleSeconds)
         {
             toRestore.add (targetBox);
-            const juce::ScopedLock sl (textLock);
+            const juce::ScopedLock sl (listLock);
             skippedFiles.add (file.getFileNameWithoutExtension());
             continue;
         }
@@ -388,7 +388,7 @@ void SampleLoader::loadLoopFiles()
     const int first = targetBox;
     SampleFile result;
     {
-        const juce::ScopedLock sl (textLock);
+        const juce::ScopedLock sl (listLock);
         skippedFiles.clear();
     }
     juce::SortedSet<int> toRestore;
@@ -408,7 +408,7 @@ void SampleLoader::loadLoopFiles()
         if (sf.duration > context->maxSampleSeconds)
         {
             toRestore.add (targetBox);
-            const juce::ScopedLock sl (textLock);
+            const juce::ScopedLock sl (listLock);
             skippedFiles.add (file.getFileNameWithoutExtension());
             continue;
         }
@@ -551,9 +551,8 @@ void SampleLoader::loadBox (const juce::var& box)
         const int page = LaunchpadData::pageOfBox (boxNo);
         const int cell = LaunchpadData::slotOfBox (boxNo) + 1;
         const auto shown = path.replaceCharacter ('\\', '/');
-        const juce::ScopedLock sl (textLock);
-        loadLog << "Page: " << (page + 1) << ", box: " << cell << ", file: "
-                << (shown.isEmpty() ? juce::String ("No file selected") : shown) << "\n";
+        loadLog.append ("Page: " + juce::String (page + 1) + ", box: " + juce::String (cell) + ", file: "
+                        + (shown.isEmpty() ? juce::String ("No file selected") : shown) + "\n");
     }
 }
 
@@ -703,7 +702,7 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
         const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, file, box);
         if (written != juce::File())
         {
-            const juce::ScopedLock sl (textLock);
+            const juce::ScopedLock sl (listLock);
             cacheFiles.add (written.getFullPathName());
         }
     }
@@ -903,52 +902,21 @@ void SampleLoader::deleteBufferFile (int boxNo)
 }
 
 //==============================================================================
-juce::String SampleLoader::getStatusText() const
-{
-    const juce::ScopedLock sl (textLock);
-    return statusText;
-}
-
-void SampleLoader::setStatusText (const juce::String& text)
-{
-    const juce::ScopedLock sl (textLock);
-    statusText = text;
-}
-
-juce::String SampleLoader::getCurrentFileName() const
-{
-    const juce::ScopedLock sl (textLock);
-    return currentFileName;
-}
-
-void SampleLoader::setCurrentFileName (const juce::String& text)
-{
-    const juce::ScopedLock sl (textLock);
-    currentFileName = text;
-}
-
-juce::String SampleLoader::getLoadLog() const
-{
-    const juce::ScopedLock sl (textLock);
-    return loadLog;
-}
-
-juce::String SampleLoader::takeLoadLog()
-{
-    const juce::ScopedLock sl (textLock);
-    auto log = loadLog;
-    loadLog.clear();
-    return log;
-}
+juce::String SampleLoader::getStatusText() const { return statusText.get(); }
+void SampleLoader::setStatusText (const juce::String& text) { statusText.set (text); }
+juce::String SampleLoader::getCurrentFileName() const { return currentFileName.get(); }
+void SampleLoader::setCurrentFileName (const juce::String& text) { currentFileName.set (text); }
+juce::String SampleLoader::getLoadLog() const { return loadLog.get(); }
+juce::String SampleLoader::takeLoadLog() { return loadLog.take(); }
 
 juce::StringArray SampleLoader::getSkippedFiles() const
 {
-    const juce::ScopedLock sl (textLock);
+    const juce::ScopedLock sl (listLock);
     return skippedFiles;
 }
 
 juce::StringArray SampleLoader::getCacheFiles() const
 {
-    const juce::ScopedLock sl (textLock);
+    const juce::ScopedLock sl (listLock);
     return cacheFiles;
 }

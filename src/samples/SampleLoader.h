@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <functional>
+#include <utility>
 
 class Context;
 
@@ -154,12 +155,43 @@ private:
     // members or destroying the loader does not cancel it, and it never touches the loader.
     static void post (std::function<void()> message);
 
-    mutable juce::CriticalSection textLock; // guards the texts and lists below
-    juce::String statusText;
-    juce::String currentFileName;
-    juce::String loadLog;
-    juce::StringArray skippedFiles;
-    juce::StringArray cacheFiles;
+    // A text written on one thread and read on another.
+    class SharedText
+    {
+    public:
+        juce::String get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return text;
+        }
+        void set (const juce::String& newText)
+        {
+            const juce::ScopedLock sl (lock);
+            text = newText;
+        }
+        void append (const juce::String& more)
+        {
+            const juce::ScopedLock sl (lock);
+            text += more;
+        }
+        juce::String take()
+        {
+            const juce::ScopedLock sl (lock);
+            return std::exchange (text, {});
+        }
+
+    private:
+        juce::CriticalSection lock;
+        juce::String text;
+    };
+
+    SharedText statusText;      // progress title of the busy spinner
+    SharedText currentFileName; // the file being worked on, shown under the title
+    SharedText loadLog;         // one line per box whose file failed to load
+
+    mutable juce::CriticalSection listLock; // guards the two lists below
+    juce::StringArray skippedFiles;         // files of the last file job that were too long
+    juce::StringArray cacheFiles;           // converted copies written, oldest first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
 };
