@@ -205,15 +205,15 @@ void SampleLoader::runJob()
         case jobAllBoxes: loadAllBoxes(); break;
         case jobOneBox: loadBox (juce::var (boxToLoad.get())); break;
         case jobBoxList: loadBoxList(); break;
-        case jobSampleFiles: loadSampleFiles(); break;
+        case jobSampleFiles: loadFiles (false); break;
         case jobSampleFolder:
             if (scanFolder())
-                loadSampleFiles();
+                loadFiles (false);
             break;
-        case jobLoopFiles: loadLoopFiles(); break;
+        case jobLoopFiles: loadFiles (true); break;
         case jobLoopFolder:
             if (scanFolder())
-                loadLoopFiles();
+                loadFiles (true);
             break;
         case jobUpdateBpm: updateBpm(); break;
         case jobClearCache: clearCache(); break;
@@ -307,9 +307,13 @@ bool SampleLoader::scanFolder()
     return true;
 }
 
-void SampleLoader::loadSampleFiles()
+void SampleLoader::loadFiles (bool loops)
 {
-    setStatusText ("Loading samples");
+    // Loops differ in what the user sees: no stop tests (a stop makes the remaining files fail
+    // quickly inside the decoding, and the completion is still posted), a failed file leaves the
+    // next one the same box, and the boxes become loop boxes.
+    setStatusText (loops ? "Loading loops" : "Loading samples");
+    auto stopped = [this, loops] { return ! loops && shouldStop(); };
     const int first = targetBox;
     juce::Array<int> boxes;
     SampleFile result;
@@ -320,35 +324,25 @@ void SampleLoader::loadSampleFiles()
 
     // Boxes whose voice a file replaced without the box being written get their own audio back.
     juce::SortedSet<int> toRestore;
-    auto restore = [&]
-    {
-        for (int n : toRestore)
-        {
-            juce::var box;
-            if (shouldStop() || ! withDocument ([&] { box = boxTools.getBoxVar (n); }))
-                return;
-            loadBox (box);
-        }
-    };
 
     for (const auto& file : fileList)
     {
-        if (shouldStop())
+        if (stopped())
             return;
         if (targetBox < 1 || targetBox > LaunchpadData::numBoxes)
             break;
         setCurrentFileName (file.getFileName());
-        if (shouldStop())
+        if (stopped())
             return;
 
         const auto sf = loadSampleFile (file.getFullPathName(), targetBox);
-        if (shouldStop())
+        if (stopped())
             return;
 
         if (sf.failed)
         {
             toRestore.add (targetBox);
-            if (! withDocument ([&] { targetBox = boxTools.nextEmptyBox (targetBox); }))
+            if (! loops && ! withDocument ([&] { targetBox = boxTools.nextEmptyBox (targetBox); }))
                 return;
             continue;
         }
@@ -363,64 +357,16 @@ void SampleLoader::loadSampleFiles()
         const int placed = targetBox;
         if (! withDocument ([&]
                             {
-                                boxTools.applySampleFile (placed, sf, sampleType, false);
+                                boxTools.applySampleFile (placed, sf, loops ? loopType : sampleType, false);
                                 targetBox = boxTools.nextEmptyBox (placed);
                             }))
-            return;
+        {
+            if (! loops)
+                return;
+            break; // the thread is being stopped: nothing more can be written
+        }
         toRestore.removeValue (placed);
         boxes.add (placed);
-        if (placed == first)
-            result = sf;
-    }
-
-    restore();
-    if (shouldStop())
-        return;
-    if (onSampleDone)
-        post ([done = onSampleDone, result, boxes] { done (result, boxes); });
-}
-
-void SampleLoader::loadLoopFiles()
-{
-    // No stop tests here: a stop makes the remaining files fail quickly inside the decoding, and
-    // the completion is still posted.
-    setStatusText ("Loading loops");
-    const int first = targetBox;
-    SampleFile result;
-    {
-        const juce::ScopedLock sl (listLock);
-        skippedFiles.clear();
-    }
-    juce::SortedSet<int> toRestore;
-
-    for (const auto& file : fileList)
-    {
-        if (targetBox < 1 || targetBox > LaunchpadData::numBoxes)
-            break;
-        setCurrentFileName (file.getFileName());
-
-        const auto sf = loadSampleFile (file.getFullPathName(), targetBox);
-        if (sf.failed)
-        {
-            toRestore.add (targetBox);
-            continue;
-        }
-        if (sf.duration > context->maxSampleSeconds)
-        {
-            toRestore.add (targetBox);
-            const juce::ScopedLock sl (listLock);
-            skippedFiles.add (file.getFileNameWithoutExtension());
-            continue;
-        }
-
-        const int placed = targetBox;
-        if (! withDocument ([&]
-                            {
-                                boxTools.applySampleFile (placed, sf, loopType, false);
-                                targetBox = boxTools.nextEmptyBox (placed);
-                            }))
-            break; // the thread is being stopped: nothing more can be written
-        toRestore.removeValue (placed);
         if (placed == first)
             result = sf;
     }
@@ -433,8 +379,14 @@ void SampleLoader::loadLoopFiles()
         loadBox (box);
     }
 
-    if (onLoopDone)
-        post ([done = onLoopDone, result] { done (result); });
+    if (loops)
+    {
+        if (onLoopDone)
+            post ([done = onLoopDone, result] { done (result); });
+        return;
+    }
+    if (! shouldStop() && onSampleDone)
+        post ([done = onSampleDone, result, boxes] { done (result, boxes); });
 }
 
 void SampleLoader::updateBpm()

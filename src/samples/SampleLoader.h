@@ -140,8 +140,7 @@ private:
 
     void loadAllBoxes();
     void loadBoxList();
-    void loadSampleFiles();
-    void loadLoopFiles();
+    void loadFiles (bool loops); // the bodies of the sample (5, 6) and loop (7, 8) file jobs
     bool scanFolder();
     void updateBpm();
     void clearCache();
