@@ -4,6 +4,7 @@
 #include "engine/PackSampler.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
+#include "samples/SampleLoader.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
@@ -50,19 +51,6 @@ private:
     std::function<void()> call;
 };
 
-// Carries the end of a tempo conversion from the loader's thread to the message thread; a pending
-// notice dies with the processor.
-class KrAudioProcessor::ConversionDoneNotifier : public juce::AsyncUpdater
-{
-public:
-    explicit ConversionDoneNotifier (std::function<void()> fn) : onDone (std::move (fn)) {}
-    ~ConversionDoneNotifier() override { cancelPendingUpdate(); }
-
-private:
-    void handleAsyncUpdate() override { onDone(); }
-    std::function<void()> onDone;
-};
-
 namespace
 {
 juce::AudioPlayHead::CurrentPositionInfo defaultPosition()
@@ -96,17 +84,20 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     : juce::AudioProcessor (makeBusesProperties()),
       deviceWaitRetry (std::make_unique<DelayedCall>()),
       deviceErrorPrompt (std::make_unique<DelayedCall>()),
-      conversionDone (std::make_unique<ConversionDoneNotifier> ([this] { onConversionDone(); })),
       context (std::make_unique<Context> (userDataFolder)),
       midiMappings (std::make_unique<MidiMappings> (*context)),
       packSampler (std::make_unique<PackSampler>()),
       samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
+      sampleLoader (std::make_unique<SampleLoader> (*context)),
       thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
     bypass = p.get();
     addParameter (p.release());
+
+    // The loader stops a box's sounding voice before it replaces it.
+    sampleLoader->onStopSample = [player = samplePlayer.get()] (int boxNo) { player->stopSample (boxNo); };
 
     isStandalone = wrapperType == wrapperType_Standalone;
     lastPosition = defaultPosition();
@@ -136,6 +127,7 @@ KrAudioProcessor::~KrAudioProcessor()
     resetEditorCallbacks();
     // In reverse order of construction; every module goes before the context it reads.
     thumbnailCache.reset();
+    sampleLoader.reset(); // stops a running job, waiting for its thread
     samplePlayer.reset();
     packSampler.reset();
     midiMappings.reset();
@@ -337,10 +329,10 @@ void KrAudioProcessor::showSpinner (const juce::String& title, const juce::Strin
 
 void KrAudioProcessor::showLoaderSpinner()
 {
-    auto fileName = sampleLoader.getCurrentFileName();
+    auto fileName = sampleLoader->getCurrentFileName();
     if (fileName.length() > 53)
         fileName = fileName.substring (0, 50) + "...";
-    showSpinner (sampleLoader.getStatusText(), fileName);
+    showSpinner (sampleLoader->getStatusText(), fileName);
 }
 
 void KrAudioProcessor::hideSpinner()
@@ -366,7 +358,7 @@ void KrAudioProcessor::reportLoadErrors()
 {
     // Taken and emptied in one step: a file failing meanwhile on the loader's thread is reported
     // next time, never lost.
-    const auto errors = sampleLoader.takeLoadLog();
+    const auto errors = sampleLoader->takeLoadLog();
     if (errors.isEmpty())
         return;
 
@@ -514,8 +506,8 @@ void KrAudioProcessor::initModules()
         deviceWaitRetry->cancel();
         deviceWaitCount = 0;
         showSpinner ("Loading samples", "Please wait...");
-        if (! sampleLoader.busy)
-            sampleLoader.startJob (PendingSampleLoader::jobLoadAll);
+        if (! sampleLoader->busy)
+            sampleLoader->startJob (SampleLoader::jobAllBoxes);
         samplePlayer->loadPending = true;
         modulesStarted = true;
         LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
@@ -579,6 +571,11 @@ void KrAudioProcessor::syncWithHost (double nowMs)
     auto& s = context->settings;
     const auto& app = context->appSettings;
     const bool following = ! isStandalone && app.autoConvertTempo;
+
+    // A tempo job stopped early (the spinner's cancel) never calls back; without this the plug-in
+    // would stay silent. A completion still on its way after this is handled a second time, harmlessly.
+    if (conversionRunning && ! sampleLoader->busy)
+        onConversionDone();
 
     if (hostChanged.exchange (false))
     {
@@ -661,8 +658,18 @@ void KrAudioProcessor::convertTempoAllAsync()
     autoConvertPending = false;
     context->audioSuspended = true;
 
-    auto* notifier = conversionDone.get();
-    if (! sampleLoader.updateBpmAsync (boxes, target, [notifier] { notifier->triggerAsyncUpdate(); }))
+    // The completion may come on the loader's thread or posted to the message thread, and the
+    // processor may be gone by the time it runs: it is checked for on the message thread.
+    juce::WeakReference<KrAudioProcessor> self (this);
+    const auto onDone = [self]
+    {
+        juce::MessageManager::callAsync ([self]
+                                         {
+                                             if (auto* p = self.get())
+                                                 p->onConversionDone();
+                                         });
+    };
+    if (! sampleLoader->updateBpmAsync (boxes, target, onDone))
     {
         autoConvertPending = true;
         conversionRunning = false;
@@ -699,8 +706,8 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     deviceReady = true;
     samplePlayer->stopAllSamples();
 
-    sampleLoader.sampleRate = sampleRate;
-    sampleLoader.prepared = true;
+    sampleLoader->sampleRate = sampleRate;
+    sampleLoader->prepared = true;
 
     // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
     // load-completion period follow the rate and block size.

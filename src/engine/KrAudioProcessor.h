@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/PendingSampleLoader.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <functional>
@@ -10,6 +9,7 @@
 class Context;
 class MidiMappings;
 class PackSampler;
+class SampleLoader;
 class SamplePlayerProcessor;
 class ThumbnailCacheHolder;
 namespace tq { class Theme; }
@@ -42,7 +42,7 @@ public:
     Context& getContext() { return *context; }
     MidiMappings& getMidiMappings() { return *midiMappings; }
     PackSampler& getPackSampler() { return *packSampler; }
-    PendingSampleLoader& getSampleLoader() { return sampleLoader; }
+    SampleLoader& getSampleLoader() { return *sampleLoader; }
     SamplePlayerProcessor& getSamplePlayer() { return *samplePlayer; }
     ThumbnailCacheHolder& getThumbnailCache() { return *thumbnailCache; }
 
@@ -173,7 +173,6 @@ public:
 
 private:
     class DelayedCall;
-    class ConversionDoneNotifier;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void timerCallback() override;
@@ -186,18 +185,16 @@ private:
     void readHostPosition();
 
     // Owned one-shot timers instead of posted callbacks: none of them outlives the processor, so a
-    // host that creates and destroys instances while one waits is never called back. Declared first,
-    // so that a loader thread finishing during destruction still finds its notifier.
+    // host that creates and destroys instances while one waits is never called back.
     std::unique_ptr<DelayedCall> deviceWaitRetry;
     std::unique_ptr<DelayedCall> deviceErrorPrompt;
-    std::unique_ptr<ConversionDoneNotifier> conversionDone;
 
     // Declaration order is construction order; destruction runs in reverse.
     std::unique_ptr<Context> context;
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
     std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing
-    PendingSampleLoader sampleLoader;
+    std::unique_ptr<SampleLoader> sampleLoader;          // puts audio files into boxes, on its own thread
     std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
 
     juce::AudioParameterBool* bypass = nullptr;

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/SampleLoader.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include <gtest/gtest.h>

@@ -204,29 +204,43 @@ TEST (ProcessorLifecycle, DeviceWaitCountsDownThenAsks)
     }
 }
 
-TEST (ProcessorLifecycle, ReadyDeviceStartsTheLoadOnce)
+TEST (ProcessorLifecycle, ReadyDeviceLoadsEveryBoxThatThenPlays)
 {
     ProcessorUnderTest p;
+    const auto wav = p.home / "kick.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 2, 22050, vbtest::sine (110.0, 44100.0, 0.8f)));
+    p.context().getBoxVar (1) = vbtest::box (R"({"type": 5, "name": "Kick", "id": 1, "out": 3, "vol": 100, "pan": 0})");
+    p.context().getBoxVar (1).getDynamicObject()->setProperty (IDs::filePath, wav.getFullPathName());
+
     ModalRecorder recorder (p.context());
     int refreshes = 0;
     const int sub = p.context().launchpadBus.subscribe ([&] (LaunchpadEvent& e) { refreshes += e.type == LaunchpadEvent::refreshDevice; });
 
-    p->initModules(); // no device yet: a poll is pending
+    p->initModules(); // no device yet: a poll waits
+    EXPECT_FALSE (p->haveModulesStarted());
     p->prepareToPlay (48000.0, 128);
     EXPECT_EQ (p->getSampleLoader().sampleRate.load(), 48000.0);
     EXPECT_TRUE (p->getSampleLoader().prepared);
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted(); }, 2000));
-    EXPECT_EQ (p->getSampleLoader().jobsStarted, 1);
     EXPECT_EQ (refreshes, 1);
     EXPECT_EQ (p->getDeviceWaitCount(), 0);
+    EXPECT_TRUE (p->getSamplePlayer().loadPending.load());
     EXPECT_EQ (recorder.events.back().second[IDs::title].toString(), "Loading samples");
     EXPECT_EQ (recorder.events.back().second[IDs::message].toString(), "Please wait...");
 
-    // A loader already at work keeps its job.
-    p->getSampleLoader().busy = true;
-    p->initModules();
-    EXPECT_EQ (p->getSampleLoader().jobsStarted, 1);
-    EXPECT_EQ (refreshes, 2);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! p->getSampleLoader().busy; }, 10000));
+    ASSERT_TRUE (p.context().hasSampleVoice (1));
+    EXPECT_TRUE (p->getSampleLoader().getLoadLog().isEmpty());
+
+    // The first blocks notice the end of the load; the box then plays on its own pair.
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i)
+        vbtest::renderPairs (*p, midi, 128);
+    EXPECT_TRUE (p->getSamplePlayer().samplesLoaded.load());
+    ASSERT_TRUE (p->getSamplePlayer().playSample (1, 127, 0, 0, 0, false));
+    const auto peaks = vbtest::renderPairs (*p, midi, 128);
+    EXPECT_GT (peaks[3], 0.05f);
+    EXPECT_EQ (peaks[0], 0.0f);
     p.context().launchpadBus.unsubscribe (sub);
 }
 

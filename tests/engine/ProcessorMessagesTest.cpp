@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "samples/SampleLoader.h"
 
 using vbtest::ModalRecorder;
 using vbtest::ProcessorUnderTest;
@@ -92,28 +93,38 @@ TEST (ProcessorMessages, LoadErrorsAreShownOnceAndEmptied)
     auto& loader = p->getSampleLoader();
     int boxStateUpdates = 0;
     const int listener = p.context().boxStateTable.listeners.subscribe ([&] { ++boxStateUpdates; });
-
-    // Nothing to report: no refresh, no dialog.
     std::vector<std::tuple<juce::String, juce::String, int, int>> dialogs;
     p->openGenericTextDialog = [&] (juce::String title, juce::String text, int w, int h) { dialogs.emplace_back (title, text, w, h); };
+
+    // Nothing to report: no refresh, no dialog.
     p->reportLoadErrors();
     EXPECT_TRUE (dialogs.empty());
     EXPECT_EQ (boxStateUpdates, 0);
 
-    loader.addToLoadLog ("/music/missing.wav\n/music/gone.aif\n");
+    // A project whose sample file is gone, loaded for real.
+    p.context().getBoxVar (2) = vbtest::box (R"({"type": 5, "name": "Gone", "filePath": "/nowhere/gone \"1\".wav", "id": 2})");
+    p->prepareToPlay (44100.0, 256);
+    p->initModules();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! loader.busy; }, 10000));
+    ASSERT_TRUE (loader.getLoadLog().contains ("gone")) << loader.getLoadLog();
+    const auto log = loader.getLoadLog();
+
     p->reportLoadErrors();
     ASSERT_EQ (dialogs.size(), 1u);
     EXPECT_EQ (std::get<0> (dialogs[0]), "Error loading files");
-    EXPECT_EQ (std::get<1> (dialogs[0]),
-               "Warning! Some files were not loaded properly. Please check if files exist.\n\n/music/missing.wav\n/music/gone.aif\n");
+    EXPECT_EQ (std::get<1> (dialogs[0]), "Warning! Some files were not loaded properly. Please check if files exist.\n\n" + log);
     EXPECT_EQ (std::get<2> (dialogs[0]), 500);
     EXPECT_EQ (std::get<3> (dialogs[0]), 400);
     EXPECT_EQ (boxStateUpdates, 1);
     EXPECT_TRUE (loader.getLoadLog().isEmpty());
 
-    // Without a dialog host the list is emptied all the same.
+    // Shown once; without a dialog host the list is emptied all the same.
+    p->reportLoadErrors();
+    EXPECT_EQ (dialogs.size(), 1u);
     p->openGenericTextDialog = nullptr;
-    loader.addToLoadLog ("/x.wav");
+    p->initModules();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! loader.busy; }, 10000));
+    EXPECT_FALSE (loader.getLoadLog().isEmpty());
     p->reportLoadErrors();
     EXPECT_TRUE (loader.getLoadLog().isEmpty());
     p.context().boxStateTable.listeners.unsubscribe (listener);

@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include <thread>
+#include "samples/SampleLoader.h"
 
 using vbtest::ModalRecorder;
 using vbtest::ProcessorUnderTest;
@@ -26,52 +26,35 @@ struct FakePlayHead : juce::AudioPlayHead
     PositionInfo info;
 };
 
-// The loader's tempo job as the processor sees it: records each start and finishes when told to,
-// on a thread of its own, as the loader does.
-struct TempoJobs
-{
-    explicit TempoJobs (PendingSampleLoader& l) : loader (l)
-    {
-        loader.tempoJob = [this] (juce::Array<int> boxes, int bpm, std::function<void()> onDone)
-        {
-            if (refuse)
-                return false;
-            started.push_back ({ boxes, bpm });
-            pending = std::move (onDone);
-            loader.busy = true;
-            return true;
-        };
-    }
-
-    void finish()
-    {
-        auto done = std::move (pending);
-        loader.busy = false;
-        std::thread ([done] { done(); }).join();
-    }
-
-    PendingSampleLoader& loader;
-    bool refuse = false;
-    std::vector<std::pair<juce::Array<int>, int>> started;
-    std::function<void()> pending;
-};
-
-// A plug-in instance with two loop boxes at 120 BPM and one without a file, a fake host and a
-// fake tempo job.
+// A plug-in instance with two loop boxes of one bar at 120 BPM (real files), a loop box without a
+// file and a sample box, behind a fake host; the preview voice (which no load prunes) sounds on
+// pair 0 in every block that is not silenced.
 struct TempoFixture
 {
     TempoFixture()
     {
+        for (const auto& name : { "a.wav", "b.wav" })
+            EXPECT_TRUE (vbtest::writeAudioFile (files / name, 44100.0, 1, 88200, vbtest::sine (220.0, 44100.0)));
         p.context().appSettings.autoConvertDelay = 5;
         p.context().appSettings.autoConvertTempo = true;
-        p.context().getBoxVar (3) = vbtest::box (R"({"type": 6, "filePath": "/l/a.wav", "bpm": 120, "id": 3})");
-        p.context().getBoxVar (70) = vbtest::box (R"({"type": 6, "filePath": "/l/b.wav", "bpm": 120, "id": 70})");
+        setBox (3, R"({"type": 6, "bpm": 120, "obpm": 120, "id": 3, "length": 1, "group": 1})", "a.wav");
+        setBox (70, R"({"type": 6, "bpm": 120, "obpm": 120, "id": 70, "length": 1, "group": 2})", "b.wav");
         p.context().getBoxVar (71) = vbtest::box (R"({"type": 6, "filePath": "", "bpm": 120})");
-        p.context().getBoxVar (72) = vbtest::box (R"({"type": 5, "filePath": "/s/c.wav", "bpm": 120})");
+        setBox (72, R"({"type": 5, "bpm": 120, "id": 72})", "a.wav");
         p->setPlayHead (&head);
         p->prepareToPlay (44100.0, 256);
-        vbtest::startConstantVoice (*p, 3, 0);
+        vbtest::startConstantVoice (*p, LaunchpadData::previewBoxNo, 0);
     }
+
+    void setBox (int boxNo, const char* json, const juce::String& file)
+    {
+        p.context().getBoxVar (boxNo) = vbtest::box (json);
+        p.context().getBoxVar (boxNo).getDynamicObject()->setProperty (IDs::filePath, (files / file).getFullPathName());
+    }
+
+    int boxBpm (int boxNo) { return (int) p.context().getBoxVar (boxNo)[IDs::bpm]; }
+
+    bool waitForConversion() { return vbtest::runMessageLoopUntil ([this] { return ! p->isConversionRunning(); }, 30000); }
 
     ~TempoFixture() { p->setPlayHead (nullptr); }
 
@@ -92,9 +75,9 @@ struct TempoFixture
         return vbtest::renderPairs (*p, midi)[0] == 0.0f;
     }
 
+    vbtest::TempFolder files;
     ProcessorUnderTest p;
     FakePlayHead head;
-    TempoJobs jobs { p->getSampleLoader() };
 };
 } // namespace
 
@@ -112,20 +95,27 @@ TEST (ProcessorTempo, StoppedHostConvertsAfterTheDelay)
     EXPECT_FALSE (f.silent()); // the host is stopped: sound goes on while the conversion is due
 
     f.step (90.0, false, 5999.0);
-    EXPECT_TRUE (f.jobs.started.empty());
+    EXPECT_FALSE (f.p->isConversionRunning());
     f.step (90.0, false, 6000.0);
-    ASSERT_EQ (f.jobs.started.size(), 1u);
-    EXPECT_EQ (f.jobs.started[0].first, (juce::Array<int> { 3, 70 }));
-    EXPECT_EQ (f.jobs.started[0].second, 90);
-    EXPECT_EQ (stops, 1);
     EXPECT_TRUE (f.p->isConversionRunning());
+    EXPECT_EQ (stops, 1);
     EXPECT_FALSE (f.p->isAutoConvertPending());
     EXPECT_TRUE (f.silent());
 
-    f.jobs.finish();
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! f.p->isConversionRunning(); }, 2000));
+    ASSERT_TRUE (f.waitForConversion());
     EXPECT_FALSE (f.silent());
     EXPECT_EQ (recorder.types().back(), ModalTypes::refreshViews);
+    // The loop boxes with a file were converted; the others were not listed.
+    EXPECT_EQ (f.boxBpm (3), 90);
+    EXPECT_EQ (f.boxBpm (70), 90);
+    EXPECT_EQ (f.boxBpm (71), 120);
+    EXPECT_EQ (f.boxBpm (72), 120);
+    {
+        const juce::ScopedLock sl (f.p.context().sampleLock);
+        const auto& voice = f.p.context().getSampleVoice (3);
+        ASSERT_EQ (voice.boxNo, 3);
+        EXPECT_NEAR ((double) f.p.context().sampleStore[(size_t) voice.bufferIndex].length, 88200.0 * 120.0 / 90.0, 2000.0);
+    }
     playerBus().unsubscribe (stopSub);
 }
 
@@ -138,19 +128,21 @@ TEST (ProcessorTempo, PlayingHostStaysSilentUntilItStopsOrRestarts)
     f.step (100.0, true, 100.0);
     EXPECT_TRUE (f.silent());
     f.step (100.0, true, 20000.0);
-    EXPECT_TRUE (f.jobs.started.empty());
+    EXPECT_FALSE (f.p->isConversionRunning());
     EXPECT_TRUE (f.silent());
 
     // Stopping brings the sound back and restarts the delay from the stop.
     f.step (100.0, false, 30000.0);
     EXPECT_FALSE (f.silent());
     f.step (100.0, false, 34999.0);
-    EXPECT_TRUE (f.jobs.started.empty());
+    EXPECT_FALSE (f.p->isConversionRunning());
 
     // Playing again before the delay ran out converts at once.
     f.step (100.0, true, 35000.0);
-    ASSERT_EQ (f.jobs.started.size(), 1u);
-    EXPECT_EQ (f.jobs.started[0].second, 100);
+    EXPECT_TRUE (f.p->isConversionRunning());
+    EXPECT_TRUE (f.silent());
+    ASSERT_TRUE (f.waitForConversion());
+    EXPECT_EQ (f.boxBpm (3), 100);
 }
 
 TEST (ProcessorTempo, TempoChangeDuringAConversionConvertsAgain)
@@ -159,27 +151,24 @@ TEST (ProcessorTempo, TempoChangeDuringAConversionConvertsAgain)
     f.step (90.0, true, 0.0);
     f.step (90.0, false, 10.0);
     f.step (90.0, false, 6000.0);
-    ASSERT_EQ (f.jobs.started.size(), 1u);
+    ASSERT_TRUE (f.p->isConversionRunning());
 
     f.step (110.0, false, 7000.0); // arrives while the loader converts to 90
     EXPECT_EQ ((double) f.p.settings()[IDs::bpm], 110.0);
-    EXPECT_FALSE (f.p->isAutoConvertPending());
-
-    // The boxes are at 90 now, as the loader would leave them.
-    for (int boxNo : { 3, 70 })
-        f.p.context().getBoxVar (boxNo).getDynamicObject()->setProperty (IDs::bpm, 90);
-    f.jobs.finish();
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! f.p->isConversionRunning(); }, 2000));
-    EXPECT_TRUE (f.p->isAutoConvertPending());
+    ASSERT_TRUE (f.waitForConversion());
+    EXPECT_EQ (f.boxBpm (3), 90);
+    EXPECT_TRUE (f.p->isAutoConvertPending()); // the boxes are not at the host's tempo yet
 
     const double later = juce::Time::getMillisecondCounterHiRes() + 6000.0;
     f.step (110.0, false, later);
-    ASSERT_EQ (f.jobs.started.size(), 2u);
-    EXPECT_EQ (f.jobs.started[1].second, 110);
-    EXPECT_EQ (f.jobs.started[1].first, (juce::Array<int> { 3, 70 }));
+    EXPECT_TRUE (f.p->isConversionRunning());
+    ASSERT_TRUE (f.waitForConversion());
+    EXPECT_EQ (f.boxBpm (3), 110);
+    EXPECT_EQ (f.boxBpm (70), 110);
+    EXPECT_FALSE (f.p->isAutoConvertPending());
 }
 
-TEST (ProcessorTempo, NothingToConvertOutOfRangeOrBusyLoader)
+TEST (ProcessorTempo, NothingToConvertOutOfRangeBusyOrStoppedLoader)
 {
     {
         // A tempo the loader cannot convert to ends the request instead of silencing the host forever.
@@ -188,7 +177,7 @@ TEST (ProcessorTempo, NothingToConvertOutOfRangeOrBusyLoader)
         EXPECT_EQ ((double) f.p.settings()[IDs::bpm], 250.0);
         f.step (250.0, false, 10.0);
         f.step (250.0, true, 20.0);
-        EXPECT_TRUE (f.jobs.started.empty());
+        EXPECT_FALSE (f.p->isConversionRunning());
         EXPECT_FALSE (f.p->isAutoConvertPending());
         EXPECT_FALSE (f.silent());
     }
@@ -197,28 +186,42 @@ TEST (ProcessorTempo, NothingToConvertOutOfRangeOrBusyLoader)
         TempoFixture f;
         int stops = 0;
         const int stopSub = playerBus().subscribe ([&] (PlayerEvent& e) { stops += e.kind == PlayerEvent::stop; });
-        f.step (120.5, true, 0.0);
-        f.step (120.5, false, 10.0);
-        for (int boxNo : { 3, 70 })
-            f.p.context().getBoxVar (boxNo).getDynamicObject()->setProperty (IDs::bpm, 120);
-        f.step (120.0, true, 20.0); // 120.0 truncates to the boxes' tempo
-        EXPECT_TRUE (f.jobs.started.empty());
+        f.step (120.0, true, 0.0); // converts at once: nothing to do
+        EXPECT_FALSE (f.silent());
+        f.step (120.5, true, 10.0); // due while the host plays
+        EXPECT_TRUE (f.silent());
+        f.step (120.5, false, 20.0);
+        EXPECT_FALSE (f.silent());
+        f.step (120.5, false, 5020.0); // 120.5 truncates to the boxes' tempo
+        EXPECT_FALSE (f.p->isConversionRunning());
         EXPECT_EQ (stops, 0);
         EXPECT_FALSE (f.p->isAutoConvertPending());
+        EXPECT_FALSE (f.silent());
         playerBus().unsubscribe (stopSub);
     }
     {
         // A busy loader leaves the request pending; a later tick on which the rules hold retries.
         TempoFixture f;
-        f.jobs.refuse = true;
+        auto& loader = f.p->getSampleLoader();
+        loader.prepared = false; // the load of all boxes now waits for the device
+        loader.startJob (SampleLoader::jobAllBoxes);
         f.step (90.0, false, 0.0);
         f.step (90.0, false, 5000.0);
         EXPECT_TRUE (f.p->isAutoConvertPending());
         EXPECT_FALSE (f.p->isConversionRunning());
         EXPECT_FALSE (f.p.context().audioSuspended);
-        f.jobs.refuse = false;
+        loader.stopLoading();
+        loader.prepared = true;
         f.step (90.0, false, 5030.0);
-        EXPECT_EQ (f.jobs.started.size(), 1u);
+        EXPECT_TRUE (f.p->isConversionRunning());
+
+        // A job stopped early never reports back: the next tick ends the silence all the same.
+        loader.stopLoading();
+        f.step (90.0, false, 5060.0);
+        EXPECT_FALSE (f.p->isConversionRunning());
+        EXPECT_FALSE (f.silent());
+        vbtest::runMessageLoopUntil ([] { return false; }, 100); // a completion already posted is harmless
+        EXPECT_FALSE (f.silent());
     }
 }
 
@@ -228,10 +231,11 @@ TEST (ProcessorTempo, StandaloneAndSwitchedOffConversionOnlyFollowOrIgnore)
         TempoFixture f;
         f.p.context().appSettings.autoConvertTempo = false;
         f.step (90.0, true, 0.0);
+        EXPECT_FALSE (f.silent());
         f.step (90.0, false, 10000.0);
         EXPECT_EQ ((double) f.p.settings()[IDs::bpm], 90.0); // the project follows the host
         EXPECT_FALSE (f.p->isAutoConvertPending());
-        EXPECT_TRUE (f.jobs.started.empty());
+        EXPECT_FALSE (f.p->isConversionRunning());
     }
     {
         ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
