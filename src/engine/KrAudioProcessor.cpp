@@ -88,16 +88,12 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       midiMappings (std::make_unique<MidiMappings> (*context)),
       packSampler (std::make_unique<PackSampler>()),
       samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
-      sampleLoader (std::make_unique<SampleLoader> (*context)),
       thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
     bypass = p.get();
     addParameter (p.release());
-
-    // The loader stops a box's sounding voice before it replaces it.
-    sampleLoader->onStopSample = [player = samplePlayer.get()] (int boxNo) { player->stopSample (boxNo); };
 
     isStandalone = wrapperType == wrapperType_Standalone;
     lastPosition = defaultPosition();
@@ -127,11 +123,15 @@ KrAudioProcessor::~KrAudioProcessor()
     resetEditorCallbacks();
     // In reverse order of construction; every module goes before the context it reads.
     thumbnailCache.reset();
-    sampleLoader.reset(); // stops a running job, waiting for its thread
-    samplePlayer.reset();
+    samplePlayer.reset(); // stops the loader's running job first, waiting for its thread
     packSampler.reset();
     midiMappings.reset();
     context.reset();
+}
+
+SampleLoader& KrAudioProcessor::getSampleLoader()
+{
+    return samplePlayer->loader;
 }
 
 //==============================================================================
@@ -329,10 +329,10 @@ void KrAudioProcessor::showSpinner (const juce::String& title, const juce::Strin
 
 void KrAudioProcessor::showLoaderSpinner()
 {
-    auto fileName = sampleLoader->getCurrentFileName();
+    auto fileName = samplePlayer->loader.getCurrentFileName();
     if (fileName.length() > 53)
         fileName = fileName.substring (0, 50) + "...";
-    showSpinner (sampleLoader->getStatusText(), fileName);
+    showSpinner (samplePlayer->loader.getStatusText(), fileName);
 }
 
 void KrAudioProcessor::hideSpinner()
@@ -358,7 +358,7 @@ void KrAudioProcessor::reportLoadErrors()
 {
     // Taken and emptied in one step: a file failing meanwhile on the loader's thread is reported
     // next time, never lost.
-    const auto errors = sampleLoader->takeLoadLog();
+    const auto errors = samplePlayer->loader.takeLoadLog();
     if (errors.isEmpty())
         return;
 
@@ -506,8 +506,8 @@ void KrAudioProcessor::initModules()
         deviceWaitRetry->cancel();
         deviceWaitCount = 0;
         showSpinner ("Loading samples", "Please wait...");
-        if (! sampleLoader->busy)
-            sampleLoader->startJob (SampleLoader::jobAllBoxes);
+        if (! samplePlayer->loader.busy)
+            samplePlayer->loader.startJob (SampleLoader::jobAllBoxes);
         samplePlayer->loadPending = true;
         modulesStarted = true;
         LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
@@ -574,7 +574,7 @@ void KrAudioProcessor::syncWithHost (double nowMs)
 
     // A tempo job stopped early (the spinner's cancel) never calls back; without this the plug-in
     // would stay silent. A completion still on its way after this is handled a second time, harmlessly.
-    if (conversionRunning && ! sampleLoader->busy)
+    if (conversionRunning && ! samplePlayer->loader.busy)
         onConversionDone();
 
     if (hostChanged.exchange (false))
@@ -669,7 +669,7 @@ void KrAudioProcessor::convertTempoAllAsync()
                                                  p->onConversionDone();
                                          });
     };
-    if (! sampleLoader->updateBpmAsync (boxes, target, onDone))
+    if (! samplePlayer->loader.updateBpmAsync (boxes, target, onDone))
     {
         autoConvertPending = true;
         conversionRunning = false;
@@ -706,8 +706,8 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     deviceReady = true;
     samplePlayer->stopAllSamples();
 
-    sampleLoader->sampleRate = sampleRate;
-    sampleLoader->prepared = true;
+    samplePlayer->loader.sampleRate = sampleRate;
+    samplePlayer->loader.prepared = true;
 
     // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
     // load-completion period follow the rate and block size.

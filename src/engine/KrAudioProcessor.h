@@ -42,7 +42,7 @@ public:
     Context& getContext() { return *context; }
     MidiMappings& getMidiMappings() { return *midiMappings; }
     PackSampler& getPackSampler() { return *packSampler; }
-    SampleLoader& getSampleLoader() { return *sampleLoader; }
+    SampleLoader& getSampleLoader();
     SamplePlayerProcessor& getSamplePlayer() { return *samplePlayer; }
     ThumbnailCacheHolder& getThumbnailCache() { return *thumbnailCache; }
 
@@ -193,8 +193,7 @@ private:
     std::unique_ptr<Context> context;
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
-    std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing
-    std::unique_ptr<SampleLoader> sampleLoader;          // puts audio files into boxes, on its own thread
+    std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing, with the sample loader
     std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
 
     juce::AudioParameterBool* bypass = nullptr;
