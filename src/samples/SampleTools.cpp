@@ -42,6 +42,17 @@ int tempoFromRatio (int originalBpm, double ratio)
         return minBoxBpm - 1;
     return (int) std::round (q);
 }
+// A completion for the loader that reaches onDone only while the tools exist: the loader posts it
+// later, when the owner may be gone.
+template <typename... Args>
+std::function<void (Args...)> whileAlive (SampleTools* tools, std::function<void (Args...)> onDone)
+{
+    return [self = juce::WeakReference<SampleTools> (tools), onDone = std::move (onDone)] (Args... args)
+    {
+        if (self != nullptr && onDone)
+            onDone (std::move (args)...);
+    };
+}
 } // namespace
 
 //==============================================================================
@@ -133,110 +144,84 @@ bool SampleTools::reportIfLoaderBusy()
     return true;
 }
 
+bool SampleTools::acceptAnswer (Command command, const juce::Array<juce::File>& chosen, const std::function<void()>& onCancel)
+{
+    if (isFolderCommand (command))
+    {
+        if (chosen.isEmpty() || ! chosen.getFirst().isDirectory())
+        {
+            onCancel();
+            return false;
+        }
+        rememberLastFolder (chosen.getFirst());
+    }
+    else
+    {
+        rememberLastFolderOf (chosen);
+        if (chosen.isEmpty())
+        {
+            onCancel();
+            return false;
+        }
+    }
+    return ! reportIfLoaderBusy();
+}
+
 void SampleTools::openSampleFile (int boxNo, std::function<void (SampleFile)> onDone)
 {
-    startOpenCommand (Command::sampleFiles,
-                      [this, boxNo, onDone] (juce::Array<juce::File> files)
+    const auto command = Command::sampleFiles;
+    startOpenCommand (command,
+                      [this, command, boxNo, onDone] (juce::Array<juce::File> files)
                       {
-                          rememberLastFolderOf (files);
-                          if (files.isEmpty())
-                          {
-                              if (onDone)
-                                  onDone (SampleFile());
+                          if (! acceptAnswer (command, files, [&] { if (onDone) onDone (SampleFile()); }))
                               return;
-                          }
-                          if (reportIfLoaderBusy())
-                              return;
-
-                          juce::WeakReference<SampleTools> self (this);
                           loader.openSampleFilesAsync (boxNo, files,
-                                                       [self, onDone] (SampleFile sf, juce::Array<int>)
-                                                       {
-                                                           if (self != nullptr && onDone)
-                                                               onDone (std::move (sf));
-                                                       });
+                                                       [done = whileAlive (this, onDone)] (SampleFile sf, juce::Array<int>)
+                                                       { done (std::move (sf)); });
                       });
 }
 
 void SampleTools::openLoopFile (int boxNo, std::function<void (SampleFile)> onDone)
 {
-    startOpenCommand (Command::loopFiles,
-                      [this, boxNo, onDone] (juce::Array<juce::File> files)
+    const auto command = Command::loopFiles;
+    startOpenCommand (command,
+                      [this, command, boxNo, onDone] (juce::Array<juce::File> files)
                       {
-                          rememberLastFolderOf (files);
-                          if (files.isEmpty())
-                          {
-                              if (onDone)
-                                  onDone (SampleFile());
+                          if (! acceptAnswer (command, files, [&] { if (onDone) onDone (SampleFile()); }))
                               return;
-                          }
-                          if (reportIfLoaderBusy())
-                              return;
-
-                          juce::WeakReference<SampleTools> self (this);
                           loader.targetBox = boxNo;
                           loader.fileList = files;
                           loader.setCurrentFileName (files.getFirst().getFileName());
-                          loader.setStatusText (getOpenCommand (Command::loopFiles).statusText);
-                          loader.onLoopDone = [self, onDone] (SampleFile sf)
-                          {
-                              if (self != nullptr && onDone)
-                                  onDone (std::move (sf));
-                          };
-                          loader.startJob (SampleLoader::jobLoopFiles);
+                          loader.setStatusText (getOpenCommand (command).statusText);
+                          loader.onLoopDone = whileAlive (this, onDone);
+                          loader.startJob (getOpenCommand (command).job);
                       });
 }
 
 void SampleTools::openSampleDirectory (int boxNo, std::function<void (SampleFile, juce::Array<int>)> onDone)
 {
-    startOpenCommand (Command::sampleFolder,
-                      [this, boxNo, onDone] (juce::Array<juce::File> chosen)
+    const auto command = Command::sampleFolder;
+    startOpenCommand (command,
+                      [this, command, boxNo, onDone] (juce::Array<juce::File> chosen)
                       {
-                          const auto folder = chosen.isEmpty() ? juce::File() : chosen.getFirst();
-                          if (! folder.isDirectory())
-                          {
-                              if (onDone)
-                                  onDone (SampleFile(), {});
+                          if (! acceptAnswer (command, chosen, [&] { if (onDone) onDone (SampleFile(), {}); }))
                               return;
-                          }
-                          rememberLastFolder (folder);
-                          if (reportIfLoaderBusy())
-                              return;
-
-                          juce::WeakReference<SampleTools> self (this);
-                          loader.onSampleDone = [self, onDone] (SampleFile sf, juce::Array<int> boxes)
-                          {
-                              if (self != nullptr && onDone)
-                                  onDone (std::move (sf), std::move (boxes));
-                          };
+                          loader.onSampleDone = whileAlive (this, onDone);
                           loader.onLoopDone = nullptr;
-                          startFolderJob (Command::sampleFolder, boxNo, folder);
+                          startFolderJob (command, boxNo, chosen.getFirst());
                       });
 }
 
 void SampleTools::openLoopDirectory (int boxNo, std::function<void (SampleFile)> onDone)
 {
-    startOpenCommand (Command::loopFolder,
-                      [this, boxNo, onDone] (juce::Array<juce::File> chosen)
+    const auto command = Command::loopFolder;
+    startOpenCommand (command,
+                      [this, command, boxNo, onDone] (juce::Array<juce::File> chosen)
                       {
-                          const auto folder = chosen.isEmpty() ? juce::File() : chosen.getFirst();
-                          if (! folder.isDirectory())
-                          {
-                              if (onDone)
-                                  onDone (SampleFile());
+                          if (! acceptAnswer (command, chosen, [&] { if (onDone) onDone (SampleFile()); }))
                               return;
-                          }
-                          rememberLastFolder (folder);
-                          if (reportIfLoaderBusy())
-                              return;
-
-                          juce::WeakReference<SampleTools> self (this);
-                          loader.onLoopDone = [self, onDone] (SampleFile sf)
-                          {
-                              if (self != nullptr && onDone)
-                                  onDone (std::move (sf));
-                          };
-                          startFolderJob (Command::loopFolder, boxNo, folder);
+                          loader.onLoopDone = whileAlive (this, onDone);
+                          startFolderJob (command, boxNo, chosen.getFirst());
                       });
 }
 

@@ -145,6 +145,9 @@ private:
     void startOpenCommand (Command command, std::function<void (juce::Array<juce::File>)> onChosen);
     void startFolderJob (Command command, int boxNo, const juce::File& folder);
     bool reportIfLoaderBusy();
+    // The common part of every command's answer: remembers where the user looked, answers a cancel
+    // at once through onCancel, and refuses while the loader is busy. True when the job may start.
+    bool acceptAnswer (Command command, const juce::Array<juce::File>& chosen, const std::function<void()>& onCancel);
 
     int readProjectBpm();
     juce::String samplePathOf (int boxNo); // resolved filePath of a type 5 box, else empty
