@@ -2,15 +2,6 @@
 
 namespace
 {
-std::vector<int> passFrames (const std::vector<std::pair<int, int>>& marks)
-{
-    std::vector<int> frames;
-    for (const auto& m : marks)
-        if (m.second == 0)
-            frames.push_back (m.first);
-    return frames;
-}
-
 struct LaunchCase
 {
     double rate;

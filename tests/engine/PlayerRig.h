@@ -228,6 +228,16 @@ struct PlayerRig : ::testing::Test
         return found;
     }
 
+    // The frames of the passes among marks.
+    static std::vector<int> passFrames (const std::vector<std::pair<int, int>>& found)
+    {
+        std::vector<int> result;
+        for (const auto& m : found)
+            if (m.second == 0)
+                result.push_back (m.first);
+        return result;
+    }
+
     double samplesPerBar (int bpm) const { return rate * 60.0 / bpm * context.timeSigNumerator.load(); }
 
     // Where the own clock puts beat `beat` of a transport started before the first block at a
