@@ -73,7 +73,9 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
         scratch.clear();
         renderBlock (0.0);
         samplePlayer.renderNextBlock (scratch);
-        const int n = juce::jmin (length - written, scratch.getNumSamples());
+        // The last block ends on the end bar line, not on a block boundary.
+        const auto framesToEnd = (int) std::ceil ((endBeat - position) * samplesPerBeat - 1.0e-6);
+        const int n = juce::jmin (length - written, scratch.getNumSamples(), framesToEnd);
         for (int ch = 0; ch < 2; ++ch)
             result.addFrom (ch, written, scratch, ch, 0, n);
         written += n;
