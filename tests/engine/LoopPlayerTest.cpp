@@ -1,4 +1,6 @@
 #include "PlayerRig.h"
+#include "model/AllocationCounter.h"
+#include <thread>
 
 namespace
 {
@@ -316,8 +318,12 @@ TEST_F (PlayerRig, WritesFromTheAudioThreadArePostedToTheMessageThread)
     setSetting (IDs::timelineTempStart, 2.0);
     setTimeline ({ {}, {}, { 1 }, {} });
 
+    // The document grows by a bar that no rebuild has seen yet.
+    context.project[IDs::timeline].getArray()->add (context.project[IDs::timeline][0].clone());
+
     std::thread audio ([this] { loops.queueLoop (loops.getLoopBox (1), 0.0, -1, 1); });
     audio.join();
+    EXPECT_EQ (context.timelineRows.size(), 4) << "the audio thread does not rebuild the timeline";
 
     EXPECT_TRUE (loops.running);
     EXPECT_EQ (loops.loopStartBar, 2);
@@ -326,6 +332,7 @@ TEST_F (PlayerRig, WritesFromTheAudioThreadArePostedToTheMessageThread)
     EXPECT_EQ ((int) context.settings[IDs::bpm], 120);
 
     loops.writeQueue.drain();
+    EXPECT_EQ (context.timelineRows.size(), 5) << "the message thread rebuilt it";
     EXPECT_FALSE ((bool) context.settings[IDs::timelineTempStartActive]);
     EXPECT_EQ ((int) context.settings[IDs::bpm], 90);
 
@@ -349,4 +356,36 @@ TEST_F (PlayerRig, BoxesWithoutATempoKeepTheClock)
     runUntilFrame (ownClockFrame (9.0, 120));
     EXPECT_EQ (loops.bpm, 120);
     EXPECT_EQ (passFrames (marks (0)).size(), 3u) << "group 1 keeps playing";
+}
+
+// The audio thread's work allocates nothing: bar lines with loop starts, restarts and stops, a
+// tempo change, timeline clips, a stop marker and a sample event, and a beat pattern sounding.
+TEST_F (PlayerRig, AudioThreadWorkAllocatesNothing)
+{
+    prepare (44100.0, 512, 2);
+    makeLoop (1, 1, 2, 120);
+    makeLoop (2, 2, 1, 90, true, 1);
+    makeSample (10);
+    setTimeline ({ { 1 }, {}, { 0, 2 }, {}, { -1 }, {}, {}, {} }, { { 0, 0 }, { 10, 90 } });
+    setSetting (IDs::timelineActive, true);
+    loops.play();
+    beats.launchBeat (juce::JSON::parse (R"({"type": 2, "group": 3, "out": 1, "data": {"g": [{"n": 42, "d": [100, 128, 90]}]}})"), 2, 0);
+
+    juce::AudioBuffer<float> buffer (4, block);
+    juce::MidiBuffer blockMidi;
+    blockMidi.ensureSize (8192);
+    long allocations = 0;
+    for (int b = 0; b < 6 * 88200 / block; ++b)
+    {
+        const vbtest::ScopedAllocationCount count;
+        buffer.clear();
+        blockMidi.clear();
+        samples.renderNextBlock (buffer);
+        loops.process (buffer, 0.0, nullptr);
+        beats.process (buffer, blockMidi, clock());
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (loops.bpm, 90) << "the tempo change happened";
+    EXPECT_EQ (loops.currentSlots[0].state, LoopSlot::idle) << "the stop marker was reached";
 }
