@@ -37,9 +37,9 @@ void BeatPattern::reset()
     startStep = 0.0;
     stopStep = -1.0;
     scheduled = false;
-    events.clear();
-    trackSteps.clear();
-    trackCount = 0;
+    events.clear(); // keeps the storage: a reset may run on the audio thread
+    for (auto& row : trackSteps)
+        std::fill (row.begin(), row.end(), 0);
     box = -1;
     page = -1;
     steps = 32;

@@ -93,26 +93,72 @@ void BeatPlayerProcessor::rebuildSchedule()
         return;
     playerBus().emit (PlayerEvent::play, 1, 0, 0, 0);
 
+    const int projectBpm = juce::roundToInt (context.bpm.load());
+    bpm = projectBpm > 0 ? projectBpm : bpm; // a tempo of 0 or less keeps the last one
+    const double bps = bpm / 60.0;
+    beatsPerBlock = blockSize * bps / sampleRate;
+    beatsPerSample = bps / sampleRate;
+    stepsPerBlock = stepsPerBar * 0.25 * beatsPerBlock;
+
+    // The records are cleared by whichever thread takes patternLock next: this may run on the audio
+    // thread (a host start), which never waits for the lock.
+    stepPosition = -1.0;
+    resetPending = true;
+    if (isMessageThread())
     {
         const juce::ScopedLock pl (patternLock);
-        const int projectBpm = juce::roundToInt (context.bpm.load());
-        bpm = projectBpm > 0 ? projectBpm : bpm; // a tempo of 0 or less keeps the last one
+        applyPending();
+    }
+
+    playerBus().emit (PlayerEvent::started, 1, 0, 0, 0);
+}
+
+// Under patternLock: a transport start's reset, then the group stops asked for meanwhile. Returns
+// the number of groupBoxStopping events left in `stopping` for the caller to emit after the lock.
+int BeatPlayerProcessor::applyPending()
+{
+    if (resetPending.exchange (false))
+    {
         stepPosition = -1.0;
         for (auto& pattern : patterns)
             pattern.reset();
-
-        const double bps = bpm / 60.0;
-        beatsPerBlock = blockSize * bps / sampleRate;
-        beatsPerSample = bps / sampleRate;
-        stepsPerBlock = stepsPerBar * 0.25 * beatsPerBlock;
-
+        // A record takes part in the run when its pattern starts at step 0 and has not ended; after
+        // the reset none has a pattern, so none does.
         for (auto& pattern : patterns)
             pattern.scheduled = pattern.hasPattern && pattern.startStep <= 0.0
                                 && (pattern.stopStep == -1.0 || pattern.stopStep > 0.0);
         originPending = true;
     }
 
-    playerBus().emit (PlayerEvent::started, 1, 0, 0, 0);
+    int count = 0;
+    const int groups = pendingStops.exchange (0);
+    for (int group = 1; group <= numGroups; ++group)
+    {
+        if ((groups & (1 << (group - 1))) == 0)
+            continue;
+        elapsedSteps = 0.0;
+        bool emitted = false;
+        // Both records of the group: the one that plays may be either, and one may wait for its start.
+        for (int r = 2 * group - 2; r <= 2 * group - 1; ++r)
+        {
+            auto& pattern = patterns[(size_t) r];
+            if ((pattern.scheduled || pattern.state == BeatPattern::playing) && pattern.box != -1)
+            {
+                pattern.state = BeatPattern::stopping;
+                pattern.stopStep = getBeatsPerBar();
+                if (! emitted)
+                    stopping[(size_t) count++] = { PlayerEvent::groupBoxStopping, group, pattern.box, pattern.slot, pattern.page };
+                emitted = true;
+            }
+        }
+    }
+    return count;
+}
+
+bool BeatPlayerProcessor::isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
 }
 
 void BeatPlayerProcessor::stopTransport()
@@ -137,28 +183,24 @@ void BeatPlayerProcessor::stopBeatGroup (int group)
 {
     if (group < 1 || group > numGroups)
         return;
+    pendingStops.fetch_or (1 << (group - 1));
 
-    PlayerEvent stopping;
-    bool emit = false;
+    // Off the message thread (a loop queued by the audio thread) the stop waits for the next block
+    // when the lock is busy.
+    int count = 0;
+    if (isMessageThread())
     {
         const juce::ScopedLock pl (patternLock);
-        elapsedSteps = 0.0;
-        // Both records of the group: the one that plays may be either, and one may wait for its start.
-        for (int r = 2 * group - 2; r <= 2 * group - 1; ++r)
-        {
-            auto& pattern = patterns[(size_t) r];
-            if ((pattern.scheduled || pattern.state == BeatPattern::playing) && pattern.box != -1)
-            {
-                pattern.state = BeatPattern::stopping;
-                pattern.stopStep = getBeatsPerBar();
-                if (! emit)
-                    stopping = { PlayerEvent::groupBoxStopping, group, pattern.box, pattern.slot, pattern.page };
-                emit = true;
-            }
-        }
+        count = applyPending();
     }
-    if (emit)
-        playerBus().emit (stopping);
+    else
+    {
+        const juce::ScopedTryLock pl (patternLock);
+        if (pl.isLocked())
+            count = applyPending();
+    }
+    for (int i = 0; i < count; ++i)
+        playerBus().emit (stopping[(size_t) i]);
 }
 
 void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
@@ -177,8 +219,10 @@ void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
     PlayerEvent replaced;
     bool emitReplaced = false;
     int slot = 0;
+    int stops = 0;
     {
         const juce::ScopedLock pl (patternLock);
+        stops = applyPending();
         elapsedSteps = 0.0;
         auto& first = patterns[(size_t) (2 * g - 2)];
         auto& current = first.scheduled ? first : patterns[(size_t) (2 * g - 1)];
@@ -205,6 +249,8 @@ void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
         slot = target.slot;
     }
 
+    for (int i = 0; i < stops; ++i)
+        playerBus().emit (stopping[(size_t) i]);
     if (emitReplaced)
         playerBus().emit (replaced);
     playerBus().emit (PlayerEvent::groupBoxStarted, g, pad, slot, page);
@@ -242,7 +288,12 @@ void BeatPlayerProcessor::process (juce::AudioBuffer<float>& output, juce::MidiB
     wasRunning = true;
 
     const juce::ScopedTryLock pl (patternLock);
-    if (! pl.isLocked() || clock.beatsPerBlock <= 0.0 || clock.samplesPerBeat <= 0.0)
+    if (! pl.isLocked())
+        return;
+    const int stops = applyPending();
+    for (int i = 0; i < stops; ++i)
+        playerBus().emit (stopping[(size_t) i]);
+    if (clock.beatsPerBlock <= 0.0 || clock.samplesPerBeat <= 0.0)
         return;
 
     if (originPending)

@@ -2,6 +2,7 @@
 
 #include "engine/BeatPattern.h"
 #include "engine/PackSampler.h"
+#include "model/Events.h"
 #include "model/LaunchpadData.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -34,9 +35,10 @@ struct BeatClock
 // and sends the same notes as MIDI on the group's channel (group1ch..group8ch). Like the loop player
 // it schedules one block ahead: what it schedules in one block sounds in the next, with the loops.
 //
-// Threads. The records are written on the message thread (launches, stops, transport events) under
-// `patternLock`; `process` (audio thread) only tries that lock and skips scheduling for a block when
-// it is busy. PlayerEvents are never emitted while the lock is held.
+// Threads. The records are written under `patternLock`: the message thread (launches, stops,
+// transport events) takes it; the audio thread (`process`, and the transport starts and group stops
+// that reach it through PlayerEvents) only tries it, and what it could not do waits as a pending
+// reset or stop for the next holder of the lock. PlayerEvents are never emitted while it is held.
 class BeatPlayerProcessor : private juce::ValueTree::Listener
 {
 public:
@@ -83,6 +85,8 @@ public:
 
 private:
     void stopTransport();
+    int applyPending();
+    static bool isMessageThread();
     void schedule (BeatPattern& pattern, double fromStep, double toStep, const BeatClock& clock, bool noteOffs);
     void sendNote (int group, int note, int velocity, double step, const BeatClock& clock);
     int channelOf (int group) const;
@@ -105,6 +109,11 @@ private:
     bool wasRunning = false;
 
     std::array<std::atomic<int>, numGroups> channels; // group1ch..group8ch (message-write, audio-read)
+
+    // Work asked for by threads that could not take patternLock (any-write, applied under the lock).
+    std::atomic<bool> resetPending { false };
+    std::atomic<int> pendingStops { 0 }; // bit g - 1: stop group g's beat at the next bar boundary
+    std::array<PlayerEvent, numGroups> stopping; // the notices applyPending leaves, under patternLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatPlayerProcessor)
 };

@@ -53,6 +53,8 @@ LoopPlayerProcessor::LoopPlayerProcessor (Context& c, SamplePlayerProcessor& pla
     {
         if (hostPlaying) // the host's transport rules
             return;
+        if (e.kind != PlayerEvent::play && e.kind != PlayerEvent::stop && e.kind != PlayerEvent::stopLoopInGroup)
+            return; // notices only: no lock for them
         const juce::ScopedLock tl (context.timelineLock);
         if (e.kind == PlayerEvent::play)
         {

@@ -1,5 +1,6 @@
 #include "PlayerRig.h"
 #include "model/MidiMappings.h"
+#include <thread>
 
 namespace
 {
@@ -241,4 +242,47 @@ TEST_F (PlayerRig, BeatNotesFollowTheGroupsKeyMap)
     mapped.launchBeat (beatBox (2, R"({"g": [{"n": 36, "d": [100]}]})"), 1, 0);
     EXPECT_EQ (mapped.patterns[2].events, (std::vector<int> { 36 })) << "group 2 keeps General MIDI";
     loops.stop();
+}
+
+// The audio thread never waits for the beat records: while the message thread holds them, a host
+// start and a loop that stops the group's beat are left pending, and the next block that gets the
+// records carries them out.
+TEST_F (PlayerRig, AudioThreadNeverWaitsForTheBeatRecords)
+{
+    prepare (44100.0, 512, 2);
+    makeLoop (1, 1, 1, 120);
+    EventRecorder recorder;
+
+    // Runs the work on a thread of its own while the records are held; true when it finished.
+    const auto whileRecordsBusy = [this] (std::function<void()> work) {
+        std::atomic<bool> done { false };
+        beats.patternLock.enter();
+        std::thread audio ([&] { work(); done = true; });
+        const auto until = juce::Time::getMillisecondCounter() + 5000;
+        while (! done && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (2);
+        const bool finished = done;
+        beats.patternLock.exit();
+        audio.join();
+        return finished;
+    };
+
+    // A beat plays in group 1; the transport stops; the host starts it again.
+    beats.launchBeat (beatBox (1, R"({"g": [{"n": 38, "d": [100]}]})", 1), 7, 0);
+    loops.stop();
+    useHost = true;
+    host.playing = true;
+    EXPECT_TRUE (whileRecordsBusy ([this] { runBlock(); }));
+    EXPECT_TRUE (beats.running);
+    EXPECT_TRUE (beats.patterns[0].hasPattern) << "the reset waits for the records";
+    std::thread ([this] { runBlock(); }).join();
+    EXPECT_FALSE (beats.patterns[0].hasPattern) << "a start clears the records";
+
+    // A loop queued on the audio thread stops the group's beat once the records are free.
+    beats.launchBeat (beatBox (1, R"({"g": [{"n": 38, "d": [100]}]})", 1), 7, 0);
+    EXPECT_TRUE (whileRecordsBusy ([this] { loops.queueLoop (loops.getLoopBox (1), 0.0, -1, 1); }));
+    EXPECT_EQ (recorder.count (PlayerEvent::groupBoxStopping), 0);
+    std::thread ([this] { runBlock(); }).join();
+    EXPECT_EQ (beats.patterns[0].state, BeatPattern::stopping);
+    EXPECT_EQ (recorder.count (PlayerEvent::groupBoxStopping), 1);
 }
