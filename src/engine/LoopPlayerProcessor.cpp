@@ -360,7 +360,7 @@ void LoopPlayerProcessor::timelineStep (double hostBeat)
                 {
                     // The phase the arrangement demands: bars since the clip began, within its length.
                     const int phase = c.lengthBars > 0 ? (((b - c.startBar) % c.lengthBars) + c.lengthBars) % c.lengthBars : 0;
-                    queueLoop (getLoopBox (c.boxId), phase, context.strictMode ? -1 : i + 1, c.boxId);
+                    queueLoop (LoopBox::fromClip (c), phase, context.strictMode ? -1 : i + 1, c.boxId);
                 }
             }
             currentClips[(size_t) i] = c;
@@ -447,7 +447,7 @@ void LoopPlayerProcessor::joinStep (double hostBeat)
             continue;
         const auto& c = clipAt (cb, i);
         const auto& current = currentClips[(size_t) i];
-        if ((c.boxId == current.boxId && c.startBar == current.startBar) || c.boxId <= 0 || c.lengthBars <= 0)
+        if ((c.boxId == current.boxId && c.startBar == current.startBar) || c.boxId <= 0 || c.error || c.lengthBars <= 0)
             continue;
         // The loop sounds from where the arrangement is inside it up to the next bar line, where
         // the timeline step takes over.
@@ -467,7 +467,7 @@ void LoopPlayerProcessor::joinStep (double hostBeat)
             if (! context.trackAudible[track])
                 continue;
             const auto& c = clipAt (j, track);
-            if (c.boxId <= 0)
+            if (c.boxId <= 0 || c.error) // invalid clips are never played
                 continue;
             const double from = j + c.shift;
             if (from <= bar && bar <= from + c.lengthInBars)
@@ -510,7 +510,7 @@ void LoopPlayerProcessor::start()
         {
             s = timelineStart;
         }
-        blockCount = s * beatsPerBar / beatsPerBlock;
+        blockCount = beatsPerBlock > 0.0 ? s * beatsPerBar / beatsPerBlock : 0.0;
     }
     else
     {
@@ -594,10 +594,7 @@ int LoopPlayerProcessor::getStartTempo()
         {
             const auto& clip = clipAt (b, g);
             if (clip.kind == loopKind && clip.active)
-            {
-                const int t = boxTempo (clip.boxId);
-                return t > 0 ? t : r;
-            }
+                return clip.bpm > 0 ? clip.bpm : r;
         }
     }
     return r;

@@ -34,9 +34,10 @@ int frameOfBeat (double beat, double position, double samplesPerBeat, int blockS
 // block when it is busy. Every other operation that changes the player's state takes timelineLock
 // for its duration (it is re-entrant, so they call one another freely). The audio thread never
 // touches the settings tree or the project document: the settings it reads are atomics (the
-// Context's mirrors, and the few below that this player keeps itself), the loop boxes it reads are
-// the `boxes` table copied on the message thread, and the writes it would make (the project tempo,
-// the one-shot start bar) and timeline rebuilds go through `writeQueue` to the message thread.
+// Context's mirrors, and the few below that this player keeps itself), the arrangement's boxes come
+// with its validated clips, other loop boxes from the `boxes` table copied on the message thread,
+// and the writes it would make (the project tempo, the one-shot start bar) and timeline rebuilds go
+// through `writeQueue` to the message thread.
 class LoopPlayerProcessor : private juce::ValueTree::Listener
 {
 public:
@@ -74,10 +75,13 @@ public:
     // thread holding the MessageManagerLock; see the .cpp).
     juce::AudioBuffer<float> getRenderRange();
 
-    // Message thread: copies the loop boxes of the document into `boxes`, then rebuilds the timeline.
+    // Message thread: copies the loop boxes of the document into `boxes` (call it after boxes were
+    // edited, for callers of getLoopBox off the message thread); rebuildTimeline does so, then
+    // rebuilds the timeline.
     void refreshBoxes();
     void rebuildTimeline();
     // The copy of box n (aliases read their base box); an empty record for numbers naming no box.
+    // For the audio thread, which may not read the document.
     LoopBox getLoopBox (int boxNo) const;
 
     //==============================================================================

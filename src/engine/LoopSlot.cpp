@@ -1,6 +1,7 @@
 #include "engine/LoopSlot.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
+#include "model/TimelineClip.h"
 
 LoopBox LoopBox::fromBox (const juce::var& box)
 {
@@ -14,5 +15,18 @@ LoopBox LoopBox::fromBox (const juce::var& box)
     b.group = juce::jlimit (1, LaunchpadData::numLoopGroups, box.hasProperty (IDs::group) ? (int) box[IDs::group] : 1);
     b.lengthBars = (int) box[IDs::length];
     b.bpm = (int) box[IDs::bpm];
+    return b;
+}
+
+LoopBox LoopBox::fromClip (const TimelineClip& clip)
+{
+    LoopBox b;
+    b.isLoop = clip.kind == (int) LaunchpadData::BoxType::loop;
+    b.error = clip.error;
+    b.loop = clip.loop;
+    b.id = clip.boxId;
+    b.group = juce::jlimit (1, LaunchpadData::numLoopGroups, clip.group);
+    b.lengthBars = clip.lengthBars;
+    b.bpm = clip.bpm;
     return b;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+struct TimelineClip;
+
 // What one loop group does: in the player's pending slots, what happens at the next bar line
 // (start or stop); in its current slots, the loop that plays. A plain record copied whole.
 struct LoopSlot
@@ -45,4 +47,6 @@ struct LoopBox
 
     // Reads a box object; a box that is not an object reads as an empty box.
     static LoopBox fromBox (const juce::var& box);
+    // What an arrangement clip says of its box (as validated by the last timeline rebuild).
+    static LoopBox fromClip (const TimelineClip& clip);
 };
