@@ -725,7 +725,9 @@ void LoopPlayerProcessor::updateLoopLength (int boxNo, int lengthBars, int group
         if (voice.boxNo == boxNo && juce::isPositiveAndBelow (voice.bufferIndex, (int) context.sampleStore.size()))
         {
             const auto& buffer = context.sampleStore[(size_t) voice.bufferIndex];
-            const int intoBar = (int) ((position - std::floor (position / beatsPerBar) * beatsPerBar) * samplesPerBeat);
+            // Rounded rather than truncated: a whole number of frames computed in beats may come out a
+            // hair below itself, which would put the loop a frame behind the bar.
+            const int intoBar = roundHalfAway ((position - std::floor (position / beatsPerBar) * beatsPerBar) * samplesPerBeat);
             voice.position = intoBar;
             voice.playing = intoBar < voice.end;
             voice.end = (int) juce::jmin ((double) buffer.length, lengthBars * samplesPerBar);

@@ -389,3 +389,20 @@ TEST_F (PlayerRig, AudioThreadWorkAllocatesNothing)
     EXPECT_EQ (loops.bpm, 90) << "the tempo change happened";
     EXPECT_EQ (loops.currentSlots[0].state, LoopSlot::idle) << "the stop marker was reached";
 }
+
+// The loop box editor lengthens a playing loop: it goes on in phase with the bar and now restarts
+// every second bar line.
+TEST_F (PlayerRig, LoopLengthChangesWhilePlaying)
+{
+    prepare (44100.0, 512);
+    makeLoop (1, 1, 2, 120);
+    setBox (1, { { IDs::length, 1 } });
+    loops.queueLoop (context.getBoxVar (1), 0.0, -1, -1);
+    runUntilFrame (ownClockFrame (6.0, 120));
+    loops.updateLoopLength (1, 2, 1, true);
+    runUntilFrame (ownClockFrame (13.0, 120));
+
+    const std::vector<std::pair<int, int>> expected { { ownClockFrame (0, 120), 0 }, { ownClockFrame (4, 120), 0 },
+                                                      { ownClockFrame (8, 120), 1 }, { ownClockFrame (12, 120), 0 } };
+    EXPECT_EQ (marks (0), expected);
+}
