@@ -1,6 +1,8 @@
 #include "engine/KrAudioProcessor.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/DefaultTemplates.h"
+#include "engine/BeatPlayerProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/PackSampler.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
@@ -89,6 +91,8 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       packSampler (std::make_unique<PackSampler>()),
       samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
       thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
+      beatPlayer (std::make_unique<BeatPlayerProcessor> (*context, midiMappings.get())),
+      loopPlayer (std::make_unique<LoopPlayerProcessor> (*context, *samplePlayer)),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
@@ -122,6 +126,8 @@ KrAudioProcessor::~KrAudioProcessor()
 
     resetEditorCallbacks();
     // In reverse order of construction; every module goes before the context it reads.
+    loopPlayer.reset();
+    beatPlayer.reset();
     thumbnailCache.reset();
     samplePlayer.reset(); // stops the loader's running job first, waiting for its thread
     packSampler.reset();
@@ -464,6 +470,7 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
     }
 
     restoreState (text, docFolder);
+    loopPlayer->refreshBoxes(); // the audio thread's copy of the loop boxes follows the new document
 
     // The name of the file opened, not the one its text was saved under (it may have been renamed).
     if (opened)
@@ -680,7 +687,7 @@ void KrAudioProcessor::convertTempoAllAsync()
 void KrAudioProcessor::onConversionDone()
 {
     context->refreshBoxAliases();
-    context->timelineBuilder.rebuild();
+    loopPlayer->rebuildTimeline(); // with the loop player's copy of the boxes and their new tempos
     context->audioSuspended = false;
     conversionRunning = false;
     context->modalBus.emit (ModalTypes::refreshViews, {});
@@ -708,6 +715,9 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     samplePlayer->loader.sampleRate = sampleRate;
     samplePlayer->loader.prepared = true;
+
+    beatPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+    loopPlayer->prepareToPlay (sampleRate, samplesPerBlock);
 
     // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
     // load-completion period follow the rate and block size.
@@ -787,7 +797,7 @@ void KrAudioProcessor::readHostPosition()
         hostPositionBus().emit (lastPosition);
 }
 
-void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! isStandalone)
         readHostPosition();
@@ -803,7 +813,22 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (int channel = getTotalNumInputChannels(); channel < outputs; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    const int panel = context->panelType;
     samplePlayer->renderNextBlock (buffer);
+
+    switch (panel)
+    {
+        case 1: // the controller panel: the transport, the loops and the beats advance with it
+        {
+            loopPlayer->process (buffer, 0.0, isStandalone ? nullptr : getPlayHead());
+            const BeatClock clock { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat,
+                                    loopPlayer->beatsPerBar };
+            beatPlayer->process (buffer, midi, clock);
+            break;
+        }
+        default: // MIDI passes through
+            break;
+    }
 }
 
 juce::AudioProcessorEditor* KrAudioProcessor::createEditor()

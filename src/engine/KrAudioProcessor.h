@@ -9,6 +9,8 @@
 class Context;
 class MidiMappings;
 class PackSampler;
+class BeatPlayerProcessor;
+class LoopPlayerProcessor;
 class SampleLoader;
 class SamplePlayerProcessor;
 class ThumbnailCacheHolder;
@@ -45,6 +47,8 @@ public:
     SampleLoader& getSampleLoader();
     SamplePlayerProcessor& getSamplePlayer() { return *samplePlayer; }
     ThumbnailCacheHolder& getThumbnailCache() { return *thumbnailCache; }
+    BeatPlayerProcessor& getBeatPlayer() { return *beatPlayer; }
+    LoopPlayerProcessor& getLoopPlayer() { return *loopPlayer; }
 
     static BusesProperties makeBusesProperties();
 
@@ -195,6 +199,8 @@ private:
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
     std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing, with the sample loader
     std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
+    std::unique_ptr<BeatPlayerProcessor> beatPlayer;      // beat boxes and the beat transport
+    std::unique_ptr<LoopPlayerProcessor> loopPlayer;      // loop boxes, the transport and the arrangement
 
     juce::AudioParameterBool* bypass = nullptr;
 

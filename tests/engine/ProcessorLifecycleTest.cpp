@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 
 using vbtest::ModalRecorder;
@@ -345,15 +346,40 @@ TEST (ProcessorAudio, VoicesSoundOnTheirPairAndSilencePathsClearEverything)
     EXPECT_EQ (vbtest::renderPairs (*p, midi)[2], 0.0f);
 }
 
-TEST (ProcessorAudio, OtherPanelsLetMidiThrough)
+TEST (ProcessorAudio, PanelTypeDecidesWhatRunsAfterTheMixer)
 {
-    ProcessorUnderTest p;
+    ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone); // the transport runs on its own clock
     p->prepareToPlay (44100.0, 256);
-    p.settings().setProperty (IDs::panelType, 3, nullptr);
-    vbtest::startConstantVoice (*p, 1, 0);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 3);
-    EXPECT_GT (vbtest::renderPairs (*p, midi)[0], 0.0f);
-    ASSERT_EQ (midi.getNumEvents(), 1);
-    EXPECT_EQ ((*midi.begin()).getMessage().getNoteNumber(), 81);
+    vbtest::startConstantVoice (*p, LaunchpadData::previewBoxNo, 0);
+    auto& loops = p->getLoopPlayer();
+    loops.play (120);
+
+    struct Case
+    {
+        int panelType;
+        bool transportAdvances;
+        bool midiPassesThrough;
+    };
+    for (const auto& c : { Case { 1, true, false }, Case { 3, false, true }, Case { 0, false, true } })
+    {
+        p.settings().setProperty (IDs::panelType, c.panelType, nullptr);
+        const double before = loops.position;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 7, 64), 3);
+        float peak = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            juce::MidiBuffer blockMidi (midi);
+            peak = juce::jmax (peak, vbtest::renderPairs (*p, blockMidi)[0]);
+            if (i == 7)
+                midi.swapWith (blockMidi);
+        }
+        EXPECT_GT (peak, 0.0f) << c.panelType; // voices mix whatever the panel
+        EXPECT_EQ (loops.position > before, c.transportAdvances) << c.panelType;
+        if (c.midiPassesThrough)
+        {
+            ASSERT_EQ (midi.getNumEvents(), 1) << c.panelType;
+            EXPECT_TRUE ((*midi.begin()).getMessage().isControllerOfType (7));
+        }
+    }
 }

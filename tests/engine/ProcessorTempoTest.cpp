@@ -184,14 +184,15 @@ TEST (ProcessorTempo, NothingToConvertOutOfRangeBusyOrStoppedLoader)
     {
         // Every loop box already at the host tempo: the players are not stopped, the silence ends.
         TempoFixture f;
-        int stops = 0;
-        const int stopSub = playerBus().subscribe ([&] (PlayerEvent& e) { stops += e.kind == PlayerEvent::stop; });
         f.step (120.0, true, 0.0); // converts at once: nothing to do
         EXPECT_FALSE (f.silent());
         f.step (120.5, true, 10.0); // due while the host plays
         EXPECT_TRUE (f.silent());
         f.step (120.5, false, 20.0);
         EXPECT_FALSE (f.silent());
+        // The transport follows the host's stop by itself; the conversion must stop nothing more.
+        int stops = 0;
+        const int stopSub = playerBus().subscribe ([&] (PlayerEvent& e) { stops += e.kind == PlayerEvent::stop; });
         f.step (120.5, false, 5020.0); // 120.5 truncates to the boxes' tempo
         EXPECT_FALSE (f.p->isConversionRunning());
         EXPECT_EQ (stops, 0);
