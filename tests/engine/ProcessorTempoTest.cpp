@@ -1,4 +1,6 @@
 #include "ProcessorFixture.h"
+#include "engine/LoopPlayerProcessor.h"
+#include "model/AllocationCounter.h"
 #include "samples/SampleLoader.h"
 
 using vbtest::ModalRecorder;
@@ -293,5 +295,35 @@ TEST (ProcessorTempo, HostPositionIsPassedOnOnlyWhenItMoves)
     block();
     EXPECT_EQ (emitted, 3);
     EXPECT_EQ (f.p->getLastPosition(), juce::AudioPlayHead::CurrentPositionInfo {});
+    hostPositionBus().unsubscribe (sub);
+}
+
+TEST (ProcessorTempo, HostBlocksAllocateNothing)
+{
+    // A playing host moving its position and tempo, voices sounding, the transport following the
+    // host: the processor's own block work allocates nothing.
+    TempoFixture f;
+    f.p.context().appSettings.autoConvertTempo = false;
+    int positions = 0;
+    const int sub = hostPositionBus().subscribe ([&] (juce::AudioPlayHead::CurrentPositionInfo&) { ++positions; });
+    juce::AudioBuffer<float> buffer (32, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    long allocations = 0;
+    double ppq = 0.0;
+    for (int b = 0; b < 400; ++b)
+    {
+        f.head.set (b < 200 ? 120.0 : 96.0, true);
+        f.head.info.setPpqPosition (ppq);
+        ppq += 256.0 * 2.0 / 44100.0;
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 5);
+        const vbtest::ScopedAllocationCount count;
+        f.p->processBlock (buffer, midi);
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (positions, 399);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.0f);
     hostPositionBus().unsubscribe (sub);
 }
