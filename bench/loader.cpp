@@ -2,6 +2,7 @@
 // wall time, and the longest wait for the sample lock seen by a thread that takes it the way the
 // audio thread does, every block. Its target is far below one block of 128 frames at 48 kHz.
 // Arg 0: plain sample and loop boxes; arg 1: every box time-stretched, read from a warm cache.
+#include "BenchSupport.h"
 #include "model/Context.h"
 #include "samples/SampleLoader.h"
 #include <benchmark/benchmark.h>
@@ -9,12 +10,6 @@
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <thread>
-
-namespace juce
-{
-// The framework's own message dispatch: waits for the next message and handles it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -36,20 +31,9 @@ const juce::File& fileFolder()
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("velbrook-bench-loader-" + juce::Uuid().toDashedString());
         f.createDirectory();
-        for (int i = 0; i < numFiles; ++i)
-        {
-            const int frames = (int) fileRate; // one second, stereo
-            juce::AudioBuffer<float> audio (2, frames);
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < frames; ++n)
-                    audio.setSample (c, n, 0.3f * (float) std::sin (0.01 * (i + 1) * n + c));
-            const auto file = f.getChildFile ("Loop " + juce::String (i) + " 120bpm.wav");
-            std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                juce::WavAudioFormat().createWriterFor (out.get(), fileRate, 2, 16, {}, 0));
-            out.release();
-            writer->writeFromAudioSampleBuffer (audio, 0, frames);
-        }
+        for (int i = 0; i < numFiles; ++i) // one second each, stereo
+            vbbench::writeSineWav (f.getChildFile ("Loop " + juce::String (i) + " 120bpm.wav"), fileRate,
+                                   (int) fileRate, 0.01 * (i + 1));
         generated.folder = f;
     }
     return generated.folder;
@@ -112,15 +96,7 @@ void runAllBoxes (SampleLoader& loader)
 {
     loader.prepared = true;
     loader.startJob (SampleLoader::jobAllBoxes);
-    std::thread waker ([&loader]
-                       {
-                           while (loader.busy)
-                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                           juce::MessageManager::callAsync ([] {});
-                       });
-    while (loader.busy)
-        juce::dispatchNextMessageOnSystemQueue (false);
-    waker.join();
+    vbbench::dispatchMessagesWhile ([&loader] { return loader.busy.load(); });
 }
 
 void BM_LoadAllBoxes (benchmark::State& state)

@@ -1,8 +1,10 @@
 // The whole processBlock of the processor, block by block, as a share of the block's real-time
 // budget (block frames / device rate): its mean and its worst block, at 44.1 kHz with 512 frames and
 // 48 kHz with 128 frames, with 0, 16, 64 and 256 sounding voices over the 16 output pairs.
-// BM_BlockWhileLoading: the worst block (and so the worst wait for the sample lock) while the
-// loader fills 64 boxes from generated files, with 64 voices sounding.
+// BM_BlockWhileLoading: the worst block, and the worst wait for the sample lock taken as the mixer
+// takes it, while the loader fills 64 boxes from generated files. (Its rig has no voices of its
+// own: the arrangement rebuild at the end of the load drops alias voices the timeline does not use.)
+#include "BenchSupport.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
@@ -13,12 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
-
-namespace juce
-{
-// The framework's own message dispatch: waits for the next message and handles it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -120,33 +116,22 @@ void BM_ProcessBlock (benchmark::State& state)
     state.counters["worstShare"] = worst / rig.budgetSeconds();
 }
 
-// 64 one-second stereo files, made once per run.
+// 64 one-second stereo files.
 juce::File makeFiles (const juce::File& folder)
 {
     folder.createDirectory();
     for (int i = 0; i < 64; ++i)
-    {
-        const int frames = 44100;
-        juce::AudioBuffer<float> audio (2, frames);
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < frames; ++n)
-                audio.setSample (c, n, 0.3f * (float) std::sin (0.02 * (i + 1) * n + c));
-        const auto file = folder.getChildFile ("Sample " + juce::String (i) + ".wav");
-        std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
-        out.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    }
+        vbbench::writeSineWav (folder.getChildFile ("Sample " + juce::String (i) + ".wav"), 44100.0, 44100, 0.02 * (i + 1));
     return folder;
 }
 
 void BM_BlockWhileLoading (benchmark::State& state)
 {
-    double worst = 0.0, budget = 0.0;
+    double worst = 0.0, worstWait = 0.0, budget = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        Rig rig (48000.0, 128, 64);
+        Rig rig (48000.0, 128, 0);
         budget = rig.budgetSeconds();
         const auto files = makeFiles (rig.userData.getChildFile ("files"));
         auto& context = rig.processor->getContext();
@@ -158,12 +143,11 @@ void BM_BlockWhileLoading (benchmark::State& state)
             box->setProperty (IDs::filePath, files.getChildFile ("Sample " + juce::String (n - 1) + ".wav").getFullPathName());
             context.getBoxVar (n) = juce::var (box);
         }
-        rig.startAll();
         state.ResumeTiming();
 
         // The audio thread renders at the device's pace while the loader works.
         std::atomic<bool> stop { false }, measuring { false };
-        std::atomic<double> worstBlock { 0.0 };
+        std::atomic<double> worstBlock { 0.0 }, worstLockWait { 0.0 };
         std::thread audio ([&]
                            {
                                juce::AudioBuffer<float> out (2 * numPairs, rig.block);
@@ -173,9 +157,18 @@ void BM_BlockWhileLoading (benchmark::State& state)
                                while (! stop)
                                {
                                    const auto next = Clock::now() + std::chrono::duration_cast<Clock::duration> (period);
+                                   // The lock's wait on its own, as the mixer takes it, then the whole block.
+                                   const auto t0 = Clock::now();
+                                   {
+                                       const juce::ScopedLock sl (context.sampleLock);
+                                   }
+                                   const double wait = std::chrono::duration<double> (Clock::now() - t0).count();
                                    const double seconds = timedBlock (*rig.processor, out, midi);
                                    if (measuring)
+                                   {
                                        worstBlock = juce::jmax (worstBlock.load(), seconds);
+                                       worstLockWait = juce::jmax (worstLockWait.load(), wait);
+                                   }
                                    std::this_thread::sleep_until (next);
                                }
                            });
@@ -185,21 +178,15 @@ void BM_BlockWhileLoading (benchmark::State& state)
         measuring = true;
         rig.processor->initModules();
         auto& loader = rig.processor->getSampleLoader();
-        std::thread waker ([&loader]
-                           {
-                               while (loader.busy)
-                                   std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                               juce::MessageManager::callAsync ([] {});
-                           });
-        while (loader.busy)
-            juce::dispatchNextMessageOnSystemQueue (false);
-        waker.join();
+        vbbench::dispatchMessagesWhile ([&loader] { return loader.busy.load(); });
         stop = true;
         audio.join();
         worst = juce::jmax (worst, worstBlock.load());
+        worstWait = juce::jmax (worstWait, worstLockWait.load());
     }
     state.counters["worstShare"] = worst / budget;
     state.counters["worstBlock_us"] = worst * 1.0e6;
+    state.counters["worstLockWait_us"] = worstWait * 1.0e6;
 }
 } // namespace
 

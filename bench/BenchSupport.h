@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace juce
+{
+// The framework's own message dispatch: waits for the next message and handles it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vbbench
+{
+// The message loop as the program runs it, on this (the message) thread, for as long as `busy`
+// holds: it sleeps until a message arrives and is woken once more when `busy` has ended.
+inline void dispatchMessagesWhile (const std::function<bool()>& busy)
+{
+    std::thread waker ([&busy]
+                       {
+                           while (busy())
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                           juce::MessageManager::callAsync ([] {});
+                       });
+    while (busy())
+        juce::dispatchNextMessageOnSystemQueue (false);
+    waker.join();
+}
+
+// A 16-bit stereo WAV file of `frames` frames of a sine of `step` radians per frame, amplitude 0.3.
+inline void writeSineWav (const juce::File& file, double rate, int frames, double step)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < frames; ++n)
+            audio.setSample (c, n, 0.3f * (float) std::sin (step * n + c));
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 2, 16, {}, 0));
+    out.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+}
+} // namespace vbbench
