@@ -1,0 +1,2 @@
+// The allocation counter of the model tests, linked into this program too.
+#include "model/AllocationCounter.cpp"
