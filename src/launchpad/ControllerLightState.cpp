@@ -47,8 +47,11 @@ void ControllerLightState::pushColours()
     boxStates.notifyListeners();
     lights.updatePageButtons();
 
-    boxStates.updatePage (context.project[IDs::pages][shown]);
+    const auto pageBoxes = context.project[IDs::pages][shown];
+    boxStates.updatePage (pageBoxes);
     lights.updateAllPads();
+    if (onPageShown)
+        onPageShown (pageBoxes);
 }
 
 void ControllerLightState::showPage (int newPage)

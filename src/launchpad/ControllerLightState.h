@@ -34,6 +34,8 @@ public:
     // Fills the players' activity for a refresh (audio thread; must neither allocate nor wait).
     // Unset, every group reads as idle.
     std::function<void (PlayerActivity&)> readPlayers;
+    // Told (message thread) with the page of the document that pushColours has just shown.
+    std::function<void (const juce::var& page)> onPageShown;
 
     // The light period in blocks for a device rate and block size: 50 ms rounded to whole blocks,
     // never below one block.

@@ -1,0 +1,297 @@
+#include "engine/ControllerPanelProcessor.h"
+
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "model/MidiMappings.h"
+
+namespace
+{
+// How often the message thread takes over the controller presses the audio thread handed it.
+constexpr int handOverIntervalMs = 10;
+
+bool isGroup (int group) { return group >= 1 && group <= 8; }
+
+template <typename Function, typename... Args>
+void callIfSet (const Function& function, Args&&... args)
+{
+    if (function)
+        function (std::forward<Args> (args)...);
+}
+} // namespace
+
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, ControllerPlayerHooks hooks)
+    : context (c),
+      settings (c.settings),
+      midiMappings (mappings),
+      boxStates (c.boxStateTable),
+      players (std::move (hooks)),
+      settingsMirror (c.settings),
+      inputMap (c, settingsMirror),
+      lights (c),
+      lightState (c, lights)
+{
+    lightState.readPlayers = players.readActivity;
+    lightState.onPageShown = [this] (const juce::var& page) { triggers.rebuild (page); };
+    triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
+    subscribeEvents();
+    startTimer (handOverIntervalMs);
+}
+
+ControllerPanelProcessor::~ControllerPanelProcessor()
+{
+    stopTimer();
+    if (launchpadSubscription != -1)
+        context.launchpadBus.unsubscribe (launchpadSubscription);
+    if (noteSubscription != -1)
+        noteBus().unsubscribe (noteSubscription);
+    launchpadSubscription = noteSubscription = -1;
+}
+
+void ControllerPanelProcessor::subscribeEvents()
+{
+    launchpadSubscription = context.launchpadBus.subscribe ([this] (LaunchpadEvent& event) { onLaunchpadEvent (event); });
+    if (noteSubscription == -1)
+        noteSubscription = noteBus().subscribe ([this] (int samplePosition, bool noteOn, int noteNumber, int velocity, int group) {
+            onNote (samplePosition, noteOn, noteNumber, velocity, group);
+        });
+}
+
+void ControllerPanelProcessor::prepareToPlay (double sampleRate, int blockSize) noexcept
+{
+    lightState.setLightPeriod (sampleRate, blockSize);
+}
+
+void ControllerPanelProcessor::processBlock (juce::MidiBuffer& midi) noexcept
+{
+    inputMap.processInput (midi);
+    lights.drainInto (midi);
+    drainPreviews (midi);
+    refreshLights();
+}
+
+void ControllerPanelProcessor::drainPreviews (juce::MidiBuffer& midi) noexcept
+{
+    previews.drainInto (midi, 0);
+}
+
+//==============================================================================
+void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
+{
+    const bool isPadEvent = event.type == LaunchpadEvent::padPressed || event.type == LaunchpadEvent::padReleased;
+
+    if (ControllerInputMap::isEmittingControllerInput())
+    {
+        // The audio thread: notes and samples play here; everything else waits for the message thread.
+        if (isPadEvent)
+        {
+            if (! settingsMirror.boxEdited.load()) // the box editor takes the press instead
+                triggerFromAudioThread (event);
+        }
+        else if (event.type == LaunchpadEvent::stopButtonPressed || event.type == LaunchpadEvent::pageButtonPressed
+                 || event.type == LaunchpadEvent::refreshDevice || event.type == LaunchpadEvent::boxesChanged)
+        {
+            handOver (event);
+        }
+        return;
+    }
+
+    switch (event.type)
+    {
+        case LaunchpadEvent::padPressed:
+        case LaunchpadEvent::padReleased:
+            if (! (bool) settings[IDs::boxEdited])
+                handleBoxTrigger (event);
+            break;
+
+        case LaunchpadEvent::stopButtonPressed:
+            if (juce::isPositiveAndBelow (event.value, 8))
+            {
+                callIfSet (players.stopGroupLoop, event.value + 1);
+                callIfSet (players.stopBeatGroup, event.value + 1);
+            }
+            break;
+
+        case LaunchpadEvent::pageButtonPressed:
+            lightState.showPage (event.value);
+            break;
+
+        case LaunchpadEvent::refreshDevice:
+            refreshController();
+            break;
+
+        case LaunchpadEvent::boxesChanged:
+            pushColours();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ControllerPanelProcessor::handOver (const LaunchpadEvent& event) noexcept
+{
+    handedOver.push (event); // a full hand-off (256 presses within 10 ms) drops the press
+}
+
+void ControllerPanelProcessor::handleHandedOverEvents()
+{
+    handedOver.drain ([this] (LaunchpadEvent event) { onLaunchpadEvent (event); });
+}
+
+void ControllerPanelProcessor::timerCallback()
+{
+    handleHandedOverEvents();
+}
+
+void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& event) noexcept
+{
+    PadTriggerTable::Trigger trigger;
+    if (! triggers.tryRead (event.value, trigger))
+    {
+        // The page is being rebuilt this very moment: the message thread plays it from the document.
+        if (juce::isPositiveAndBelow (event.value, PadTriggerTable::numPads))
+            handOver (event);
+        return;
+    }
+    if (trigger.handOver)
+    {
+        handOver (event);
+        return;
+    }
+
+    const bool press = event.type == LaunchpadEvent::padPressed;
+    if (trigger.type == 1)
+        playNoteBox (press, trigger.group, trigger.note, event.velocity, event.samplePosition, true);
+    else if (trigger.type == 5)
+        playSampleBox (trigger, press, event.velocity);
+}
+
+//==============================================================================
+juce::var ControllerPanelProcessor::getPageBox (int pad) const
+{
+    const int page = (int) settings[IDs::pageNo];
+    if (! juce::isPositiveAndBelow (page, 8) || ! juce::isPositiveAndBelow (pad, 64))
+        return {};
+    return context.project[IDs::pages][page][pad];
+}
+
+void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
+{
+    const auto box = getPageBox (event.value);
+    const bool press = event.type == LaunchpadEvent::padPressed;
+    const int group = (int) box[IDs::group];
+
+    switch ((int) box[IDs::type])
+    {
+        case 1:
+            playNoteBox (press, group, (int) box[IDs::no], event.velocity, 0, false);
+            break;
+
+        case 2: // a beat box of no group 1-8 has no pattern records to start in
+            if (press && isGroup (group))
+                callIfSet (players.startBeat, box, group, event.value, (int) settings[IDs::pageNo]);
+            break;
+
+        case 3:
+            if (press && isGroup (group))
+            {
+                callIfSet (players.stopBeatAtNextBar, group, event.value);
+                callIfSet (players.resetGroupSlot, group);
+            }
+            break;
+
+        case 5:
+        {
+            // The document's own choke list: it may be longer than the audio thread's copy.
+            auto trigger = PadTriggerTable::makeTrigger (box);
+            if (trigger.error)
+                break;
+            if (! press)
+            {
+                if (trigger.off)
+                    callIfSet (players.stopSample, trigger.id);
+                break;
+            }
+            if (! trigger.playable)
+                break;
+            if (const auto* choke = box[IDs::choke].getArray())
+                for (const auto& entry : *choke)
+                    callIfSet (players.stopSample, (int) entry);
+            callIfSet (players.playSample, trigger.id, (int) event.velocity);
+            break;
+        }
+
+        case 6:
+            if (press)
+                callIfSet (players.queueLoop, box);
+            break;
+
+        case 7:
+        {
+            if (! press || (players.isHostPlaying && players.isHostPlaying()))
+                break;
+            const int bpm = (int) box[IDs::bpm];
+            if (bpm <= 0) // no tempo to go to
+                break;
+            if (players.isTransportRunning && ! players.isTransportRunning())
+                callIfSet (players.play, bpm);
+            callIfSet (players.setTempo, bpm);
+            break;
+        }
+
+        default: // empty, program and unknown boxes do nothing
+            break;
+    }
+}
+
+void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity) noexcept
+{
+    if (trigger.error)
+        return;
+    if (! press)
+    {
+        if (trigger.off)
+            callIfSet (players.stopSample, trigger.id);
+        return;
+    }
+    if (! trigger.playable)
+        return;
+    for (int i = 0; i < trigger.numChoke; ++i)
+        callIfSet (players.stopSample, trigger.choke[(size_t) i]);
+    callIfSet (players.playSample, trigger.id, velocity);
+}
+
+void ControllerPanelProcessor::playNoteBox (bool press, int group, int note, int velocity, int samplePosition,
+                                            bool onAudioThread) noexcept
+{
+    const auto message = NotePreviewQueue::makeNote (press, getPreviewChannel (group), note, velocity);
+    if (onAudioThread)
+        previews.addFromAudioThread (message, samplePosition);
+    else
+        previews.add (message);
+}
+
+void ControllerPanelProcessor::onNote (int, bool noteOn, int noteNumber, int velocity, int group)
+{
+    previews.add (NotePreviewQueue::makeNote (noteOn, getPreviewChannel (group), noteNumber, velocity));
+}
+
+int ControllerPanelProcessor::getPreviewChannel (int group) const noexcept
+{
+    if (settingsMirror.notePreview.load() || ! isGroup (group))
+        return 4;
+    return settingsMirror.groupChannels[(size_t) (group - 1)].load();
+}
+
+//==============================================================================
+void ControllerPanelProcessor::pushColours()
+{
+    lightState.pushColours();
+}
+
+void ControllerPanelProcessor::refreshController()
+{
+    lightState.refreshController();
+    midiMappings.rebuildGroupTables();
+    context.timelineBuilder.rebuild();
+}

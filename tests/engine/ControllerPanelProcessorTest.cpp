@@ -1,0 +1,310 @@
+#include "common/TestSupport.h"
+#include "engine/ControllerPanelProcessor.h"
+#include "model/AllocationCounter.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "model/MidiMappings.h"
+#include "widgets/Palette.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+using Messages = std::vector<std::vector<int>>;
+
+// The players as the controller sees them: every call is written down.
+struct RecordingPlayers
+{
+    ControllerPlayerHooks hooks()
+    {
+        ControllerPlayerHooks h;
+        h.playSample = [this] (int id, int velocity) { calls.add ("play " + juce::String (id) + " " + juce::String (velocity)); };
+        h.stopSample = [this] (int id) { calls.add ("stop " + juce::String (id)); };
+        h.queueLoop = [this] (const juce::var& box) { calls.add ("queue " + box[IDs::name].toString()); };
+        h.stopGroupLoop = [this] (int g) { calls.add ("stopLoops " + juce::String (g)); };
+        h.resetGroupSlot = [this] (int g) { calls.add ("resetSlot " + juce::String (g)); };
+        h.isHostPlaying = [this] { return hostPlaying; };
+        h.isTransportRunning = [this] { return running; };
+        h.play = [this] (int bpm) { calls.add ("play at " + juce::String (bpm)); };
+        h.setTempo = [this] (int bpm) { calls.add ("tempo " + juce::String (bpm)); };
+        h.stopBeatGroup = [this] (int g) { calls.add ("stopBeats " + juce::String (g)); };
+        h.startBeat = [this] (const juce::var&, int g, int pad, int page) {
+            calls.add ("beat " + juce::String (g) + " " + juce::String (pad) + " " + juce::String (page));
+        };
+        h.stopBeatAtNextBar = [this] (int g, int pad) { calls.add ("stopBeatAtBar " + juce::String (g) + " " + juce::String (pad)); };
+        return h;
+    }
+
+    juce::StringArray calls;
+    bool hostPlaying = false;
+    bool running = false;
+};
+
+struct PanelFixture
+{
+    PanelFixture()
+    {
+        set (IDs::launchpadType, 3);
+        set (IDs::panelType, 1);
+        set (IDs::ctrlColor, 9);
+    }
+
+    void set (const juce::Identifier& key, const juce::var& value) { context.settings.setProperty (key, value, nullptr); }
+
+    void setBox (int slot, const juce::String& json, int page = 0)
+    {
+        context.project[IDs::pages][page].getArray()->set (slot, juce::JSON::parse (json));
+    }
+
+    // A press from the grid (message thread).
+    void click (int pad, bool press = true)
+    {
+        context.launchpadBus.emit (press ? LaunchpadEvent::padPressed : LaunchpadEvent::padReleased, pad, (juce::uint8) 127, 0);
+    }
+
+    void announce (LaunchpadEvent::Type type) { context.launchpadBus.emit ((int) type, 0, (juce::uint8) 0, 0); }
+
+    // One block as the host runs it: controller MIDI in, lights and notes out.
+    Messages block (std::initializer_list<std::vector<int>> in = {})
+    {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& m : in)
+        {
+            std::vector<juce::uint8> raw (m.begin(), m.end());
+            midi.addEvent (raw.data(), (int) raw.size(), position += 8);
+        }
+        panel.processBlock (midi);
+        Messages out;
+        for (const auto m : midi)
+            out.push_back ({ m.data, m.data + m.numBytes });
+        return out;
+    }
+
+    vbtest::TempFolder folder;
+    Context context { folder.get() };
+    MidiMappings mappings { context };
+    RecordingPlayers players;
+    ControllerPanelProcessor panel { context, mappings, players.hooks() };
+};
+
+bool contains (const Messages& messages, const std::vector<int>& message)
+{
+    return std::find (messages.begin(), messages.end(), message) != messages.end();
+}
+
+int code (int position) { return boxPalette[(size_t) position].code; }
+} // namespace
+
+TEST (ControllerPanel, PadPressArrivingAsMidiPlaysItsSampleAndLightsItsPad)
+{
+    PanelFixture f;
+    f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/samples/kick.wav", "color": 5, "choke": [3, 7]})");
+    f.announce (LaunchpadEvent::refreshDevice);
+
+    const auto out = f.block ({ { 0x90, 81, 100 } });
+    EXPECT_EQ (f.players.calls, juce::StringArray ({ "stop 3", "stop 7", "play 1 100" })) << "choked voices are released first";
+    EXPECT_TRUE (contains (out, { 0x90, 81, code (5) })) << "the pad shows its box's colour";
+    EXPECT_FALSE (contains (out, { 0x90, 81, 100 })) << "controller input never reaches the output";
+
+    // The release stops the sample only when the box says so.
+    f.players.calls.clear();
+    f.block ({ { 0x80, 81, 0 } });
+    EXPECT_TRUE (f.players.calls.isEmpty());
+    f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/samples/kick.wav", "off": true})");
+    f.announce (LaunchpadEvent::boxesChanged);
+    f.block ({ { 0x90, 81, 0 } });
+    EXPECT_EQ (f.players.calls, juce::StringArray ({ "stop 1" }));
+}
+
+TEST (ControllerPanel, SampleBoxesThatCannotPlayDoNothing)
+{
+    const char* boxes[] = {
+        R"({"type": 5, "id": 1, "filePath": "/a.wav", "error": true})",
+        R"({"type": 5, "id": 1})",
+        R"({"type": 5, "filePath": "/a.wav"})",
+        R"({"type": 5, "id": 1, "filePath": ""})",
+        R"({"type": 4, "id": 1, "filePath": "/a.wav"})",
+        R"({"type": 12})",
+    };
+    for (auto* json : boxes)
+    {
+        SCOPED_TRACE (json);
+        PanelFixture f;
+        f.setBox (0, json);
+        f.announce (LaunchpadEvent::boxesChanged);
+        f.click (0);
+        f.block ({ { 0x90, 81, 100 } });
+        EXPECT_TRUE (f.players.calls.isEmpty());
+    }
+}
+
+TEST (ControllerPanel, NoteBoxesSendOnTheirGroupsChannel)
+{
+    struct Case
+    {
+        const char* what;
+        bool notePreview;
+        int group;
+        int status;
+    };
+    const Case cases[] = {
+        { "group 3 on group3ch", false, 3, 0x95 },
+        { "previews on channel 4", true, 3, 0x93 },
+        { "group 0 on channel 4", false, 0, 0x93 },
+        { "group 9 on channel 4", false, 9, 0x93 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PanelFixture f;
+        f.set (IDs::notePreview, c.notePreview);
+        f.set (IDs::group3ch, 6);
+        f.setBox (0, "{\"type\": 1, \"no\": 60, \"group\": " + juce::String (c.group) + "}");
+        f.announce (LaunchpadEvent::boxesChanged);
+        f.block();
+
+        // From the grid: out with the next block.
+        f.context.launchpadBus.emit (LaunchpadEvent::padPressed, 0, (juce::uint8) 100, 0);
+        f.context.launchpadBus.emit (LaunchpadEvent::padReleased, 0, (juce::uint8) 0, 0);
+        EXPECT_EQ (f.block(), (Messages { { c.status, 60, 100 }, { c.status - 0x10, 60, 0 } }));
+
+        // From the controller: out in the same block, at the press's position.
+        juce::MidiBuffer midi;
+        const juce::uint8 press[] = { 0x90, 81, 90 };
+        midi.addEvent (press, 3, 33);
+        f.panel.processBlock (midi);
+        ASSERT_EQ (midi.getNumEvents(), 1);
+        const auto event = *midi.begin();
+        EXPECT_EQ (event.samplePosition, 33);
+        EXPECT_EQ (std::vector<int> (event.data, event.data + 3), (std::vector<int> { c.status, 60, 90 }));
+    }
+}
+
+TEST (ControllerPanel, NotePreviewsWaitOnlyWhileBlocksDrainThem)
+{
+    PanelFixture f;
+    noteBus().emit (0, true, 60, 100, 3);
+    f.block();
+    EXPECT_TRUE (f.block().empty()) << "no block had drained the queue: the preview was dropped";
+
+    noteBus().emit (0, true, 60, 100, 3);
+    noteBus().emit (1, false, 60, 0, 3);
+    EXPECT_EQ (f.block(), (Messages { { 0x95, 60, 100 }, { 0x85, 60, 0 } }));
+
+    for (int i = 0; i < 1000; ++i)
+        noteBus().emit (0, true, i, 200, 1);
+    const auto out = f.block();
+    EXPECT_EQ (out.size(), (size_t) NotePreviewQueue::capacity);
+    EXPECT_EQ (out.front(), (std::vector<int> { 0x93, 0, 127 }));
+}
+
+TEST (ControllerPanel, GridPressesReachThePlayersByBoxType)
+{
+    struct Case
+    {
+        const char* what;
+        const char* box;
+        bool hostPlaying, running;
+        juce::StringArray press, release;
+    };
+    const Case cases[] = {
+        { "beat", R"({"type": 2, "group": 2})", false, false, { "beat 2 0 0" }, {} },
+        { "beat of no group", R"({"type": 2, "group": 0})", false, false, {}, {} },
+        { "stop", R"({"type": 3, "group": 2})", false, false, { "stopBeatAtBar 2 0", "resetSlot 2" }, {} },
+        { "stop of no group", R"({"type": 3, "group": 9})", false, false, {}, {} },
+        { "loop", R"({"type": 6, "name": "Drums"})", false, false, { "queue Drums" }, {} },
+        { "tempo, transport stopped", R"({"type": 7, "bpm": 90.6})", false, false, { "play at 90", "tempo 90" }, {} },
+        { "tempo, transport running", R"({"type": 7, "bpm": 90})", false, true, { "tempo 90" }, {} },
+        { "tempo while the host plays", R"({"type": 7, "bpm": 90})", true, false, {}, {} },
+        { "tempo without a tempo", R"({"type": 7, "bpm": 0})", false, false, {}, {} },
+        { "sample", R"({"type": 5, "id": 4, "filePath": "/a.wav", "choke": [2], "off": true})", false, false,
+          { "stop 2", "play 4 127" }, { "stop 4" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PanelFixture f;
+        f.players.hostPlaying = c.hostPlaying;
+        f.players.running = c.running;
+        f.setBox (0, c.box);
+        f.click (0);
+        EXPECT_EQ (f.players.calls, c.press);
+        f.players.calls.clear();
+        f.click (0, false);
+        EXPECT_EQ (f.players.calls, c.release);
+    }
+}
+
+TEST (ControllerPanel, BoxEditorTakesThePresses)
+{
+    PanelFixture f;
+    f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/a.wav"})");
+    f.announce (LaunchpadEvent::boxesChanged);
+    f.set (IDs::boxEdited, true);
+    f.click (0);
+    f.block ({ { 0x90, 81, 100 } });
+    EXPECT_TRUE (f.players.calls.isEmpty());
+}
+
+TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMessageThread)
+{
+    PanelFixture f;
+    f.setBox (1, R"({"type": 6, "name": "Bass"})");
+    f.setBox (0, R"({"type": 5, "color": 7, "id": 2, "filePath": "/b.wav"})", 5);
+    f.announce (LaunchpadEvent::refreshDevice);
+    f.block();
+
+    // Loop pad, top-row button 3, right-column button 5.
+    f.block ({ { 0x90, 82, 100 }, { 0xb0, 94, 127 }, { 0xb0, 39, 127 } });
+    EXPECT_TRUE (f.players.calls.isEmpty()) << "nothing of these runs on the audio thread";
+    EXPECT_EQ ((int) f.context.settings[IDs::pageNo], 0);
+
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return (int) f.context.settings[IDs::pageNo] == 5; }, 2000));
+    EXPECT_EQ (f.players.calls, juce::StringArray ({ "queue Bass", "stopLoops 4", "stopBeats 4" }));
+
+    const auto out = f.block();
+    EXPECT_TRUE (contains (out, { 0x90, 39, code (9) })) << "page 5's button shows ctrlColor";
+    EXPECT_TRUE (contains (out, { 0x90, 81, code (7) })) << "the pads show page 5";
+
+    // The page's sample now plays straight from the controller.
+    f.players.calls.clear();
+    f.block ({ { 0x90, 81, 50 } });
+    EXPECT_EQ (f.players.calls, juce::StringArray ({ "play 2 50" }));
+}
+
+TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
+{
+    vbtest::TempFolder folder;
+    Context context (folder.get());
+    MidiMappings mappings (context);
+    int played = 0, stopped = 0;
+    ControllerPlayerHooks hooks;
+    hooks.playSample = [&] (int, int) { ++played; };
+    hooks.stopSample = [&] (int) { ++stopped; };
+    PlayerActivity activity;
+    hooks.readActivity = [&] (PlayerActivity& a) { a = activity; };
+
+    context.settings.setProperty (IDs::launchpadType, 3, nullptr);
+    context.project[IDs::pages][0].getArray()->set (0, juce::JSON::parse (R"({"type": 5, "id": 1, "filePath": "/a.wav", "choke": [2], "color": 3})"));
+    context.project[IDs::pages][0].getArray()->set (1, juce::JSON::parse (R"({"type": 1, "no": 60, "group": 1, "color": 4})"));
+    context.project[IDs::pages][0].getArray()->set (2, juce::JSON::parse (R"({"type": 6, "group": 1, "color": 5})"));
+    ControllerPanelProcessor panel (context, mappings, hooks);
+    panel.prepareToPlay (48000.0, 128);
+    context.launchpadBus.emit (LaunchpadEvent::refreshDevice, 0, (juce::uint8) 0, 0);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    const juce::uint8 messages[][3] = { { 0x90, 81, 100 }, { 0x90, 82, 100 }, { 0x80, 82, 0 }, { 0x80, 81, 0 }, { 0x90, 83, 9 } };
+    for (int block = 0; block < 200; ++block)
+    {
+        midi.clear();
+        midi.addEvent (messages[block % 5], 3, block % 128);
+        activity.currentSlots[0] = { block % 40 < 20 ? PlayerActivity::loopActive : PlayerActivity::loopIdle, 0, 2 };
+
+        const vbtest::ScopedAllocationCount count;
+        panel.processBlock (midi);
+        EXPECT_EQ (count.count(), 0) << "block " << block;
+    }
+    EXPECT_EQ (played, 40);
+    EXPECT_EQ (stopped, 40);
+}
