@@ -126,25 +126,24 @@ juce::var* findBox (juce::var& document, int boxNo)
 }
 
 // --- Documents from outside ------------------------------------------------------------------------
+std::optional<int> asInt (const juce::var& v)
+{
+    if (v.isInt())
+        return (int) v;
+    if (v.isInt64())
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), (juce::int64) v);
+    if (v.isDouble())
+    {
+        const double d = v;
+        if (! std::isfinite (d))
+            return std::nullopt;
+        return (int) juce::jlimit<double> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), d);
+    }
+    return std::nullopt;
+}
+
 namespace
 {
-    // A JSON number as an int; nothing for text, booleans, objects, arrays and non-finite numbers.
-    std::optional<int> asInt (const juce::var& v)
-    {
-        if (v.isInt())
-            return (int) v;
-        if (v.isInt64())
-            return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), (juce::int64) v);
-        if (v.isDouble())
-        {
-            const double d = v;
-            if (! std::isfinite (d))
-                return std::nullopt;
-            return (int) juce::jlimit<double> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), d);
-        }
-        return std::nullopt;
-    }
-
     // Box numbers as a document may store them: grid boxes and timeline aliases.
     bool isStoredBoxNo (int n)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <optional>
 
 // The project document: a JSON object tree held in a juce::var (never a ValueTree).
 //
@@ -63,6 +64,10 @@ juce::var createDefault();
 juce::var* findBox (juce::var& document, int boxNo);
 
 // --- Documents from outside ------------------------------------------------------------------------
+// A JSON number as an int (saturated, fractions cut off); nothing for text, booleans, objects,
+// arrays and non-finite numbers.
+std::optional<int> asInt (const juce::var& v);
+
 // Makes a document that came from outside (host state, project file, command line, clipboard) safe
 // for every reader, in place: exactly 8 pages of 64 box objects, a timeline of 16 to 999 bars each
 // with 8 loop cells (and 4 sample cells where it has them), missing boxes and bars completed as

@@ -1,0 +1,410 @@
+#include "engine/SamplePlayerProcessor.h"
+
+#include "model/Context.h"
+#include "samples/SampleConverter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int tailProbeFrames = 32;       // frames before a range end that decide its tail fade
+constexpr float loudTailLevel = 0.005f;   // a range ending at this level or above would click
+} // namespace
+
+SamplePlayerProcessor::SamplePlayerProcessor (Context& owner) : context (&owner)
+{
+}
+
+SamplePlayerProcessor::~SamplePlayerProcessor() = default;
+
+//==============================================================================
+SampleVoice* SamplePlayerProcessor::findVoice (int boxNo) const
+{
+    if (! juce::isPositiveAndNotGreaterThan (boxNo, LaunchpadData::previewBoxNo))
+        return nullptr;
+    const int index = context->indexOfSampleVoice (boxNo);
+    return index < 0 ? nullptr : &context->voices[(size_t) index];
+}
+
+const SampleBuffer* SamplePlayerProcessor::bufferOf (const SampleVoice& voice) const
+{
+    if (! juce::isPositiveAndBelow (voice.bufferIndex, (int) context->sampleStore.size()))
+        return nullptr;
+    return &context->sampleStore[(size_t) voice.bufferIndex];
+}
+
+int SamplePlayerProcessor::playableLength (const SampleBuffer& buffer)
+{
+    return juce::jmin ((int) buffer.length, buffer.audio.getNumSamples());
+}
+
+bool SamplePlayerProcessor::outputAvailable (const SampleVoice& voice) const
+{
+    return juce::isPositiveAndBelow (voice.output, numOutputChannels.load() / 2);
+}
+
+// Every start begins a fresh end fade: a ramp left over from an earlier pass would otherwise
+// scale (and, pass after pass, silence) a range shorter than the fade.
+void SamplePlayerProcessor::beginPlaying (SampleVoice& voice, const SampleBuffer& buffer, float gain, int start,
+                                          int end, int blockOffset)
+{
+    const int length = playableLength (buffer);
+    voice.playing = true;
+    voice.end = end != 0 ? juce::jlimit (0, length, end) : length;
+    voice.position = juce::jlimit (0, voice.end, start);
+    voice.gain = gain;
+    voice.blockOffset = juce::jmax (0, blockOffset);
+    voice.tailRamp = 1.0;
+    voice.tailFade = getTailFade (voice, buffer);
+}
+
+// The sound that was playing becomes the releasing part. It fades on from the level the playing
+// part had reached (below 1 only inside its end fade), so a stop there does not jump up.
+void SamplePlayerProcessor::beginRelease (SampleVoice& voice, const SampleBuffer& buffer)
+{
+    voice.releasing = true;
+    voice.releasePosition = voice.position;
+    voice.releaseGain = voice.gain;
+    voice.releaseEnd = juce::jmin (playableLength (buffer), voice.position + releaseFadeLength);
+    voice.releaseRamp = voice.tailRamp;
+}
+
+//==============================================================================
+bool SamplePlayerProcessor::playSample (int boxNo, juce::uint8 velocity, int start, int end, int blockOffset, bool repeat)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    auto* voice = findVoice (boxNo);
+    if (voice == nullptr)
+        return false;
+
+    voice->repeat = repeat;
+    const auto* buffer = bufferOf (*voice);
+    if (! outputAvailable (*voice) || buffer == nullptr || playableLength (*buffer) == 0)
+        return false;
+
+    if (voice->playing)
+    {
+        beginRelease (*voice, *buffer);
+        voice->releaseRampEnabled = true;
+    }
+
+    beginPlaying (*voice, *buffer, (float) velocity / 127.0f, start, end, blockOffset);
+    return true;
+}
+
+void SamplePlayerProcessor::stopSample (int boxNo)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    if (auto* voice = findVoice (boxNo))
+        releaseVoice (*voice);
+}
+
+void SamplePlayerProcessor::releaseVoice (SampleVoice& voice)
+{
+    if (! voice.playing)
+        return;
+
+    voice.playing = false;
+    voice.fadeMode = 0;
+    voice.releaseRampEnabled = true;
+    if (const auto* buffer = bufferOf (voice))
+        beginRelease (voice, *buffer);
+}
+
+void SamplePlayerProcessor::playLoopVoice (int boxNo, int start, int end, int blockOffset, bool restart)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    auto* voice = findVoice (boxNo);
+    if (voice == nullptr || ! outputAvailable (*voice))
+        return;
+    const auto* buffer = bufferOf (*voice);
+    if (buffer == nullptr || playableLength (*buffer) == 0)
+        return;
+
+    // A pass that enters inside the block fades the old pass out over a release, as a retrigger
+    // does; ending the old pass at the block start instead would cut it off with a click.
+    if (voice->playing && blockOffset != 0 && ! restart)
+        beginRelease (*voice, *buffer);
+
+    voice->releaseRampEnabled = true;
+    beginPlaying (*voice, *buffer, 1.0f, start, end, blockOffset);
+}
+
+void SamplePlayerProcessor::stopVoice (int boxNo, int fade)
+{
+    // The loop player calls this on the audio thread between blocks, but the message thread may
+    // be starting the same voice: the lock (already the audio thread's) keeps them apart.
+    const juce::ScopedLock sl (context->sampleLock);
+    auto* voice = findVoice (boxNo);
+    if (voice == nullptr)
+        return;
+
+    const bool wasPlaying = voice->playing;
+    voice->playing = false;
+    if (fade == 0 || ! wasPlaying)
+        return;
+
+    voice->fadeMode = fade;
+    if (const auto* buffer = bufferOf (*voice))
+        beginRelease (*voice, *buffer);
+}
+
+void SamplePlayerProcessor::stopSampleNow (int boxNo)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    if (auto* voice = findVoice (boxNo))
+        voice->playing = voice->releasing = false;
+}
+
+void SamplePlayerProcessor::stopAllSamples()
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    for (auto& voice : context->voices)
+        voice.playing = voice.releasing = false;
+}
+
+//==============================================================================
+int SamplePlayerProcessor::getTailFade (const SampleVoice& voice, const SampleBuffer& buffer) const
+{
+    const int end = voice.end;
+    if (end <= 0 || end >= playableLength (buffer))
+        return 0;
+
+    const int frames = juce::jmin (end, tailProbeFrames);
+    return buffer.audio.getMagnitude (end - frames, frames) >= loudTailLevel ? tailFadeLength : 0;
+}
+
+void SamplePlayerProcessor::renderNextBlock (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl (context->sampleLock);
+
+    const float level = context->masterLevel.load() / 100.0f;
+    const int channels = buffer.getNumChannels();
+    bool sounding = false;
+
+    for (auto& voice : context->voices)
+    {
+        if (! voice.playing && ! voice.releasing)
+            continue;
+
+        const auto* source = bufferOf (voice);
+        if (source == nullptr || source->audio.getNumChannels() == 0)
+            continue;
+
+        // A pair the host left disabled (or an offline mix with fewer channels) silences the voice.
+        const int left = 2 * voice.output;
+        if (left < 0 || left + 1 >= channels)
+        {
+            voice.playing = voice.releasing = false;
+            continue;
+        }
+
+        sounding = true;
+        renderVoice (voice, *source, buffer, level);
+    }
+
+    anySounding = sounding;
+
+    const int numSamples = buffer.getNumSamples();
+    const float peakLeft = channels > 0 ? buffer.getMagnitude (0, 0, numSamples) : 0.0f;
+    const float peakRight = channels > 1 ? buffer.getMagnitude (1, 0, numSamples) : peakLeft;
+    context->peakLeft = peakLeft;
+    context->peakRight = peakRight;
+
+    if (blockCounter % juce::jmax (1, checkPeriod) == 0)
+        checkLoadCompletion();
+    ++blockCounter;
+}
+
+void SamplePlayerProcessor::renderVoice (SampleVoice& voice, const SampleBuffer& source,
+                                         juce::AudioBuffer<float>& buffer, float level)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int length = playableLength (source);
+    const int outLeft = 2 * voice.output;
+    const int outRight = outLeft + 1;
+
+    // A mono file feeds both sides; a file with more channels maps output channels onto its own.
+    const int sourceChannels = juce::jlimit (1, source.audio.getNumChannels(),
+                                             source.numChannels > 0 ? source.numChannels : source.audio.getNumChannels());
+    const float* inLeft = source.audio.getReadPointer (outLeft % sourceChannels);
+    const float* inRight = source.audio.getReadPointer (outRight % sourceChannels);
+
+    const int offset = juce::jlimit (0, numSamples, voice.blockOffset);
+    voice.blockOffset = 0;
+
+    if (voice.playing)
+    {
+        const float velocityGain = voice.velocitySensitive ? voice.gain : 1.0f;
+        const float gainLeft = level * voice.leftGain * velocityGain;
+        const float gainRight = level * voice.rightGain * velocityGain;
+
+        // The store entry may have been swapped for a shorter one since the start.
+        voice.end = juce::jlimit (0, length, voice.end);
+        voice.position = juce::jlimit (0, voice.end, voice.position);
+
+        const int available = numSamples - offset;
+        const int framesLeft = voice.end - voice.position;
+        const int frames = juce::jmin (framesLeft, available);
+        const int fadeLength = juce::jmax (1, releaseFadeLength, voice.tailFade);
+
+        int full = frames;
+        int fade = 0;
+        if (framesLeft - available < fadeLength)
+        {
+            if (framesLeft < fadeLength)
+            {
+                full = 0;
+                fade = frames;
+            }
+            else
+            {
+                full = framesLeft - fadeLength;
+                fade = frames - full;
+                voice.tailRamp = 1.0;
+            }
+        }
+
+        if (full > 0)
+        {
+            buffer.addFrom (outLeft, offset, inLeft + voice.position, full, gainLeft);
+            buffer.addFrom (outRight, offset, inRight + voice.position, full, gainRight);
+        }
+
+        if (fade > 0)
+        {
+            const double g0 = voice.tailRamp;
+            const double g1 = juce::jmax (0.0, g0 - (double) fade / fadeLength);
+            buffer.addFromWithRamp (outLeft, offset + full, inLeft + voice.position + full, fade,
+                                    (float) (gainLeft * g0), (float) (gainLeft * g1));
+            buffer.addFromWithRamp (outRight, offset + full, inRight + voice.position + full, fade,
+                                    (float) (gainRight * g0), (float) (gainRight * g1));
+            voice.tailRamp = g1;
+        }
+
+        voice.position += frames;
+        if (voice.position == voice.end)
+        {
+            voice.playing = false;
+            // The range starts again from its beginning at full velocity, sounding from the next
+            // block. It restarts this voice itself: the voice is in hand, no lookup needed.
+            if (voice.repeat && outputAvailable (voice) && length > 0)
+                beginPlaying (voice, source, 1.0f, 0, voice.end, 0);
+        }
+    }
+
+    if (voice.releasing)
+    {
+        const float velocityGain = voice.velocitySensitive ? voice.releaseGain : 1.0f;
+        const float gainLeft = level * voice.leftGain * velocityGain;
+        const float gainRight = level * voice.rightGain * velocityGain;
+
+        voice.releaseEnd = juce::jmin (voice.releaseEnd, length);
+        const int frames = voice.releasePosition < 0 ? 0 : juce::jmin (voice.releaseEnd - voice.releasePosition, numSamples);
+        if (frames <= 0)
+        {
+            voice.releasing = false;
+            return;
+        }
+
+        const double g0 = voice.releaseRamp;
+        const double g1 = voice.releaseRampEnabled
+                              ? juce::jmax (0.0, g0 - (double) frames / juce::jmax (1, releaseFadeLength))
+                              : g0;
+        buffer.addFromWithRamp (outLeft, 0, inLeft + voice.releasePosition, frames,
+                                (float) (gainLeft * g0), (float) (gainLeft * g1));
+        buffer.addFromWithRamp (outRight, 0, inRight + voice.releasePosition, frames,
+                                (float) (gainRight * g0), (float) (gainRight * g1));
+        voice.releaseRamp = g1;
+        voice.releasePosition += frames;
+        if (voice.releasePosition == voice.releaseEnd)
+            voice.releasing = false;
+    }
+}
+
+//==============================================================================
+void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+
+    // Before the first load has finished the loader converts at the rate it is given; afterwards
+    // the store already holds audio at the old rate.
+    if (samplesLoaded && newSampleRate > 0.0 && newSampleRate != sampleRate)
+    {
+        for (auto& entry : context->sampleStore)
+        {
+            // Free entries carry no audio and a rate of 0.
+            if (entry.sampleRate <= 0.0 || entry.audio.getNumSamples() == 0 || entry.sampleRate == newSampleRate)
+                continue;
+            SampleConverter::resample (entry.audio, entry.sampleRate, newSampleRate);
+            entry.length = (juce::uint32) entry.audio.getNumSamples();
+        }
+    }
+
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+    if (newBlockSize > 0)
+        blockSize = newBlockSize;
+
+    releaseFadeLength = (int) std::lround (sampleRate * releaseFadeSeconds);
+    tailFadeLength = (int) std::lround (sampleRate * tailFadeSeconds);
+    checkPeriod = juce::jmax (1, (int) (sampleRate / 10.0 / blockSize));
+    numOutputChannels = totalOutputChannels;
+}
+
+void SamplePlayerProcessor::checkLoadCompletion()
+{
+    if (loadPending && ! context->loaderRunning)
+    {
+        loadPending = false;
+        samplesLoaded = true;
+    }
+}
+
+//==============================================================================
+bool SamplePlayerProcessor::isSamplePlaying (int boxNo) const
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    return voice != nullptr && voice->playing;
+}
+
+int SamplePlayerProcessor::getSamplePosition (int boxNo) const
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    return voice != nullptr ? voice->position : 0;
+}
+
+double SamplePlayerProcessor::getSampleLength (int boxNo) const
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    const auto* buffer = voice != nullptr ? bufferOf (*voice) : nullptr;
+    return buffer != nullptr ? (double) buffer->length : 0.0;
+}
+
+double SamplePlayerProcessor::getSampleDuration (int boxNo) const
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    const auto* buffer = voice != nullptr ? bufferOf (*voice) : nullptr;
+    return buffer != nullptr ? buffer->duration : 0.0;
+}
+
+SampleBuffer& SamplePlayerProcessor::getSampleBuffer (int index)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    if (juce::isPositiveAndBelow (index, (int) context->sampleStore.size()))
+        return context->sampleStore[(size_t) index];
+    noSample = {};
+    return noSample;
+}
+
+SampleBuffer& SamplePlayerProcessor::getBoxSampleBuffer (int boxNo)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    return getSampleBuffer (voice != nullptr ? voice->bufferIndex : -1);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "samples/SampleBuffer.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
+
+class Context;
+struct SampleVoice;
+
+// The one mixer of the system: every sound a sample box, a loop box, a timeline clip or the media
+// explorer's preview makes is a SampleVoice of the Context that this class starts, stops and mixes
+// into the processor's output buffer.
+//
+// A voice has a playing part (position to end) and a releasing part (a short fading copy from
+// releasePosition to releaseEnd) that may sound together: a retrigger turns what was playing into
+// the releasing part and starts the playing part anew, so a restart crossfades instead of clicking.
+// Every playing part also fades to silence over the last frames of its range.
+//
+// Operations take a box number (1-512 grid boxes, above 512 timeline aliases, 4608 the preview) and
+// act on the first voice of that number; with no such voice they do nothing.
+//
+// Threads. renderNextBlock runs on the audio thread and holds the Context's sampleLock, blocking,
+// for the whole block; every other operation takes the same (re-entrant) lock, so a start or stop
+// from the message thread, the loader or the loop player lands between two blocks. Nothing here
+// allocates while that lock is held on the audio thread.
+class SamplePlayerProcessor
+{
+public:
+    explicit SamplePlayerProcessor (Context& owner);
+    ~SamplePlayerProcessor();
+
+    //==============================================================================
+    // Written by prepareToPlay (no block is rendered meanwhile), read by the audio thread and,
+    // under sampleLock, by the starts.
+    int blockSize = 64;
+    double sampleRate = 44100.0;
+    // The processor's total output channels (32 with the 16 stereo buses): a voice may start on
+    // output pair p only while p < numOutputChannels / 2 (any thread reads it).
+    std::atomic<int> numOutputChannels { 2 };
+
+    // Set when a load of all boxes starts (message-write); the load-completion check clears it and
+    // sets samplesLoaded once the loader is idle (audio-write). samplesLoaded stays set.
+    std::atomic<bool> loadPending { false };
+    // At least one voice had a sounding part in the last block (audio-write, message-read).
+    std::atomic<bool> anySounding { false };
+    juce::int64 blockCounter = 0; // blocks rendered since construction (audio thread)
+    int checkPeriod = 4;          // blocks between two load-completion checks
+
+    double releaseFadeSeconds = 0.01;
+    int releaseFadeLength = 1000; // frames of a release fade at the device rate
+    double tailFadeSeconds = 0.005;
+    int tailFadeLength = 220;     // frames of the tail fade of a loud range end
+    std::atomic<bool> samplesLoaded { false };
+
+    //==============================================================================
+    // Starts the playing part of box n at start (0 = range start) up to end (0 = the end of the
+    // audio), blockOffset frames into the next block, at velocity / 127. A box that is already
+    // playing crossfades into the new start. repeat makes the range restart at its end. False when
+    // n has no voice, no audio, or an output pair the processor does not have.
+    bool playSample (int boxNo, juce::uint8 velocity, int start, int end, int blockOffset, bool repeat);
+    // Fades box n out over releaseFadeLength frames.
+    void stopSample (int boxNo);
+    // The body of stopSample, for callers that hold sampleLock and the voice.
+    void releaseVoice (SampleVoice& voice);
+
+    // The loop player's start: gain 1, no velocity. A playing voice started at a non-zero offset
+    // without restart crossfades into the new pass; otherwise the pass simply continues at start.
+    void playLoopVoice (int boxNo, int start, int end, int blockOffset, bool restart);
+    // The loop player's stop: fade 0 silences at once; any other value fades over releaseFadeLength
+    // frames and is kept in the voice's fadeMode.
+    void stopVoice (int boxNo, int fade);
+
+    void stopSampleNow (int boxNo); // both parts fall silent at once, without a fade
+    void stopAllSamples();          // every voice, at once
+
+    // Audio thread: adds every sounding voice into buffer (cleared by the caller), on channels
+    // 2 * output and 2 * output + 1; a voice whose pair the buffer lacks is stopped. Leaves the
+    // block's output peaks of channels 0 and 1 in the Context.
+    void renderNextBlock (juce::AudioBuffer<float>& buffer);
+
+    // tailFadeLength when the voice's range ends inside the audio on a loud frame (any of its last
+    // 32 frames at 0.005 or more), else 0. The caller holds sampleLock.
+    int getTailFade (const SampleVoice& voice, const SampleBuffer& buffer) const;
+
+    //==============================================================================
+    // The device rate and block size, and the processor's total output channels. Before the first
+    // load of all boxes has finished it only takes them; afterwards a new rate also resamples every
+    // store entry that is not at it. Fade lengths and the check period follow. Called while no
+    // block is being rendered (stop all samples first).
+    void prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels);
+
+    // Clears loadPending and sets samplesLoaded when a load of all boxes was pending and the loader
+    // no longer runs a job; renderNextBlock makes this test every checkPeriod blocks.
+    void checkLoadCompletion();
+
+    //==============================================================================
+    // Queries of the box editors (message thread); a box without a voice answers false or 0.
+    bool isSamplePlaying (int boxNo) const;
+    int getSamplePosition (int boxNo) const;
+    double getSampleLength (int boxNo) const;   // frames of the voice's audio
+    double getSampleDuration (int boxNo) const; // seconds of the voice's source file
+
+    // The store entry at index, or of box n's voice; an index outside the store, or a box without
+    // audio, answers an empty buffer.
+    SampleBuffer& getSampleBuffer (int index);
+    SampleBuffer& getBoxSampleBuffer (int boxNo);
+
+private:
+    SampleVoice* findVoice (int boxNo) const;
+    const SampleBuffer* bufferOf (const SampleVoice& voice) const;
+    void beginPlaying (SampleVoice& voice, const SampleBuffer& buffer, float gain, int start, int end, int blockOffset);
+    void beginRelease (SampleVoice& voice, const SampleBuffer& buffer);
+    bool outputAvailable (const SampleVoice& voice) const;
+    void renderVoice (SampleVoice& voice, const SampleBuffer& source, juce::AudioBuffer<float>& buffer, float level);
+
+    // Frames of an entry that may be read: its length, never past its audio.
+    static int playableLength (const SampleBuffer& buffer);
+
+    Context* context;
+    SampleBuffer noSample; // what the buffer lookups answer when there is nothing to answer
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayerProcessor)
+};

@@ -1,0 +1,29 @@
+#include "engine/ThumbnailCacheHolder.h"
+
+ThumbnailCacheHolder::ThumbnailCacheHolder()
+{
+    create();
+}
+
+ThumbnailCacheHolder::~ThumbnailCacheHolder()
+{
+    destroy();
+}
+
+void ThumbnailCacheHolder::create()
+{
+    if (thumbnail != nullptr)
+        return;
+
+    formatManager = std::make_unique<juce::AudioFormatManager>();
+    cache = std::make_unique<juce::AudioThumbnailCache> (maxCachedOverviews);
+    thumbnail = std::make_unique<juce::AudioThumbnail> (samplesPerOverviewSample, *formatManager, *cache);
+    formatManager->registerBasicFormats();
+}
+
+void ThumbnailCacheHolder::destroy()
+{
+    thumbnail.reset();
+    cache.reset();
+    formatManager.reset();
+}
