@@ -1,5 +1,6 @@
 #include "engine/ControllerPanelProcessor.h"
 
+#include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
@@ -19,11 +20,13 @@ void callIfSet (const Function& function, Args&&... args)
 }
 } // namespace
 
-ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, ControllerPlayerHooks hooks)
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, SamplePlayerProcessor& samples,
+                                                    ControllerPlayerHooks hooks)
     : context (c),
       settings (c.settings),
       midiMappings (mappings),
       boxStates (c.boxStateTable),
+      samplePlayer (samples),
       players (std::move (hooks)),
       settingsMirror (c.settings),
       inputMap (c, settingsMirror),
@@ -209,15 +212,15 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
             if (! press)
             {
                 if (trigger.off)
-                    callIfSet (players.stopSample, trigger.id);
+                    samplePlayer.stopSample (trigger.id);
                 break;
             }
             if (! trigger.playable)
                 break;
             if (const auto* choke = box[IDs::choke].getArray())
                 for (const auto& entry : *choke)
-                    callIfSet (players.stopSample, (int) entry);
-            callIfSet (players.playSample, trigger.id, (int) event.velocity);
+                    samplePlayer.stopSample ((int) entry);
+            samplePlayer.playSample (trigger.id, event.velocity, 0, 0, 0, false);
             break;
         }
 
@@ -251,14 +254,14 @@ void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& tr
     if (! press)
     {
         if (trigger.off)
-            callIfSet (players.stopSample, trigger.id);
+            samplePlayer.stopSample (trigger.id);
         return;
     }
     if (! trigger.playable)
         return;
     for (int i = 0; i < trigger.numChoke; ++i)
-        callIfSet (players.stopSample, trigger.choke[(size_t) i]);
-    callIfSet (players.playSample, trigger.id, velocity);
+        samplePlayer.stopSample (trigger.choke[(size_t) i]);
+    samplePlayer.playSample (trigger.id, (juce::uint8) juce::jlimit (0, 127, velocity), 0, 0, 0, false);
 }
 
 void ControllerPanelProcessor::playNoteBox (bool press, int group, int note, int velocity, int samplePosition,

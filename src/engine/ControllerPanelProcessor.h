@@ -13,15 +13,12 @@
 class BoxStateTable;
 class Context;
 class MidiMappings;
+class SamplePlayerProcessor;
 
-// What pressing a box asks of the players. The processor fills these with its sample, loop and beat
-// players; an empty one is skipped. The sample calls may come from the audio thread (controller
-// presses) and take the context's sample lock themselves; the others run on the message thread.
+// What pressing a box asks of the loop and beat players. The processor fills these with its
+// players; an empty one is skipped. They run on the message thread, except readActivity.
 struct ControllerPlayerHooks
 {
-    std::function<void (int voiceId, int velocity)> playSample; // from the start, to the end, no repeat
-    std::function<void (int voiceId)> stopSample;               // with its release fade
-
     std::function<void (const juce::var& box)> queueLoop;
     std::function<void (int group)> stopGroupLoop;
     std::function<void (int group)> resetGroupSlot;             // the group's loop stops at the next bar line
@@ -52,7 +49,8 @@ struct ControllerPlayerHooks
 class ControllerPanelProcessor : private juce::Timer
 {
 public:
-    ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, ControllerPlayerHooks players);
+    ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, SamplePlayerProcessor& samplePlayer,
+                              ControllerPlayerHooks players);
     ~ControllerPanelProcessor() override;
 
     // prepareToPlay: the light period in blocks for the device.
@@ -96,6 +94,7 @@ private:
     juce::ValueTree& settings;
     MidiMappings& midiMappings;
     BoxStateTable& boxStates;
+    SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
     ControllerPlayerHooks players;
 
     ControllerSettingsMirror settingsMirror;

@@ -45,8 +45,8 @@ ControllerInputMap::ControllerInputMap (Context& c, ControllerSettingsMirror& s)
     // the right-hand button column, which also arrives as controller changes.
     for (int r = 1; r <= 8; ++r)
     {
-        for (int c = 1; c <= 8; ++c)
-            gridNoteTable[(size_t) (10 * r + c)] = (8 - r) * 8 + (c - 1);
+        for (int column = 1; column <= 8; ++column)
+            gridNoteTable[(size_t) (10 * r + column)] = (8 - r) * 8 + (column - 1);
         gridNoteTable[(size_t) (10 * r + 9)] = 200 + (8 - r);
         ccTable[(size_t) (10 * r + 9)] = 200 + (8 - r);
     }

@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 #include "engine/ControllerPanelProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "samples/AudioFormats.h"
 #include "model/AllocationCounter.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -17,8 +19,6 @@ struct RecordingPlayers
     ControllerPlayerHooks hooks()
     {
         ControllerPlayerHooks h;
-        h.playSample = [this] (int id, int velocity) { calls.add ("play " + juce::String (id) + " " + juce::String (velocity)); };
-        h.stopSample = [this] (int id) { calls.add ("stop " + juce::String (id)); };
         h.queueLoop = [this] (const juce::var& box) { calls.add ("queue " + box[IDs::name].toString()); };
         h.stopGroupLoop = [this] (int g) { calls.add ("stopLoops " + juce::String (g)); };
         h.resetGroupSlot = [this] (int g) { calls.add ("resetSlot " + juce::String (g)); };
@@ -39,6 +39,39 @@ struct RecordingPlayers
     bool running = false;
 };
 
+constexpr double rate = 44100.0;
+constexpr int blockSize = 256;
+
+// Decodes a WAV file the test writes into the sample store and gives box n a voice on an output
+// pair, as the loader leaves a loaded sample box.
+void loadSampleIntoBox (Context& context, const vbtest::TempFolder& folder, int boxNo, int output)
+{
+    const auto file = folder / ("box" + juce::String (boxNo) + ".wav");
+    ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 2, 22050, vbtest::sine (440.0 + boxNo, rate)));
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+
+    SampleBuffer entry;
+    entry.audio.setSize (2, (int) reader->lengthInSamples);
+    reader->read (&entry.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    entry.length = (juce::uint32) reader->lengthInSamples;
+    entry.numChannels = 2;
+    entry.sampleRate = reader->sampleRate;
+    entry.duration = (double) reader->lengthInSamples / reader->sampleRate;
+    entry.filePath = file.getFullPathName();
+
+    const juce::ScopedLock sl (context.sampleLock);
+    context.sampleStore.push_back (std::move (entry));
+    SampleVoice voice;
+    voice.boxNo = boxNo;
+    voice.bufferIndex = (int) context.sampleStore.size() - 1;
+    voice.end = (int) context.sampleStore.back().length;
+    voice.output = output;
+    context.voices.push_back (voice);
+}
+
 struct PanelFixture
 {
     PanelFixture()
@@ -46,6 +79,19 @@ struct PanelFixture
         set (IDs::launchpadType, 3);
         set (IDs::panelType, 1);
         set (IDs::ctrlColor, 9);
+        context.masterLevel = 100.0f;
+        samplePlayer.prepareToPlay (rate, blockSize, 32);
+    }
+
+    bool playing (int boxNo) const { return samplePlayer.isSamplePlaying (boxNo); }
+
+    // The mixer's next block: the peak on an output pair.
+    float renderPeak (int output)
+    {
+        juce::AudioBuffer<float> audio (32, blockSize);
+        audio.clear();
+        samplePlayer.renderNextBlock (audio);
+        return audio.getMagnitude (2 * output, 0, blockSize);
     }
 
     void set (const juce::Identifier& key, const juce::var& value) { context.settings.setProperty (key, value, nullptr); }
@@ -83,8 +129,9 @@ struct PanelFixture
     vbtest::TempFolder folder;
     Context context { folder.get() };
     MidiMappings mappings { context };
+    SamplePlayerProcessor samplePlayer { context };
     RecordingPlayers players;
-    ControllerPanelProcessor panel { context, mappings, players.hooks() };
+    ControllerPanelProcessor panel { context, mappings, samplePlayer, players.hooks() };
 };
 
 bool contains (const Messages& messages, const std::vector<int>& message)
@@ -98,22 +145,54 @@ int code (int position) { return boxPalette[(size_t) position].code; }
 TEST (ControllerPanel, PadPressArrivingAsMidiPlaysItsSampleAndLightsItsPad)
 {
     PanelFixture f;
+    for (int box : { 1, 3, 7 })
+        loadSampleIntoBox (f.context, f.folder, box, box == 1 ? 2 : 0);
+    f.samplePlayer.playSample (3, 127, 0, 0, 0, false);
+    f.samplePlayer.playSample (7, 127, 0, 0, 0, false);
     f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/samples/kick.wav", "color": 5, "choke": [3, 7]})");
     f.announce (LaunchpadEvent::refreshDevice);
 
     const auto out = f.block ({ { 0x90, 81, 100 } });
-    EXPECT_EQ (f.players.calls, juce::StringArray ({ "stop 3", "stop 7", "play 1 100" })) << "choked voices are released first";
+    EXPECT_TRUE (f.playing (1));
+    EXPECT_FALSE (f.playing (3) || f.playing (7)) << "the choked boxes are released";
+    EXPECT_NEAR (f.context.getSampleVoice (1).gain, 100.0f / 127.0f, 1.0e-6f);
+    EXPECT_GT (f.renderPeak (2), 0.1f) << "the sample sounds on its output pair";
     EXPECT_TRUE (contains (out, { 0x90, 81, code (5) })) << "the pad shows its box's colour";
     EXPECT_FALSE (contains (out, { 0x90, 81, 100 })) << "controller input never reaches the output";
 
     // The release stops the sample only when the box says so.
-    f.players.calls.clear();
     f.block ({ { 0x80, 81, 0 } });
-    EXPECT_TRUE (f.players.calls.isEmpty());
+    EXPECT_TRUE (f.playing (1));
     f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/samples/kick.wav", "off": true})");
     f.announce (LaunchpadEvent::boxesChanged);
     f.block ({ { 0x90, 81, 0 } });
-    EXPECT_EQ (f.players.calls, juce::StringArray ({ "stop 1" }));
+    EXPECT_FALSE (f.playing (1));
+}
+
+TEST (ControllerPanel, GridPressesPlaySamplesWithTheirWholeChokeList)
+{
+    PanelFixture f;
+    juce::String choke;
+    for (int box = 2; box <= 40; ++box) // longer than the audio thread's copy holds
+    {
+        loadSampleIntoBox (f.context, f.folder, box, 0);
+        f.samplePlayer.playSample (box, 127, 0, 0, 0, false);
+        choke << (box > 2 ? ", " : "") << box;
+    }
+    loadSampleIntoBox (f.context, f.folder, 1, 0);
+    f.setBox (0, "{\"type\": 5, \"id\": 1, \"filePath\": \"/a.wav\", \"off\": true, \"choke\": [" + choke + "]}");
+    f.announce (LaunchpadEvent::boxesChanged);
+
+    f.block ({ { 0x90, 81, 100 } }); // from the controller: handed to the message thread
+    EXPECT_FALSE (f.playing (1));
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return f.playing (1); }, 2000));
+    for (int box = 2; box <= 40; ++box)
+        EXPECT_FALSE (f.playing (box)) << box;
+
+    f.click (0, false);
+    EXPECT_FALSE (f.playing (1));
+    f.click (0);
+    EXPECT_TRUE (f.playing (1));
 }
 
 TEST (ControllerPanel, SampleBoxesThatCannotPlayDoNothing)
@@ -124,16 +203,18 @@ TEST (ControllerPanel, SampleBoxesThatCannotPlayDoNothing)
         R"({"type": 5, "filePath": "/a.wav"})",
         R"({"type": 5, "id": 1, "filePath": ""})",
         R"({"type": 4, "id": 1, "filePath": "/a.wav"})",
-        R"({"type": 12})",
+        R"({"type": 12, "id": 1, "filePath": "/a.wav"})",
     };
     for (auto* json : boxes)
     {
         SCOPED_TRACE (json);
         PanelFixture f;
+        loadSampleIntoBox (f.context, f.folder, 1, 0);
         f.setBox (0, json);
         f.announce (LaunchpadEvent::boxesChanged);
         f.click (0);
         f.block ({ { 0x90, 81, 100 } });
+        EXPECT_FALSE (f.playing (1));
         EXPECT_TRUE (f.players.calls.isEmpty());
     }
 }
@@ -217,8 +298,6 @@ TEST (ControllerPanel, GridPressesReachThePlayersByBoxType)
         { "tempo, transport running", R"({"type": 7, "bpm": 90})", false, true, { "tempo 90" }, {} },
         { "tempo while the host plays", R"({"type": 7, "bpm": 90})", true, false, {}, {} },
         { "tempo without a tempo", R"({"type": 7, "bpm": 0})", false, false, {}, {} },
-        { "sample", R"({"type": 5, "id": 4, "filePath": "/a.wav", "choke": [2], "off": true})", false, false,
-          { "stop 2", "play 4 127" }, { "stop 4" } },
     };
     for (const auto& c : cases)
     {
@@ -238,18 +317,20 @@ TEST (ControllerPanel, GridPressesReachThePlayersByBoxType)
 TEST (ControllerPanel, BoxEditorTakesThePresses)
 {
     PanelFixture f;
+    loadSampleIntoBox (f.context, f.folder, 1, 0);
     f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/a.wav"})");
     f.announce (LaunchpadEvent::boxesChanged);
     f.set (IDs::boxEdited, true);
     f.click (0);
     f.block ({ { 0x90, 81, 100 } });
-    EXPECT_TRUE (f.players.calls.isEmpty());
+    EXPECT_FALSE (f.playing (1));
 }
 
 TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMessageThread)
 {
     PanelFixture f;
     f.setBox (1, R"({"type": 6, "name": "Bass"})");
+    loadSampleIntoBox (f.context, f.folder, 2, 0);
     f.setBox (0, R"({"type": 5, "color": 7, "id": 2, "filePath": "/b.wav"})", 5);
     f.announce (LaunchpadEvent::refreshDevice);
     f.block();
@@ -267,34 +348,29 @@ TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMes
     EXPECT_TRUE (contains (out, { 0x90, 81, code (7) })) << "the pads show page 5";
 
     // The page's sample now plays straight from the controller.
-    f.players.calls.clear();
     f.block ({ { 0x90, 81, 50 } });
-    EXPECT_EQ (f.players.calls, juce::StringArray ({ "play 2 50" }));
+    EXPECT_TRUE (f.playing (2));
 }
 
 TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
 {
-    vbtest::TempFolder folder;
-    Context context (folder.get());
-    MidiMappings mappings (context);
-    int played = 0, stopped = 0;
-    ControllerPlayerHooks hooks;
-    hooks.playSample = [&] (int, int) { ++played; };
-    hooks.stopSample = [&] (int) { ++stopped; };
+    PanelFixture f;
     PlayerActivity activity;
-    hooks.readActivity = [&] (PlayerActivity& a) { a = activity; };
-
-    context.settings.setProperty (IDs::launchpadType, 3, nullptr);
-    context.project[IDs::pages][0].getArray()->set (0, juce::JSON::parse (R"({"type": 5, "id": 1, "filePath": "/a.wav", "choke": [2], "color": 3})"));
-    context.project[IDs::pages][0].getArray()->set (1, juce::JSON::parse (R"({"type": 1, "no": 60, "group": 1, "color": 4})"));
-    context.project[IDs::pages][0].getArray()->set (2, juce::JSON::parse (R"({"type": 6, "group": 1, "color": 5})"));
-    ControllerPanelProcessor panel (context, mappings, hooks);
-    panel.prepareToPlay (48000.0, 128);
-    context.launchpadBus.emit (LaunchpadEvent::refreshDevice, 0, (juce::uint8) 0, 0);
+    f.panel.getLightState().readPlayers = [&] (PlayerActivity& a) { a = activity; };
+    loadSampleIntoBox (f.context, f.folder, 1, 0);
+    loadSampleIntoBox (f.context, f.folder, 2, 1);
+    f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/a.wav", "choke": [2], "color": 3})");
+    f.setBox (1, R"({"type": 1, "no": 60, "group": 1, "color": 4})");
+    f.setBox (2, R"({"type": 6, "group": 1, "color": 5})");
+    f.setBox (3, R"({"type": 5, "id": 2, "filePath": "/b.wav", "off": true, "color": 6})");
+    f.panel.prepareToPlay (48000.0, 128);
+    f.announce (LaunchpadEvent::refreshDevice);
 
     juce::MidiBuffer midi;
     midi.ensureSize (8192);
-    const juce::uint8 messages[][3] = { { 0x90, 81, 100 }, { 0x90, 82, 100 }, { 0x80, 82, 0 }, { 0x80, 81, 0 }, { 0x90, 83, 9 } };
+    juce::AudioBuffer<float> audio (32, blockSize);
+    const juce::uint8 messages[][3] = { { 0x90, 81, 100 }, { 0x90, 82, 100 }, { 0x80, 82, 0 }, { 0x90, 84, 90 }, { 0x80, 84, 0 } };
+    int played = 0;
     for (int block = 0; block < 200; ++block)
     {
         midi.clear();
@@ -302,9 +378,10 @@ TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
         activity.currentSlots[0] = { block % 40 < 20 ? PlayerActivity::loopActive : PlayerActivity::loopIdle, 0, 2 };
 
         const vbtest::ScopedAllocationCount count;
-        panel.processBlock (midi);
+        f.samplePlayer.renderNextBlock (audio);
+        f.panel.processBlock (midi);
         EXPECT_EQ (count.count(), 0) << "block " << block;
+        played += f.playing (1) ? 1 : 0;
     }
-    EXPECT_EQ (played, 40);
-    EXPECT_EQ (stopped, 40);
+    EXPECT_GT (played, 0);
 }
