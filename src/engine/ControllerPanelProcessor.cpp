@@ -203,26 +203,9 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
             }
             break;
 
-        case 5:
-        {
-            // The document's own choke list: it may be longer than the audio thread's copy.
-            auto trigger = PadTriggerTable::makeTrigger (box);
-            if (trigger.error)
-                break;
-            if (! press)
-            {
-                if (trigger.off)
-                    samplePlayer.stopSample (trigger.id);
-                break;
-            }
-            if (! trigger.playable)
-                break;
-            if (const auto* choke = box[IDs::choke].getArray())
-                for (const auto& entry : *choke)
-                    samplePlayer.stopSample ((int) entry);
-            samplePlayer.playSample (trigger.id, event.velocity, 0, 0, 0, false);
+        case 5: // with the document's own choke list: it may be longer than the audio thread's copy
+            playSampleBox (PadTriggerTable::makeTrigger (box), press, event.velocity, box[IDs::choke].getArray());
             break;
-        }
 
         case 6:
             if (press)
@@ -247,7 +230,8 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
     }
 }
 
-void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity) noexcept
+void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity,
+                                              const juce::Array<juce::var>* chokeList) noexcept
 {
     if (trigger.error)
         return;
@@ -259,8 +243,12 @@ void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& tr
     }
     if (! trigger.playable)
         return;
-    for (int i = 0; i < trigger.numChoke; ++i)
-        samplePlayer.stopSample (trigger.choke[(size_t) i]);
+    if (chokeList != nullptr)
+        for (const auto& entry : *chokeList)
+            samplePlayer.stopSample ((int) entry);
+    else
+        for (int i = 0; i < trigger.numChoke; ++i)
+            samplePlayer.stopSample (trigger.choke[(size_t) i]);
     samplePlayer.playSample (trigger.id, (juce::uint8) juce::jlimit (0, 127, velocity), 0, 0, 0, false);
 }
 

@@ -88,7 +88,9 @@ private:
     void triggerFromAudioThread (const LaunchpadEvent& event) noexcept;
     void handOver (const LaunchpadEvent& event) noexcept;
     void playNoteBox (bool press, int group, int note, int velocity, int samplePosition, bool onAudioThread) noexcept;
-    void playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity) noexcept;
+    // The choke list is the trigger's own unless the document's is given.
+    void playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity,
+                        const juce::Array<juce::var>* chokeList = nullptr) noexcept;
 
     Context& context;
     juce::ValueTree& settings;

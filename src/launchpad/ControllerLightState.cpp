@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int flashChannel = 2;
-constexpr int pulseChannel = 3;
 constexpr int stopBoxPlayingCode = 5; // controller codes, not palette positions
 constexpr int stopBoxIdleCode = 7;
 constexpr int groupButtonLitCode = 7;
@@ -103,8 +101,8 @@ void ControllerLightState::refreshLights() noexcept
         readPlayers (activity);
 
     refreshFlags (activity);
-    updateDeviceFlashing();
-    updateDevicePulsing();
+    updateDeviceMode (LaunchpadOut::Mode::flashing);
+    updateDeviceMode (LaunchpadOut::Mode::pulsing);
     process (activity);
 
     lights.endBatch();
@@ -152,72 +150,43 @@ void ControllerLightState::refreshFlags (const PlayerActivity& a) noexcept
             boxStates.flashing[(size_t) pad] = true;
 }
 
-void ControllerLightState::updateDeviceFlashing() noexcept
+// Brings the device's flashing (or pulsing) pads in line with the table's flags: newly flagged pads
+// start in their own colour; pads no longer flagged switch to the other mode when flagged for it,
+// else return to their static colour.
+void ControllerLightState::updateDeviceMode (LaunchpadOut::Mode mode) noexcept
 {
-    const auto flashingBoxes = boxStates.getFlashingBoxes();
-    for (int pad : flashingBoxes)
+    using Mode = LaunchpadOut::Mode;
+    const auto other = LaunchpadOut::otherMode (mode);
+    const auto& flags = mode == Mode::flashing ? boxStates.flashing : boxStates.pulsing;
+    const auto& otherFlags = mode == Mode::flashing ? boxStates.pulsing : boxStates.flashing;
+
+    const auto flagged = mode == Mode::flashing ? boxStates.getFlashingBoxes() : boxStates.getPulsingBoxes();
+    for (int pad : flagged)
     {
-        if (lights.isPadFlashing (pad))
+        if (lights.isPadIn (mode, pad))
             continue;
         lights.clearPad (pad);
-        lights.stopPulsing (pad);
-        lights.setFlashing (pad, true);
-        lights.sendPad (flashChannel, pad, lights.getPadColour (pad));
+        lights.stopMode (other, pad);
+        lights.setMode (mode, pad, true);
+        lights.sendPad (LaunchpadOut::channelOf (mode), pad, lights.getPadColour (pad));
     }
 
-    if (lights.countFlashing() == boxStates.getFlashingBoxes().size())
-        return;
-
-    // Pads that stopped flashing pulse (their beat or loop now plays) or return to their colour.
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        if (! lights.isPadFlashing (pad) || boxStates.flashing[(size_t) pad])
-            continue;
-        if (boxStates.pulsing[(size_t) pad])
-        {
-            lights.clearPad (pad);
-            lights.stopFlashing (pad);
-            if (! lights.isPadPulsing (pad))
-            {
-                lights.setPulsing (pad, true);
-                lights.sendPad (pulseChannel, pad, lights.getPadColour (pad));
-            }
-        }
-        else
-        {
-            lights.setPadColour (pad, -1);
-        }
-    }
-}
-
-void ControllerLightState::updateDevicePulsing() noexcept
-{
-    const auto pulsingBoxes = boxStates.getPulsingBoxes();
-    for (int pad : pulsingBoxes)
-    {
-        if (lights.isPadPulsing (pad))
-            continue;
-        lights.clearPad (pad);
-        lights.stopFlashing (pad);
-        lights.setPulsing (pad, true);
-        lights.sendPad (pulseChannel, pad, lights.getPadColour (pad));
-    }
-
-    if (lights.countPulsing() == boxStates.countPulsing())
+    const int numFlagged = mode == Mode::flashing ? boxStates.getFlashingBoxes().size() : boxStates.countPulsing();
+    if (lights.countIn (mode) == numFlagged)
         return;
 
     for (int pad = 0; pad < numPads; ++pad)
     {
-        if (! lights.isPadPulsing (pad) || boxStates.pulsing[(size_t) pad])
+        if (! lights.isPadIn (mode, pad) || flags[(size_t) pad])
             continue;
-        if (boxStates.flashing[(size_t) pad])
+        if (otherFlags[(size_t) pad])
         {
             lights.clearPad (pad);
-            lights.stopPulsing (pad);
-            if (! lights.isPadFlashing (pad))
+            lights.stopMode (mode, pad);
+            if (! lights.isPadIn (other, pad))
             {
-                lights.setFlashing (pad, true);
-                lights.sendPad (flashChannel, pad, lights.getPadColour (pad));
+                lights.setMode (other, pad, true);
+                lights.sendPad (LaunchpadOut::channelOf (other), pad, lights.getPadColour (pad));
             }
         }
         else

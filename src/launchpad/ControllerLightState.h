@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launchpad/LaunchpadOut.h"
 #include "launchpad/PlayerActivity.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
@@ -9,7 +10,6 @@
 
 class BoxStateTable;
 class Context;
-class LaunchpadOut;
 
 // Keeps the controller's lights and the grid's display state in step with the shown page and the
 // players: which page the controller shows, which pads flash (a beat or loop waiting for its bar
@@ -62,8 +62,7 @@ public:
 private:
     int currentPage() const noexcept;
     void refreshFlags (const PlayerActivity& activity) noexcept;
-    void updateDeviceFlashing() noexcept;
-    void updateDevicePulsing() noexcept;
+    void updateDeviceMode (LaunchpadOut::Mode mode) noexcept;
 
     Context& context;
     juce::ValueTree& settings;

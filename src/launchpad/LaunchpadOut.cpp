@@ -12,8 +12,6 @@ const juce::uint8 programmerOffBytes[] = { 0xf0, 0x00, 0x20, 0x29, 0x02, 0x0c, 0
 constexpr int noteOn = 0x90;
 constexpr int noteOff = 0x80;
 constexpr int staticChannel = 1;
-constexpr int flashChannel = 2;
-constexpr int pulseChannel = 3;
 constexpr int groupButtonLitCode = 7;
 constexpr int tempoBoxCode = 1; // a controller code, not a palette position
 
@@ -183,39 +181,31 @@ void LaunchpadOut::clearPad (int pad)
     }
 }
 
-void LaunchpadOut::stopFlashing (int pad)
+void LaunchpadOut::stopFlashing (int pad) { stopMode (Mode::flashing, pad); }
+void LaunchpadOut::stopPulsing (int pad) { stopMode (Mode::pulsing, pad); }
+void LaunchpadOut::setFlashing (int pad, bool flashing) { setMode (Mode::flashing, pad, flashing); }
+void LaunchpadOut::setPulsing (int pad, bool pulsing) { setMode (Mode::pulsing, pad, pulsing); }
+
+void LaunchpadOut::stopMode (Mode mode, int pad)
 {
     const juce::ScopedLock sl (lock);
-    if (isPad (pad) && padFlashing[(size_t) pad])
+    auto& flags = flagsOf (mode);
+    if (isPad (pad) && flags[(size_t) pad])
     {
-        padFlashing[(size_t) pad] = false;
-        sendPad (flashChannel, pad, 0);
+        flags[(size_t) pad] = false;
+        sendPad (channelOf (mode), pad, 0);
     }
 }
 
-void LaunchpadOut::stopPulsing (int pad)
-{
-    const juce::ScopedLock sl (lock);
-    if (isPad (pad) && padPulsing[(size_t) pad])
-    {
-        padPulsing[(size_t) pad] = false;
-        sendPad (pulseChannel, pad, 0);
-    }
-}
-
-void LaunchpadOut::setFlashing (int pad, bool flashing)
+void LaunchpadOut::setMode (Mode mode, int pad, bool on)
 {
     const juce::ScopedLock sl (lock);
     if (isPad (pad))
-        padFlashing[(size_t) pad] = flashing;
+        flagsOf (mode)[(size_t) pad] = on;
 }
 
-void LaunchpadOut::setPulsing (int pad, bool pulsing)
-{
-    const juce::ScopedLock sl (lock);
-    if (isPad (pad))
-        padPulsing[(size_t) pad] = pulsing;
-}
+bool LaunchpadOut::isPadIn (Mode mode, int pad) const noexcept { return isPad (pad) && flagsOf (mode)[(size_t) pad]; }
+int LaunchpadOut::countIn (Mode mode) const noexcept { return (int) flagsOf (mode).count(); }
 
 void LaunchpadOut::recolourPad (int pad, int code)
 {
@@ -223,7 +213,7 @@ void LaunchpadOut::recolourPad (int pad, int code)
     if (! isPad (pad) || padColours[(size_t) pad] == code)
         return;
     padColours[(size_t) pad] = code;
-    sendPad (padFlashing[(size_t) pad] ? flashChannel : padPulsing[(size_t) pad] ? pulseChannel : staticChannel, pad, code);
+    sendPad (padFlashing[(size_t) pad] ? channelOf (Mode::flashing) : padPulsing[(size_t) pad] ? channelOf (Mode::pulsing) : staticChannel, pad, code);
 }
 
 void LaunchpadOut::clearAllPads()
@@ -232,7 +222,7 @@ void LaunchpadOut::clearAllPads()
         return;
     beginBatch();
     for (int pad = 0; pad < numPads; ++pad)
-        for (int channel : { staticChannel, flashChannel, pulseChannel })
+        for (int channel : { staticChannel, channelOf (Mode::flashing), channelOf (Mode::pulsing) })
             appendLight (noteOn, channel, padNote (pad), 0);
     endBatch();
 }
@@ -323,7 +313,7 @@ void LaunchpadOut::setGroupButtonFlashing (int index, bool flashing)
     if (groupButtonFlashing[(size_t) index] != flashing)
     {
         groupButtonFlashing[(size_t) index] = flashing;
-        appendLight (flashing ? noteOn : noteOff, flashChannel, groupButtonNote (index), flashing ? groupButtonLitCode : 0);
+        appendLight (flashing ? noteOn : noteOff, channelOf (Mode::flashing), groupButtonNote (index), flashing ? groupButtonLitCode : 0);
     }
     endBatch();
 }
@@ -356,6 +346,6 @@ void LaunchpadOut::resetDevice()
 
 //==============================================================================
 int LaunchpadOut::getPadColour (int pad) const noexcept { return isPad (pad) ? padColours[(size_t) pad] : -1; }
-bool LaunchpadOut::isPadFlashing (int pad) const noexcept { return isPad (pad) && padFlashing[(size_t) pad]; }
-bool LaunchpadOut::isPadPulsing (int pad) const noexcept { return isPad (pad) && padPulsing[(size_t) pad]; }
+bool LaunchpadOut::isPadFlashing (int pad) const noexcept { return isPadIn (Mode::flashing, pad); }
+bool LaunchpadOut::isPadPulsing (int pad) const noexcept { return isPadIn (Mode::pulsing, pad); }
 bool LaunchpadOut::isPadLit (int pad) const noexcept { return isPad (pad) && padLit[(size_t) pad]; }

@@ -61,6 +61,19 @@ public:
     // Only the flags: nothing is sent.
     void setFlashing (int pad, bool flashing);
     void setPulsing (int pad, bool pulsing);
+
+    // The two animated modes of a pad, for code that treats them alike.
+    enum class Mode
+    {
+        flashing,
+        pulsing
+    };
+    static Mode otherMode (Mode mode) noexcept { return mode == Mode::flashing ? Mode::pulsing : Mode::flashing; }
+    static int channelOf (Mode mode) noexcept { return mode == Mode::flashing ? 2 : 3; }
+    bool isPadIn (Mode mode, int pad) const noexcept;
+    int countIn (Mode mode) const noexcept;
+    void setMode (Mode mode, int pad, bool on);
+    void stopMode (Mode mode, int pad);
     // A colour code shown in whatever mode the pad is in (flashing, pulsing or static), sent only when
     // it differs from the cached one.
     void recolourPad (int pad, int code);
@@ -95,8 +108,6 @@ public:
     bool isPadFlashing (int pad) const noexcept;
     bool isPadPulsing (int pad) const noexcept;
     bool isPadLit (int pad) const noexcept;
-    int countFlashing() const noexcept { return (int) padFlashing.count(); }
-    int countPulsing() const noexcept { return (int) padPulsing.count(); }
 
     static int padNote (int pad) noexcept { return 10 * (8 - pad / 8) + pad % 8 + 1; }
     static int groupButtonNote (int index) noexcept { return 91 + index; }
@@ -121,6 +132,8 @@ private:
     void append (const juce::uint8* bytes, int size);
     void appendLight (int status, int channel, int note, int velocity);
     void openBatch();
+    std::bitset<numPads>& flagsOf (Mode mode) noexcept { return mode == Mode::flashing ? padFlashing : padPulsing; }
+    const std::bitset<numPads>& flagsOf (Mode mode) const noexcept { return mode == Mode::flashing ? padFlashing : padPulsing; }
 
     Context& context;
     BoxStateTable& boxStates;
