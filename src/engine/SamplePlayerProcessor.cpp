@@ -1,6 +1,8 @@
 #include "engine/SamplePlayerProcessor.h"
 
 #include "model/Context.h"
+#include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "samples/SampleConverter.h"
 
 #include <cmath>
@@ -11,11 +13,46 @@ constexpr int tailProbeFrames = 32;       // frames before a range end that deci
 constexpr float loudTailLevel = 0.005f;   // a range ending at this level or above would click
 } // namespace
 
-SamplePlayerProcessor::SamplePlayerProcessor (Context& owner) : context (&owner)
+SamplePlayerProcessor::SamplePlayerProcessor (Context& owner) : loader (owner), context (&owner)
 {
+    // A box whose voice the loader replaces fades out instead of being cut.
+    loader.onStopSample = [this] (int boxNo) { stopSample (boxNo); };
 }
 
-SamplePlayerProcessor::~SamplePlayerProcessor() = default;
+SamplePlayerProcessor::~SamplePlayerProcessor()
+{
+    loader.stopLoading();
+    loader.onStopSample = nullptr;
+}
+
+//==============================================================================
+bool SamplePlayerProcessor::loadFileIntoBox (const juce::String& path, int boxNo)
+{
+    return loader.loadFileIntoBox (path, boxNo, {}, false);
+}
+
+void SamplePlayerProcessor::loadMissingBoxes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto docFolder = context->settings.getProperty (IDs::docFolder).toString();
+    for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
+    {
+        const auto box = context->getBoxVar (n);
+        const int type = box.getProperty (IDs::type, 0);
+        if ((type != 5 && type != 6) || context->hasSampleVoice (n))
+            continue;
+        const auto filePath = box.getProperty (IDs::filePath, {}).toString();
+        if (filePath.isEmpty())
+            continue;
+
+        // The box's own description goes with it, so a loop comes back at its converted tempo and
+        // the box at its volume, pan and output.
+        if (loader.loadFileIntoBox (LaunchpadData::resolveFilePath (filePath, docFolder), n, box, false))
+            loader.setVolumePan (n, box.getProperty (IDs::vol, 100), box.getProperty (IDs::pan, 0),
+                                 box.getProperty (IDs::out, 0));
+    }
+    context->pruneSampleVoices();
+}
 
 //==============================================================================
 SampleVoice* SamplePlayerProcessor::findVoice (int boxNo) const
@@ -355,7 +392,7 @@ void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSiz
 
 void SamplePlayerProcessor::checkLoadCompletion()
 {
-    if (loadPending && ! context->loaderRunning)
+    if (loadPending && ! loader.busy)
     {
         loadPending = false;
         samplesLoaded = true;

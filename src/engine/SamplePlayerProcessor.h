@@ -1,6 +1,7 @@
 #pragma once
 
 #include "samples/SampleBuffer.h"
+#include "samples/SampleLoader.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
 
@@ -41,6 +42,9 @@ public:
     // Set when a load of all boxes starts (message-write); the load-completion check clears it and
     // sets samplesLoaded once the loader is idle (audio-write). samplesLoaded stays set.
     std::atomic<bool> loadPending { false };
+    // The loader thread that fills the Context's sample store and voices. Destroyed first (the
+    // destructor stops it before anything else of this player goes).
+    SampleLoader loader;
     // At least one voice had a sounding part in the last block (audio-write, message-read).
     std::atomic<bool> anySounding { false };
     juce::int64 blockCounter = 0; // blocks rendered since construction (audio thread)
@@ -92,6 +96,13 @@ public:
     // Clears loadPending and sets samplesLoaded when a load of all boxes was pending and the loader
     // no longer runs a job; renderNextBlock makes this test every checkPeriod blocks.
     void checkLoadCompletion();
+
+    //==============================================================================
+    // Binds a file to box n on the calling thread, without conversion (the loader's own load).
+    bool loadFileIntoBox (const juce::String& path, int boxNo);
+    // Message thread: loads the audio of every sample or loop box of the grid that has no voice
+    // (after an undo brought back boxes whose audio had been pruned), then prunes the store.
+    void loadMissingBoxes();
 
     //==============================================================================
     // Queries of the box editors (message thread); a box without a voice answers false or 0.

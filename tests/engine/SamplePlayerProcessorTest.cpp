@@ -4,6 +4,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "model/AllocationCounter.h"
 #include "model/Context.h"
+#include "model/Identifiers.h"
 
 #include <atomic>
 #include <cmath>
@@ -497,14 +498,14 @@ TEST_F (SamplePlayerTest, PrepareFollowsTheDeviceAndResamplesOnlyLoadedSamples)
 TEST_F (SamplePlayerTest, LoadCompletesAtTheFirstCheckAfterTheLoaderWentIdle)
 {
     player.prepareToPlay (rate, blockSize, 32); // checkPeriod 8
-    context.loaderRunning = true;
+    player.loader.busy = true; // a job accepted but not yet running counts as loading
     player.loadPending = true;
     for (int i = 0; i < 20; ++i)
         render();
     EXPECT_TRUE (player.loadPending);
     EXPECT_FALSE (player.samplesLoaded);
 
-    context.loaderRunning = false;
+    player.loader.busy = false;
     int blocks = 0;
     while (player.loadPending && blocks < 20)
     {
@@ -514,6 +515,44 @@ TEST_F (SamplePlayerTest, LoadCompletesAtTheFirstCheckAfterTheLoaderWentIdle)
     EXPECT_FALSE (player.loadPending);
     EXPECT_TRUE (player.samplesLoaded);
     EXPECT_LE (blocks, player.checkPeriod);
+}
+
+TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
+{
+    // Three boxes after an undo: a relative sample path without a voice, a loop box whose voice is
+    // still there, and a box whose file is gone.
+    const auto projectFolder = folder.get().getChildFile ("project");
+    ASSERT_TRUE (projectFolder.createDirectory());
+    const auto file = projectFolder.getChildFile ("kick.wav");
+    ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 1, 4410, vbtest::sine (220.0, rate)));
+    context.settings.setProperty (IDs::docFolder, projectFolder.getFullPathName(), nullptr);
+
+    auto makeBox = [] (int id, int type, const juce::String& path)
+    {
+        auto* box = new juce::DynamicObject();
+        box->setProperty (IDs::type, type);
+        box->setProperty (IDs::id, id);
+        box->setProperty (IDs::filePath, path);
+        box->setProperty (IDs::vol, 50);
+        box->setProperty (IDs::pan, 0);
+        box->setProperty (IDs::out, 2);
+        return juce::var (box);
+    };
+    context.getBoxVar (3) = makeBox (3, 5, "kick.wav");
+    context.getBoxVar (4) = makeBox (4, 6, file.getFullPathName());
+    context.getBoxVar (5) = makeBox (5, 5, "missing.wav");
+    const int kept = addBuffer (makeAudio (1, 100, constant (0.25f)));
+    addVoice (4, kept);
+
+    player.loadMissingBoxes();
+
+    ASSERT_TRUE (context.hasSampleVoice (3));
+    const auto& voice = context.getSampleVoice (3);
+    EXPECT_EQ (4410, player.getBoxSampleBuffer (3).audio.getNumSamples());
+    EXPECT_EQ (2, voice.output);
+    EXPECT_FLOAT_EQ (0.5f, voice.leftGain);
+    EXPECT_EQ (kept, context.getSampleVoice (4).bufferIndex); // not loaded again
+    EXPECT_FALSE (context.hasSampleVoice (5));
 }
 
 TEST_F (SamplePlayerTest, AudioThreadWorkAllocatesNothing)

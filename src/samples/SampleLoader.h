@@ -1,0 +1,196 @@
+#pragma once
+
+#include "samples/BoxTools.h"
+#include "samples/SampleBuffer.h"
+#include "samples/SampleFile.h"
+#include "samples/SampleNameParser.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <atomic>
+#include <functional>
+#include <utility>
+
+class Context;
+
+// The worker thread that puts audio files into boxes. It runs one job per start: a job is started
+// on the message thread, runs to its end on this thread and hands its result back to the message
+// thread with one posted message. A start while a job runs is refused; nothing is queued.
+//
+// Besides the jobs it offers loads that run on the caller's thread (loadBox, loadFileIntoBox,
+// loadSampleFile) and a few small synchronous operations.
+//
+// Threads and the project document. The document and the settings tree belong to the message
+// thread: whenever these methods run on another thread they read or write boxes and settings only
+// while holding a juce::MessageManagerLock built with the calling juce::Thread, never while
+// decoding or converting. When that lock cannot be had the thread is being stopped and the work
+// ends. The sample store and the voices are touched only under the context's sampleLock, and only
+// for as long as the list or the store changes.
+class SampleLoader : public juce::Thread
+{
+public:
+    enum Job
+    {
+        jobIdle = 1,
+        jobAllBoxes = 2,
+        jobOneBox = 3,
+        jobBoxList = 4,
+        jobSampleFiles = 5,
+        jobSampleFolder = 6,
+        jobLoopFiles = 7,
+        jobLoopFolder = 8,
+        jobUpdateBpm = 9,
+        jobClearCache = 10
+    };
+
+    explicit SampleLoader (Context& context);
+    ~SampleLoader() override;
+
+    //==============================================================================
+    // Starters (message thread). Each refuses while busy; a refused start drops its callback.
+
+    // The start protocol every starter follows after writing the job's inputs.
+    void startJob (int jobNumber);
+
+    bool loadBoxAsync (const juce::var& box, bool forceReload);
+    void openSampleFilesAsync (int boxNo, juce::Array<juce::File> files,
+                               std::function<void (SampleFile, juce::Array<int>)> onDone);
+    bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone);
+
+    // Asks a running job to stop and waits up to 10 s for the thread; nothing when idle.
+    void stopLoading();
+    void finishJob();
+
+    // The calling thread was asked to exit, or the running job to stop.
+    bool shouldStop() const;
+
+    //==============================================================================
+    // Loads on the caller's thread.
+
+    // Loads the file of one sample or loop box; a failure marks the box with "error" and logs it.
+    void loadBox (const juce::var& box);
+
+    // Binds a file to a box number: reuses a buffer holding the same file and conversion, or has
+    // one made, and gives the box a fresh voice. False when the box has no playable voice after it.
+    bool loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool forceReload);
+
+    // Decodes and converts a file into a free entry of the sample store; its index, or -1.
+    int loadAudioFile (juce::String path, const juce::var& box, bool forceReload);
+
+    // Loads a file into a box's voice and describes it for the box; an error record on failure.
+    SampleFile loadSampleFile (const juce::String& path, int boxNo);
+
+    // Volume in percent, pan -100 to 100 (linear balance), output pair: on the box's voice and,
+    // for a grid box, on the voices of all its timeline aliases.
+    void setVolumePan (int boxNo, int volume, int pan, int output);
+
+    // The file's format data without decoding; a default entry (with the path) when unreadable.
+    SampleBuffer readSampleInfo (const juce::String& path);
+
+    // Deletes the converted copy of the box's buffer (its source changed on disk).
+    void deleteBufferFile (int boxNo);
+
+    //==============================================================================
+    // Shared texts (any thread).
+    juce::String getStatusText() const;
+    void setStatusText (const juce::String& text);
+    juce::String getCurrentFileName() const;
+    void setCurrentFileName (const juce::String& text);
+    juce::String getLoadLog() const;
+    juce::String takeLoadLog(); // the log, emptied in the same step
+    juce::StringArray getSkippedFiles() const;
+    juce::StringArray getCacheFiles() const;
+
+    //==============================================================================
+    Context* context;
+
+    std::atomic<bool> busy { false };                // a job was accepted and has not finished
+    std::atomic<bool> cancelRequested { false };     // the running job is asked to stop
+    std::atomic<bool> prepared { false };            // the device was prepared once; job 2 waits for it
+    std::atomic<double> sampleRate { 44100.0 };      // the device rate conversion resamples to
+    std::atomic<bool> forceReload { false };         // the next loadBox decodes again; consumed by it
+
+    BoxTools boxTools;
+    SampleNameParser nameParser;
+    juce::AudioFormatManager formatManager;
+
+    // Completion callbacks, posted to the message thread at the end of their jobs.
+    std::function<void()> onBpmDone;
+    std::function<void (SampleFile)> onLoopDone;
+    std::function<void (SampleFile, juce::Array<int>)> onSampleDone;
+
+    // Called with a box number before that box's sounding voice is replaced (set by the sample player).
+    std::function<void (int)> onStopSample;
+
+    // Job inputs: written by the starters while the loader is idle, read by the job.
+    std::atomic<int> job { jobIdle };
+    juce::Array<juce::File> fileList;               // jobs 5 and 7; jobs 6 and 8 fill it from folderPath
+    juce::DynamicObject::Ptr boxToLoad;             // job 3 (a counted reference keeps the box alive)
+    juce::Array<int> boxList;                       // job 4
+    juce::String folderPath;                        // jobs 6 and 8
+    int targetBox = 0;                              // jobs 5 to 8: box of the next file
+    int newBpm = 0;                                 // job 9
+    juce::Array<int> bpmBoxList;                    // job 9
+
+    // The extensions the folder jobs pick up, compared in any letter case.
+    static bool isLoadableAudioFile (const juce::File& file);
+
+private:
+    void run() override;
+    void runJob();
+    void runEndSteps();
+
+    void loadAllBoxes();
+    void loadBoxList();
+    void loadFiles (bool loops); // the bodies of the sample (5, 6) and loop (7, 8) file jobs
+    bool scanFolder();
+    void updateBpm();
+    void clearCache();
+
+    // Runs fn with the project document held for this thread (directly on the message thread, under
+    // a MessageManagerLock elsewhere). False, without running fn, when this thread is being stopped.
+    template <typename Fn>
+    bool withDocument (Fn&& fn);
+
+    // Posts a completion to the message thread. The message holds its own copies, so emptying the
+    // members or destroying the loader does not cancel it, and it never touches the loader.
+    static void post (std::function<void()> message);
+
+    // A text written on one thread and read on another.
+    class SharedText
+    {
+    public:
+        juce::String get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return text;
+        }
+        void set (const juce::String& newText)
+        {
+            const juce::ScopedLock sl (lock);
+            text = newText;
+        }
+        void append (const juce::String& more)
+        {
+            const juce::ScopedLock sl (lock);
+            text += more;
+        }
+        juce::String take()
+        {
+            const juce::ScopedLock sl (lock);
+            return std::exchange (text, {});
+        }
+
+    private:
+        juce::CriticalSection lock;
+        juce::String text;
+    };
+
+    SharedText statusText;      // progress title of the busy spinner
+    SharedText currentFileName; // the file being worked on, shown under the title
+    SharedText loadLog;         // one line per box whose file failed to load
+
+    mutable juce::CriticalSection listLock; // guards the two lists below
+    juce::StringArray skippedFiles;         // files of the last file job that were too long
+    juce::StringArray cacheFiles;           // converted copies written, oldest first
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
+};
