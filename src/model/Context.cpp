@@ -122,7 +122,7 @@ void Context::refreshBoxAliases()
 
 void Context::pruneSampleVoices()
 {
-    if (loaderRunning)
+    if (isLoadingSamples())
         return;
 
     {
@@ -155,7 +155,7 @@ void Context::pruneSampleVoices()
 
 void Context::freeUnusedSampleBuffers()
 {
-    if (loaderRunning)
+    if (isLoadingSamples())
         return;
 
     const juce::ScopedLock sl (sampleLock);

@@ -53,6 +53,12 @@ public:
 
     // Set by the sample loader while it runs a job (loader-write, any-read); pruning waits for the job's end.
     std::atomic<bool> loaderRunning { false };
+    // Runs of the dropped-files workers in progress (message-write, any-read); counted, because the
+    // workers of several owners may overlap. Pruning waits for them as it waits for the loader.
+    std::atomic<int> loadingSamples { 0 };
+    // The loader runs a job or a dropped-files worker runs: voices and store entries may be in use
+    // by boxes the document does not show yet.
+    bool isLoadingSamples() const { return loaderRunning || loadingSamples > 0; }
     // Set when the start-up load of the media database ended (loader-write, any-read).
     std::atomic<bool> mediaDatabaseLoaded { false };
 
@@ -174,9 +180,9 @@ public:
     void refreshBoxAliases();
 
     // Drops the voices of grid boxes that no longer hold a sample or loop, then frees the store
-    // entries nobody uses. Does nothing while the loader runs a job (it prunes when the job ends).
+    // entries nobody uses. Does nothing while isLoadingSamples (the loader prunes when its job ends).
     void pruneSampleVoices();
-    // Empties every store entry that no voice uses; nothing while the loader runs a job.
+    // Empties every store entry that no voice uses; nothing while isLoadingSamples.
     void freeUnusedSampleBuffers();
 
     //==============================================================================

@@ -271,6 +271,7 @@ TimelineClip TimelineBuilder::startLoopClip (int boxId, int bar, int group)
     clip.lengthBars = box.getProperty (IDs::length, 1);
     clip.boxType = box.getProperty (IDs::type, 0);
     clip.loop = box.getProperty (IDs::loop, true);
+    clip.bpm = box[IDs::bpm];
     clip.icon = box[IDs::icon];
     clip.name = box[IDs::name].toString();
 

@@ -27,6 +27,7 @@ struct TimelineClip
     bool error = false;        // invalid: drawn with its message, never played
     juce::String errorText;
     int lengthBars = 0;        // the box's length in bars (loop clips)
+    int bpm = 0;               // the box's tempo (loop clips); 0 or less when it states none
     float sampleLength = 0.0f; // the sample's audio in frames (sample clips)
     double lengthInBars = 0.0; // the sample's duration in bars at the builder's tempo (sample clips)
     bool noteOff = false;      // the box's "off" flag (sample clips)

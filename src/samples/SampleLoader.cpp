@@ -1,5 +1,6 @@
 #include "samples/SampleLoader.h"
 #include "model/Context.h"
+#include "model/DocumentAccess.h"
 #include "model/Identifiers.h"
 #include "samples/ConversionKey.h"
 #include "samples/ConversionRequest.h"
@@ -83,21 +84,24 @@ SampleLoader::~SampleLoader()
 template <typename Fn>
 bool SampleLoader::withDocument (Fn&& fn)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
-    {
-        fn();
-        return true;
-    }
-
-    // Built with the calling thread, so a stop request ends the wait instead of deadlocking with a
-    // message thread that is waiting for this thread to end.
-    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-    if (! mml.lockWasGained())
-        return false;
-    fn();
-    return true;
+    return withProjectDocument (std::forward<Fn> (fn));
 }
+
+namespace
+{
+// What a file's metadata says, kept beside its audio.
+void takeFileMetadata (const juce::StringPairArray& values, SampleBuffer& buffer)
+{
+    const auto metadata = readFileMetadata (values);
+    buffer.fileBpm = metadata.tempo;
+    buffer.timeSigNumerator = metadata.numerator;
+    buffer.timeSigDenominator = metadata.denominator;
+    buffer.acidBeats = metadata.beats;
+    buffer.acidRootNote = metadata.rootNote;
+    buffer.keySignature = metadata.keySignature;
+    buffer.metadataJson = metadata.description;
+}
+} // namespace
 
 void SampleLoader::post (std::function<void()> message)
 {
@@ -613,14 +617,7 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     buffer.fromCache = fromCache;
     buffer.conversionHash = getConversionHash (path, box);
     buffer.numChannels = (int) reader->numChannels;
-    const auto metadata = readFileMetadata (reader->metadataValues);
-    buffer.fileBpm = metadata.tempo;
-    buffer.timeSigNumerator = metadata.numerator;
-    buffer.timeSigDenominator = metadata.denominator;
-    buffer.acidBeats = metadata.beats;
-    buffer.acidRootNote = metadata.rootNote;
-    buffer.keySignature = metadata.keySignature;
-    buffer.metadataJson = metadata.description;
+    takeFileMetadata (reader->metadataValues, buffer);
 
     buffer.filePath = path;
     buffer.sampleRate = reader->sampleRate;
@@ -693,22 +690,11 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
 //==============================================================================
 SampleFile SampleLoader::loadSampleFile (const juce::String& path, int boxNo)
 {
-    // Names split at either separator: Windows-made paths and this system's paths alike.
     const auto p = path.replaceCharacter ('\\', '/');
-    const int lastSeparator = p.lastIndexOfChar ('/');
-    const int lastDot = p.lastIndexOfChar ('.');
-
-    SampleFile sf;
-    sf.name = lastDot > lastSeparator + 1 ? p.substring (lastSeparator + 1, lastDot) : p.substring (lastSeparator + 1);
-    sf.format = lastDot > lastSeparator ? p.substring (lastDot) : juce::String();
-    if (juce::File::isAbsolutePath (p))
-        sf.fileSize = juce::jmax ((juce::int64) 0, juce::File (p).getSize());
-    sf.sizeText = juce::File::descriptionOfSizeInBytes (sf.fileSize);
-
     if (! loadFileIntoBox (p, boxNo, {}, false))
         return SampleFile ("The file '" + p + "' cannot be loaded.");
 
-    SampleBuffer loaded; // the fields read below; the audio stays in the store
+    SampleBuffer loaded; // the fields describeSampleFile reads; the audio stays in the store
     {
         const juce::ScopedLock sl (context->sampleLock);
         if (! context->hasSampleVoice (boxNo))
@@ -725,6 +711,30 @@ SampleFile SampleLoader::loadSampleFile (const juce::String& path, int boxNo)
         loaded.keySignature = b.keySignature;
         loaded.metadataJson = b.metadataJson;
     }
+    return describeSampleFile (path, boxNo, loaded);
+}
+
+SampleFile SampleLoader::probeSampleFile (const juce::String& path)
+{
+    const auto info = readSampleInfo (path);
+    if (info.length == 0)
+        return SampleFile ("The file '" + info.filePath + "' cannot be loaded.");
+    return describeSampleFile (path, 0, info);
+}
+
+SampleFile SampleLoader::describeSampleFile (const juce::String& path, int boxNo, const SampleBuffer& loaded)
+{
+    // Names split at either separator: Windows-made paths and this system's paths alike.
+    const auto p = path.replaceCharacter ('\\', '/');
+    const int lastSeparator = p.lastIndexOfChar ('/');
+    const int lastDot = p.lastIndexOfChar ('.');
+
+    SampleFile sf;
+    sf.name = lastDot > lastSeparator + 1 ? p.substring (lastSeparator + 1, lastDot) : p.substring (lastSeparator + 1);
+    sf.format = lastDot > lastSeparator ? p.substring (lastDot) : juce::String();
+    if (juce::File::isAbsolutePath (p))
+        sf.fileSize = juce::jmax ((juce::int64) 0, juce::File (p).getSize());
+    sf.sizeText = juce::File::descriptionOfSizeInBytes (sf.fileSize);
 
     int projectBpm = 100, beatsPerBar = 4;
     withDocument ([&]
@@ -828,6 +838,7 @@ SampleBuffer SampleLoader::readSampleInfo (const juce::String& path)
     info.sampleRate = reader->sampleRate;
     info.length = (juce::uint32) juce::jmin (reader->lengthInSamples, (juce::int64) INT_MAX);
     info.duration = info.sampleRate > 0.0 ? info.length / info.sampleRate : 0.0;
+    takeFileMetadata (reader->metadataValues, info);
     return info;
 }
 

@@ -78,11 +78,21 @@ public:
     // Loads a file into a box's voice and describes it for the box; an error record on failure.
     SampleFile loadSampleFile (const juce::String& path, int boxNo);
 
+    // Describes a file as loadSampleFile does, from its header and metadata alone: nothing is
+    // decoded and no voice or store entry is touched (the record's box is 0). An error record when
+    // the file cannot be read.
+    SampleFile probeSampleFile (const juce::String& path);
+
+    // The description of a file for box boxNo from what was read of it: loaded's length,
+    // duration, tempo, key signature and stored box description.
+    SampleFile describeSampleFile (const juce::String& path, int boxNo, const SampleBuffer& loaded);
+
     // Volume in percent, pan -100 to 100 (linear balance), output pair: on the box's voice and,
     // for a grid box, on the voices of all its timeline aliases.
     void setVolumePan (int boxNo, int volume, int pan, int output);
 
-    // The file's format data without decoding; a default entry (with the path) when unreadable.
+    // The file's format data and metadata without decoding; a default entry (with the path) when
+    // unreadable.
     SampleBuffer readSampleInfo (const juce::String& path);
 
     // Deletes the converted copy of the box's buffer (its source changed on disk).

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "engine/LoopSlot.h"
+#include "engine/SettingsWriteQueue.h"
+#include "model/LaunchpadData.h"
+#include "model/TimelineClip.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <array>
+#include <atomic>
+
+class Context;
+class SamplePlayerProcessor;
+
+// Bar-line arithmetic of the loop player, as pure functions of beat positions.
+namespace LoopTiming
+{
+// The first bar line at or after `position` (a bar is beatsPerBar beats, at least 1).
+double barLineAtOrAfter (double position, double beatsPerBar);
+// The first bar line strictly after `position` (negative positions count as 0).
+double barLineAfter (double position, double beatsPerBar);
+// The frame of beat `beat` inside a block starting at beat `position`: the nearest frame, at most blockSize.
+int frameOfBeat (double beat, double position, double samplesPerBeat, int blockSize);
+} // namespace LoopTiming
+
+// The transport and tempo clock: keeps a beat position, and at every bar line starts, restarts and
+// stops the loops of the eight groups through the sample player's voices, so that a loop launched
+// at any moment enters in time at the next bar. With the arrangement active it walks the timeline
+// clips bar by bar and fires the sample events at their beats. In a host it follows the host's play
+// state and position; otherwise it runs its own clock, one block ahead of what is being heard (the
+// mixer runs before it in every block, so whatever it starts sounds in the next block).
+//
+// Threads. `process` runs on the audio thread and only tries the Context's timelineLock, skipping the
+// block when it is busy. Every other operation that changes the player's state takes timelineLock
+// for its duration (it is re-entrant, so they call one another freely). The audio thread never
+// touches the settings tree or the project document: the settings it reads are atomics (the
+// Context's mirrors, and the few below that this player keeps itself), the arrangement's boxes come
+// with its validated clips, other loop boxes from the `boxes` table copied on the message thread,
+// and the writes it would make (the project tempo, the one-shot start bar) and timeline rebuilds go
+// through `writeQueue` to the message thread.
+class LoopPlayerProcessor : private juce::ValueTree::Listener
+{
+public:
+    static constexpr int numGroups = LaunchpadData::numLoopGroups;
+
+    LoopPlayerProcessor (Context& context, SamplePlayerProcessor& samplePlayer);
+    ~LoopPlayerProcessor() override;
+
+    // One block of transport (audio thread). fallbackBeat is the position used when the host plays
+    // without reporting one; a null play head, or one that reports nothing, leaves the player on its
+    // own clock.
+    void process (juce::AudioBuffer<float>& buffer, double fallbackBeat, juce::AudioPlayHead* playHead);
+    // The bar-line work of the block that starts at `position`.
+    void renderBlock (double hostBeat);
+
+    void prepareToPlay (double sampleRate, int blockSize); // then updateTiming
+    void updateTiming();
+    void start();
+    void play (int tempo = -1); // -1 keeps the tempo
+    void stop();
+    void resetTransport();
+    // boxNo -1 plays through the box's own voice (its id); group -1 is the box's own group.
+    void queueLoop (const LoopBox& box, double barOffset, int group, int boxNo);
+    void queueLoop (const juce::var& box, double barOffset, int group, int boxNo);
+    void setTempo (int tempo);
+    void resetGroupSlot (int group);
+    void stopGroupLoop (int group);
+    void endAtBar (int boxNo);
+    void updateLoopLength (int boxNo, int lengthBars, int group, bool loop);
+    int getStartTempo();
+    void resetSlots();
+    void clearGroupClips();
+
+    // The arrangement rendered offline between its markers into two channels (message thread, or a
+    // thread holding the MessageManagerLock; see the .cpp).
+    juce::AudioBuffer<float> getRenderRange();
+
+    // Message thread: copies the loop boxes of the document into `boxes` (call it after boxes were
+    // edited, for callers of getLoopBox off the message thread); rebuildTimeline does so, then
+    // rebuilds the timeline.
+    void refreshBoxes();
+    void rebuildTimeline();
+    // The copy of box n (aliases read their base box); an empty record for numbers naming no box.
+    // For the audio thread, which may not read the document.
+    LoopBox getLoopBox (int boxNo) const;
+
+    //==============================================================================
+    // Player state, guarded by the Context's timelineLock (the flags the user interface polls are
+    // atomics so that it may read them without the lock).
+    int bpm = 120;
+    int hostBpm = 120;
+    bool tempoDiffers = false;
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> running { false };
+    double elapsedBeats = 0.0;
+    double position = -1.0;
+    bool timelineMode = false;
+    std::array<LoopSlot, numGroups> pendingSlots;
+    std::array<LoopSlot, numGroups> currentSlots;
+    std::array<TimelineClip, numGroups> currentClips;
+    bool tempStartUsed = false;
+    bool joined = false;
+    double tempoOffset = 0.0;
+    int loopStartBar = 0;
+    int modalSubscription = -1;
+    int playerSubscription = -1;
+    bool latencyCom = true;
+    double blocksPerSecond = 64.0;
+    double beatsPerBar = 4.0;
+    double beatsPerSecond = 2.0;
+    double beatsPerSample = 0.0, beatsPerBlock = 0.0, jumpThreshold = 0.0, barsPerBlock = 0.0,
+           samplesPerBeat = 0.0, samplesPerBar = 0.0;
+    double nextBar = 0.0;
+    double lastHostBeat = -9999.0;
+    double blockCount = 0.0;
+    // Beats by which the own clock starts before the start bar, so that the first block holds the
+    // start bar line; updateTiming makes it a whole number of frames (about 0.01 beats), so bar
+    // lines never fall on half a frame and the rounding of their frames cannot waver.
+    double leadIn = 0.01;
+    int blockSize = 64;
+    int pendingBpm = 80;
+    double sampleRate = 44100.0;
+
+    SettingsWriteQueue writeQueue;
+
+private:
+    void applyPendingTempo (double hostBeat, bool atBarLine);
+    void timelineStep (double hostBeat);
+    void groupStep (bool& anyActive);
+    void joinStep (double hostBeat);
+    void fireSampleEvents (double endBeat);
+    void releaseAllVoices();
+    void setPendingSlot (int group, int state); // group 0-7
+    const TimelineClip& clipAt (int bar, int track) const;
+    int boxTempo (int boxNo) const; // the box's tempo, 0 when it states none
+
+    void readSettings();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeRedirected (juce::ValueTree&) override { readSettings(); }
+
+    Context& context;
+    juce::ValueTree& settings;
+    SamplePlayerProcessor& samplePlayer;
+
+    // Settings the Context does not mirror (message-write, any-read).
+    std::atomic<bool> timelineActive { false };
+    std::atomic<bool> timelineStartActive { false };
+    std::atomic<int> timelineStart { 0 };
+    std::atomic<bool> timelineTempStartActive { false };
+    std::atomic<double> timelineTempStart { 0.0 };
+
+    // Loop boxes 1-512 (index 0 unused), under timelineLock: written by refreshBoxes.
+    std::array<LoopBox, (size_t) LaunchpadData::numBoxes + 1> boxes;
+    TimelineClip noClip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopPlayerProcessor)
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "samples/BoxTools.h"
+#include "samples/SampleFile.h"
+#include "samples/SampleNameParser.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class Context;
+class SampleLoader;
+
+// What an open command asks the user to choose.
+struct ChooserRequest
+{
+    juce::String title;
+    juce::String filter;      // file patterns; empty for a folder chooser (every file is shown)
+    juce::File initialFolder; // an empty File opens at the platform's default place
+    int flags = 0;            // juce::FileBrowserComponent flags
+    bool chooseFolder = false;
+};
+
+// One row of the open commands' table.
+struct OpenCommand
+{
+    const char* spinnerTitle;
+    const char* chooserTitle;
+    const char* filter; // "" for the folder commands
+    int flags;          // juce::FileBrowserComponent flags
+    int job;            // the SampleLoader job it starts
+    const char* statusText;
+};
+
+// The sample tools of one owner component (the grid, the box editors, the page editor, ...): the
+// four open commands with their choosers, box type conversion between samples and loops, and the
+// worker that sorts freshly dropped files into samples and loops.
+//
+// Threads: everything runs on the message thread except loadSampleFile, detectLoop and the body of
+// the dropped-files worker, which run on the worker's own juce::Thread and reach the project
+// document only through withProjectDocument. The object lives as long as its owner; the context and
+// the loader outlive it.
+class SampleTools
+{
+public:
+    SampleTools (Context& context, SampleLoader& loader);
+    // Stops a running worker (it ends after its current box) and joins it; a completion still
+    // queued for the message thread is dropped, so it never reaches an owner that is gone.
+    ~SampleTools();
+
+    //==============================================================================
+    // Hooks into the processor (message thread). The spinner defaults post on the context's modal
+    // bus, as the processor's own spinner calls do; alert and stopSampleNow do nothing until set.
+    std::function<void (const juce::String& title, const juce::String& message)> showSpinner;
+    std::function<void()> hideSpinner;
+    std::function<void (const juce::String& title, const juce::String& message)> alert;
+    // Silences a box's voice at once, without a fade (the sample player's stopSampleNow).
+    std::function<void (int boxNo)> stopSampleNow;
+
+    // Shows a chooser and later calls back, on the message thread, with the chosen items (none when
+    // the user cancelled). The default shows the platform's native chooser, kept in this object;
+    // tests put the user's answer in its place.
+    using ChooserLauncher = std::function<void (const ChooserRequest&, std::function<void (juce::Array<juce::File>)>)>;
+    ChooserLauncher launchChooser;
+
+    //==============================================================================
+    // Open commands (message thread). Each shows the spinner, asks for files or a folder starting
+    // in the last folder, remembers the folder and starts the loader's job for boxNo, the box that
+    // gets the first file. onDone is called at most once, on the message thread: with the loader's
+    // result, or at once with a default SampleFile (and no boxes) when the user cancelled. When the
+    // loader is busy the spinner is hidden, the alert says so and onDone is not called.
+    enum class Command
+    {
+        sampleFiles,
+        sampleFolder,
+        loopFiles,
+        loopFolder
+    };
+    static const OpenCommand& getOpenCommand (Command command);
+
+    void openSampleFile (int boxNo, std::function<void (SampleFile)> onDone);
+    void openSampleDirectory (int boxNo, std::function<void (SampleFile, juce::Array<int>)> onDone);
+    void openLoopFile (int boxNo, std::function<void (SampleFile)> onDone);
+    void openLoopDirectory (int boxNo, std::function<void (SampleFile)> onDone);
+
+    // The alert an open command shows when the loader is busy.
+    static constexpr const char* busyTitle = "Loader busy";
+    static constexpr const char* busyMessage = "Files are still being loaded. Please try again when loading has finished.";
+
+    // The folder choosers open in: the stored lastLoopFolder when it is an absolute path of this
+    // system (either separator) naming an existing folder; an empty File when it names none. When
+    // nothing usable is stored, the Documents folder, which is then stored.
+    juce::File getLastFolder();
+    // Stores the parent folder of a chosen file or folder as lastLoopFolder.
+    void rememberLastFolder (const juce::File& chosen);
+    void rememberLastFolderOf (const juce::Array<juce::File>& chosen);
+
+    static std::unique_ptr<juce::FileChooser> createFolderChooser (const juce::File& initialFolder);
+
+    // SampleLoader::loadSampleFile on the calling thread.
+    SampleFile loadSampleFile (const juce::File& file, int boxNo);
+
+    //==============================================================================
+    // Box type conversion (message thread).
+    enum ConvertResult
+    {
+        converted = 1,       // or already of that type; nothing to reload
+        convertedReload = 2, // became a loop at a changed tempo: reload the box to stretch it again
+        notConverted = 3
+    };
+
+    // Turns sample box boxNo into a loop box (newType 6) or back (newType 5). A sample becomes a
+    // loop only when its file could be read: the file is probed on its own, without a voice, and
+    // the box is left as it was when the probe fails.
+    int convertBoxType (int boxNo, int newType);
+
+    //==============================================================================
+    // The dropped-files worker.
+
+    // Sorts the listed sample boxes into samples and loops on a worker thread, converts the new
+    // loops to the project tempo when autoConvertTempo is on, and calls onDone exactly once on the
+    // message thread: after the run, or at once when a run is already in progress (those boxes are
+    // left alone). Message thread.
+    void autoConvertToLoopsAsync (juce::Array<int> boxes, std::function<void()> onDone);
+
+    // The worker's body, on the calling juce::Thread (or the message thread).
+    void autoConvertToLoops (const juce::Array<int>& boxes);
+
+    // Loads the box's file into it and decides from its name, length and envelope whether it is a
+    // loop; a loop's number is added to loopBoxes.
+    bool detectLoop (int boxNo);
+
+    bool isWorkerBusy() const { return busy; }
+
+    // The boxes detectLoop took for loops in the current or last run (written by the run only).
+    juce::Array<int> loopBoxes;
+
+    // Asks a running worker to end after its current box.
+    std::atomic<bool> stopRequested { false };
+
+private:
+    class Worker; // the dropped-files worker's thread
+
+    void startOpenCommand (Command command, std::function<void (juce::Array<juce::File>)> onChosen);
+    void startFolderJob (Command command, int boxNo, const juce::File& folder);
+    bool reportIfLoaderBusy();
+    // The common part of every command's answer: remembers where the user looked, answers a cancel
+    // at once through onCancel, and refuses while the loader is busy. True when the job may start.
+    bool acceptAnswer (Command command, const juce::Array<juce::File>& chosen, const std::function<void()>& onCancel);
+
+    int readProjectBpm();
+    juce::String samplePathOf (int boxNo); // resolved filePath of a type 5 box, else empty
+    juce::var storedDescriptionOf (int boxNo);
+    double durationOf (int boxNo);
+    bool copyBoxAudio (int boxNo, juce::AudioBuffer<float>& audio);
+    void convertToLoop (int boxNo, const juce::String& path);
+    void finishRun (std::function<void()> onDone);
+
+    Context& context;
+    SampleLoader& loader;
+    SampleNameParser nameParser;
+    BoxTools boxTools;
+
+    std::unique_ptr<juce::Thread> worker; // a Worker
+    std::atomic<bool> busy { false };
+    bool runCounted = false; // this object's run is counted in the context's loadingSamples (message thread)
+
+    std::unique_ptr<juce::FileChooser> chooser; // destroyed first, so its callback never outlives us
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SampleTools)
+    JUCE_DECLARE_NON_COPYABLE (SampleTools)
+};
