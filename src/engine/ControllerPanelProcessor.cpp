@@ -1,5 +1,7 @@
 #include "engine/ControllerPanelProcessor.h"
 
+#include "engine/BeatPlayerProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -12,28 +14,23 @@ constexpr int handOverIntervalMs = 10;
 
 bool isGroup (int group) { return group >= 1 && group <= 8; }
 
-template <typename Function, typename... Args>
-void callIfSet (const Function& function, Args&&... args)
-{
-    if (function)
-        function (std::forward<Args> (args)...);
-}
 } // namespace
 
-ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, SamplePlayerProcessor& samples,
-                                                    ControllerPlayerHooks hooks)
-    : context (c),
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, BeatPlayerProcessor& beats,
+                                                    SamplePlayerProcessor& samples, LoopPlayerProcessor& loops)
+    : beatPlayer (beats),
+      loopPlayer (loops),
+      context (c),
       settings (c.settings),
       midiMappings (mappings),
       boxStates (c.boxStateTable),
       samplePlayer (samples),
-      players (std::move (hooks)),
       settingsMirror (c.settings),
       inputMap (c, settingsMirror),
       lights (c),
       lightState (c, lights)
 {
-    lightState.readPlayers = players.readActivity;
+    lightState.readPlayers = [this] (PlayerActivity& activity) { return readPlayerActivity (activity); };
     lightState.onPageShown = [this] (const juce::var& page) { triggers.rebuild (page); };
     triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
     subscribeEvents();
@@ -109,8 +106,8 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
         case LaunchpadEvent::stopButtonPressed:
             if (juce::isPositiveAndBelow (event.value, 8))
             {
-                callIfSet (players.stopGroupLoop, event.value + 1);
-                callIfSet (players.stopBeatGroup, event.value + 1);
+                loopPlayer.stopGroupLoop (event.value + 1);
+                beatPlayer.stopBeatGroup (event.value + 1);
             }
             break;
 
@@ -192,14 +189,14 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
 
         case 2: // a beat box of no group 1-8 has no pattern records to start in
             if (press && isGroup (group))
-                callIfSet (players.startBeat, box, group, event.value, (int) settings[IDs::pageNo]);
+                beatPlayer.launchBeat (box, event.value, (int) settings[IDs::pageNo]);
             break;
 
         case 3:
             if (press && isGroup (group))
             {
-                callIfSet (players.stopBeatAtNextBar, group, event.value);
-                callIfSet (players.resetGroupSlot, group);
+                stopBeatAtNextBar (group, event.value);
+                loopPlayer.resetGroupSlot (group);
             }
             break;
 
@@ -209,19 +206,19 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
 
         case 6:
             if (press)
-                callIfSet (players.queueLoop, box);
+                loopPlayer.queueLoop (box, 0.0, -1, -1);
             break;
 
         case 7:
         {
-            if (! press || (players.isHostPlaying && players.isHostPlaying()))
+            if (! press || loopPlayer.hostPlaying.load())
                 break;
             const int bpm = (int) box[IDs::bpm];
             if (bpm <= 0) // no tempo to go to
                 break;
-            if (players.isTransportRunning && ! players.isTransportRunning())
-                callIfSet (players.play, bpm);
-            callIfSet (players.setTempo, bpm);
+            if (! loopPlayer.running.load())
+                loopPlayer.play (bpm);
+            loopPlayer.setTempo (bpm);
             break;
         }
 
@@ -272,6 +269,55 @@ int ControllerPanelProcessor::getPreviewChannel (int group) const noexcept
     if (settingsMirror.notePreview.load() || ! isGroup (group))
         return 4;
     return settingsMirror.groupChannels[(size_t) (group - 1)].load();
+}
+
+void ControllerPanelProcessor::stopBeatAtNextBar (int group, int stopBoxPad)
+{
+    PlayerEvent stopping;
+    bool announce = false;
+    {
+        const juce::ScopedLock pl (beatPlayer.patternLock);
+        auto& first = beatPlayer.patterns[(size_t) (2 * group - 2)];
+        auto& record = first.scheduled ? first : beatPlayer.patterns[(size_t) (2 * group - 1)];
+        if (record.scheduled)
+        {
+            record.state = BeatPattern::stopping;
+            record.stopStep = beatPlayer.getBeatsPerBar(); // the next bar boundary in steps
+            stopping = { PlayerEvent::groupBoxStopping, group, stopBoxPad, record.slot, record.page };
+            announce = true;
+        }
+    }
+    if (announce) // never while the pattern lock is held
+        playerBus().emit (stopping);
+}
+
+bool ControllerPanelProcessor::readPlayerActivity (PlayerActivity& activity) noexcept
+{
+    {
+        const juce::ScopedTryLock pl (beatPlayer.patternLock);
+        if (! pl.isLocked())
+            return false;
+        activity.beatRunning = beatPlayer.running.load();
+        activity.beatStep = beatPlayer.stepPosition.load();
+        for (int r = 0; r < PlayerActivity::numBeatRecords; ++r)
+        {
+            const auto& pattern = beatPlayer.patterns[(size_t) r];
+            activity.beats[(size_t) r] = { pattern.scheduled, pattern.hasPattern, pattern.startStep,
+                                           pattern.stopStep, pattern.page, pattern.box };
+        }
+    }
+
+    const juce::ScopedTryLock tl (context.timelineLock);
+    if (! tl.isLocked())
+        return false;
+    for (int g = 0; g < PlayerActivity::numGroups; ++g)
+    {
+        const auto& current = loopPlayer.currentSlots[(size_t) g];
+        const auto& pending = loopPlayer.pendingSlots[(size_t) g];
+        activity.currentSlots[(size_t) g] = { current.state, current.page, current.slot };
+        activity.pendingSlots[(size_t) g] = { pending.state, pending.page, pending.slot };
+    }
+    return true;
 }
 
 //==============================================================================

@@ -8,34 +8,13 @@
 #include "launchpad/PadTriggerTable.h"
 #include "model/RealtimeHandOff.h"
 #include <juce_events/juce_events.h>
-#include <functional>
 
+class BeatPlayerProcessor;
 class BoxStateTable;
 class Context;
+class LoopPlayerProcessor;
 class MidiMappings;
 class SamplePlayerProcessor;
-
-// What pressing a box asks of the loop and beat players. The processor fills these with its
-// players; an empty one is skipped. They run on the message thread, except readActivity.
-struct ControllerPlayerHooks
-{
-    std::function<void (const juce::var& box)> queueLoop;
-    std::function<void (int group)> stopGroupLoop;
-    std::function<void (int group)> resetGroupSlot;             // the group's loop stops at the next bar line
-    std::function<bool()> isHostPlaying;
-    std::function<bool()> isTransportRunning;
-    std::function<void (int bpm)> play;
-    std::function<void (int bpm)> setTempo;
-
-    std::function<void (int group)> stopBeatGroup;
-    // A beat box pressed: its pattern starts in its group (1-8) at the beat player's next bar.
-    std::function<void (const juce::var& box, int group, int pad, int page)> startBeat;
-    // A stop box pressed: the group's (1-8) playing beat stops at the next bar.
-    std::function<void (int group, int stopBoxPad)> stopBeatAtNextBar;
-
-    // The players' state for the lights (audio thread; must neither allocate nor wait).
-    std::function<void (PlayerActivity&)> readActivity;
-};
 
 // Turns pad presses into playback and keeps the controller's lights in step with the page and the
 // players. Pad presses reach it on the context's launchpad bus: from the grid on the message thread,
@@ -45,12 +24,13 @@ struct ControllerPlayerHooks
 // note or sample box is played there from the shown page's trigger table; every other controller
 // press (loops, beats, stops, tempo boxes, page buttons, commands) is handed to the message thread
 // through a lock-free hand-off that a timer drains, and handled there exactly as a press from the
-// grid.
+// grid. The light refresh reads the players' records on the audio thread only by trying their
+// locks (the beat player's patternLock, the context's timelineLock).
 class ControllerPanelProcessor : private juce::Timer
 {
 public:
-    ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, SamplePlayerProcessor& samplePlayer,
-                              ControllerPlayerHooks players);
+    ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, BeatPlayerProcessor& beatPlayer,
+                              SamplePlayerProcessor& samplePlayer, LoopPlayerProcessor& loopPlayer);
     ~ControllerPanelProcessor() override;
 
     // prepareToPlay: the light period in blocks for the device.
@@ -89,15 +69,20 @@ private:
     void handOver (const LaunchpadEvent& event) noexcept;
     void playNoteBox (bool press, int group, int note, int velocity, int samplePosition, bool onAudioThread) noexcept;
     // The choke list is the trigger's own unless the document's is given.
+    // A stop box: the group's (1-8) playing beat stops at the next bar boundary.
+    void stopBeatAtNextBar (int group, int stopBoxPad);
+    // The players' state for the lights; false when one of them is busy (audio thread).
+    bool readPlayerActivity (PlayerActivity& activity) noexcept;
     void playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity,
                         const juce::Array<juce::var>* chokeList = nullptr) noexcept;
 
+    BeatPlayerProcessor& beatPlayer;
+    LoopPlayerProcessor& loopPlayer;
     Context& context;
     juce::ValueTree& settings;
     MidiMappings& midiMappings;
     BoxStateTable& boxStates;
     SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
-    ControllerPlayerHooks players;
 
     ControllerSettingsMirror settingsMirror;
     ControllerInputMap inputMap;

@@ -89,16 +89,18 @@ void ControllerLightState::refreshLights() noexcept
     if (blockCounter % juce::jmax (1, lightPeriod.load()) != 0 && ! refreshDue)
         return;
 
+    activity = {};
+    if (readPlayers && ! readPlayers (activity))
+    {
+        refreshDue = true; // a player is being changed: try again next block
+        return;
+    }
     if (! lights.tryBeginBatch())
     {
         refreshDue = true; // the message thread is changing the lights: try again next block
         return;
     }
     refreshDue = false;
-
-    activity = {};
-    if (readPlayers)
-        readPlayers (activity);
 
     refreshFlags (activity);
     updateDeviceMode (LaunchpadOut::Mode::flashing);

@@ -31,9 +31,10 @@ public:
 
     ControllerLightState (Context& context, LaunchpadOut& lights);
 
-    // Fills the players' activity for a refresh (audio thread; must neither allocate nor wait).
+    // Fills the players' activity for a refresh (audio thread; must neither allocate nor wait);
+    // false when a player is busy right now, and the refresh is tried again at the next block.
     // Unset, every group reads as idle.
-    std::function<void (PlayerActivity&)> readPlayers;
+    std::function<bool (PlayerActivity&)> readPlayers;
     // Told (message thread) with the page of the document that pushColours has just shown.
     std::function<void (const juce::var& page)> onPageShown;
 
@@ -71,7 +72,7 @@ private:
 
     std::atomic<int> lightPeriod { 10 }; // message-write (prepareToPlay), audio-read
     long long blockCounter = 0;          // audio thread
-    bool refreshDue = false;             // audio thread: a refresh skipped for a busy lock
+    bool refreshDue = false;             // audio thread: a refresh skipped for a busy lock or player
     PlayerActivity activity;             // audio thread, reused each refresh
     // Per page: stop boxes whose group has a stop pending; they flash (under the light lock).
     std::array<std::bitset<numPads>, numPages> stopFlashPads {};

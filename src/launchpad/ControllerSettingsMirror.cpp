@@ -11,21 +11,17 @@ const juce::Identifier& groupChannelId (int index)
     return *ids[index];
 }
 
-// How often the message thread writes what the audio thread posted.
-constexpr int postedWritesIntervalMs = 10;
 } // namespace
 
 ControllerSettingsMirror::ControllerSettingsMirror (juce::ValueTree& settingsTree)
-    : settings (settingsTree)
+    : settings (settingsTree), writes (settingsTree)
 {
     readAll();
     settings.addListener (this);
-    startTimer (postedWritesIntervalMs);
 }
 
 ControllerSettingsMirror::~ControllerSettingsMirror()
 {
-    stopTimer();
     settings.removeListener (this);
 }
 
@@ -64,15 +60,5 @@ void ControllerSettingsMirror::valueTreePropertyChanged (juce::ValueTree& tree, 
 void ControllerSettingsMirror::postKbdPartNo (int part) noexcept
 {
     kbdPartNo = part;
-    kbdPartWrites.push (part);
-}
-
-void ControllerSettingsMirror::applyPostedWrites()
-{
-    kbdPartWrites.drain ([this] (int part) { settings.setProperty (IDs::kbdPartNo, part, nullptr); });
-}
-
-void ControllerSettingsMirror::timerCallback()
-{
-    applyPostedWrites();
+    writes.write (IDs::kbdPartNo, part);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "model/RealtimeHandOff.h"
+#include "engine/SettingsWriteQueue.h"
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_events/juce_events.h>
 #include <array>
 #include <atomic>
 
@@ -10,9 +9,8 @@
 // thread never reads or writes the settings tree. The message thread keeps the mirrors in step
 // through a tree listener; the one value the audio thread changes (the keyboard part, switched by a
 // key of the controller) is stored in its mirror at once and written into the tree later, on the
-// message thread, by a timer that drains a lock-free hand-off.
-class ControllerSettingsMirror : private juce::ValueTree::Listener,
-                                 private juce::Timer
+// message thread, through the settings write queue.
+class ControllerSettingsMirror : private juce::ValueTree::Listener
 {
 public:
     static constexpr int numGroups = 8;
@@ -31,15 +29,14 @@ public:
     // listeners hear of it only when the value changed there).
     void postKbdPartNo (int part) noexcept;
 
-    // Message thread: writes what the audio thread posted into the tree now (the timer does it too).
-    void applyPostedWrites();
+    // Message thread: writes what the audio thread posted into the tree now (a timer does it too).
+    void applyPostedWrites() { writes.drain(); }
 
 private:
     void readAll();
     void read (const juce::Identifier& key);
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void timerCallback() override;
 
     juce::ValueTree& settings;
-    RealtimeHandOff<int, 64> kbdPartWrites;
+    SettingsWriteQueue writes;
 };

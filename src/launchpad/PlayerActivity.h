@@ -33,8 +33,8 @@ struct PlayerActivity
     {
         bool scheduled = false;
         bool hasPattern = false;
-        long long startStep = 0;
-        long long stopStep = -1;
+        double startStep = 0.0;  // sixteenth-note steps of the beat transport
+        double stopStep = -1.0;  // -1: no stop set
         int page = -1; // page and pad of the box that started it
         int box = -1;
     };
@@ -47,7 +47,7 @@ struct PlayerActivity
     };
 
     bool beatRunning = false;
-    long long beatStep = 0; // the beat player's current step
+    double beatStep = 0.0; // the beat player's current step
     std::array<BeatRecord, numBeatRecords> beats {};
     std::array<LoopSlot, numGroups> currentSlots {};
     std::array<LoopSlot, numGroups> pendingSlots {};
@@ -58,7 +58,7 @@ struct PlayerActivity
             return beatIdle;
         const auto& r = beats[(std::size_t) record];
         if (r.scheduled)
-            return r.stopStep == -1 ? beatPlaying : beatStopping;
+            return r.stopStep < 0.0 ? beatPlaying : beatStopping;
         if (r.hasPattern && r.startStep > beatStep)
             return beatWaiting;
         return beatIdle;

@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
+#include "engine/BeatPlayerProcessor.h"
 #include "engine/ControllerPanelProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "samples/AudioFormats.h"
 #include "model/AllocationCounter.h"
@@ -8,36 +10,11 @@
 #include "model/MidiMappings.h"
 #include "widgets/Palette.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
 using Messages = std::vector<std::vector<int>>;
-
-// The players as the controller sees them: every call is written down.
-struct RecordingPlayers
-{
-    ControllerPlayerHooks hooks()
-    {
-        ControllerPlayerHooks h;
-        h.queueLoop = [this] (const juce::var& box) { calls.add ("queue " + box[IDs::name].toString()); };
-        h.stopGroupLoop = [this] (int g) { calls.add ("stopLoops " + juce::String (g)); };
-        h.resetGroupSlot = [this] (int g) { calls.add ("resetSlot " + juce::String (g)); };
-        h.isHostPlaying = [this] { return hostPlaying; };
-        h.isTransportRunning = [this] { return running; };
-        h.play = [this] (int bpm) { calls.add ("play at " + juce::String (bpm)); };
-        h.setTempo = [this] (int bpm) { calls.add ("tempo " + juce::String (bpm)); };
-        h.stopBeatGroup = [this] (int g) { calls.add ("stopBeats " + juce::String (g)); };
-        h.startBeat = [this] (const juce::var&, int g, int pad, int page) {
-            calls.add ("beat " + juce::String (g) + " " + juce::String (pad) + " " + juce::String (page));
-        };
-        h.stopBeatAtNextBar = [this] (int g, int pad) { calls.add ("stopBeatAtBar " + juce::String (g) + " " + juce::String (pad)); };
-        return h;
-    }
-
-    juce::StringArray calls;
-    bool hostPlaying = false;
-    bool running = false;
-};
 
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
@@ -130,8 +107,24 @@ struct PanelFixture
     Context context { folder.get() };
     MidiMappings mappings { context };
     SamplePlayerProcessor samplePlayer { context };
-    RecordingPlayers players;
-    ControllerPanelProcessor panel { context, mappings, samplePlayer, players.hooks() };
+    LoopPlayerProcessor loopPlayer { context, samplePlayer };
+    BeatPlayerProcessor beatPlayer { context, &mappings };
+    ControllerPanelProcessor panel { context, mappings, beatPlayer, samplePlayer, loopPlayer };
+};
+
+// Records the transport notices of the process-wide player bus.
+struct PlayerNotices
+{
+    PlayerNotices() { id = playerBus().subscribe ([this] (PlayerEvent& e) { events.push_back (e); }); }
+    ~PlayerNotices() { playerBus().unsubscribe (id); }
+
+    bool has (int kind, int group) const
+    {
+        return std::any_of (events.begin(), events.end(), [=] (const PlayerEvent& e) { return e.kind == kind && e.group == group; });
+    }
+
+    std::vector<PlayerEvent> events;
+    int id = -1;
 };
 
 bool contains (const Messages& messages, const std::vector<int>& message)
@@ -215,7 +208,6 @@ TEST (ControllerPanel, SampleBoxesThatCannotPlayDoNothing)
         f.click (0);
         f.block ({ { 0x90, 81, 100 } });
         EXPECT_FALSE (f.playing (1));
-        EXPECT_TRUE (f.players.calls.isEmpty());
     }
 }
 
@@ -279,38 +271,79 @@ TEST (ControllerPanel, NotePreviewsWaitOnlyWhileBlocksDrainThem)
     EXPECT_EQ (out.front(), (std::vector<int> { 0x93, 0, 127 }));
 }
 
-TEST (ControllerPanel, GridPressesReachThePlayersByBoxType)
+TEST (ControllerPanel, BeatAndStopBoxesDriveTheGroupsBeatAndLoop)
 {
+    PanelFixture f;
+    PlayerNotices notices;
+    f.setBox (0, R"({"type": 2, "group": 2, "data": {"s": 16, "q": 16, "g": [{"n": 36, "d": [100, 0, 0, 0]}]}})");
+    f.setBox (1, R"({"type": 3, "group": 2})");
+    f.setBox (2, R"({"type": 2, "group": 0})");
+    f.setBox (3, R"({"type": 3, "group": 9})");
+
+    f.click (2); // a beat of no group starts nothing
+    f.click (3);
+    EXPECT_FALSE (f.beatPlayer.running.load());
+    EXPECT_TRUE (notices.events.empty());
+
+    // A stop box of a group without a beat still stops the group's loop.
+    f.click (1);
+    EXPECT_FALSE (notices.has (PlayerEvent::groupBoxStopping, 2));
+    EXPECT_EQ (f.loopPlayer.pendingSlots[1].state, LoopSlot::stopping);
+
+    f.click (0);
+    EXPECT_TRUE (f.beatPlayer.running.load()) << "the beat transport starts";
+    const auto& record = f.beatPlayer.patterns[2];
+    EXPECT_EQ (record.state, BeatPattern::playing);
+    EXPECT_EQ (record.box, 0);
+    EXPECT_TRUE (notices.has (PlayerEvent::groupBoxStarted, 2));
+
+    // Once the pattern is scheduled, the stop box ends it at the next bar and says so.
+    {
+        const juce::ScopedLock pl (f.beatPlayer.patternLock);
+        f.beatPlayer.patterns[2].scheduled = true;
+    }
+    f.click (1);
+    EXPECT_EQ (f.beatPlayer.patterns[2].state, BeatPattern::stopping);
+    EXPECT_GE (f.beatPlayer.patterns[2].stopStep, 0.0);
+    ASSERT_TRUE (notices.has (PlayerEvent::groupBoxStopping, 2));
+    EXPECT_EQ (notices.events.back().box, 1) << "the stop box's pad";
+}
+
+TEST (ControllerPanel, LoopAndTempoBoxesDriveTheTransport)
+{
+    {
+        PanelFixture f;
+        f.setBox (0, R"({"type": 6, "id": 5, "group": 3, "bpm": 120})");
+        f.click (0);
+        EXPECT_EQ (f.loopPlayer.pendingSlots[2].state, LoopSlot::start);
+        EXPECT_EQ (f.loopPlayer.pendingSlots[2].boxNo, 5);
+        f.click (0, false);
+        EXPECT_EQ (f.loopPlayer.pendingSlots[2].state, LoopSlot::start) << "a release does nothing";
+    }
+
     struct Case
     {
         const char* what;
         const char* box;
-        bool hostPlaying, running;
-        juce::StringArray press, release;
+        bool hostPlaying;
+        bool runs;
+        int bpm;
     };
     const Case cases[] = {
-        { "beat", R"({"type": 2, "group": 2})", false, false, { "beat 2 0 0" }, {} },
-        { "beat of no group", R"({"type": 2, "group": 0})", false, false, {}, {} },
-        { "stop", R"({"type": 3, "group": 2})", false, false, { "stopBeatAtBar 2 0", "resetSlot 2" }, {} },
-        { "stop of no group", R"({"type": 3, "group": 9})", false, false, {}, {} },
-        { "loop", R"({"type": 6, "name": "Drums"})", false, false, { "queue Drums" }, {} },
-        { "tempo, transport stopped", R"({"type": 7, "bpm": 90.6})", false, false, { "play at 90", "tempo 90" }, {} },
-        { "tempo, transport running", R"({"type": 7, "bpm": 90})", false, true, { "tempo 90" }, {} },
-        { "tempo while the host plays", R"({"type": 7, "bpm": 90})", true, false, {}, {} },
-        { "tempo without a tempo", R"({"type": 7, "bpm": 0})", false, false, {}, {} },
+        { "tempo box starts the transport at its tempo", R"({"type": 7, "bpm": 90.6})", false, true, 90 },
+        { "nothing while the host plays", R"({"type": 7, "bpm": 90})", true, false, 120 },
+        { "a box without a tempo does nothing", R"({"type": 7, "bpm": 0})", false, false, 120 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         PanelFixture f;
-        f.players.hostPlaying = c.hostPlaying;
-        f.players.running = c.running;
+        f.context.bpm = 120.0;
+        f.loopPlayer.hostPlaying = c.hostPlaying;
         f.setBox (0, c.box);
         f.click (0);
-        EXPECT_EQ (f.players.calls, c.press);
-        f.players.calls.clear();
-        f.click (0, false);
-        EXPECT_EQ (f.players.calls, c.release);
+        EXPECT_EQ (f.loopPlayer.running.load(), c.runs);
+        EXPECT_EQ (juce::roundToInt (f.context.bpm.load()), c.bpm);
     }
 }
 
@@ -329,39 +362,75 @@ TEST (ControllerPanel, BoxEditorTakesThePresses)
 TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMessageThread)
 {
     PanelFixture f;
-    f.setBox (1, R"({"type": 6, "name": "Bass"})");
+    f.setBox (1, R"({"type": 6, "id": 9, "group": 4, "bpm": 120})");
     loadSampleIntoBox (f.context, f.folder, 2, 0);
     f.setBox (0, R"({"type": 5, "color": 7, "id": 2, "filePath": "/b.wav"})", 5);
     f.announce (LaunchpadEvent::refreshDevice);
     f.block();
 
-    // Loop pad, top-row button 3, right-column button 5.
-    f.block ({ { 0x90, 82, 100 }, { 0xb0, 94, 127 }, { 0xb0, 39, 127 } });
-    EXPECT_TRUE (f.players.calls.isEmpty()) << "nothing of these runs on the audio thread";
+    // Loop pad, then right-column button 5.
+    f.block ({ { 0x90, 82, 100 }, { 0xb0, 39, 127 } });
+    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::idle) << "nothing of these runs on the audio thread";
     EXPECT_EQ ((int) f.context.settings[IDs::pageNo], 0);
 
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return (int) f.context.settings[IDs::pageNo] == 5; }, 2000));
-    EXPECT_EQ (f.players.calls, juce::StringArray ({ "queue Bass", "stopLoops 4", "stopBeats 4" }));
+    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::start);
 
     const auto out = f.block();
     EXPECT_TRUE (contains (out, { 0x90, 39, code (9) })) << "page 5's button shows ctrlColor";
     EXPECT_TRUE (contains (out, { 0x90, 81, code (7) })) << "the pads show page 5";
+
+    // The top-row button of group 4 cancels the queued loop.
+    f.block ({ { 0xb0, 94, 127 } });
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return f.loopPlayer.pendingSlots[3].state == LoopSlot::idle; }, 2000));
 
     // The page's sample now plays straight from the controller.
     f.block ({ { 0x90, 81, 50 } });
     EXPECT_TRUE (f.playing (2));
 }
 
+TEST (ControllerPanel, PlayingLoopPulsesItsPadAndLightsItsGroup)
+{
+    PanelFixture f;
+    f.setBox (4, R"({"type": 6, "id": 5, "group": 3, "color": 6})");
+    f.setBox (5, R"({"type": 3, "group": 3})");
+    f.panel.prepareToPlay (44100.0, 512);
+    f.announce (LaunchpadEvent::refreshDevice);
+    f.block();
+    {
+        const juce::ScopedLock tl (f.context.timelineLock);
+        auto& current = f.loopPlayer.currentSlots[2];
+        current.state = LoopSlot::start;
+        current.page = 0;
+        current.slot = 4;
+    }
+    Messages out;
+    for (int i = 0; i < 5; ++i)
+        for (const auto& m : f.block())
+            out.push_back (m);
+    EXPECT_TRUE (f.context.boxStateTable.pulsing[4]);
+    EXPECT_TRUE (contains (out, { 0x92, 85, code (6) })) << "the loop's pad pulses in its colour";
+    EXPECT_TRUE (contains (out, { 0x90, 86, 5 })) << "the group's stop box shows it playing";
+    EXPECT_TRUE (contains (out, { 0x90, 93, 7 })) << "so does the group's top-row button";
+
+    // While the loop player is busy the lights wait instead of showing the group idle.
+    const juce::ScopedLock tl (f.context.timelineLock);
+    std::thread audio ([&] {
+        for (int i = 0; i < 8; ++i)
+            f.panel.refreshLights();
+    });
+    audio.join();
+    EXPECT_EQ (f.context.boxStateTable.groupStates[2], 1);
+}
+
 TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
 {
     PanelFixture f;
-    PlayerActivity activity;
-    f.panel.getLightState().readPlayers = [&] (PlayerActivity& a) { a = activity; };
     loadSampleIntoBox (f.context, f.folder, 1, 0);
     loadSampleIntoBox (f.context, f.folder, 2, 1);
     f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/a.wav", "choke": [2], "color": 3})");
     f.setBox (1, R"({"type": 1, "no": 60, "group": 1, "color": 4})");
-    f.setBox (2, R"({"type": 6, "group": 1, "color": 5})");
+    f.setBox (2, R"({"type": 6, "id": 3, "group": 1, "color": 5})");
     f.setBox (3, R"({"type": 5, "id": 2, "filePath": "/b.wav", "off": true, "color": 6})");
     f.panel.prepareToPlay (48000.0, 128);
     f.announce (LaunchpadEvent::refreshDevice);
@@ -375,7 +444,11 @@ TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
     {
         midi.clear();
         midi.addEvent (messages[block % 5], 3, block % 128);
-        activity.currentSlots[0] = { block % 40 < 20 ? PlayerActivity::loopActive : PlayerActivity::loopIdle, 0, 2 };
+        {
+            const juce::ScopedLock tl (f.context.timelineLock);
+            f.loopPlayer.currentSlots[0] = LoopSlot::reset (block % 40 < 20 ? LoopSlot::start : LoopSlot::idle);
+            f.loopPlayer.currentSlots[0].slot = 2;
+        }
 
         const vbtest::ScopedAllocationCount count;
         f.samplePlayer.renderNextBlock (audio);

@@ -3,6 +3,7 @@
 #include "launchpad/LaunchpadOut.h"
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using vbtest::bufferOf;
 
@@ -117,10 +118,14 @@ TEST (ControllerInput, KeyboardPartSelectorsSwitchThePartEvenWhenInputIsBlocked)
     f.set (IDs::launchpadType, 4);
     f.set (IDs::kbdPartNo, 1);
     ControllerInputMap map (f.context, f.mirror);
+    auto onAudioThread = [&] (juce::MidiBuffer& midi) {
+        std::thread audio ([&] { map.processInput (midi); });
+        audio.join();
+    };
 
     // The selector switches to part 0 and is announced; the next key in the same block plays part 0.
     auto midi = bufferOf ({ { 0x90, 37, 70 }, { 0x90, 36, 90 } });
-    map.processInput (midi);
+    onAudioThread (midi);
     ASSERT_EQ (f.events.size(), 2u);
     EXPECT_EQ (f.events[0], (Expected { 8, 300, 70 }));
     EXPECT_EQ (f.events[1], (Expected { 2, 0, 90 }));
@@ -133,7 +138,7 @@ TEST (ControllerInput, KeyboardPartSelectorsSwitchThePartEvenWhenInputIsBlocked)
     f.events.clear();
     f.context.blockControllerInput = true;
     midi = bufferOf ({ { 0x80, 63, 0 }, { 0x90, 36, 90 } });
-    map.processInput (midi);
+    onAudioThread (midi);
     EXPECT_TRUE (f.events.empty());
     EXPECT_TRUE (midi.isEmpty());
     f.mirror.applyPostedWrites();

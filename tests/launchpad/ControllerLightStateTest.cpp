@@ -21,7 +21,7 @@ struct LightStateFixture : vbtest::ControllerFixture
     {
         set (IDs::launchpadType, type);
         set (IDs::ctrlColor, 9);
-        state.readPlayers = [this] (PlayerActivity& a) { a = activity; };
+        state.readPlayers = [this] (PlayerActivity& a) { a = activity; return true; };
         state.setLightPeriod (44100.0, 512); // every 4 blocks
     }
 
