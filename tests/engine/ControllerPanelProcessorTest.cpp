@@ -3,7 +3,7 @@
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
-#include "samples/AudioFormats.h"
+#include "LoadedBox.h"
 #include "model/AllocationCounter.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -19,34 +19,12 @@ using Messages = std::vector<std::vector<int>>;
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
 
-// Decodes a WAV file the test writes into the sample store and gives box n a voice on an output
-// pair, as the loader leaves a loaded sample box.
+// Writes a WAV file and loads it into box n on an output pair, as the loader leaves a sample box.
 void loadSampleIntoBox (Context& context, const vbtest::TempFolder& folder, int boxNo, int output)
 {
     const auto file = folder / ("box" + juce::String (boxNo) + ".wav");
     ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 2, 22050, vbtest::sine (440.0 + boxNo, rate)));
-    juce::AudioFormatManager formats;
-    registerAudioFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ASSERT_NE (reader, nullptr);
-
-    SampleBuffer entry;
-    entry.audio.setSize (2, (int) reader->lengthInSamples);
-    reader->read (&entry.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    entry.length = (juce::uint32) reader->lengthInSamples;
-    entry.numChannels = 2;
-    entry.sampleRate = reader->sampleRate;
-    entry.duration = (double) reader->lengthInSamples / reader->sampleRate;
-    entry.filePath = file.getFullPathName();
-
-    const juce::ScopedLock sl (context.sampleLock);
-    context.sampleStore.push_back (std::move (entry));
-    SampleVoice voice;
-    voice.boxNo = boxNo;
-    voice.bufferIndex = (int) context.sampleStore.size() - 1;
-    voice.end = (int) context.sampleStore.back().length;
-    voice.output = output;
-    context.voices.push_back (voice);
+    vbtest::loadFileIntoBox (context, boxNo, file, output);
 }
 
 struct PanelFixture
