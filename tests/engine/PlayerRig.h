@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadedBox.h"
 #include "common/TestSupport.h"
 #include "engine/BeatPlayerProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -129,30 +130,7 @@ struct PlayerRig : ::testing::Test
     }
 
     // Decodes the file into the sample store and gives box n a voice on it, as the loader does.
-    void loadFile (int boxNo, const juce::File& file, int outPair)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        ASSERT_NE (reader, nullptr);
-        SampleBuffer buffer;
-        buffer.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-        buffer.sampleRate = reader->sampleRate;
-        buffer.length = (juce::uint32) reader->lengthInSamples;
-        buffer.duration = (double) reader->lengthInSamples / reader->sampleRate;
-        buffer.numChannels = (int) reader->numChannels;
-        buffer.filePath = file.getFullPathName();
-
-        const juce::ScopedLock sl (context.sampleLock);
-        context.sampleStore.push_back (std::move (buffer));
-        SampleVoice voice;
-        voice.boxNo = boxNo;
-        voice.bufferIndex = (int) context.sampleStore.size() - 1;
-        voice.end = (int) context.sampleStore.back().length;
-        voice.output = outPair;
-        context.voices.push_back (voice);
-    }
+    void loadFile (int boxNo, const juce::File& file, int outPair) { vbtest::loadFileIntoBox (context, boxNo, file, outPair); }
 
     // Bars of the arrangement: per bar the eight loop cells and, optionally, sample cells
     // {box, velocity} on the first sample track.

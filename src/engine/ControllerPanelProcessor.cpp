@@ -1,0 +1,334 @@
+#include "engine/ControllerPanelProcessor.h"
+
+#include "engine/BeatPlayerProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "model/MidiMappings.h"
+
+namespace
+{
+// How often the message thread takes over the controller presses the audio thread handed it.
+constexpr int handOverIntervalMs = 10;
+
+bool isGroup (int group) { return group >= 1 && group <= 8; }
+
+} // namespace
+
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& mappings, BeatPlayerProcessor& beats,
+                                                    SamplePlayerProcessor& samples, LoopPlayerProcessor& loops)
+    : beatPlayer (beats),
+      loopPlayer (loops),
+      context (c),
+      settings (c.settings),
+      midiMappings (mappings),
+      boxStates (c.boxStateTable),
+      samplePlayer (samples),
+      settingsMirror (c.settings),
+      inputMap (c, settingsMirror),
+      lights (c),
+      lightState (c, lights)
+{
+    lightState.readPlayers = [this] (PlayerActivity& activity) { return readPlayerActivity (activity); };
+    lightState.onPageShown = [this] (const juce::var& page) { triggers.rebuild (page); };
+    triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
+    subscribeEvents();
+    startTimer (handOverIntervalMs);
+}
+
+ControllerPanelProcessor::~ControllerPanelProcessor()
+{
+    stopTimer();
+    if (launchpadSubscription != -1)
+        context.launchpadBus.unsubscribe (launchpadSubscription);
+    if (noteSubscription != -1)
+        noteBus().unsubscribe (noteSubscription);
+    launchpadSubscription = noteSubscription = -1;
+}
+
+void ControllerPanelProcessor::subscribeEvents()
+{
+    launchpadSubscription = context.launchpadBus.subscribe ([this] (LaunchpadEvent& event) { onLaunchpadEvent (event); });
+    if (noteSubscription == -1)
+        noteSubscription = noteBus().subscribe ([this] (int samplePosition, bool noteOn, int noteNumber, int velocity, int group) {
+            onNote (samplePosition, noteOn, noteNumber, velocity, group);
+        });
+}
+
+void ControllerPanelProcessor::prepareToPlay (double sampleRate, int blockSize) noexcept
+{
+    lightState.setLightPeriod (sampleRate, blockSize);
+}
+
+void ControllerPanelProcessor::processBlock (juce::MidiBuffer& midi) noexcept
+{
+    inputMap.processInput (midi);
+    lights.drainInto (midi);
+    drainPreviews (midi);
+    refreshLights();
+}
+
+void ControllerPanelProcessor::drainPreviews (juce::MidiBuffer& midi) noexcept
+{
+    previews.drainInto (midi, 0);
+}
+
+//==============================================================================
+void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
+{
+    const bool isPadEvent = event.type == LaunchpadEvent::padPressed || event.type == LaunchpadEvent::padReleased;
+
+    if (ControllerInputMap::isEmittingControllerInput())
+    {
+        // The audio thread: notes and samples play here; everything else waits for the message thread.
+        if (isPadEvent)
+        {
+            if (! settingsMirror.boxEdited.load()) // the box editor takes the press instead
+                triggerFromAudioThread (event);
+        }
+        else if (event.type == LaunchpadEvent::stopButtonPressed || event.type == LaunchpadEvent::pageButtonPressed
+                 || event.type == LaunchpadEvent::refreshDevice || event.type == LaunchpadEvent::boxesChanged)
+        {
+            handOver (event);
+        }
+        return;
+    }
+
+    switch (event.type)
+    {
+        case LaunchpadEvent::padPressed:
+        case LaunchpadEvent::padReleased:
+            if (! (bool) settings[IDs::boxEdited])
+                handleBoxTrigger (event);
+            break;
+
+        case LaunchpadEvent::stopButtonPressed:
+            if (juce::isPositiveAndBelow (event.value, 8))
+            {
+                loopPlayer.stopGroupLoop (event.value + 1);
+                beatPlayer.stopBeatGroup (event.value + 1);
+            }
+            break;
+
+        case LaunchpadEvent::pageButtonPressed:
+            lightState.showPage (event.value);
+            break;
+
+        case LaunchpadEvent::refreshDevice:
+            refreshController();
+            break;
+
+        case LaunchpadEvent::boxesChanged:
+            pushColours();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ControllerPanelProcessor::handOver (const LaunchpadEvent& event) noexcept
+{
+    handedOver.push (event); // a full hand-off (256 presses within 10 ms) drops the press
+}
+
+void ControllerPanelProcessor::handleHandedOverEvents()
+{
+    handedOver.drain ([this] (LaunchpadEvent event) { onLaunchpadEvent (event); });
+}
+
+void ControllerPanelProcessor::timerCallback()
+{
+    handleHandedOverEvents();
+}
+
+void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& event) noexcept
+{
+    PadTriggerTable::Trigger trigger;
+    if (! triggers.tryRead (event.value, trigger))
+    {
+        // The page is being rebuilt this very moment: the message thread plays it from the document.
+        if (juce::isPositiveAndBelow (event.value, PadTriggerTable::numPads))
+            handOver (event);
+        return;
+    }
+    if (trigger.handOver)
+    {
+        handOver (event);
+        return;
+    }
+
+    const bool press = event.type == LaunchpadEvent::padPressed;
+    if (trigger.type == 1)
+        playNoteBox (press, trigger.group, trigger.note, event.velocity, event.samplePosition, true);
+    else if (trigger.type == 5)
+        playSampleBox (trigger, press, event.velocity);
+}
+
+//==============================================================================
+juce::var ControllerPanelProcessor::getPageBox (int pad) const
+{
+    const int page = (int) settings[IDs::pageNo];
+    if (! juce::isPositiveAndBelow (page, 8) || ! juce::isPositiveAndBelow (pad, 64))
+        return {};
+    return context.project[IDs::pages][page][pad];
+}
+
+void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
+{
+    const auto box = getPageBox (event.value);
+    const bool press = event.type == LaunchpadEvent::padPressed;
+    const int group = (int) box[IDs::group];
+
+    switch ((int) box[IDs::type])
+    {
+        case 1:
+            playNoteBox (press, group, (int) box[IDs::no], event.velocity, 0, false);
+            break;
+
+        case 2: // a beat box of no group 1-8 has no pattern records to start in
+            if (press && isGroup (group))
+                beatPlayer.launchBeat (box, event.value, (int) settings[IDs::pageNo]);
+            break;
+
+        case 3:
+            if (press && isGroup (group))
+            {
+                stopBeatAtNextBar (group, event.value);
+                loopPlayer.resetGroupSlot (group);
+            }
+            break;
+
+        case 5: // with the document's own choke list: it may be longer than the audio thread's copy
+            playSampleBox (PadTriggerTable::makeTrigger (box), press, event.velocity, box[IDs::choke].getArray());
+            break;
+
+        case 6:
+            if (press)
+                loopPlayer.queueLoop (box, 0.0, -1, -1);
+            break;
+
+        case 7:
+        {
+            if (! press || loopPlayer.hostPlaying.load())
+                break;
+            const int bpm = (int) box[IDs::bpm];
+            if (bpm <= 0) // no tempo to go to
+                break;
+            if (! loopPlayer.running.load())
+                loopPlayer.play (bpm);
+            loopPlayer.setTempo (bpm);
+            break;
+        }
+
+        default: // empty, program and unknown boxes do nothing
+            break;
+    }
+}
+
+void ControllerPanelProcessor::playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity,
+                                              const juce::Array<juce::var>* chokeList) noexcept
+{
+    if (trigger.error)
+        return;
+    if (! press)
+    {
+        if (trigger.off)
+            samplePlayer.stopSample (trigger.id);
+        return;
+    }
+    if (! trigger.playable)
+        return;
+    if (chokeList != nullptr)
+        for (const auto& entry : *chokeList)
+            samplePlayer.stopSample ((int) entry);
+    else
+        for (int i = 0; i < trigger.numChoke; ++i)
+            samplePlayer.stopSample (trigger.choke[(size_t) i]);
+    samplePlayer.playSample (trigger.id, (juce::uint8) juce::jlimit (0, 127, velocity), 0, 0, 0, false);
+}
+
+void ControllerPanelProcessor::playNoteBox (bool press, int group, int note, int velocity, int samplePosition,
+                                            bool onAudioThread) noexcept
+{
+    const auto message = NotePreviewQueue::makeNote (press, getPreviewChannel (group), note, velocity);
+    if (onAudioThread)
+        previews.addFromAudioThread (message, samplePosition);
+    else
+        previews.add (message);
+}
+
+void ControllerPanelProcessor::onNote (int, bool noteOn, int noteNumber, int velocity, int group)
+{
+    previews.add (NotePreviewQueue::makeNote (noteOn, getPreviewChannel (group), noteNumber, velocity));
+}
+
+int ControllerPanelProcessor::getPreviewChannel (int group) const noexcept
+{
+    if (settingsMirror.notePreview.load() || ! isGroup (group))
+        return 4;
+    return settingsMirror.groupChannels[(size_t) (group - 1)].load();
+}
+
+void ControllerPanelProcessor::stopBeatAtNextBar (int group, int stopBoxPad)
+{
+    PlayerEvent stopping;
+    bool announce = false;
+    {
+        const juce::ScopedLock pl (beatPlayer.patternLock);
+        auto& first = beatPlayer.patterns[(size_t) (2 * group - 2)];
+        auto& record = first.scheduled ? first : beatPlayer.patterns[(size_t) (2 * group - 1)];
+        if (record.scheduled)
+        {
+            record.state = BeatPattern::stopping;
+            record.stopStep = beatPlayer.getBeatsPerBar(); // the next bar boundary in steps
+            stopping = { PlayerEvent::groupBoxStopping, group, stopBoxPad, record.slot, record.page };
+            announce = true;
+        }
+    }
+    if (announce) // never while the pattern lock is held
+        playerBus().emit (stopping);
+}
+
+bool ControllerPanelProcessor::readPlayerActivity (PlayerActivity& activity) noexcept
+{
+    {
+        const juce::ScopedTryLock pl (beatPlayer.patternLock);
+        if (! pl.isLocked())
+            return false;
+        activity.beatRunning = beatPlayer.running.load();
+        activity.beatStep = beatPlayer.stepPosition.load();
+        for (int r = 0; r < PlayerActivity::numBeatRecords; ++r)
+        {
+            const auto& pattern = beatPlayer.patterns[(size_t) r];
+            activity.beats[(size_t) r] = { pattern.scheduled, pattern.hasPattern, pattern.startStep,
+                                           pattern.stopStep, pattern.page, pattern.box };
+        }
+    }
+
+    const juce::ScopedTryLock tl (context.timelineLock);
+    if (! tl.isLocked())
+        return false;
+    for (int g = 0; g < PlayerActivity::numGroups; ++g)
+    {
+        const auto& current = loopPlayer.currentSlots[(size_t) g];
+        const auto& pending = loopPlayer.pendingSlots[(size_t) g];
+        activity.currentSlots[(size_t) g] = { current.state, current.page, current.slot };
+        activity.pendingSlots[(size_t) g] = { pending.state, pending.page, pending.slot };
+    }
+    return true;
+}
+
+//==============================================================================
+void ControllerPanelProcessor::pushColours()
+{
+    lightState.pushColours();
+}
+
+void ControllerPanelProcessor::refreshController()
+{
+    lightState.refreshController();
+    midiMappings.rebuildGroupTables();
+    context.timelineBuilder.rebuild();
+}

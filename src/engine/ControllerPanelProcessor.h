@@ -1,0 +1,99 @@
+#pragma once
+
+#include "launchpad/ControllerInputMap.h"
+#include "launchpad/ControllerLightState.h"
+#include "launchpad/ControllerSettingsMirror.h"
+#include "launchpad/LaunchpadOut.h"
+#include "launchpad/NotePreviewQueue.h"
+#include "launchpad/PadTriggerTable.h"
+#include "model/RealtimeHandOff.h"
+#include <juce_events/juce_events.h>
+
+class BeatPlayerProcessor;
+class BoxStateTable;
+class Context;
+class LoopPlayerProcessor;
+class MidiMappings;
+class SamplePlayerProcessor;
+
+// Turns pad presses into playback and keeps the controller's lights in step with the page and the
+// players. Pad presses reach it on the context's launchpad bus: from the grid on the message thread,
+// from the controller on the audio thread (inside processBlock's input step).
+//
+// Threads. The audio thread never reads the settings tree or the document: a controller press of a
+// note or sample box is played there from the shown page's trigger table; every other controller
+// press (loops, beats, stops, tempo boxes, page buttons, commands) is handed to the message thread
+// through a lock-free hand-off that a timer drains, and handled there exactly as a press from the
+// grid. The light refresh reads the players' records on the audio thread only by trying their
+// locks (the beat player's patternLock, the context's timelineLock).
+class ControllerPanelProcessor : private juce::Timer
+{
+public:
+    ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, BeatPlayerProcessor& beatPlayer,
+                              SamplePlayerProcessor& samplePlayer, LoopPlayerProcessor& loopPlayer);
+    ~ControllerPanelProcessor() override;
+
+    // prepareToPlay: the light period in blocks for the device.
+    void prepareToPlay (double sampleRate, int blockSize) noexcept;
+
+    // Audio thread, once per block while the panel type is 1, after the sample mixer: the controller
+    // input (the incoming MIDI is consumed), the light messages, the note previews, the light refresh.
+    void processBlock (juce::MidiBuffer& midi) noexcept;
+
+    void onLaunchpadEvent (LaunchpadEvent& event);
+    void handleBoxTrigger (const LaunchpadEvent& event);
+    void onNote (int samplePosition, bool noteOn, int noteNumber, int velocity, int group);
+    int getPreviewChannel (int group) const noexcept;
+    // The box at pages[pageNo][pad] of the document (message thread); a stand-in empty box for a
+    // pad or page out of range.
+    juce::var getPageBox (int pad) const;
+    void drainPreviews (juce::MidiBuffer& midi) noexcept;
+
+    void pushColours();
+    void refreshController();
+    void refreshLights() noexcept { lightState.refreshLights(); }
+    void updateGroupLights() noexcept { lightState.updateGroupLights(); }
+
+    // Message thread: handles the controller presses the audio thread handed over (the timer does it
+    // too).
+    void handleHandedOverEvents();
+
+    LaunchpadOut& getLights() noexcept { return lights; }
+    ControllerLightState& getLightState() noexcept { return lightState; }
+    ControllerSettingsMirror& getSettingsMirror() noexcept { return settingsMirror; }
+
+private:
+    void subscribeEvents();
+    void timerCallback() override;
+    void triggerFromAudioThread (const LaunchpadEvent& event) noexcept;
+    void handOver (const LaunchpadEvent& event) noexcept;
+    void playNoteBox (bool press, int group, int note, int velocity, int samplePosition, bool onAudioThread) noexcept;
+    // The choke list is the trigger's own unless the document's is given.
+    // A stop box: the group's (1-8) playing beat stops at the next bar boundary.
+    void stopBeatAtNextBar (int group, int stopBoxPad);
+    // The players' state for the lights; false when one of them is busy (audio thread).
+    bool readPlayerActivity (PlayerActivity& activity) noexcept;
+    void playSampleBox (const PadTriggerTable::Trigger& trigger, bool press, int velocity,
+                        const juce::Array<juce::var>* chokeList = nullptr) noexcept;
+
+    BeatPlayerProcessor& beatPlayer;
+    LoopPlayerProcessor& loopPlayer;
+    Context& context;
+    juce::ValueTree& settings;
+    MidiMappings& midiMappings;
+    BoxStateTable& boxStates;
+    SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
+
+    ControllerSettingsMirror settingsMirror;
+    ControllerInputMap inputMap;
+    LaunchpadOut lights;
+    ControllerLightState lightState;
+    NotePreviewQueue previews;
+    PadTriggerTable triggers;
+    RealtimeHandOff<LaunchpadEvent, 256> handedOver; // audio-write, message-read
+
+    int launchpadSubscription = -1;
+    int noteSubscription = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (ControllerPanelProcessor)
+};
