@@ -2,6 +2,8 @@
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/DefaultTemplates.h"
 #include "engine/BeatPlayerProcessor.h"
+#include "engine/ControllerPanelProcessor.h"
+#include "engine/InstrumentPanelProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/PackSampler.h"
 #include "engine/SamplePlayerProcessor.h"
@@ -91,8 +93,11 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       packSampler (std::make_unique<PackSampler>()),
       samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
       thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
+      instrumentPanel (std::make_unique<InstrumentPanelProcessor> (*context)),
       beatPlayer (std::make_unique<BeatPlayerProcessor> (*context, midiMappings.get())),
       loopPlayer (std::make_unique<LoopPlayerProcessor> (*context, *samplePlayer)),
+      controllerPanel (std::make_unique<ControllerPanelProcessor> (*context, *midiMappings, *beatPlayer,
+                                                                   *samplePlayer, *loopPlayer)),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
@@ -126,8 +131,10 @@ KrAudioProcessor::~KrAudioProcessor()
 
     resetEditorCallbacks();
     // In reverse order of construction; every module goes before the context it reads.
+    controllerPanel.reset();
     loopPlayer.reset();
     beatPlayer.reset();
+    instrumentPanel.reset();
     thumbnailCache.reset();
     samplePlayer.reset(); // stops the loader's running job first, waiting for its thread
     packSampler.reset();
@@ -718,6 +725,7 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     beatPlayer->prepareToPlay (sampleRate, samplesPerBlock);
     loopPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+    controllerPanel->prepareToPlay (sampleRate, samplesPerBlock); // the light refresh period
 
     // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
     // load-completion period follow the rate and block size.
@@ -820,12 +828,18 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     {
         case 1: // the controller panel: the transport, the loops and the beats advance with it
         {
+            // Controller input becomes pad events (the MIDI is replaced by the light messages and
+            // the note previews), then the lights follow the boxes every light period.
+            controllerPanel->processBlock (midi);
             loopPlayer->process (buffer, 0.0, isStandalone ? nullptr : getPlayHead());
             const BeatClock clock { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat,
                                     loopPlayer->beatsPerBar };
             beatPlayer->process (buffer, midi, clock);
             break;
         }
+        case 2: // the on-screen instrument panel: its notes replace the host's MIDI
+            instrumentPanel->processBlock (midi);
+            break;
         default: // MIDI passes through
             break;
     }

@@ -10,6 +10,8 @@ class Context;
 class MidiMappings;
 class PackSampler;
 class BeatPlayerProcessor;
+class ControllerPanelProcessor;
+class InstrumentPanelProcessor;
 class LoopPlayerProcessor;
 class SampleLoader;
 class SamplePlayerProcessor;
@@ -49,6 +51,8 @@ public:
     ThumbnailCacheHolder& getThumbnailCache() { return *thumbnailCache; }
     BeatPlayerProcessor& getBeatPlayer() { return *beatPlayer; }
     LoopPlayerProcessor& getLoopPlayer() { return *loopPlayer; }
+    ControllerPanelProcessor& getControllerPanel() { return *controllerPanel; }
+    InstrumentPanelProcessor& getInstrumentPanel() { return *instrumentPanel; }
 
     static BusesProperties makeBusesProperties();
 
@@ -199,8 +203,10 @@ private:
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
     std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing, with the sample loader
     std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
+    std::unique_ptr<InstrumentPanelProcessor> instrumentPanel; // notes of the on-screen instrument panel
     std::unique_ptr<BeatPlayerProcessor> beatPlayer;      // beat boxes and the beat transport
     std::unique_ptr<LoopPlayerProcessor> loopPlayer;      // loop boxes, the transport and the arrangement
+    std::unique_ptr<ControllerPanelProcessor> controllerPanel; // the pad controller and note previews
 
     juce::AudioParameterBool* bypass = nullptr;
 

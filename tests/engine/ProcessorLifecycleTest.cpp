@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "widgets/Palette.h"
 
 using vbtest::ModalRecorder;
 using vbtest::ProcessorUnderTest;
@@ -382,4 +383,54 @@ TEST (ProcessorAudio, PanelTypeDecidesWhatRunsAfterTheMixer)
             EXPECT_TRUE ((*midi.begin()).getMessage().isControllerOfType (7));
         }
     }
+}
+
+TEST (ProcessorAudio, ControllerNoteOnPlaysTheRestoredSampleBoxAndLightsItsPad)
+{
+    ProcessorUnderTest p;
+    const auto wav = p.home / "kick.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 2, 44100, vbtest::sine (110.0, 44100.0, 0.8f)));
+
+    // The project as a host hands it over: box 1 a sample box on outputs 5-6, the pad controller.
+    auto* kick = new juce::DynamicObject();
+    kick->setProperty (IDs::type, 5);
+    kick->setProperty (IDs::name, "Kick");
+    kick->setProperty (IDs::filePath, wav.getFullPathName());
+    kick->setProperty (IDs::id, 1);
+    kick->setProperty (IDs::out, 2);
+    kick->setProperty (IDs::color, 5);
+    auto document = LaunchpadData::createDefault();
+    document[IDs::pages][0].getArray()->set (0, juce::var (kick));
+    juce::ValueTree state (IDs::saveData);
+    state.setProperty (IDs::data, juce::JSON::toString (document), nullptr);
+    state.setProperty (IDs::launchpadType, 3, nullptr);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream (block, false).writeString (state.toXmlString());
+
+    p->prepareToPlay (44100.0, 256);
+    p->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted() && ! p->getSampleLoader().busy; }, 10000));
+    ASSERT_TRUE (p.context().hasSampleVoice (1));
+    vbtest::runMessageLoopUntil ([] { return false; }, 100); // the controller takes in the loaded page
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 10);
+    bool lit = false, echoed = false;
+    float peak = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto peaks = vbtest::renderPairs (*p, midi);
+        peak = juce::jmax (peak, peaks[2]);
+        EXPECT_EQ (peaks[0], 0.0f);
+        for (const auto m : midi)
+        {
+            const auto message = m.getMessage();
+            lit = lit || (message.isNoteOn() && message.getNoteNumber() == 81 && message.getVelocity() == boxPalette[5].code);
+            echoed = echoed || (message.isNoteOn() && message.getVelocity() == 100);
+        }
+        midi.clear();
+    }
+    EXPECT_GT (peak, 0.1f) << "the sample sounds on its output pair";
+    EXPECT_TRUE (lit) << "the pad shows its box's colour";
+    EXPECT_FALSE (echoed) << "controller input never reaches the output";
 }

@@ -109,6 +109,7 @@ TEST (ProcessorMessages, LoadErrorsAreShownOnceAndEmptied)
     ASSERT_TRUE (loader.getLoadLog().contains ("gone")) << loader.getLoadLog();
     const auto log = loader.getLoadLog();
 
+    boxStateUpdates = 0; // the controller refreshes the box states too when the load starts
     p->reportLoadErrors();
     ASSERT_EQ (dialogs.size(), 1u);
     EXPECT_EQ (std::get<0> (dialogs[0]), "Error loading files");
