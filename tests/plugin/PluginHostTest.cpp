@@ -1,6 +1,7 @@
 #include <csignal>
 // Loads the built VST3 bundle through JUCE's own VST3 hosting classes and checks what a host sees.
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -95,6 +96,62 @@ juce::String projectState (int launchpadType)
 int runningThreads()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+// A one-second stereo sine, written as a real WAV file.
+void writeWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (2, 44100);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 44100; ++n)
+            audio.setSample (c, n, 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    ASSERT_NE (out, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    out.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, 44100);
+}
+
+// Presses pad 0 of the controller (note 81) until box 1's sample sounds on output pair 2, giving the
+// instance time to load its boxes; true once it did, with whether the pad lit (a note-on 81 that is
+// not the controller's own press) and whether anything sounded elsewhere.
+struct PadResult
+{
+    bool sounded = false;
+    bool lit = false;
+    bool strayOutput = false;
+};
+
+PadResult pressPadUntilItSounds (juce::AudioPluginInstance& p, int timeoutMs)
+{
+    PadResult result;
+    const int block = 256;
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! result.sounded && juce::Time::getMillisecondCounter() < end)
+    {
+        for (int b = 0; b < 8; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            result.sounded = result.sounded || buffer.getMagnitude (4, 0, block) > 0.1f;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (ch != 4 && ch != 5)
+                    result.strayOutput = result.strayOutput || buffer.getMagnitude (ch, 0, block) > 0.0f;
+            for (const auto m : midi)
+            {
+                const auto message = m.getMessage();
+                result.lit = result.lit || (message.isNoteOn() && message.getNoteNumber() == 81 && message.getVelocity() != 100);
+            }
+        }
+        juce::Thread::sleep (20);
+    }
+    return result;
 }
 } // namespace
 
@@ -222,6 +279,48 @@ TEST (PluginHost, InstancesKeepTheirOwnStateAndLeaveNothingRunning)
     }
     juce::Thread::sleep (300);
     EXPECT_LE (runningThreads(), threadsBefore);
+}
+
+TEST (PluginHost, ControllerNoteOnPlaysTheHostsProjectAndASavedStateRestoresIt)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-host", {});
+    ASSERT_TRUE (folder.createDirectory());
+    const auto wav = folder.getChildFile ("kick.wav");
+    writeWav (wav);
+
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", "{\"pages\": [[{\"type\": 5, \"name\": \"Kick\", \"id\": 1, \"out\": 2, \"color\": 5, \"filePath\": "
+                                  + juce::JSON::toString (wav.getFullPathName()) + "}]]}");
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("launchpadType", 3);
+    const auto state = hostStateFor (xml.toString());
+
+    Host host;
+    juce::MemoryBlock saved;
+    {
+        auto first = host.create (44100.0, 256);
+        ASSERT_NE (first, nullptr);
+        first->enableAllBuses();
+        first->setRateAndBufferSizeDetails (44100.0, 256);
+        first->prepareToPlay (44100.0, 256);
+        first->setStateInformation (state.getData(), (int) state.getSize());
+        const auto played = pressPadUntilItSounds (*first, 10000);
+        EXPECT_TRUE (played.sounded) << "box 1 sounds on its output pair";
+        EXPECT_TRUE (played.lit) << "the pad lights";
+        EXPECT_FALSE (played.strayOutput);
+        first->getStateInformation (saved);
+        first->releaseResources();
+    }
+
+    auto second = host.create (48000.0, 256);
+    ASSERT_NE (second, nullptr);
+    second->enableAllBuses();
+    second->setRateAndBufferSizeDetails (48000.0, 256);
+    second->prepareToPlay (48000.0, 256);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (pressPadUntilItSounds (*second, 10000).sounded) << "the restored box plays as before";
+    second->releaseResources();
+    folder.deleteRecursively();
 }
 
 TEST (PluginHost, StateRoundTripsThroughAFreshInstance)
