@@ -1,11 +1,13 @@
 // The whole processBlock of the processor, block by block, as a share of the block's real-time
 // budget (block frames / device rate): its mean and its worst block, at 44.1 kHz with 512 frames and
-// 48 kHz with 128 frames, with 0, 16, 64 and 256 sounding voices over the 16 output pairs.
+// 48 kHz with 128 frames, with 0, 16, 64 and 256 sounding voices over the 16 output pairs and the
+// loop player's transport running.
 // BM_BlockWhileLoading: the worst block, and the worst wait for the sample lock taken as the mixer
 // takes it, while the loader fills 64 boxes from generated files. (Its rig has no voices of its
 // own: the arrangement rebuild at the end of the load drops alias voices the timeline does not use.)
 #include "BenchSupport.h"
 #include "engine/KrAudioProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "samples/SampleLoader.h"
@@ -98,6 +100,7 @@ void BM_ProcessBlock (benchmark::State& state)
 {
     Rig rig ((double) state.range (0), (int) state.range (1), (int) state.range (2));
     rig.startAll();
+    rig.processor->getLoopPlayer().play (120); // the transport runs on its own clock
     juce::AudioBuffer<float> out (2 * numPairs, rig.block);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
