@@ -3,8 +3,7 @@
 // 48 kHz with 128 frames, with 0, 16, 64 and 256 sounding voices over the 16 output pairs and the
 // loop player's transport running.
 // BM_BlockWhileLoading: the worst block, and the worst wait for the sample lock taken as the mixer
-// takes it, while the loader fills 64 boxes from generated files. (Its rig has no voices of its
-// own: the arrangement rebuild at the end of the load drops alias voices the timeline does not use.)
+// takes it, while the loader fills 64 boxes from generated files.
 #include "BenchSupport.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -58,11 +57,17 @@ struct Rig
             entry.filePath = "/bench/" + juce::String (b) + ".wav";
             context.sampleStore.push_back (std::move (entry));
         }
-        // Box numbers above the grid, so that a load of all boxes never prunes them.
+        // Sample boxes of their own, so that nothing prunes their voices.
         for (int v = 0; v < numVoices; ++v)
         {
+            auto* box = new juce::DynamicObject();
+            box->setProperty (IDs::type, 5);
+            box->setProperty (IDs::id, v + 1);
+            box->setProperty (IDs::filePath, context.sampleStore[(size_t) (v % numBuffers)].filePath);
+            context.getBoxVar (v + 1) = juce::var (box);
+
             SampleVoice voice;
-            voice.boxNo = LaunchpadData::numBoxes + 1 + v;
+            voice.boxNo = v + 1;
             voice.bufferIndex = v % numBuffers;
             voice.output = v % numPairs;
             voice.end = bufferFrames;
@@ -79,7 +84,7 @@ struct Rig
     void startAll()
     {
         for (int v = 0; v < numVoices; ++v)
-            processor->getSamplePlayer().playSample (LaunchpadData::numBoxes + 1 + v, 100, 0, 0, 0, true);
+            processor->getSamplePlayer().playSample (v + 1, 100, 0, 0, 0, true);
     }
 
     double budgetSeconds() const { return block / rate; }
@@ -99,8 +104,8 @@ double timedBlock (KrAudioProcessor& p, juce::AudioBuffer<float>& out, juce::Mid
 void BM_ProcessBlock (benchmark::State& state)
 {
     Rig rig ((double) state.range (0), (int) state.range (1), (int) state.range (2));
-    rig.startAll();
     rig.processor->getLoopPlayer().play (120); // the transport runs on its own clock
+    rig.startAll();
     juce::AudioBuffer<float> out (2 * numPairs, rig.block);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
