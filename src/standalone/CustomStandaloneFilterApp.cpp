@@ -1,5 +1,7 @@
 #include "standalone/CustomStandaloneFilterApp.h"
 
+#include "project/ProjectArchive.h"
+
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -44,6 +46,7 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         appProperties.getUserSettings(), false, juce::String {}, nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> {});
     mainWindow->setVisible (true);
+    openCommandLineProjectOnFirstStart();
 
     auto shot = juce::SystemStats::getEnvironmentVariable ("VELBROOK_SCREENSHOT", {});
     if (shot.isNotEmpty())
@@ -51,6 +54,21 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
 
     startedAt = juce::Time::getMillisecondCounter();
     startTimer (100);
+}
+
+void CustomStandaloneFilterApp::openCommandLineProjectOnFirstStart()
+{
+    // The window's holder restores the last state only when one was saved; on a first start it
+    // restores nothing, so a project named on the command line would be ignored. Restoring an
+    // empty state lets the processor open it the way it does on every later start.
+    juce::MemoryBlock saved;
+    const bool hasSavedState = saved.fromBase64Encoding (appProperties.getUserSettings()->getValue ("filterState"))
+                               && saved.getSize() > 0;
+    if (hasSavedState || ProjectArchive::findProjectArgument (getCommandLineParameterArray()) == juce::File())
+        return;
+
+    if (auto* processor = mainWindow->getAudioProcessor())
+        processor->setStateInformation (nullptr, 0);
 }
 
 void CustomStandaloneFilterApp::timerCallback()

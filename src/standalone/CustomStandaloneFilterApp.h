@@ -28,6 +28,7 @@ public:
 
 private:
     void timerCallback() override;
+    void openCommandLineProjectOnFirstStart();
     void saveScreenshot();
 
     juce::ApplicationProperties appProperties;
