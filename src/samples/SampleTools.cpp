@@ -1,4 +1,7 @@
 #include "samples/SampleTools.h"
+
+#include "engine/KrAudioProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/DocumentAccess.h"
 #include "model/Identifiers.h"
@@ -77,6 +80,20 @@ SampleTools::SampleTools (Context& c, SampleLoader& l)
         chooser->launchAsync (request.flags,
                               [onChosen = std::move (onChosen)] (const juce::FileChooser& fc) { onChosen (fc.getResults()); });
     };
+}
+
+SampleTools::SampleTools (KrAudioProcessor& processor)
+    : SampleTools (processor.getContext(), processor.getSamplePlayer().loader)
+{
+    showSpinner = [&processor] (const juce::String& title, const juce::String& message) { processor.showSpinner (title, message); };
+    hideSpinner = [&processor] { processor.hideSpinner(); };
+    // Looked up at each call: the editor installs and removes the processor's alert over time.
+    alert = [&processor] (const juce::String& title, const juce::String& message)
+    {
+        if (processor.alert)
+            processor.alert (title, message);
+    };
+    stopSampleNow = [&processor] (int boxNo) { processor.getSamplePlayer().stopSampleNow (boxNo); };
 }
 
 SampleTools::~SampleTools()

@@ -41,10 +41,14 @@ struct OpenCommand
 // the dropped-files worker, which run on the worker's own juce::Thread and reach the project
 // document only through withProjectDocument. The object lives as long as its owner; the context and
 // the loader outlive it.
+class KrAudioProcessor;
+
 class SampleTools
 {
 public:
     SampleTools (Context& context, SampleLoader& loader);
+    // Bound to a processor: its context and loader, its spinner and alert, its sample player.
+    explicit SampleTools (KrAudioProcessor& processor);
     // Stops a running worker (it ends after its current box) and joins it; a completion still
     // queued for the message thread is dropped, so it never reaches an owner that is gone.
     ~SampleTools();

@@ -1,4 +1,5 @@
 #include "SampleToolsFixture.h"
+#include "engine/KrAudioProcessor.h"
 #include "samples/SampleMetadata.h"
 
 using namespace vbtest;
@@ -380,4 +381,36 @@ TEST_F (SampleToolsConversion, TheProbeLeavesThePreviewVoiceAndTheSampleStoreAlo
     EXPECT_EQ (voiceOf (LaunchpadData::previewBoxNo)->bufferIndex, previewBuffer);
     EXPECT_TRUE (isPlaying (LaunchpadData::previewBoxNo));
     EXPECT_EQ (context.sampleStore.size(), storeSize);
+}
+
+TEST (SampleToolsProcessor, BoundToAProcessorItReportsThroughTheProcessorsSpinnerAndAlert)
+{
+    TempFolder folder;
+    KrAudioProcessor processor (folder.get());
+    SampleTools tools (processor);
+    const auto file = folder / "kick.wav";
+    ASSERT_TRUE (writeAudioFile (file, 44100.0, 1, 4410, sine (110.0, 44100.0)));
+    tools.launchChooser = [&] (const ChooserRequest&, std::function<void (juce::Array<juce::File>)> onChosen)
+    { juce::MessageManager::callAsync ([onChosen, file] { onChosen ({ file }); }); };
+
+    juce::StringArray modal;
+    const int subscription = processor.getContext().modalBus.subscribe ([&] (ModalTypes type, const juce::var& payload)
+    {
+        if (type == ModalTypes::showSpinner || type == ModalTypes::hideSpinner)
+            modal.add (juce::String ((int) type) + " " + payload.getProperty ("title", {}).toString());
+    });
+    juce::StringArray alerts;
+    processor.alert = [&] (juce::String title, juce::String) { alerts.add (title); };
+
+    auto& loader = processor.getSamplePlayer().loader;
+    loader.busy = true; // the start-up load holds the loader
+    tools.openSampleFile (3, [] (SampleFile) { ADD_FAILURE() << "no completion while the loader is busy"; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! alerts.isEmpty(); }, 5000));
+    loader.busy = false;
+
+    EXPECT_EQ (alerts, juce::StringArray (SampleTools::busyTitle));
+    ASSERT_EQ (modal.size(), 2);
+    EXPECT_EQ (modal[0], juce::String ((int) ModalTypes::showSpinner) + " Opening samples");
+    EXPECT_EQ (modal[1], juce::String ((int) ModalTypes::hideSpinner) + " ");
+    processor.getContext().modalBus.unsubscribe (subscription);
 }
