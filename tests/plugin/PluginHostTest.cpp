@@ -67,6 +67,21 @@ juce::String processorStateText (juce::AudioPluginInstance& p)
                                    (int) strnlen (static_cast<const char*> (component.getData()), component.getSize()));
 }
 
+// The start-up load of every box runs on the loader thread once the device is ready, and reaches
+// the document through the plug-in's message thread; with projectState it ends by marking box 1,
+// whose file is missing, with "error". Waits until then.
+bool waitForStartupLoad (juce::AudioPluginInstance& p)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (processorStateText (p).contains ("&quot;error&quot;: true"))
+            return true;
+        juce::Thread::sleep (20);
+    }
+    return false;
+}
+
 // A host state whose component state is the given processor state text.
 juce::MemoryBlock hostStateFor (const juce::String& text)
 {
@@ -223,6 +238,7 @@ TEST (PluginHost, HostSetStateRestoresInAFreshInstance)
     const auto state = hostStateFor (projectState (3));
     first->setStateInformation (state.getData(), (int) state.getSize());
     processBlocks (*first, 44100.0, 512, 4);
+    ASSERT_TRUE (waitForStartupLoad (*first));
 
     const auto saved = processorStateText (*first);
     auto xml = juce::parseXML (saved);
@@ -242,6 +258,7 @@ TEST (PluginHost, HostSetStateRestoresInAFreshInstance)
     auto second = host.create (48000.0, 256);
     ASSERT_NE (second, nullptr);
     second->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    ASSERT_TRUE (waitForStartupLoad (*second));
     EXPECT_EQ (processorStateText (*second), saved);
 
     // A damaged state leaves the instance as it was.
