@@ -438,6 +438,9 @@ void KrAudioProcessor::restoreState (const juce::String& text, const juce::Strin
 
 void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A VST3 host on Linux calls in from its own thread while the plug-in's message thread (the
+    // framework's own until an editor opens) owns the document and the loader writes it there.
+    const juce::MessageManagerLock documentLock;
     juce::String text;
     serializeState (text, false);
     juce::MemoryOutputStream out (destData, true);
@@ -446,6 +449,7 @@ void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KrAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock documentLock; // as in getStateInformation
     juce::String text;
     if (data != nullptr && sizeInBytes > 0)
     {
