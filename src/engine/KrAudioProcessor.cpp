@@ -353,6 +353,12 @@ void KrAudioProcessor::hideSpinner()
     context->modalBus.emit (ModalTypes::hideSpinner, {});
 }
 
+void KrAudioProcessor::cancelLoading()
+{
+    hideSpinner();
+    samplePlayer->loader.stopLoading();
+}
+
 void KrAudioProcessor::postMessageCode (int code)
 {
     context->modalBus.emit (ModalTypes::launchpadCommand, makeLaunchpadCommandPayload ((LaunchpadCommand) code));

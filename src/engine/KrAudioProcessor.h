@@ -140,6 +140,8 @@ public:
     void showSpinner (const juce::String& title, const juce::String& message);
     void showLoaderSpinner();
     void hideSpinner();
+    // The spinner's cancel: hides it and stops the loader's running job.
+    void cancelLoading();
     void postMessageCode (int code);
     void postEditedEvents();
     // Shows the files the loader could not load, then empties its list.

@@ -53,6 +53,22 @@ TEST (ProcessorMessages, LoaderSpinnerShortensLongFileNames)
     }
 }
 
+TEST (ProcessorMessages, CancelHidesTheSpinnerAndStopsTheRunningJob)
+{
+    ProcessorUnderTest p;
+    ModalRecorder recorder (p.context());
+    auto& loader = p->getSampleLoader();
+    loader.stopLoading();
+    loader.prepared = false; // the start-up load waits for the device until it is stopped
+    loader.startJob (SampleLoader::jobAllBoxes);
+    ASSERT_TRUE (loader.busy);
+
+    recorder.events.clear();
+    p->cancelLoading();
+    EXPECT_FALSE (loader.busy);
+    EXPECT_EQ (recorder.types(), std::vector<ModalTypes> { ModalTypes::hideSpinner });
+}
+
 TEST (ProcessorMessages, CommandCodesAndEditedEvents)
 {
     ProcessorUnderTest p;
