@@ -121,6 +121,7 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
 
         case LaunchpadEvent::boxesChanged:
             pushColours();
+            lightState.updateGroupLights(); // stop boxes edited away lose their group's flashing
             break;
 
         default:

@@ -3,12 +3,11 @@
 #include "launchpad/LaunchpadOut.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "widgets/Palette.h"
 #include <cmath>
 
 namespace
 {
-constexpr int stopBoxPlayingCode = 5; // controller codes, not palette positions
-constexpr int stopBoxIdleCode = 7;
 constexpr int groupButtonLitCode = 7;
 
 bool isPad (int pad) { return juce::isPositiveAndBelow (pad, ControllerLightState::numPads); }
@@ -173,7 +172,7 @@ void ControllerLightState::updateDeviceMode (LaunchpadOut::Mode mode) noexcept
         lights.sendPad (LaunchpadOut::channelOf (mode), pad, lights.getPadColour (pad));
     }
 
-    const int numFlagged = mode == Mode::flashing ? boxStates.getFlashingBoxes().size() : boxStates.countPulsing();
+    const int numFlagged = flagged.size();
     if (lights.countIn (mode) == numFlagged)
         return;
 
@@ -238,7 +237,10 @@ void ControllerLightState::updateGroupLights() noexcept
         const auto state = boxStates.getPadState (pad);
         // A stop box of no group 1-8 (a damaged document) has no group state: it keeps its light.
         if (state.kind != 3 || state.stopGroup < 1 || state.stopGroup > PlayerActivity::numGroups)
+        {
+            stopPads.reset ((size_t) pad); // a stop box edited into another kind stops flashing
             continue;
+        }
 
         const int groupState = boxStates.groupStates[(size_t) (state.stopGroup - 1)].load();
         if (groupState == 2)
@@ -247,7 +249,8 @@ void ControllerLightState::updateGroupLights() noexcept
             continue;
         }
         stopPads.reset ((size_t) pad);
-        lights.recolourPad (pad, groupState == 1 ? stopBoxPlayingCode : stopBoxIdleCode);
+        lights.recolourPad (pad, LaunchpadOut::paletteCode (groupState == 1 ? stopActivePalettePosition
+                                                                             : stopIdlePalettePosition));
     }
 
     for (int i = 0; i < PlayerActivity::numGroups; ++i)
