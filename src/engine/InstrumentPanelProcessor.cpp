@@ -1,5 +1,7 @@
 #include "engine/InstrumentPanelProcessor.h"
 
+#include "launchpad/NotePreviewQueue.h"
+
 #include "model/Context.h"
 #include "model/Identifiers.h"
 
@@ -25,20 +27,16 @@ void InstrumentPanelProcessor::subscribeEvents()
 
 void InstrumentPanelProcessor::onNote (int samplePosition, bool noteOn, int noteNumber, int velocity, int group)
 {
-    if ((int) settings.getProperty (IDs::panelType) != 2)
+    if (context.panelType.load() != 2)
         return;
 
     const int ownGroup = (int) settings.getProperty (IDs::groupNo, 1);
     if (group != ownGroup && group != 0 && ownGroup != 0)
         return;
 
-    const int channel = juce::jlimit (0, 15, (int) settings.getProperty (IDs::channelNo, 10) - 1);
-    const juce::uint8 bytes[] = { (juce::uint8) ((noteOn ? 0x90 : 0x80) + channel),
-                                  (juce::uint8) (noteNumber & 0x7f),
-                                  (juce::uint8) ((velocity & 0x80) != 0 ? 127 : velocity & 0x7f) };
-
+    const auto message = NotePreviewQueue::makeNote (noteOn, (int) settings.getProperty (IDs::channelNo, 10), noteNumber, velocity);
     const juce::ScopedLock sl (pendingLock);
-    pending.addEvent (bytes, 3, juce::jmax (0, samplePosition));
+    pending.addEvent (message, juce::jmax (0, samplePosition));
 }
 
 void InstrumentPanelProcessor::processBlock (juce::MidiBuffer& midi) noexcept

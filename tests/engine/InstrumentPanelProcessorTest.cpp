@@ -23,6 +23,7 @@ struct PanelFixture
     PanelFixture (int panelType, const juce::var& groupNo, const juce::var& channelNo)
     {
         context.settings.setProperty (IDs::panelType, panelType, nullptr);
+        context.panelType = panelType; // the processor keeps this mirror of the setting
         if (! groupNo.isVoid())
             context.settings.setProperty (IDs::groupNo, groupNo, nullptr);
         if (! channelNo.isVoid())
