@@ -207,7 +207,7 @@ void SampleLoader::runJob()
     switch (job.load())
     {
         case jobAllBoxes: loadAllBoxes(); break;
-        case jobOneBox: loadBox (juce::var (boxToLoad.get())); break;
+        case jobOneBox: loadBox (juce::var (boxToLoad.get()), forceReload.exchange (false)); break;
         case jobBoxList: loadBoxList(); break;
         case jobSampleFiles: loadFiles (false); break;
         case jobSampleFolder:
@@ -458,7 +458,7 @@ void SampleLoader::clearCache()
 }
 
 //==============================================================================
-void SampleLoader::loadBox (const juce::var& box)
+void SampleLoader::loadBox (const juce::var& box, bool reload)
 {
     juce::String path;
     juce::var description;
@@ -487,7 +487,7 @@ void SampleLoader::loadBox (const juce::var& box)
     if (! wanted)
         return;
 
-    const bool ok = loadFileIntoBox (path, boxNo, description, forceReload.exchange (false));
+    const bool ok = loadFileIntoBox (path, boxNo, description, reload);
     setVolumePan (boxNo, volume, pan, output);
 
     if (! ok || hadError)
@@ -570,7 +570,7 @@ bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::va
     }
 
     // Inside a loader job pruning waits for the job's end; skip the trip to the document then.
-    if (hadVoice && ! context->loaderRunning)
+    if (hadVoice && ! context->isLoadingSamples())
         withDocument ([this] { context->pruneSampleVoices(); });
     return true;
 }

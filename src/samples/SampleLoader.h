@@ -65,8 +65,9 @@ public:
     //==============================================================================
     // Loads on the caller's thread.
 
-    // Loads the file of one sample or loop box; a failure marks the box with "error" and logs it.
-    void loadBox (const juce::var& box);
+    // Loads the file of one sample or loop box (with reload, decoding it again even when a buffer of
+    // the same file and conversion exists); a failure marks the box with "error" and logs it.
+    void loadBox (const juce::var& box, bool reload = false);
 
     // Binds a file to a box number: reuses a buffer holding the same file and conversion, or has
     // one made, and gives the box a fresh voice. False when the box has no playable voice after it.
@@ -116,7 +117,7 @@ public:
     std::atomic<bool> cancelRequested { false };     // the running job is asked to stop
     std::atomic<bool> prepared { false };            // the device was prepared once; job 2 waits for it
     std::atomic<double> sampleRate { 44100.0 };      // the device rate conversion resamples to
-    std::atomic<bool> forceReload { false };         // the next loadBox decodes again; consumed by it
+    std::atomic<bool> forceReload { false };         // job 3 decodes its box again; consumed by the job
 
     BoxTools boxTools;
     SampleNameParser nameParser;
