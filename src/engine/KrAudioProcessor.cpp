@@ -530,8 +530,10 @@ void KrAudioProcessor::initModules()
         deviceWaitRetry->cancel();
         deviceWaitCount = 0;
         showSpinner ("Loading samples", "Please wait...");
-        if (! samplePlayer->loader.busy)
-            samplePlayer->loader.startJob (SampleLoader::jobAllBoxes);
+        // A job still running belongs to the document this one replaced (a host restoring a state
+        // during a load): it gives way, or the new project's boxes would stay silent.
+        samplePlayer->loader.stopLoading();
+        samplePlayer->loader.startJob (SampleLoader::jobAllBoxes);
         samplePlayer->loadPending = true;
         modulesStarted = true;
         LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
@@ -596,8 +598,7 @@ void KrAudioProcessor::syncWithHost (double nowMs)
     const auto& app = context->appSettings;
     const bool following = ! isStandalone && app.autoConvertTempo;
 
-    // A tempo job stopped early (the spinner's cancel) never calls back; without this the plug-in
-    // would stay silent. A completion still on its way after this is handled a second time, harmlessly.
+    // The one place a tempo conversion ends (see convertTempoAllAsync).
     if (conversionRunning && ! samplePlayer->loader.busy)
         onConversionDone();
 
@@ -682,18 +683,10 @@ void KrAudioProcessor::convertTempoAllAsync()
     autoConvertPending = false;
     context->audioSuspended = true;
 
-    // The completion may come on the loader's thread or posted to the message thread, and the
-    // processor may be gone by the time it runs: it is checked for on the message thread.
-    juce::WeakReference<KrAudioProcessor> self (this);
-    const auto onDone = [self]
-    {
-        juce::MessageManager::callAsync ([self]
-                                         {
-                                             if (auto* p = self.get())
-                                                 p->onConversionDone();
-                                         });
-    };
-    if (! samplePlayer->loader.updateBpmAsync (boxes, target, onDone))
+    // The 30 ms timer ends the conversion once the loader is idle, whether the job ran to its end or
+    // was stopped (a stopped job posts no completion): one way to finish, so a late completion can
+    // never end a newer conversion.
+    if (! samplePlayer->loader.updateBpmAsync (boxes, target, {}))
     {
         autoConvertPending = true;
         conversionRunning = false;
