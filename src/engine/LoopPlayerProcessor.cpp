@@ -232,13 +232,10 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
     position = hostPlaying ? (latencyCom ? hostBeat + beatsPerBlock : hostBeat)
                            : beatsPerBlock * blockCount - leadIn + tempoOffset;
 
+    // A jump of the host's position restarts the transport: the reset clears hostPlaying, so the
+    // start below runs once, at the new position.
     if (isPlaying && joined && std::abs (hostBeat - lastHostBeat) > jumpThreshold)
-    {
         resetTransport();
-        tempoDiffers = false;
-        running = false;
-        start();
-    }
 
     bool render = false;
     if (isPlaying != hostPlaying)

@@ -1,5 +1,7 @@
 #include "engine/ThumbnailCacheHolder.h"
 
+#include "samples/AudioFormats.h"
+
 ThumbnailCacheHolder::ThumbnailCacheHolder()
 {
     create();
@@ -18,7 +20,7 @@ void ThumbnailCacheHolder::create()
     formatManager = std::make_unique<juce::AudioFormatManager>();
     cache = std::make_unique<juce::AudioThumbnailCache> (maxCachedOverviews);
     thumbnail = std::make_unique<juce::AudioThumbnail> (samplesPerOverviewSample, *formatManager, *cache);
-    formatManager->registerBasicFormats();
+    registerAudioFormats (*formatManager); // the loader's formats, CAF included
 }
 
 void ThumbnailCacheHolder::destroy()
