@@ -246,6 +246,43 @@ TEST (ProcessorLifecycle, ReadyDeviceLoadsEveryBoxThatThenPlays)
     p.context().launchpadBus.unsubscribe (sub);
 }
 
+TEST (ProcessorLifecycle, AStateRestoredDuringALoadLoadsTheNewProject)
+{
+    ProcessorUnderTest p;
+    auto& loader = p->getSampleLoader();
+    const auto wav = p.home / "kick.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 4410, vbtest::sine (110.0, 44100.0)));
+    auto sampleBox = [&] (int id)
+    {
+        auto b = vbtest::box (R"({"type": 5, "name": "Kick", "out": 0, "vol": 100, "pan": 0})");
+        b.getDynamicObject()->setProperty (IDs::id, id);
+        b.getDynamicObject()->setProperty (IDs::filePath, wav.getFullPathName());
+        return b;
+    };
+
+    // The old project's box 2 already plays, so the start-up load replaces its voice: the test holds
+    // the job there until it is asked to stop.
+    p.context().getBoxVar (2) = sampleBox (2);
+    ASSERT_TRUE (p->getSamplePlayer().loadFileIntoBox (wav.getFullPathName(), 2));
+    std::atomic<bool> held { false };
+    loader.onStopSample = [&] (int)
+    {
+        held = true;
+        while (! loader.shouldStop())
+            juce::Thread::sleep (1);
+    };
+    p->prepareToPlay (44100.0, 128);
+    p->initModules();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return held.load(); }, 5000));
+
+    // A host restores another project meanwhile: only box 5.
+    p.context().getBoxVar (2) = juce::var();
+    p.context().getBoxVar (5) = sampleBox (5);
+    p->initModules(); // what restoring a state ends with
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! loader.busy && p.context().hasSampleVoice (5); }, 10000));
+    loader.stopLoading();
+}
+
 TEST (ProcessorLifecycle, DestroyedProcessorIsNeverCalledBack)
 {
     // Hosts scan plug-ins by creating and destroying them: waits pending at destruction die with it.
