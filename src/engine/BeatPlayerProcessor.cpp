@@ -241,7 +241,9 @@ void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
         target.box = pad;
         target.page = page;
         const int steps = data.getProperty (sKey, 32);
-        const double stop = loop ? -1.0 : start + (steps * 16) / target.quantization;
+        // In sixteenths, as the schedule measures the pattern: a quantisation that does not divide
+        // steps * 16 must not cut the last steps off.
+        const double stop = loop ? -1.0 : start + steps * (16.0 / juce::jmax (1, target.quantization));
         target.output = juce::jlimit (0, LaunchpadData::numOutputPairs - 1, (int) box[IDs::out]);
         target.load (data, start, stop, noteMap);
         if (current.scheduled)
