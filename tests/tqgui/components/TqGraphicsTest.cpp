@@ -137,7 +137,7 @@ TEST (TQLookAndFeel, FrameworkPartsInBothThemes)
     {
         scope.select (name);
         tq::TQLookAndFeel lnf;
-        juce::Image image (juce::Image::ARGB, 220, 190, true);
+        juce::Image image (juce::Image::ARGB, 220, 220, true);
         juce::Graphics g (image);
         g.fillAll (lnf.findColour (juce::PopupMenu::backgroundColourId));
         lnf.drawPopupMenuItem (g, { 0, 0, 160, 24 }, false, true, false, false, false, "Open", "Ctrl+O", nullptr, nullptr);
@@ -150,6 +150,13 @@ TEST (TQLookAndFeel, FrameworkPartsInBothThemes)
         juce::ScrollBar bar (true);
         lnf.drawScrollbar (g, bar, 180, 0, 10, 180, true, 40, 60, false, false);
         lnf.drawScrollbar (g, bar, 200, 0, 10, 180, true, 40, 60, true, true);
+        {
+            // A tooltip as a tooltip window would draw it, at the size the look-and-feel asks for.
+            const auto tip = lnf.getTooltipBounds ("Metronome", { 0, 0 }, { 0, 0, 400, 400 });
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (4, 186);
+            lnf.drawTooltip (g, "Metronome", tip.getWidth(), tip.getHeight());
+        }
         vbtest::saveSnapshot (image, "tqgui", "lookandfeel-" + name.toLowerCase());
 
         // The ticked item shows the check icon in the item's text colour.
