@@ -2,28 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
-#include <memory>
 
-// What a command asks the user to choose, in one record, so that every file chooser of the program
-// goes through one seam: owners keep a ChooserLauncher member that shows the platform's native
-// chooser, and tests put the user's answer in its place.
-struct ChooserRequest
+// The one way the program asks the user for files or folders. Everything that opens a chooser goes
+// through launchFileChooser, so tests answer it without a native dialog.
+namespace platform
+{
+struct FileChooserRequest
 {
     juce::String title;
-    juce::String filter;      // file patterns; empty for a folder chooser (every file is shown)
-    juce::File initialFolder; // the folder to open in, or for a save chooser the proposed file;
-                              // an empty File opens at the platform's default place
-    int flags = 0;            // juce::FileBrowserComponent flags (open or save, files or folders,
-                              // warnAboutOverwriting)
-    bool chooseFolder = false;
+    juce::File initialLocation;
+    juce::String filePatterns;                 // e.g. "*.vbk", empty for all files
+    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 };
 
-// Shows a chooser and later calls back, on the message thread, with the chosen items (none when the
-// user cancelled).
-using ChooserLauncher = std::function<void (const ChooserRequest&, std::function<void (juce::Array<juce::File>)>)>;
+// The files chosen, in order; empty when the user cancelled.
+using FileChooserResult = std::function<void (const juce::Array<juce::File>& chosen)>;
 
-// The platform's native chooser for the request, kept in `holder`: replacing the holder's chooser
-// destroys the previous one, whose callback then never runs. The owner of the holder must outlive
-// the callback's captures, or check them (a WeakReference) before using them.
-void launchNativeChooser (std::unique_ptr<juce::FileChooser>& holder, const ChooserRequest& request,
-                          std::function<void (juce::Array<juce::File>)> onChosen);
+// Shows the system's chooser without blocking and calls done on the message thread with the result.
+// The chooser lives until it has answered; done runs at most once (never after the program's last
+// chooser was torn down). Callers capture SafePointers in done: the asking component may be gone.
+void launchFileChooser (const FileChooserRequest& request, FileChooserResult done);
+
+// Tests replace the chooser: the handler gets each request and answers it (now or later) through
+// the result it is handed. An empty handler puts back the system's chooser. Message thread.
+using FileChooserHandler = std::function<void (const FileChooserRequest& request, FileChooserResult done)>;
+void setFileChooserHandler (FileChooserHandler handler);
+} // namespace platform

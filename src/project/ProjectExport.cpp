@@ -5,6 +5,7 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 #include "model/ProjectSignature.h"
+#include "platform/FileChoosers.h"
 #include "project/ProjectArchive.h"
 #include "project/RenderedAudioWriter.h"
 #include "project/SafeFileName.h"
@@ -62,18 +63,11 @@ juce::String projectExtensionOf (const juce::ValueTree& settings)
 }
 } // namespace
 
-ProjectExport::ProjectExport (KrAudioProcessor& p) : processor (p)
-{
-    launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-    {
-        launchNativeChooser (chooser, request, std::move (onChosen));
-    };
-}
+ProjectExport::ProjectExport (KrAudioProcessor& p) : processor (p) {}
 
 ProjectExport::~ProjectExport()
 {
     masterReference.clear();
-    chooser.reset();
 }
 
 void ProjectExport::exportProject()
@@ -82,14 +76,13 @@ void ProjectExport::exportProject()
     const auto projectName = settings.getProperty (IDs::newProjectName, "New Project").toString();
     const auto docFolder = settings[IDs::docFolder].toString();
 
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = chooserTitle;
-    request.initialFolder = juce::File::isAbsolutePath (docFolder) ? juce::File (docFolder) : juce::File();
+    request.initialLocation = juce::File::isAbsolutePath (docFolder) ? juce::File (docFolder) : juce::File();
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    request.chooseFolder = true;
 
     juce::WeakReference<ProjectExport> self (this);
-    launchChooser (request, [self, projectName] (juce::Array<juce::File> chosen)
+    platform::launchFileChooser (request, [self, projectName] (const juce::Array<juce::File>& chosen)
     {
         if (self != nullptr)
             self->exportProjectToFolder (projectName, chosen.isEmpty() ? juce::File() : chosen.getFirst());

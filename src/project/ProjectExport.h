@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/FileChoosers.h"
 #include <juce_core/juce_core.h>
-#include <memory>
 
 class KrAudioProcessor;
 
@@ -21,20 +19,17 @@ public:
     explicit ProjectExport (KrAudioProcessor& processor);
     ~ProjectExport();
 
-    // The command: asks for the folder ("Choose export folder", starting in docFolder).
+    // The command: asks for the folder ("Choose export folder", starting in docFolder) through
+    // platform::launchFileChooser.
     void exportProject();
     // The chooser's answer (an empty File when cancelled).
     void exportProjectToFolder (const juce::String& projectName, const juce::File& chosenFolder);
-
-    // The folder chooser's seam (see FileChoosers.h).
-    ChooserLauncher launchChooser;
 
     static constexpr const char* chooserTitle = "Choose export folder";
     static constexpr const char* summaryTitle = "Export Complete";
 
 private:
     KrAudioProcessor& processor;
-    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectExport)
     JUCE_DECLARE_NON_COPYABLE (ProjectExport)

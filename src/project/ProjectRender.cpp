@@ -3,16 +3,13 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "platform/FileChoosers.h"
 #include "project/RenderedAudioWriter.h"
 #include "project/SafeFileName.h"
 #include "samples/SampleTools.h"
 
 ProjectRender::ProjectRender (KrAudioProcessor& p) : processor (p)
 {
-    launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-    {
-        launchNativeChooser (chooser, request, std::move (onChosen));
-    };
     showSaveError = [] (const juce::String& title, const juce::String& message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
@@ -22,7 +19,6 @@ ProjectRender::ProjectRender (KrAudioProcessor& p) : processor (p)
 ProjectRender::~ProjectRender()
 {
     masterReference.clear();
-    chooser.reset();
 }
 
 void ProjectRender::renderProject()
@@ -92,18 +88,18 @@ void ProjectRender::saveRenderedAudio (juce::AudioBuffer<float> audio, const juc
     const auto folder = juce::File::isAbsolutePath (docFolder) ? juce::File (docFolder)
                                                                : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = chooserTitle;
     // A safe name and a fixed extension: the proposal lies directly in the folder.
-    request.initialFolder = folder.getChildFile (makeSafeFileName (projectName, "MySong") + proposal.extension);
-    request.filter = proposal.pattern;
+    request.initialLocation = folder.getChildFile (makeSafeFileName (projectName, "MySong") + proposal.extension);
+    request.filePatterns = proposal.pattern;
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // Shared, so that the chooser's callback does not copy the whole render around.
     auto shared = std::make_shared<juce::AudioBuffer<float>> (std::move (audio));
     juce::WeakReference<ProjectRender> self (this);
-    launchChooser (request, [self, shared, bitrate] (juce::Array<juce::File> chosen)
+    platform::launchFileChooser (request, [self, shared, bitrate] (const juce::Array<juce::File>& chosen)
     {
         if (self != nullptr)
             self->writeRenderedFile (chosen.isEmpty() ? juce::File() : chosen.getFirst(), *shared, bitrate);

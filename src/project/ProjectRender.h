@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileChoosers.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 #include <functional>
 #include <memory>
 
@@ -28,15 +28,13 @@ public:
     void render (const juce::String& format, int bitrate);
 
     // The save step: proposes docFolder / project name + the format's extension in a save chooser
-    // that warns before overwriting, and writes the file the user chose.
+    // (platform::launchFileChooser) that warns before overwriting, and writes the file the user chose.
     void saveRenderedAudio (juce::AudioBuffer<float> audio, const juce::String& format, int bitrate,
                             const juce::String& projectName);
 
     // The chooser's answer (an empty File when cancelled): writes the audio, or shows "Save Error".
     void writeRenderedFile (const juce::File& chosen, const juce::AudioBuffer<float>& audio, int bitrate);
 
-    // The save chooser's seam (see FileChoosers.h).
-    ChooserLauncher launchChooser;
     // Shows the save step's errors: the framework's asynchronous warning box by default.
     std::function<void (const juce::String& title, const juce::String& message)> showSaveError;
 
@@ -48,7 +46,6 @@ public:
 
 private:
     KrAudioProcessor& processor;
-    std::unique_ptr<juce::FileChooser> chooser; // the one save chooser; a new one replaces it
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectRender)
     JUCE_DECLARE_NON_COPYABLE (ProjectRender)

@@ -73,7 +73,12 @@ SampleTools::SampleTools (Context& c, SampleLoader& l)
 
     launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
     {
-        launchNativeChooser (chooser, request, std::move (onChosen));
+        // Replacing the chooser destroys the previous one, whose callback then never runs.
+        chooser = request.chooseFolder
+                      ? createFolderChooser (request.initialFolder)
+                      : std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.filter, true);
+        chooser->launchAsync (request.flags,
+                              [onChosen = std::move (onChosen)] (const juce::FileChooser& fc) { onChosen (fc.getResults()); });
     };
 }
 
@@ -279,6 +284,11 @@ void SampleTools::rememberLastFolderOf (const juce::Array<juce::File>& chosen)
 {
     if (! chosen.isEmpty())
         rememberLastFolder (chosen.getFirst());
+}
+
+std::unique_ptr<juce::FileChooser> SampleTools::createFolderChooser (const juce::File& initialFolder)
+{
+    return std::make_unique<juce::FileChooser> (folderChooserTitle, initialFolder, juce::String(), true);
 }
 
 SampleFile SampleTools::loadSampleFile (const juce::File& file, int boxNo)

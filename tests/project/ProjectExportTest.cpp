@@ -25,7 +25,6 @@ struct ExportCommand : vbtest::ProjectFixture
 
     ExportCommand()
     {
-        exporter.launchChooser = chooserSeam();
         context().appSettings.cacheFolder = temp / "cache";
         (temp / "cache").createDirectory();
         settings().setProperty (IDs::relativePaths, false, nullptr);
@@ -50,8 +49,9 @@ struct ExportCommand : vbtest::ProjectFixture
     void exportAs (const juce::String& projectName)
     {
         settings().setProperty (IDs::newProjectName, projectName, nullptr);
-        answer = destination.get();
+        answerNext (destination.get());
         exporter.exportProject();
+        settle();
     }
 };
 
@@ -90,10 +90,10 @@ TEST_F (ExportCommand, ExportedProjectPlaysAsTheLiveOne)
     ChangeCounter settingsChanges (settings());
     exportAs ("Live Set");
 
-    ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].title, ProjectExport::chooserTitle);
-    EXPECT_EQ (requests[0].initialFolder, temp.get());
-    EXPECT_EQ (requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (chooser.requests[0].title, ProjectExport::chooserTitle);
+    EXPECT_EQ (chooser.requests[0].initialLocation, temp.get());
+    EXPECT_EQ (chooser.requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
 
     const auto folder = destination / "Live Set";
     ASSERT_EQ (alerts.size(), 1u);
@@ -195,8 +195,9 @@ TEST_F (ExportCommand, HostileProjectNamesStayInTheChosenFolder)
 
     // Cancelled: nothing happens.
     alerts.clear();
-    answer = juce::File();
+    answerNext ({});
     exporter.exportProject();
+    settle();
     EXPECT_TRUE (alerts.empty());
 }
 

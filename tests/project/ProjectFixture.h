@@ -3,20 +3,19 @@
 #include "engine/LoadedBox.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/ProcessorFixture.h"
-#include "platform/FileChoosers.h"
+#include "common/GuiHarness.h"
 #include <gtest/gtest.h>
 
 namespace vbtest
 {
 // A real processor, prepared at 44.1 kHz with 512-frame blocks and past its start-up load, whose
-// alerts and file choosers are recorded; the chooser answers with `answer` (an empty File cancels).
+// alerts are recorded and whose file choosers a script answers.
 struct ProjectFixture : ::testing::Test
 {
     ProcessorUnderTest p;
     TempFolder temp;
     std::vector<std::pair<juce::String, juce::String>> alerts;
-    std::vector<ChooserRequest> requests;
-    juce::File answer;
+    ChooserScript chooser;
 
     ProjectFixture()
     {
@@ -31,14 +30,17 @@ struct ProjectFixture : ::testing::Test
     juce::ValueTree& settings() { return p.settings(); }
     Context& context() { return p.context(); }
 
-    ChooserLauncher chooserSeam()
+    // The next chooser's answer: the file, or a cancel for an empty File.
+    void answerNext (const juce::File& file)
     {
-        return [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-        {
-            requests.push_back (request);
-            onChosen (answer == juce::File() ? juce::Array<juce::File>() : juce::Array<juce::File> { answer });
-        };
+        if (file == juce::File())
+            chooser.cancelNext();
+        else
+            chooser.answer (file);
     }
+
+    // Lets the posted chooser answers and their work run.
+    static void settle() { pumpMessages (50); }
 
     // Writes a file of `seconds` of a sine at the frequency into `file` and binds it to box n as a
     // loop (bars at bpm) or a sample, through the sample player's own load.

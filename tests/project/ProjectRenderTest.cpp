@@ -14,7 +14,6 @@ struct RenderCommand : vbtest::ProjectFixture
 
     RenderCommand()
     {
-        render.launchChooser = chooserSeam();
         render.showSaveError = [this] (const juce::String& t, const juce::String& m) { saveErrors.push_back ({ t, m }); };
         p->openRenderDialog = [this] (std::function<void (juce::String, int)> onRender) { dialogs.push_back (onRender); };
         loadBox (1, temp / "src/Beat.wav", true, 2, 120);
@@ -90,19 +89,22 @@ TEST_F (RenderCommand, TheRenderIsSavedWhereAndAsTheUserChooses)
             settings().removeProperty (IDs::newProjectName, nullptr);
         else
             settings().setProperty (IDs::newProjectName, c.projectName, nullptr);
-        requests.clear();
+        chooser.requests.clear();
         modal.events.clear();
-        answer = temp / c.chosen;
+        const auto answer = temp / c.chosen;
+        answerNext (answer);
 
         render.renderProject();
         ASSERT_FALSE (dialogs.empty());
         dialogs.back() (c.format, 192);
+        settle();
 
-        ASSERT_EQ (requests.size(), 1u);
-        EXPECT_EQ (requests[0].title, ProjectRender::chooserTitle);
-        EXPECT_EQ (requests[0].initialFolder, temp / c.proposed);
-        EXPECT_EQ (requests[0].filter, c.pattern);
-        EXPECT_EQ (requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        const auto& request = chooser.requests[0];
+        EXPECT_EQ (request.title, ProjectRender::chooserTitle);
+        EXPECT_EQ (request.initialLocation, temp / c.proposed);
+        EXPECT_EQ (request.filePatterns, c.pattern);
+        EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                           | juce::FileBrowserComponent::warnAboutOverwriting);
         EXPECT_EQ (spinnerTitles(), (std::vector<juce::String> { "Rendering project...", "Saving file..." }));
         EXPECT_TRUE (spinnerHidden());
@@ -125,18 +127,21 @@ TEST_F (RenderCommand, TheRenderIsSavedWhereAndAsTheUserChooses)
 TEST_F (RenderCommand, CancelEmptyRangeAndFailedSave)
 {
     setTimeline ({ { 1 }, {}, {}, {} });
+    answerNext ({});
     render.renderProject();
-    dialogs.back() ("WAV", 256); // answer: none, the user cancelled
-    EXPECT_EQ (requests.size(), 1u);
+    dialogs.back() ("WAV", 256);
+    settle();
+    EXPECT_EQ (chooser.requests.size(), 1u);
     EXPECT_EQ (spinnerTitles(), std::vector<juce::String> { "Rendering project..." });
     EXPECT_TRUE (spinnerHidden());
     EXPECT_TRUE (saveErrors.empty());
     EXPECT_TRUE (alerts.empty());
     EXPECT_FALSE (context().audioSuspended);
 
-    answer = temp / "no such folder/out.wav";
+    answerNext (temp / "no such folder/out.wav");
     render.renderProject();
     dialogs.back() ("WAV", 256);
+    settle();
     ASSERT_EQ (saveErrors.size(), 1u);
     EXPECT_EQ (saveErrors[0], std::make_pair (juce::String ("Save Error"), RenderedAudio::cannotOpen));
     EXPECT_TRUE (spinnerHidden());
@@ -145,12 +150,13 @@ TEST_F (RenderCommand, CancelEmptyRangeAndFailedSave)
     settings().setProperty (IDs::timelineStart, 3, nullptr);
     settings().setProperty (IDs::timelineEndActive, true, nullptr);
     settings().setProperty (IDs::timelineEnd, 2, nullptr);
-    requests.clear();
+    chooser.requests.clear();
     render.renderProject();
     dialogs.back() ("WAV", 256);
+    settle();
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0], std::make_pair (juce::String (ProjectRender::emptyTitle), juce::String (ProjectRender::emptyMessage)));
-    EXPECT_TRUE (requests.empty());
+    EXPECT_TRUE (chooser.requests.empty());
     EXPECT_TRUE (spinnerHidden());
     EXPECT_FALSE (context().audioSuspended);
 }
