@@ -488,6 +488,7 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
 
     restoreState (text, docFolder);
     loopPlayer->refreshBoxes(); // the audio thread's copy of the loop boxes follows the new document
+    context->projectFilePath = opened ? project.getFullPathName() : juce::String();
 
     // The name of the file opened, not the one its text was saved under (it may have been renamed).
     if (opened)

@@ -71,15 +71,7 @@ SampleTools::SampleTools (Context& c, SampleLoader& l)
     };
     hideSpinner = [this] { context.modalBus.emit (ModalTypes::hideSpinner, {}); };
 
-    launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-    {
-        // Replacing the chooser destroys the previous one, whose callback then never runs.
-        chooser = request.chooseFolder
-                      ? createFolderChooser (request.initialFolder)
-                      : std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.filter, true);
-        chooser->launchAsync (request.flags,
-                              [onChosen = std::move (onChosen)] (const juce::FileChooser& fc) { onChosen (fc.getResults()); });
-    };
+    launchChooser = makeNativeChooserLauncher (chooser);
 }
 
 SampleTools::SampleTools (KrAudioProcessor& processor)
@@ -284,11 +276,6 @@ void SampleTools::rememberLastFolderOf (const juce::Array<juce::File>& chosen)
 {
     if (! chosen.isEmpty())
         rememberLastFolder (chosen.getFirst());
-}
-
-std::unique_ptr<juce::FileChooser> SampleTools::createFolderChooser (const juce::File& initialFolder)
-{
-    return std::make_unique<juce::FileChooser> (folderChooserTitle, initialFolder, juce::String(), true);
 }
 
 SampleFile SampleTools::loadSampleFile (const juce::File& file, int boxNo)
