@@ -1,6 +1,7 @@
 #include "project/ProjectFileHandler.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
+#include "engine/SaveDataText.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
@@ -26,17 +27,17 @@ juce::File localFolder (const juce::String& path)
 }
 
 // The state text passes the same checks restoring it would, before the current project is touched:
-// XML of a saveData tree whose document the normaliser accepts.
+// XML whose document, when it has one, the normaliser accepts.
 juce::Result checkStateText (juce::String text)
 {
     stripSignature (text);
-    auto xml = juce::parseXML (text);
-    if (xml == nullptr || ! xml->hasTagName (IDs::saveData.toString()))
-        return juce::Result::fail ("the project text is no saved state");
-    if (! xml->hasAttribute (IDs::data.toString()))
+    const auto state = parseSaveData (text);
+    if (! state.isValid()) // the restore takes any root element's properties, as it does here
+        return juce::Result::fail ("the project text is no XML");
+    if (! state.hasProperty (IDs::data))
         return juce::Result::ok(); // settings only: the document stays as it is
     juce::var document;
-    return LaunchpadData::parse (xml->getStringAttribute (IDs::data.toString()), document);
+    return LaunchpadData::parse (state[IDs::data].toString(), document);
 }
 } // namespace
 
