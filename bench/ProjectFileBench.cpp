@@ -118,13 +118,14 @@ void BM_OpenFullProject (benchmark::State& state)
 
     // The File menu's Open, with the chooser answering at once.
     ProjectFileHandler handler (p.processor.get());
-    handler.launchChooser = [&p] (const ChooserRequest&, ChooserAnswer onChosen) { onChosen ({ p.file }); };
+    platform::setFileChooserHandler ([&p] (const platform::FileChooserRequest&, platform::FileChooserResult done) { done ({ p.file }); });
     auto& c = p.processor->getContext();
     for (auto _ : state)
     {
         c.modalBus.emit (ModalTypes::openProject, {});
         handler.stopTimer(); // no device here: the audio load waits, and is not measured
     }
+    platform::setFileChooserHandler ({});
     if (c.projectFilePath != p.file.getFullPathName())
         state.SkipWithError ("the project was not opened");
     state.counters["archiveBytes"] = (double) p.file.getSize();

@@ -44,7 +44,6 @@ juce::Result checkStateText (juce::String text)
 ProjectFileHandler::ProjectFileHandler (KrAudioProcessor* p)
     : processor (p)
 {
-    launchChooser = makeNativeChooserLauncher (chooser);
     subscribeEvents();
 }
 
@@ -56,7 +55,6 @@ ProjectFileHandler::~ProjectFileHandler()
         subscriptionId = -1;
     }
     stopTimer();
-    chooser.reset();
 }
 
 Context& ProjectFileHandler::context()
@@ -253,16 +251,16 @@ void ProjectFileHandler::saveCurrentProject()
 void ProjectFileHandler::saveAsProject()
 {
     const auto initialFolder = currentFolder();
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = saveAsChooserTitle;
-    request.initialFolder = initialFolder != juce::File() ? initialFolder.getChildFile (lastPathPart (getText (IDs::fileName)))
-                                                          : juce::File();
-    request.filter = "*" + projectExtension();
+    request.initialLocation = initialFolder != juce::File() ? initialFolder.getChildFile (lastPathPart (getText (IDs::fileName)))
+                                                            : juce::File();
+    request.filePatterns = "*" + projectExtension();
     // No overwrite warning of the chooser's own: the handler asks its own question.
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 
     juce::WeakReference<ProjectFileHandler> self (this);
-    launchChooser (request, [self] (juce::Array<juce::File> chosen)
+    platform::launchFileChooser (request, [self] (const juce::Array<juce::File>& chosen)
     {
         if (self == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
@@ -346,14 +344,14 @@ void ProjectFileHandler::openProjectConfirmed()
 {
     projectFolder = getText (IDs::docFolder);
 
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = openChooserTitle;
-    request.initialFolder = currentFolder();
-    request.filter = "*" + projectExtension();
+    request.initialLocation = currentFolder();
+    request.filePatterns = "*" + projectExtension();
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
     juce::WeakReference<ProjectFileHandler> self (this);
-    launchChooser (request, [self] (juce::Array<juce::File> chosen)
+    platform::launchFileChooser (request, [self] (const juce::Array<juce::File>& chosen)
     {
         if (self == nullptr)
             return;

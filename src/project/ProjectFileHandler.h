@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Events.h"
-#include "platform/FileChooserSeam.h"
+#include "platform/FileChoosers.h"
 #include "project/ProjectArchive.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -21,8 +21,9 @@ class Context;
 // After a project was installed, a 100 ms timer mirrors the sample loader's progress in the busy
 // spinner and finishes the load once the loader is idle.
 //
-// Message thread only. Answers of choosers and questions may come after the handler is gone: they
-// hold a weak reference and then do nothing.
+// Message thread only. Files are chosen through the program's one chooser seam
+// (platform::launchFileChooser). Answers of choosers and questions may come after the handler is
+// gone: they hold a weak reference and then do nothing.
 class ProjectFileHandler : public juce::Component,
                            public juce::Timer
 {
@@ -66,8 +67,6 @@ public:
     std::function<void()> renderProject;
     std::function<void()> exportProject;
 
-    // The chooser seam: shows the native chooser held in this object unless a test replaced it.
-    ChooserLauncher launchChooser;
     // Opens the stream saves write to; empty means the temporary file itself. Tests make it fail.
     ProjectArchive::StreamOpener openArchiveStream;
 
@@ -118,7 +117,6 @@ private:
 
     int subscriptionId = -1;
     KrAudioProcessor* processor;
-    std::unique_ptr<juce::FileChooser> chooser; // the native chooser on offer; the destructor drops it first
 
     juce::String filePath;        // the archive being opened
     juce::String projectText;     // its entry text; signature attached until loadProjectText cuts it

@@ -71,7 +71,6 @@ SampleTools::SampleTools (Context& c, SampleLoader& l)
     };
     hideSpinner = [this] { context.modalBus.emit (ModalTypes::hideSpinner, {}); };
 
-    launchChooser = makeNativeChooserLauncher (chooser);
 }
 
 SampleTools::SampleTools (KrAudioProcessor& processor)
@@ -110,7 +109,6 @@ SampleTools::~SampleTools()
         --context.loadingSamples;
         runCounted = false;
     }
-    chooser.reset();
 }
 
 //==============================================================================
@@ -125,20 +123,19 @@ void SampleTools::startOpenCommand (Command command, std::function<void (juce::A
     if (showSpinner)
         showSpinner (c.spinnerTitle, {});
 
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = c.chooserTitle;
-    request.filter = c.filter;
-    request.initialFolder = getLastFolder();
+    request.filePatterns = c.filter;
+    request.initialLocation = getLastFolder();
     request.flags = c.flags;
-    request.chooseFolder = isFolderCommand (command);
 
     juce::WeakReference<SampleTools> self (this);
-    launchChooser (request,
-                   [self, onChosen = std::move (onChosen)] (juce::Array<juce::File> chosen)
-                   {
-                       if (self != nullptr)
-                           onChosen (std::move (chosen));
-                   });
+    platform::launchFileChooser (request,
+                                 [self, onChosen = std::move (onChosen)] (const juce::Array<juce::File>& chosen)
+                                 {
+                                     if (self != nullptr)
+                                         onChosen (chosen);
+                                 });
 }
 
 bool SampleTools::reportIfLoaderBusy()

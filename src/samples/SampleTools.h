@@ -3,7 +3,7 @@
 #include "samples/BoxTools.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleNameParser.h"
-#include "platform/FileChooserSeam.h"
+#include "platform/FileChoosers.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -52,10 +52,6 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> alert;
     // Silences a box's voice at once, without a fade (the sample player's stopSampleNow).
     std::function<void (int boxNo)> stopSampleNow;
-
-    // Shows a chooser (the program's chooser seam): the default shows the platform's native chooser,
-    // kept in this object; tests put the user's answer in its place.
-    ChooserLauncher launchChooser;
 
     //==============================================================================
     // Open commands (message thread). Each shows the spinner, asks for files or a folder starting
@@ -157,7 +153,6 @@ private:
     std::atomic<bool> busy { false };
     bool runCounted = false; // this object's run is counted in the context's loadingSamples (message thread)
 
-    std::unique_ptr<juce::FileChooser> chooser; // destroyed first, so its callback never outlives us
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SampleTools)
     JUCE_DECLARE_NON_COPYABLE (SampleTools)

@@ -26,7 +26,7 @@ struct SavedProject
         rig.settings().setProperty (IDs::docFolder, folder.get().getFullPathName(), nullptr);
         if (prepare)
             prepare (rig);
-        rig.answer = { folder / "Song" }; // typed without the extension
+        rig.choosers.answer (folder / "Song"); // typed without the extension
         rig.command (ModalTypes::saveProject);
         rig.settle();
         file = folder / "Song.vbk";
@@ -66,7 +66,7 @@ bool contains (const std::vector<ModalTypes>& types, ModalTypes t)
 // Opens the file through the File menu's Open and waits for its audio.
 void openThroughMenu (ProjectFileRig& rig, const juce::File& file)
 {
-    rig.answer = { file };
+    rig.choosers.answer (file);
     rig.command (ModalTypes::openProject);
     rig.settle();
     ASSERT_TRUE (rig.waitForLoad());
@@ -92,11 +92,11 @@ TEST (ProjectFileHandler, SavedProjectIsAOneEntryZipThatOpensWithItsAudio)
     SavedProject saved ([] (ProjectFileRig& rig) { rig.settings().setProperty (IDs::timelineActive, true, nullptr); });
     auto& rig = saved.rig;
 
-    ASSERT_EQ (rig.requests.size(), 1u); // never saved: Save As
-    EXPECT_EQ (rig.requests[0].title, "Save project as");
-    EXPECT_EQ (rig.requests[0].filter, "*.vbk");
-    EXPECT_EQ (rig.requests[0].initialFolder, saved.folder / "New Project.vbk");
-    EXPECT_EQ (rig.requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+    ASSERT_EQ (rig.choosers.requests.size(), 1u); // never saved: Save As
+    EXPECT_EQ (rig.choosers.requests[0].title, "Save project as");
+    EXPECT_EQ (rig.choosers.requests[0].filePatterns, "*.vbk");
+    EXPECT_EQ (rig.choosers.requests[0].initialLocation, saved.folder / "New Project.vbk");
+    EXPECT_EQ (rig.choosers.requests[0].flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_EQ (rig.spinnerTitles(), "Saving the file...,hide");
     EXPECT_TRUE (rig.alerts.isEmpty());
     EXPECT_EQ (rig.settings()[IDs::fileName].toString(), "Song.vbk");
@@ -120,10 +120,10 @@ TEST (ProjectFileHandler, SavedProjectIsAOneEntryZipThatOpensWithItsAudio)
     startPlaying (other);
     openThroughMenu (other, saved.file);
     EXPECT_EQ (other.playbackStops, 1);
-    ASSERT_EQ (other.requests.size(), 1u);
-    EXPECT_EQ (other.requests[0].title, "Open file");
-    EXPECT_EQ (other.requests[0].filter, "*.vbk");
-    EXPECT_EQ (other.requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    ASSERT_EQ (other.choosers.requests.size(), 1u);
+    EXPECT_EQ (other.choosers.requests[0].title, "Open file");
+    EXPECT_EQ (other.choosers.requests[0].filePatterns, "*.vbk");
+    EXPECT_EQ (other.choosers.requests[0].flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_TRUE (other.questions.empty()); // the signature matched
     EXPECT_TRUE (other.alerts.isEmpty()) << other.alerts.joinIntoString ("\n");
     EXPECT_TRUE (other.spinnerTitles().startsWith ("Loading the file...,hide,Loading data...")) << other.spinnerTitles();
@@ -140,24 +140,24 @@ TEST (ProjectFileHandler, SaveWritesOverTheProjectFileAndFallsBackToSaveAsWhenIt
 {
     SavedProject saved;
     auto& rig = saved.rig;
-    rig.requests.clear();
+    rig.choosers.requests.clear();
     rig.modal.events.clear();
 
     rig.settings().setProperty (IDs::bpm, 133, nullptr);
     rig.command (ModalTypes::saveProject);
     rig.settle();
-    EXPECT_TRUE (rig.requests.empty());
+    EXPECT_TRUE (rig.choosers.requests.empty());
     EXPECT_TRUE (rig.questions.empty());
     EXPECT_EQ (rig.spinnerTitles(), "Saving the file...,hide");
     EXPECT_FALSE (contains (rig.modal.types(), ModalTypes::refreshViews));
     EXPECT_TRUE (entryOf (saved.file).contains ("bpm=\"133\""));
 
     saved.file.deleteFile();
-    rig.answer = {};
+    rig.choosers.cancelNext();
     rig.command (ModalTypes::saveProject);
     rig.settle();
-    ASSERT_EQ (rig.requests.size(), 1u);
-    EXPECT_EQ (rig.requests[0].title, "Save project as");
+    ASSERT_EQ (rig.choosers.requests.size(), 1u);
+    EXPECT_EQ (rig.choosers.requests[0].title, "Save project as");
     EXPECT_FALSE (saved.file.exists()); // cancelled: nothing written
     EXPECT_EQ (rig.settings()[IDs::fileName].toString(), "Song.vbk");
 }
@@ -190,11 +190,11 @@ TEST (ProjectFileHandler, AProjectOpenedFromACopiedFolderSavesAndReloadsWhereItW
     EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("\n");
     EXPECT_EQ ((int) rig.settings()[IDs::bpm], 141);
 
-    rig.requests.clear();
+    rig.choosers.requests.clear();
     rig.command (ModalTypes::saveProjectAs);
     rig.settle();
-    ASSERT_EQ (rig.requests.size(), 1u);
-    EXPECT_EQ (rig.requests[0].initialFolder, copy);
+    ASSERT_EQ (rig.choosers.requests.size(), 1u);
+    EXPECT_EQ (rig.choosers.requests[0].initialLocation, copy);
 }
 
 TEST (ProjectFileHandler, ProjectsMadeOnWindowsOpenAndSaveWhereTheyAre)
@@ -235,7 +235,7 @@ TEST (ProjectFileHandler, ProjectsMadeOnWindowsOpenAndSaveWhereTheyAre)
         rig.settings().setProperty (IDs::bpm, 97, nullptr);
         rig.command (ModalTypes::saveProject);
         rig.settle();
-        EXPECT_TRUE (rig.requests.size() == 1u) << "Save asked for a file";
+        EXPECT_TRUE (rig.choosers.requests.size() == 1u) << "Save asked for a file";
         EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("\n");
         EXPECT_TRUE (entryOf (file).contains ("bpm=\"97\""));
     }
@@ -302,7 +302,8 @@ TEST (ProjectFileHandler, AFileEditedOutsideAsksAndOnlyOKOpensIt)
 
     ProjectFileRig rig;
     startPlaying (rig);
-    rig.answer = { saved.file };
+    rig.choosers.answer (saved.file); // twice: declined, then opened
+    rig.choosers.answer (saved.file);
     rig.command (ModalTypes::openProject);
     rig.settle();
     ASSERT_EQ (rig.questions.size(), 1u);
@@ -330,7 +331,7 @@ TEST (ProjectFileHandler, CancelledOpenOnlyShowsAndHidesTheSpinner)
     ProjectFileRig rig;
     startPlaying (rig);
     rig.settings().setProperty (IDs::pageEdited, true, nullptr);
-    rig.answer = {};
+    rig.choosers.cancelNext();
     rig.command (ModalTypes::openProject);
     EXPECT_TRUE (rig.questions.empty()); // Open never asks the discard question
     rig.settle();
@@ -410,8 +411,8 @@ TEST (ProjectFileHandler, NewProjectReplacesTheProjectInOrderAndKeepsTheRest)
 
     rig.command (ModalTypes::saveProject); // never saved
     rig.settle();
-    ASSERT_EQ (rig.requests.size(), 1u);
-    EXPECT_EQ (rig.requests[0].initialFolder, folder / "New Project.vbk");
+    ASSERT_EQ (rig.choosers.requests.size(), 1u);
+    EXPECT_EQ (rig.choosers.requests[0].initialLocation, folder / "New Project.vbk");
 }
 
 TEST (ProjectFileHandler, SaveAsChangesNothingUntilTheOverwriteIsConfirmed)
@@ -426,7 +427,7 @@ TEST (ProjectFileHandler, SaveAsChangesNothingUntilTheOverwriteIsConfirmed)
     target.replaceWithText ("someone else's file");
     for (const bool confirmed : { false, true })
     {
-        rig.answer = { target };
+        rig.choosers.answer (target);
         rig.command (ModalTypes::saveProjectAs);
         rig.settle();
         ASSERT_EQ (rig.questions.size(), 1u);
@@ -469,7 +470,7 @@ TEST (ProjectFileHandler, AFailedSaveShowsSaveErrorAndKeepsTheOldFile)
 
     TempFolder other;
     rig.alerts.clear();
-    rig.answer = { other / "Moved.vbk" };
+    rig.choosers.answer (other / "Moved.vbk");
     rig.command (ModalTypes::saveProjectAs);
     rig.settle();
     ASSERT_EQ (rig.alerts.size(), 1);
@@ -572,7 +573,7 @@ TEST (ProjectFileHandler, OnlyTheTableCommandsAreHandled)
     rig.settle();
     EXPECT_EQ (renders, 1);
     EXPECT_EQ (exports, 1);
-    EXPECT_TRUE (rig.requests.empty());
+    EXPECT_TRUE (rig.choosers.requests.empty());
     EXPECT_TRUE (rig.questions.empty());
     EXPECT_TRUE (rig.alerts.isEmpty());
     EXPECT_EQ (rig.playbackStops, 0);
@@ -585,8 +586,7 @@ TEST (ProjectFileHandler, TheEditorOwnsOneHandlerAndItsFileMenuSendsTheCommands)
     auto* editor = dynamic_cast<KrAudioProcessorEditor*> (base.get());
     ASSERT_NE (editor, nullptr);
 
-    std::vector<ChooserRequest> requests;
-    editor->getProjectFileHandler().launchChooser = [&] (const ChooserRequest& r, ChooserAnswer) { requests.push_back (r); };
+    ChooserScript choosers;
     const auto menu = editor->getMenuForIndex (0, "File");
     juce::Array<int> ids;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -595,8 +595,9 @@ TEST (ProjectFileHandler, TheEditorOwnsOneHandlerAndItsFileMenuSendsTheCommands)
     EXPECT_EQ (ids, juce::Array<int> ({ 35, 36, 37, 38, 39 }));
 
     editor->menuItemSelected ((int) ModalTypes::saveProjectAs, 0);
-    ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].title, "Save project as");
+    ASSERT_EQ (choosers.requests.size(), 1u);
+    EXPECT_EQ (choosers.requests[0].title, "Save project as");
+    runMessageLoopUntil ([] { return false; }, 20); // the cancel arrives
 
     const int subscribers = p.context().modalBus.getNumSubscribers();
     base.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/GuiHarness.h"
 #include "engine/ProcessorFixture.h"
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
@@ -9,9 +10,9 @@
 namespace vbtest
 {
 // A real processor (device prepared, so projects load their audio) with a project file handler,
-// and the user's side played by the test: the chooser answers with `answer` (posted, as a native
-// chooser answers later), questions wait in `questions` for the test to answer, alerts and every
-// modal message and transport stop are recorded.
+// and the user's side played by the test: choosers answer from the script in `choosers` (posted,
+// as a native chooser answers later), questions wait in `questions` for the test to answer, alerts
+// and every modal message and transport stop are recorded.
 struct ProjectFileRig
 {
     struct Question
@@ -33,11 +34,6 @@ struct ProjectFileRig
                 ++playbackStops;
         });
         handler = std::make_unique<ProjectFileHandler> (p.processor.get());
-        handler->launchChooser = [this] (const ChooserRequest& request, ChooserAnswer onChosen)
-        {
-            requests.push_back (request);
-            juce::MessageManager::callAsync ([onChosen, chosen = answer] { onChosen (chosen); });
-        };
     }
 
     ~ProjectFileRig()
@@ -96,8 +92,7 @@ struct ProjectFileRig
     ProcessorUnderTest p;
     ModalRecorder modal;
     std::unique_ptr<ProjectFileHandler> handler;
-    juce::Array<juce::File> answer;
-    std::vector<ChooserRequest> requests;
+    ChooserScript choosers; // the user's answers to the choosers, and their requests
     std::vector<Question> questions;
     juce::StringArray alerts;
     int playbackStops = 0;
