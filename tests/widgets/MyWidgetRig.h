@@ -1,28 +1,21 @@
 #pragma once
 
-#include "common/TestSupport.h"
+#include "common/GuiHarness.h"
 #include "tqgui/themes/ThemeTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <dlfcn.h>
 
-// A bare virtual display has no window manager, so a new window's window-manager atoms do not exist;
-// Xlib's default error handler would end the program over them. They are harmless: ignore X errors.
-inline void tolerateBareDisplay()
+namespace vbtest
 {
-    static const bool done = []
-    {
-        using Handler = int (*) (void*, void*);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto* setHandler = (Handler (*) (Handler)) dlsym (x11, "XSetErrorHandler"))
-                setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (done);
+void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
 }
 
-// A window on the (virtual) display that holds the widgets under test, so that keyboard focus, mouse
-// enter and exit, and presses go through the framework exactly as a user's would.
+// A window on the virtual display holding the widgets under test, with the harness's mouse over it.
+//
+// The drop-downs' design rests on keyboard focus (a press focuses one and closes the other), which the
+// harness's mouse does not move: it calls the handlers directly. For those tests the window also
+// sends presses and keys through its peer, so the framework dispatches them exactly as a user's,
+// focus changes included.
 class WidgetWindow : public juce::Component
 {
 public:
@@ -30,41 +23,54 @@ public:
     {
         setOpaque (true);
         setBounds (0, 0, width, height);
-        juce::Desktop::getInstance(); // loads the X library
-        tolerateBareDisplay();
+        vbtest::tolerateBareXServer();
         addToDesktop (0);
         setVisible (true);
         getPeer()->grabFocus();
-        vbtest::runMessageLoopUntil ([this] { return getPeer()->isFocused(); }, 2000);
+        vbtest::pumpUntil ([this] { return getPeer()->isFocused(); }, 2000);
     }
     ~WidgetWindow() override { removeFromDesktop(); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff222222)); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (backdrop)); }
 
-    // Pointer events at a point of the window, through the window's peer.
-    void move (juce::Point<int> at) { send (at, {}); }
-    void press (juce::Point<int> at) { send (at, juce::ModifierKeys::leftButtonModifier); }
-    void release (juce::Point<int> at) { send (at, {}); }
+    // The harness's mouse, in window coordinates; a press while a button is held drags.
+    void move (juce::Point<int> at) { mouse.moveTo (at.toFloat()); }
+    void press (juce::Point<int> at)
+    {
+        if (held)
+            mouse.dragTo (at.toFloat());
+        else
+            mouse.press (at.toFloat());
+        held = true;
+    }
+    void release (juce::Point<int> at)
+    {
+        if (held)
+            mouse.release (at.toFloat());
+        else
+            mouse.moveTo (at.toFloat());
+        held = false;
+    }
     void click (juce::Point<int> at)
     {
-        move (at);
-        press (at);
-        release (at);
+        mouse.click (at.toFloat());
+        held = false;
     }
-    // A press, then the guard time of the drop-downs, then the release.
-    void clickAndSettle (juce::Point<int> at)
-    {
-        click (at);
-        pump (30);
-    }
-    void wheel (juce::Point<int> at, float deltaY)
-    {
-        juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
-        getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), juce::Time::currentTimeMillis(), details);
-    }
-    bool key (const juce::KeyPress& key) { return getPeer()->handleKeyPress (key); }
+    void wheel (juce::Point<int> at, float deltaY) { mouse.wheel (at.toFloat(), deltaY); }
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    // Through the peer, with the framework's focus handling: a click, then time for the drop-downs'
+    // focus guard to pass.
+    void userClick (juce::Point<int> at)
+    {
+        send (at, {});
+        send (at, juce::ModifierKeys::leftButtonModifier);
+        send (at, {});
+        vbtest::pumpMessages (30);
+    }
+    void userMove (juce::Point<int> at) { send (at, {}); }
+    bool userKey (const juce::KeyPress& key) { return getPeer()->handleKeyPress (key); }
+
+    static constexpr juce::uint32 backdrop = 0xff222222;
 
 private:
     void send (juce::Point<int> at, juce::ModifierKeys buttons)
@@ -73,39 +79,27 @@ private:
                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                      juce::Time::currentTimeMillis());
     }
+
+    vbtest::Mouse mouse { *this };
+    bool held = false;
 };
 
 // Where a child's point lies in the window.
 inline juce::Point<int> inWindow (juce::Component& child, int x, int y)
 {
-    return child.getScreenPosition() - child.getTopLevelComponent()->getScreenPosition() + juce::Point<int> (x, y);
+    return child.getTopLevelComponent()->getLocalPoint (&child, juce::Point<int> (x, y));
 }
 
-// What a component paints, as an image of its own size (with its children).
-inline juce::Image paintOf (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
+// What a widget paints on its own (transparent where it draws nothing), for checking points.
+inline juce::Image paintOf (juce::Component& component) { return vbtest::snapshot (component); }
 
-inline juce::Colour pixel (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y);
-}
+inline juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
 
-// Saves what a component paints for reviewers, over the dark backdrop the widgets sit on:
-// build/snapshots/widgets/<name>.png.
-inline void saveSnapshot (juce::Component& component, const juce::String& name)
+// Saves the widget as it shows on the window's dark backdrop: build/snapshots/widgets/<name>.png.
+inline void saveSnapshot (juce::Component& widget, const juce::String& name)
 {
-    const auto folder = juce::File (VELBROOK_BINARY_DIR).getChildFile ("snapshots/widgets");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::Image image (juce::Image::RGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff222222));
-        g.drawImageAt (paintOf (component), 0, 0);
-    }
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    auto* parent = widget.getParentComponent();
+    const auto image = parent != nullptr ? parent->createComponentSnapshot (widget.getBounds(), true, 1.0f)
+                                         : vbtest::snapshot (widget);
+    vbtest::saveSnapshot (image, "widgets", name);
 }
