@@ -7,14 +7,14 @@ bool insideAlertWindow (const juce::TextEditor& editor)
     return dynamic_cast<const juce::AlertWindow*> (editor.getParentComponent()) != nullptr;
 }
 
-// The focused colours apply only to an editor the user can type into right now.
-bool showsFocus (const juce::TextEditor& editor)
+} // namespace
+
+bool MyLookAndFeel::showsFocusedColours (const juce::TextEditor& editor)
 {
     const auto* parent = editor.getParentComponent();
     return editor.isEnabled() && (parent == nullptr || parent->isEnabled()) && editor.hasKeyboardFocus (true)
            && ! editor.isReadOnly();
 }
-} // namespace
 
 MyLookAndFeel::MyLookAndFeel() : textEditor (theme.textEditor) {}
 
@@ -31,7 +31,7 @@ void MyLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int 
         LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
         return;
     }
-    const bool focused = showsFocus (editor);
+    const bool focused = showsFocusedColours (editor);
     drawRoundedBox (g, 0.0f, 0.0f, (float) width, (float) height, textEditor.cornerRadius, textEditor.outlineWidth,
                     focused ? textEditor.focusedBackground : textEditor.background,
                     focused ? textEditor.focusedOutline : textEditor.outline);

@@ -18,6 +18,10 @@ public:
     void applyTextStyle (juce::TextEditor&) const;
     const TextEditorTheme& getTextEditorStyle() const noexcept { return textEditor; }
 
+    // The focused colours go only to an editor the user can type into right now: enabled, in an
+    // enabled parent, editable, with the focus on it or inside it.
+    static bool showsFocusedColours (const juce::TextEditor&);
+
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
