@@ -235,7 +235,6 @@ MyScrollableCombo::MyScrollableCombo (ScrollableComboTheme& style_, int)
 {
     attachPopup();
     list.setOnChange ([this] (int id) { setSelectedId (id, true); });
-    list.getList().setMouseCursor (juce::MouseCursor::PointingHandCursor);
     list.setListBounds (0, height, width, 100);
 }
 
@@ -338,7 +337,6 @@ MyIconPicker::MyIconPicker (IconPickerTheme& style_)
 {
     attachPopup();
     grid.getGrid().onChange = [this] (int iconNumber) { setSelectedId (iconNumber, true); };
-    grid.getGrid().setMouseCursor (juce::MouseCursor::PointingHandCursor);
     grid.setViewBounds (0, height, -1, popupRequestedHeight, 6);
 }
 

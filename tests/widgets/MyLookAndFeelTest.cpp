@@ -58,6 +58,7 @@ TEST_F (LookAndFeelFixture, TextEditorsArePlainRectanglesOfTheThemeBackground)
     {
         if (focused)
         {
+            window.takeFocus();
             editor.grabKeyboardFocus();
             ASSERT_TRUE (editor.hasKeyboardFocus (true));
         }
@@ -73,6 +74,7 @@ TEST_F (LookAndFeelFixture, TextEditorsArePlainRectanglesOfTheThemeBackground)
 // enabled too.
 TEST_F (LookAndFeelFixture, FocusedColoursNeedAnEnabledEditableFocusedEditor)
 {
+    window.takeFocus();
     editor.grabKeyboardFocus();
     ASSERT_TRUE (editor.hasKeyboardFocus (true));
     EXPECT_TRUE (MyLookAndFeel::showsFocusedColours (editor));

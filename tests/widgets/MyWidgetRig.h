@@ -26,8 +26,17 @@ public:
         vbtest::tolerateBareXServer();
         addToDesktop (0);
         setVisible (true);
-        getPeer()->grabFocus();
-        vbtest::pumpUntil ([this] { return getPeer()->isFocused(); }, 2000);
+    }
+
+    // Takes the display's keyboard focus, which components inside need before they can take theirs.
+    // Only tests that need it take it: other test programs on the same display may hold windows too.
+    void takeFocus()
+    {
+        if (! getPeer()->isFocused())
+        {
+            getPeer()->grabFocus();
+            vbtest::pumpUntil ([this] { return getPeer()->isFocused(); }, 2000);
+        }
     }
     ~WidgetWindow() override { removeFromDesktop(); }
 
@@ -62,6 +71,7 @@ public:
     // focus guard to pass.
     void userClick (juce::Point<int> at)
     {
+        takeFocus();
         send (at, {});
         send (at, juce::ModifierKeys::leftButtonModifier);
         send (at, {});
