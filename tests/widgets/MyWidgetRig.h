@@ -2,6 +2,7 @@
 
 #include "common/GuiHarness.h"
 #include "tqgui/themes/ThemeTestSupport.h"
+#include "widgets/MyCombos.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,15 +68,20 @@ public:
     }
     void wheel (juce::Point<int> at, float deltaY) { mouse.wheel (at.toFloat(), deltaY); }
 
-    // Through the peer, with the framework's focus handling: a click, then time for the drop-downs'
-    // focus guard to pass.
+    // Through the peer, with the framework's focus handling: a click, then the message loop until the
+    // focused drop-down's focus guard has passed (its timer may run late on a busy machine).
     void userClick (juce::Point<int> at)
     {
         takeFocus();
         send (at, {});
         send (at, juce::ModifierKeys::leftButtonModifier);
         send (at, {});
-        vbtest::pumpMessages (30);
+        vbtest::pumpMessages (15);
+        vbtest::pumpUntil ([]
+        {
+            const auto* dropDown = dynamic_cast<MyDropDown*> (juce::Component::getCurrentlyFocusedComponent());
+            return dropDown == nullptr || ! dropDown->isFocusGuarded();
+        }, 2000);
     }
     void userMove (juce::Point<int> at) { send (at, {}); }
     bool userKey (const juce::KeyPress& key) { return getPeer()->handleKeyPress (key); }
