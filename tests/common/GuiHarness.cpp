@@ -191,6 +191,8 @@ bool pressKey (juce::Component& root, const juce::KeyPress& key)
 }
 
 //==============================================================================
+ThemeScope::ThemeScope() : previous (tq::Themes::getInstance().theme->name) {}
+
 ThemeScope::ThemeScope (const juce::String& themeName)
     : previous (tq::Themes::getInstance().theme->name)
 {

@@ -120,6 +120,8 @@ bool pressKey (juce::Component& root, const juce::KeyPress& key);
 class ThemeScope
 {
 public:
+    // Only remembers the current theme (for code that switches it, like a processor's constructor).
+    ThemeScope();
     explicit ThemeScope (const juce::String& themeName);
     ~ThemeScope();
     void select (const juce::String& themeName);
