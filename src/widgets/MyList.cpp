@@ -54,8 +54,12 @@ void MyList::paint (juce::Graphics& g)
     const int width = getWidth(), rowHeight = style.rowHeight, count = getNumItems();
     drawBox (g, 0.0f, 0.0f, (float) width, (float) boxHeight, p, r, style.rows[myNormal].fill, style.frameBorder);
 
+    // A scrolled list shows a few of its rows: the others are not drawn.
+    const auto visible = g.getClipBounds();
     for (int i = 0; i < count; ++i)
     {
+        if (! visible.intersects (juce::Rectangle<int> (0, i * rowHeight + (int) p + rowOffset, width, rowHeight)))
+            continue;
         const auto state = (i == pressed || i == selected) ? myDown : i == hover ? myHover : myNormal;
         const auto& colours = style.rows[(size_t) state];
         const float top = (float) (i * rowHeight) + p + (float) rowOffset;
