@@ -77,33 +77,6 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     return juce::Result::ok();
 }
 
-juce::String writeProjectFile (const juce::File& archive, const juce::String& signedText)
-{
-    juce::TemporaryFile temp (archive);
-    {
-        juce::ZipFile::Builder builder;
-        const auto utf8 = signedText.toUTF8();
-        builder.addEntry (new juce::MemoryInputStream (utf8.getAddress(), utf8.sizeInBytes() - 1, true), 9,
-                          stateEntryName, juce::Time::getCurrentTime());
-
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return "Could not open file for writing: " + archive.getFullPathName();
-        if (! builder.writeToStream (out, nullptr))
-            return "Could not write the project archive.";
-        out.flush();
-        if (out.getStatus().failed())
-            return out.getStatus().getErrorMessage();
-    }
-
-    juce::String readBack;
-    if (! readStateEntry (temp.getFile(), readBack) || readBack != signedText)
-        return "The written project archive could not be read back.";
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "Could not replace " + archive.getFullPathName();
-    return {};
-}
-
 juce::File findProjectArgument (const juce::StringArray& arguments)
 {
     for (const auto& argument : arguments)

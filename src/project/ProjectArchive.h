@@ -25,12 +25,6 @@ bool isProjectFile (const juce::File& file);
 // declares or inflates to more than maxEntryBytes, or its data does not inflate to the declared size.
 juce::Result readStateEntry (const juce::File& archive, juce::String& text);
 
-// Writes a project file holding the signed state text (the text followed by its signature) as the
-// state entry, deflated. The archive is written to a temporary file beside `archive`, read back and
-// compared, and only then renamed over it, so a failure leaves an old file as it was. Returns ""
-// on success, else the reason.
-juce::String writeProjectFile (const juce::File& archive, const juce::String& signedText);
-
 // The first argument naming a project file, or an empty File. Arguments are full or relative paths
 // (relative to the working folder), as a shell hands them over.
 juce::File findProjectArgument (const juce::StringArray& arguments);

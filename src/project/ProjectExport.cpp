@@ -4,7 +4,6 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
-#include "model/ProjectSignature.h"
 #include "platform/FileChoosers.h"
 #include "project/ProjectArchive.h"
 #include "project/RenderedAudioWriter.h"
@@ -175,8 +174,8 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     LaunchpadData::makeFilePathsRelative (document, folder.getFullPathName());
 
     const auto text = processor.makeStateText (document, exportedSettings, true);
-    const auto projectError = ProjectArchive::writeProjectFile (folder.getChildFile (safeName + projectExtensionOf (settings)),
-                                                                text + computeSignature (context.signingKey, text));
+    const auto saved = ProjectArchive::writeProjectFile (folder.getChildFile (safeName + projectExtensionOf (settings)),
+                                                         ProjectArchive::makeEntryText (text, context.signingKey));
 
     processor.hideSpinner();
 
@@ -184,7 +183,7 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     if (errors > 0)
         message << " with " << errors << " error(s)";
     message << " to:\n" << folder.getFullPathName();
-    if (projectError.isNotEmpty())
-        message << "\n\nThe project file was not written: " << projectError;
+    if (saved.failed())
+        message << "\n\nThe project file was not written: " << saved.getErrorMessage();
     processor.alert (summaryTitle, message);
 }
