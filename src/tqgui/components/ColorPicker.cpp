@@ -219,7 +219,7 @@ bool ColorPicker::open()
 
 void ColorPicker::picked (int code, juce::Colour colour, const juce::String& name)
 {
-    if (overlay != nullptr && overlay->getShownComponent() == &grid)
+    if (isOpen())
         overlay->close();
     hasValue = true;
     text = name;

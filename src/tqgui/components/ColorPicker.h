@@ -71,7 +71,7 @@ public:
     int pickerState = 0;
     const ColorPickerStyle* pickerStyle = nullptr;
     juce::Colour selectedColour;
-    WidgetOverlay* overlay = nullptr;
+    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     ColorGrid grid;
     int selectedCode = -1;
 

@@ -11,7 +11,7 @@ juce::Component* findEditor (juce::Component& component)
     return component.findParentComponentOfClass<juce::AudioProcessorEditor>();
 }
 
-bool findPlaceBelow (juce::Component& widget, WidgetOverlay*& overlay, juce::Point<float>& below)
+bool findPlaceBelow (juce::Component& widget, juce::Component::SafePointer<WidgetOverlay>& overlay, juce::Point<float>& below)
 {
     auto* editor = findEditor (widget);
     if (editor == nullptr)

@@ -81,6 +81,6 @@ juce::Component* findEditor (juce::Component& component);
 
 // The widget overlay of the editor around `widget` and the point right below the widget in that
 // editor's coordinates; false when the widget is outside an editor or its editor has no overlay.
-bool findPlaceBelow (juce::Component& widget, WidgetOverlay*& overlay, juce::Point<float>& below);
+bool findPlaceBelow (juce::Component& widget, juce::Component::SafePointer<WidgetOverlay>& overlay, juce::Point<float>& below);
 } // namespace dropdown
 } // namespace tq

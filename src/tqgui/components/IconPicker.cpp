@@ -477,7 +477,7 @@ bool IconPicker::open()
 
 void IconPicker::picked (int iconNumber, juce::Path path, juce::String name)
 {
-    if (overlay != nullptr && overlay->getShownComponent() == &filter)
+    if (isOpen())
         overlay->close();
     text = name;
     selectedId = iconNumber;

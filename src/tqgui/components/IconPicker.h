@@ -122,7 +122,7 @@ public:
 
     std::function<void (int, juce::Path, juce::String)> onChange;
     IconGridFilter filter { Theme::iconGridFilterDefault };
-    WidgetOverlay* overlay = nullptr;
+    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     int selectedId = -1;
     bool hasIconSelected = false;
     juce::Path selectedPath;

@@ -209,7 +209,7 @@ void SearchableSelect::picked (int id, const juce::String& pickedText)
     text = pickedText;
     hasValue = true;
     repaint();
-    if (overlay != nullptr && overlay->getShownComponent() == &filter)
+    if (isOpen())
         overlay->close();
     if (onChange)
         onChange (selectedId, text);

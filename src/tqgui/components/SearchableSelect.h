@@ -64,7 +64,7 @@ public:
     int selectVariant = 0;
     int selectState = 0;
     const SearchableSelectStyle* selectStyle = nullptr;
-    WidgetOverlay* overlay = nullptr;
+    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     ListFilter filter;
     int selectedId = -1;
 

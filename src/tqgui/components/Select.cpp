@@ -124,7 +124,7 @@ void Select::picked (int id, const juce::String& pickedText)
     selectedId = id;
     text = pickedText;
     repaint();
-    if (overlay != nullptr && overlay->getShownComponent() == &list)
+    if (isOpen())
         overlay->close();
     if (onChange)
         onChange (selectedId, text);

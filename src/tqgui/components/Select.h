@@ -21,7 +21,7 @@ public:
     int selectVariant = 0;
     int selectState = 0;
     const SelectStyle* selectStyle = nullptr;
-    WidgetOverlay* overlay = nullptr;
+    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     ListScrollable list { Theme::listScrollableSelect };
     int selectedId = -1;
 

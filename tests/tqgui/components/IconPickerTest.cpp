@@ -12,6 +12,12 @@ struct IconRig
         picker.setBounds (40, 30, 180, 22);
         rig.editor.content.addAndMakeVisible (picker);
         picker.onChange = [this] (int number, juce::Path, juce::String name) { picks.emplace_back (number, name); };
+        auto& field = picker.filter.searchField;
+        field.onTextChange = [this, filterText = field.onTextChange] (const juce::String& text)
+        {
+            filterText (text);
+            ++searches;
+        };
     }
 
     std::vector<int> shown() const
@@ -24,13 +30,15 @@ struct IconRig
 
     void type (const juce::String& text)
     {
+        const auto before = searches;
         picker.filter.searchField.editor.insertTextAtCaret (text);
-        vbtest::pumpMessages (20);
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return searches > before; }));
     }
 
     vbtest::OverlayEditorRig rig;
     tq::IconPicker picker { tq::Theme::iconPickerDefault };
     std::vector<std::pair<int, juce::String>> picks;
+    int searches = 0;
 };
 
 std::vector<int> iconsMatching (const juce::String& text)

@@ -191,6 +191,27 @@ TEST (TqKnob, DoubleClickResetsUnlessSwitchedOffAndTheSwitchToggles)
     EXPECT_EQ (switches, 2);
 }
 
+TEST (TqKnob, LeavesTheWheelToWhatHoldsIt)
+{
+    // A knob in a scrolled panel: the wheel scrolls the panel and never turns the knob.
+    struct Panel : juce::Component
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override { scrolled += wheel.deltaY; }
+        float scrolled = 0.0f;
+    } panel;
+    tq::Knob knob (0);
+    const auto side = knob.getKnobSize();
+    panel.setBounds (0, 0, side, side);
+    knob.setBounds (0, 0, side, side);
+    panel.addAndMakeVisible (knob);
+    panel.setVisible (true);
+    knob.setValue (10, false);
+    vbtest::Mouse mouse (panel);
+    mouse.wheel (knob.getBodyBounds().getCentre(), 1.0f);
+    EXPECT_FLOAT_EQ (panel.scrolled, 1.0f);
+    EXPECT_EQ (knob.value, 10);
+}
+
 TEST (TqKnob, PaintsEveryVariantOnAndOffInBothThemes)
 {
     vbtest::ThemeScope scope;

@@ -14,13 +14,20 @@ struct SearchRig
         select.onChange = [this] (int id, const juce::String& text) { picks.emplace_back (id, text); };
         for (auto [text, id] : { std::pair<const char*, int> { "Kick", 1 }, { "Snare", 2 }, { "kick 2", 3 } })
             select.addItem (text, id);
+        auto& field = select.filter.searchField;
+        field.onTextChange = [this, filterText = field.onTextChange] (const juce::String& text)
+        {
+            filterText (text);
+            ++searches;
+        };
     }
 
     // Types into the search field as a user would: the change arrives from the message loop.
     void type (const juce::String& text)
     {
+        const auto before = searches;
         select.filter.searchField.editor.insertTextAtCaret (text);
-        vbtest::pumpMessages (20);
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return searches > before; }));
     }
 
     std::vector<juce::String> listed()
@@ -35,6 +42,7 @@ struct SearchRig
     vbtest::OverlayEditorRig rig;
     tq::SearchableSelect select { tq::Theme::searchableSelectDefault };
     std::vector<std::pair<int, juce::String>> picks;
+    int searches = 0;
 };
 } // namespace
 

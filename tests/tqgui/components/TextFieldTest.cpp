@@ -26,9 +26,9 @@ TEST (TqTextField, CallbacksForwardTheEditorsEventsAndRestylingNeverNotifies)
 
     // Typing reports the whole text after each change.
     field.editor.insertTextAtCaret ("c");
-    vbtest::pumpMessages (30);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return changes.size() == 1; }));
     field.editor.insertTextAtCaret ("d");
-    vbtest::pumpMessages (30);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return changes.size() == 2; }));
     EXPECT_EQ (changes, (std::vector<juce::String> { "abc", "abcd" }));
     EXPECT_EQ (field.getText(), "abcd");
 
