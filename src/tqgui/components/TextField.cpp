@@ -28,7 +28,7 @@ juce::Font regularFaceOf (const juce::Font& font)
 } // namespace
 
 TextField::TextField (Theme::TextFieldVariant variant)
-    : editor (juce::String(), 0), themes (Themes::getInstance()), fieldVariant (variant)
+    : fieldVariant (variant), editor (juce::String(), 0), themes (Themes::getInstance())
 {
     theme = themes.theme.get();
     themeId = theme->id;
