@@ -4,6 +4,7 @@
 #include "samples/LoopDetection.h"
 #include "samples/SampleCodes.h"
 #include "samples/SampleMetadata.h"
+#include "samples/VorbisComments.h"
 
 #include <juce_events/juce_events.h>
 
@@ -135,7 +136,9 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
         else
         {
             duration = (double) reader->lengthInSamples / reader->sampleRate;
-            metadata = readFileMetadata (reader->metadataValues);
+            auto values = reader->metadataValues;
+            values.addArray (readVorbisComments (juce::File (path)));
+            metadata = readFileMetadata (values);
 
             auto& passes = workspace.passes;
             if (reader->numChannels >= 1)

@@ -97,10 +97,11 @@ bool MediaSignalPasses::computeOverview (juce::AudioFormatReader& reader, Overvi
         {
             float energy = 0.0f;
             const int end = juce::jmin (edges[(size_t) b + 1], spectrumBins);
+            // The squared magnitude directly: the same energy as hypot squared, without the root.
             for (int k = edges[(size_t) b]; k < end; ++k)
             {
-                const float m = std::hypot (fftBuffer[(size_t) (2 * k)], fftBuffer[(size_t) (2 * k + 1)]);
-                energy += m * m;
+                const float re = fftBuffer[(size_t) (2 * k)], im = fftBuffer[(size_t) (2 * k + 1)];
+                energy += re * re + im * im;
             }
             // A later band must be strictly louder: the lowest of equal bands wins.
             if (energy > bestEnergy)

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "mediaexplorer/MediaExplorerParser.h"
 #include "mediaexplorer/ScriptedAudioFormat.h"
+#include "mediaexplorer/VorbisCommentFiles.h"
 #include "samples/SampleCodes.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,28 @@ TEST_F (ParserFixture, TheKeySignatureOnlyFillsAKeyTheNameDidNotGive)
     // The description's key beats the signature.
     const auto both = object ({ { "key signature", "F#m" }, { "VELBROOK_DATA", R"({"key": 3})" } });
     EXPECT_EQ (analyse (scripted ("pad.scripted", 44100.0, 44100, both)).key, getKeyName (3));
+}
+
+TEST_F (ParserFixture, OggAndFlacFilesBringTheirDescriptionAndTempoInVorbisComments)
+{
+    const auto comments = pairs ({ { "VELBROOK_DATA", R"({"name": "Tagged", "obpm": 97, "key": 8, "color": 60})" },
+                                   { "TITLE", "Something else" } });
+    const auto ogg = temp / "pad.ogg";
+    const auto flac = temp / "pad.flac";
+    ASSERT_TRUE (vbtest::writeOggWithComments (ogg, 22050.0, 22050, comments));
+    ASSERT_TRUE (vbtest::writeFlacWithComments (flac, 22050.0, 22050, comments));
+
+    for (const auto& file : { ogg, flac })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto r = analyse (file);
+        EXPECT_FALSE (r.warning) << r.warningText;
+        EXPECT_NEAR (r.duration, 1.0, 0.01);
+        EXPECT_EQ (r.label, "Tagged");
+        EXPECT_EQ (r.bpm, 97);
+        EXPECT_EQ (r.key, "F");
+        EXPECT_EQ (r.color, 17);
+    }
 }
 
 //==============================================================================
