@@ -9,33 +9,16 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 
+#include "model/AllocationCounter.h"
 #include <benchmark/benchmark.h>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace
 {
-// This program's operator new counts what the flagged thread allocates.
-thread_local bool countingAllocations = false;
-std::atomic<long> allocationCount { 0 };
-
 juce::File benchFolder (const char* name)
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
 }
 } // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 static void MakeVariantNameWith5000SharedNames (benchmark::State& state)
 {
@@ -100,16 +83,16 @@ static void PreviewBlock (benchmark::State& state)
     juce::AudioBuffer<float> buffer (32, block);
     juce::MidiBuffer midi;
     midi.ensureSize (256 * 1024);
-    allocationCount = 0;
+    long allocations = 0;
     for (auto _ : state)
     {
         buffer.clear();
         midi.clear();
-        countingAllocations = true;
+        vbtest::ScopedAllocationCount count;
         player.process (buffer, midi);
-        countingAllocations = false;
+        allocations += count.count();
     }
-    state.counters["allocations"] = (double) allocationCount.load();
+    state.counters["allocations"] = (double) allocations;
     state.SetItemsProcessed (state.iterations() * block);
     player.stop();
     folder.deleteRecursively();
