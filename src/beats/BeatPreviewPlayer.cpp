@@ -160,6 +160,7 @@ void BeatPreviewPlayer::play (int newTempo)
             program.first[(size_t) program.numFirst++] = e;
 
     staging->start = true;
+    wantPlaying = true;
     commands->push (*staging);
     currentStep = 0.0;
     playing = true;
@@ -170,6 +171,7 @@ void BeatPreviewPlayer::stop()
     playing = false;
     pendingNotes.clear(); // the audio thread ends the notes it holds
     staging->start = false;
+    wantPlaying = false;
     commands->push (*staging);
 }
 
@@ -190,7 +192,7 @@ void BeatPreviewPlayer::addNote (int note, int noteVelocity, double time, double
     if (! BeatFormat::isValidNote (note))
         return;
     const int frame = stepsPerSample > 0.0 ? juce::jlimit (0, numSamples - 1, (int) std::lround ((time - from) / stepsPerSample)) : 0;
-    if (blockMidi.data.size() + bytesPerMidiEvent > (size_t) (maxMidiEventsPerBlock * bytesPerMidiEvent))
+    if (blockMidi.data.size() + bytesPerMidiEvent > maxMidiEventsPerBlock * bytesPerMidiEvent)
         return; // never allocate on the audio thread
     if (noteVelocity > 0)
     {
@@ -223,6 +225,11 @@ void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuf
             firstBlock = true;
         }
     });
+    if (running && ! wantPlaying)
+    {
+        releaseHeld (blockMidi, 0);
+        running = false;
+    }
 
     if (running && numSamples > 0 && active->stepsPerSecond > 0.0)
     {

@@ -123,6 +123,9 @@ private:
     void addNote (int note, int velocity, double time, double from, double stepsPerSample, int numSamples);
 
     std::unique_ptr<RealtimeHandOff<Command, 4>> commands; // message-write, audio-read
+    // Whether the last play or stop was a play (message-write, audio-read): a stop that found the
+    // hand-off full (no audio device drains it) still stops the preview once blocks run again.
+    std::atomic<bool> wantPlaying { false };
     std::unique_ptr<Command> staging;                      // message thread: the command being built
 
     // Audio thread only.

@@ -294,3 +294,25 @@ TEST (BeatLibraryInTheProcessor, UserBeatsSurviveANewProcessor)
     EXPECT_TRUE (found);
     EXPECT_EQ (second.getContext().settings[IDs::lastBeat][IDs::data][IDs::g].size(), 4) << "the new-beat template";
 }
+
+// Plays and stops made while no audio device drains them: the last word is a stop, and the next
+// blocks stay silent even though the hand-off was full by then.
+TEST_F (PreviewFixture, AStopIsNeverLostWhileNoBlocksRun)
+{
+    player.prepareToPlay (44100.0, 512);
+    for (int i = 0; i < 6; ++i)
+        start (R"({"g": [{"d": [100, 128, 100, 128, 100, 128, 100, 128, 100]}]})");
+    player.stop();
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.clear();
+        player.process (buffer, midi);
+    }
+    int noteOns = 0;
+    for (const auto meta : midi)
+        noteOns += meta.getMessage().isNoteOn() ? 1 : 0;
+    EXPECT_EQ (noteOns, 0);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+}
