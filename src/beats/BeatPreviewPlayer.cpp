@@ -53,6 +53,7 @@ void BeatPreviewPlayer::prepareToPlay (double rate, int block)
 void BeatPreviewPlayer::loadBeat (const juce::var& b)
 {
     pendingNotes.clear();
+    handedOver = 0;
     beat = b;
     steps = BeatFormat::readInt (beat, IDs::s, BeatFormat::defaultSteps);
     velocity = BeatFormat::readInt (beat, IDs::v, BeatFormat::defaultVelocity);
@@ -159,9 +160,10 @@ void BeatPreviewPlayer::play (int newTempo)
         if (program.numFirst < maxFirstNotes)
             program.first[(size_t) program.numFirst++] = e;
 
-    staging->start = true;
+    staging->kind = Command::start;
     wantPlaying = true;
     commands->push (*staging);
+    handedOver = pendingNotes.size();
     currentStep = 0.0;
     playing = true;
 }
@@ -170,8 +172,37 @@ void BeatPreviewPlayer::stop()
 {
     playing = false;
     pendingNotes.clear(); // the audio thread ends the notes it holds
-    staging->start = false;
+    handedOver = 0;
+    staging->kind = Command::stop;
     wantPlaying = false;
+    commands->push (*staging);
+}
+
+void BeatPreviewPlayer::auditionPendingNotes()
+{
+    if (handedOver >= pendingNotes.size())
+        return;
+    auto& program = staging->program;
+    program.numFirst = 0;
+    program.outputPair = juce::jlimit (0, 15, outputPair);
+    const double stepsPerSecond = (tempo > 0 ? tempo : 120) / 60.0 * quantization / 4.0;
+    float earliest = pendingNotes[handedOver].time;
+    for (size_t i = handedOver; i < pendingNotes.size(); ++i)
+        earliest = juce::jmin (earliest, pendingNotes[i].time);
+
+    const int savedGroup = group;
+    for (size_t i = handedOver; i < pendingNotes.size() && program.numFirst < maxFirstNotes; ++i)
+    {
+        const auto& e = pendingNotes[i];
+        const auto n = (size_t) program.numFirst++;
+        program.first[n] = e;
+        program.firstDelay[n] = (int) std::lround ((e.time - earliest) / stepsPerSecond * sampleRate.load());
+        group = e.group;
+        program.firstChannel[n] = channelOfGroup();
+    }
+    group = savedGroup;
+    handedOver = pendingNotes.size();
+    staging->kind = Command::audition;
     commands->push (*staging);
 }
 
@@ -192,20 +223,51 @@ void BeatPreviewPlayer::addNote (int note, int noteVelocity, double time, double
     if (! BeatFormat::isValidNote (note))
         return;
     const int frame = stepsPerSample > 0.0 ? juce::jlimit (0, numSamples - 1, (int) std::lround ((time - from) / stepsPerSample)) : 0;
-    if (blockMidi.data.size() + bytesPerMidiEvent > maxMidiEventsPerBlock * bytesPerMidiEvent)
-        return; // never allocate on the audio thread
     if (noteVelocity > 0)
     {
-        sampler->noteOn (note, noteVelocity / 127.0f, frame);
-        blockMidi.addEvent (juce::MidiMessage::noteOn (active->channel, note, (juce::uint8) noteVelocity), frame);
+        sendNote (note, noteVelocity, active->channel, frame);
         held.set ((size_t) note);
     }
     else if (held[(size_t) note])
     {
-        sampler->noteOff (note, frame);
-        blockMidi.addEvent (juce::MidiMessage::noteOff (active->channel, note), frame);
+        sendNote (note, 0, active->channel, frame);
         held.reset ((size_t) note);
     }
+}
+
+void BeatPreviewPlayer::sendNote (int note, int noteVelocity, int channel, int frame)
+{
+    if (! BeatFormat::isValidNote (note)
+        || blockMidi.data.size() + bytesPerMidiEvent > maxMidiEventsPerBlock * bytesPerMidiEvent)
+        return; // never allocate on the audio thread
+    if (noteVelocity > 0)
+    {
+        sampler->noteOn (note, noteVelocity / 127.0f, frame);
+        blockMidi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) noteVelocity), frame);
+    }
+    else
+    {
+        sampler->noteOff (note, frame);
+        blockMidi.addEvent (juce::MidiMessage::noteOff (channel, note), frame);
+    }
+}
+
+void BeatPreviewPlayer::playAuditions (int numSamples)
+{
+    // In the order they came, so that a note's note-off never overtakes its note-on on one frame.
+    int kept = 0;
+    for (int i = 0; i < numAuditions; ++i)
+    {
+        auto a = auditions[(size_t) i];
+        if (a.frames < numSamples)
+        {
+            sendNote (a.note, a.velocity, a.channel, juce::jmax (0, a.frames));
+            continue;
+        }
+        a.frames -= numSamples;
+        auditions[(size_t) kept++] = a;
+    }
+    numAuditions = kept;
 }
 
 void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midiOut)
@@ -214,8 +276,21 @@ void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuf
     blockMidi.clear();
 
     commands->drain ([this] (const Command& command) {
+        if (command.kind == Command::audition)
+        {
+            const auto& p = command.program;
+            for (int i = 0; i < p.numFirst && numAuditions < maxFirstNotes; ++i)
+            {
+                const auto& e = p.first[(size_t) i];
+                auditions[(size_t) numAuditions++] = { e.note, e.noteOn ? (int) e.velocity : 0,
+                                                       juce::jlimit (1, 16, p.firstChannel[(size_t) i]), p.firstDelay[(size_t) i] };
+            }
+            if (! running)
+                active->outputPair = p.outputPair;
+            return;
+        }
         releaseHeld (blockMidi, 0);
-        running = command.start;
+        running = command.kind == Command::start;
         if (running)
         {
             *active = command.program;
@@ -299,6 +374,7 @@ void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuf
         posInfoBus().emit (info);
     }
 
+    playAuditions (numSamples);
     sampler->renderNextBlock (output, active->outputPair, 0, numSamples);
     midiOut.addEvents (blockMidi, 0, numSamples, 0);
 }

@@ -48,6 +48,11 @@ public:
     // Starts the loaded beat at tempo beats per minute; -1 is the project's "bpm".
     void play (int tempo);
     void stop();
+    // Sounds the notes appended to pendingNotes since play or the last call (the beat editor's
+    // audition of one track's note): from the next block, each as far after the earliest of them
+    // as their times say, at the preview's tempo (120 BPM while it has none), on their groups'
+    // channels and the preview's output pair.
+    void auditionPendingNotes();
     // Recomputes beatsPerBlock, stepsPerBlock and beatsPerSample from tempo, blockSize, sampleRate
     // and quantization.
     void updateTiming();
@@ -110,23 +115,37 @@ private:
         uint32_t seed = 0;
         int numFirst = 0;                // the first step's notes, as play queued them
         std::array<PreviewNoteEvent, maxFirstNotes> first {};
+        std::array<int, maxFirstNotes> firstDelay {};   // auditions: frames after the next block's start
+        std::array<int, maxFirstNotes> firstChannel {}; // auditions: the MIDI channel of each note
     };
     struct Command
     {
-        bool start = false; // false: stop
-        Program program;
+        enum Kind : int { start, stop, audition };
+        Kind kind = stop;
+        Program program; // start: the pattern; audition: the notes in `first`
+    };
+    // An audition note waiting for its frame (audio thread).
+    struct Audition
+    {
+        int note = 0;
+        int velocity = 0; // 0: note-off
+        int channel = 1;
+        int frames = 0;   // from the start of the next block
     };
 
     int translate (int note) const;
     int channelOfGroup() const;
     void releaseHeld (juce::MidiBuffer& midi, int frame);
     void addNote (int note, int velocity, double time, double from, double stepsPerSample, int numSamples);
+    void sendNote (int note, int velocity, int channel, int frame);
+    void playAuditions (int numSamples);
 
     std::unique_ptr<RealtimeHandOff<Command, 4>> commands; // message-write, audio-read
     // Whether the last play or stop was a play (message-write, audio-read): a stop that found the
     // hand-off full (no audio device drains it) still stops the preview once blocks run again.
     std::atomic<bool> wantPlaying { false };
     std::unique_ptr<Command> staging;                      // message thread: the command being built
+    size_t handedOver = 0; // message thread: pendingNotes already with the audio thread
 
     // Audio thread only.
     std::unique_ptr<Program> active;
@@ -135,6 +154,8 @@ private:
     std::bitset<128> held;        // notes sent on without their note-off yet
     int heldChannel = 1;
     bool running = false;
+    std::array<Audition, maxFirstNotes> auditions {};
+    int numAuditions = 0;
     bool firstBlock = false;
     double stepPosition = 0.0;    // steps played since the start
     double blocksPlayed = 0.0;

@@ -3,6 +3,7 @@
 #include "engine/ProcessorFixture.h"
 #include "model/AllocationCounter.h"
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace
 {
@@ -315,4 +316,39 @@ TEST_F (PreviewFixture, AStopIsNeverLostWhileNoBlocksRun)
         noteOns += meta.getMessage().isNoteOn() ? 1 : 0;
     EXPECT_EQ (noteOns, 0);
     EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+}
+
+// The beat editor's audition of one note: appended to pendingNotes, then handed over; it sounds from
+// the next block on the note's group's channel and ends half a step later at the preview's tempo.
+TEST_F (PreviewFixture, AuditionedNotesSound)
+{
+    player.prepareToPlay (44100.0, 512);
+    context.settings.setProperty (IDs::group2ch, 7, nullptr);
+    player.tempo = 120; // a sixteenth is 5512.5 frames
+    player.pendingNotes.push_back ({ -1.0f, 95, 40, true, 2 });
+    player.pendingNotes.push_back ({ -0.5f, 95, 40, false, 2 });
+    player.auditionPendingNotes();
+    player.auditionPendingNotes(); // nothing new: nothing more
+
+    juce::AudioBuffer<float> buffer (4, 512);
+    std::vector<std::tuple<int, bool, int, int>> notes; // frame, on, channel, velocity
+    float peak = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        player.process (buffer, midi);
+        for (const auto meta : midi)
+        {
+            const auto m = meta.getMessage();
+            EXPECT_EQ (m.getNoteNumber(), 40);
+            notes.emplace_back (b * 512 + meta.samplePosition, m.isNoteOn(), m.getChannel(), m.getVelocity());
+        }
+        peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0], std::make_tuple (0, true, 7, 95));
+    EXPECT_EQ (std::get<0> (notes[1]), 2756);
+    EXPECT_FALSE (std::get<1> (notes[1]));
+    EXPECT_GT (peak, 0.01f) << "the drum pack on the preview's pair";
 }
