@@ -2,9 +2,12 @@
 #include "engine/KrAudioProcessor.h"
 
 KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
-    : juce::AudioProcessorEditor (p)
+    : juce::AudioProcessorEditor (p), grid (p)
 {
     setSize (1280, 800);
+    addAndMakeVisible (grid);
+    grid.setTopLeftPosition (20, 20);
+    grid.activate();
 }
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()

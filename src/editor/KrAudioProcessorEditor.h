@@ -1,10 +1,11 @@
 #pragma once
 
+#include "launchpad/LaunchpadEditor.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class KrAudioProcessor;
 
-// The processor's editor. For now a plain window carrying the product's name.
+// The processor's editor. For now a plain window carrying the product's name and the pad grid.
 class KrAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -14,5 +15,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    LaunchpadEditor grid;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)
 };
