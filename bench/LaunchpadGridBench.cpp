@@ -5,7 +5,8 @@
 // BM_PaintBox: painting one cell of each box type (microseconds per cell).
 // BM_PaintPage: a full page refresh, the 583 x 583 grid with its 64 cells and page buttons.
 // BM_ConstructGrid: building and destroying the grid; the resident memory that one grid adds is
-//   reported as the counter rssKiB.
+//   reported as the counters rssKiB (resident pages) and heapKiB (heap bytes in use), each the mean over
+//   200 grids kept at once.
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "launchpad/LaunchpadEditor.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace
@@ -25,6 +27,12 @@ long residentKiB()
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (long) sysconf (_SC_PAGESIZE) / 1024;
+}
+
+// Bytes the heap has handed out and not taken back, in KiB.
+double heapInUseKiB()
+{
+    return (double) mallinfo2().uordblks / 1024.0;
 }
 
 struct Rig
@@ -184,17 +192,24 @@ void BM_ConstructGrid (benchmark::State& state)
         // One grid first, so that shared fonts and icons are not counted as the grid's own.
         LaunchpadEditor warmUp (*rig.processor);
     }
+    // Several grids kept at once, so that what one adds shows above the allocator's free pages.
+    constexpr int numKept = 200;
     const long before = residentKiB();
-    auto kept = std::make_unique<LaunchpadEditor> (*rig.processor);
+    const double heapBefore = heapInUseKiB();
+    std::vector<std::unique_ptr<LaunchpadEditor>> kept;
+    for (int i = 0; i < numKept; ++i)
+        kept.push_back (std::make_unique<LaunchpadEditor> (*rig.processor));
     const long with = residentKiB();
-    kept.reset();
+    const double heapWith = heapInUseKiB();
+    kept.clear();
 
     for (auto _ : state)
     {
         LaunchpadEditor grid (*rig.processor);
         benchmark::DoNotOptimize (&grid);
     }
-    state.counters["rssKiB"] = (double) (with - before);
+    state.counters["rssKiB"] = (double) (with - before) / numKept;
+    state.counters["heapKiB"] = (heapWith - heapBefore) / numKept;
 }
 BENCHMARK (BM_ConstructGrid)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -317,6 +317,21 @@ TEST (LaunchpadEditor, ControllerPressesFromTheAudioThreadWaitForTheNextTickWith
     EXPECT_EQ (allocations, 0);
     rig.grid->timerCallback();
     EXPECT_TRUE (rig.grid->getHighlightedCells().empty());
+
+    // The players' notices and the host's play state only ask for a repaint, without allocating.
+    std::thread players ([&] {
+        const vbtest::ScopedAllocationCount count;
+        playerBus().emit (PlayerEvent { PlayerEvent::started, 1, 0, 0, 0 });
+        juce::AudioPlayHead::CurrentPositionInfo position;
+        position.isPlaying = true;
+        hostPositionBus().emit (position);
+        allocations = count.count();
+    });
+    players.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (rig.grid->isRepaintRequested());
+    rig.grid->timerCallback();
+    EXPECT_FALSE (rig.grid->isRepaintRequested());
 }
 
 TEST (LaunchpadEditor, PageButtonOnTheControllerClearsTheSelectionOnTheMessageThread)
