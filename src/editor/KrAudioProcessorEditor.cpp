@@ -6,15 +6,11 @@
 KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       kr (p),
-      projectFileHandler (std::make_unique<ProjectFileHandler> (&p)),
-      grid (p)
+      projectFileHandler (std::make_unique<ProjectFileHandler> (&p))
 {
     installAlerts();
     addAndMakeVisible (menuBar);
     setSize (1280, 800);
-    addAndMakeVisible (grid);
-    grid.setTopLeftPosition (20, 40);
-    grid.activate();
 }
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()

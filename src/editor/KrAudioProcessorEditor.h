@@ -1,15 +1,14 @@
 #pragma once
 
-#include "launchpad/LaunchpadEditor.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
 class KrAudioProcessor;
 class ProjectFileHandler;
 
-// The processor's editor. For now a plain window carrying the product's name and the pad grid, with
-// a File menu whose items go out as commands on the modal bus, the project file handler that carries
-// them out, and alerts and questions in the framework's own message boxes.
+// The processor's editor. For now a plain window carrying the product's name, with a File menu whose
+// items go out as commands on the modal bus, the project file handler that carries them out, and
+// alerts and questions in the framework's own message boxes.
 class KrAudioProcessorEditor : public juce::AudioProcessorEditor,
                                private juce::MenuBarModel
 {
@@ -34,7 +33,6 @@ private:
     KrAudioProcessor& kr;
     std::unique_ptr<ProjectFileHandler> projectFileHandler;
     juce::MenuBarComponent menuBar { this };
-    LaunchpadEditor grid;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)
 };

@@ -48,6 +48,7 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
       paintSource { context.boxStateTable, context.settings }
 {
     setOpaque (true);
+    setWantsKeyboardFocus (true); // the grid's keys act on the page shown
 
     for (int page = 0; page < numPages; ++page)
     {
