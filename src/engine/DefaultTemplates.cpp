@@ -1,4 +1,5 @@
 #include "engine/DefaultTemplates.h"
+#include "model/JsonText.h"
 
 namespace DefaultTemplates
 {
@@ -6,7 +7,7 @@ namespace
 {
     juce::var parse (const char* json)
     {
-        auto value = juce::JSON::parse (juce::String (json));
+        auto value = JsonText::parse (juce::String (json));
         jassert (! value.isVoid());
         return value;
     }
