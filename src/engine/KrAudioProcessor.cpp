@@ -6,6 +6,7 @@
 #include "engine/InstrumentPanelProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/PackSampler.h"
+#include "engine/SaveDataText.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
 #include "samples/SampleLoader.h"
@@ -419,20 +420,9 @@ void KrAudioProcessor::serializeState (juce::String& text, bool withoutWindowSca
     text = state.isValid() ? state.toXmlString() : juce::String();
 }
 
-namespace
+bool KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
 {
-// The saveData tree of a state text (whatever its root element's name); invalid when it is no XML.
-juce::ValueTree parseStateText (const juce::String& text)
-{
-    if (auto xml = juce::parseXML (text))
-        return juce::ValueTree::fromXml (*xml);
-    return {};
-}
-} // namespace
-
-void KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
-{
-    installState (parseStateText (text), text, docFolder);
+    return installState (parseSaveData (text), text, docFolder); // linear in the text's length, unlike the framework's reader
 }
 
 bool KrAudioProcessor::installState (const juce::ValueTree& state, const juce::String& text, const juce::String& docFolder)
@@ -517,12 +507,14 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
         docFolder = project.getParentDirectory().getFullPathName();
     }
 
-    const auto state = parseStateText (text);
+    const auto state = parseSaveData (text);
     const bool accepted = installState (state, text, docFolder);
     loopPlayer->refreshBoxes(); // the audio thread's copy of the loop boxes follows the new document
 
     if (accepted)
     {
+        context->projectFilePath = opened ? project.getFullPathName() : juce::String();
+
         // A state without the attribute comes from an active instance or an older version.
         *bypass = (bool) state.getProperty (IDs::bypass, false);
 

@@ -94,8 +94,8 @@ public:
     // Installs a state text: the saved keys into the settings, the document into the Context, both
     // or neither: a text that is not XML, or whose document the normaliser refuses, changes nothing
     // and `alert` says so. Then waits for the audio device and loads every box. docFolder is the
-    // folder of the project file the text came from, or empty.
-    void restoreState (const juce::String& text, const juce::String& docFolder);
+    // folder of the project file the text came from, or empty. True when the state was installed.
+    bool restoreState (const juce::String& text, const juce::String& docFolder);
 
     // What setStateInformation does with the text it read: with a ".vbk" among the standalone
     // program's command-line arguments, that project replaces the text. The plug-in passes none.
