@@ -2,6 +2,7 @@
 #include "beats/BeatFormat.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/JsonText.h"
 #include <algorithm>
 #include <vector>
 
@@ -291,7 +292,7 @@ juce::String BeatLibrary::userBeatsText() const
     root->setProperty (versionKey, 1);
     root->setProperty (IDs::collections, own);
     root->setProperty (beatsKey, beats);
-    return juce::JSON::toString (juce::var (root));
+    return JsonText::write (juce::var (root), false);
 }
 
 bool BeatLibrary::saveUserBeats()
@@ -342,7 +343,7 @@ void BeatLibrary::loadUserBeats()
     if (userFile.getSize() > maxUserFileBytes)
         return fail ("it is too large");
     juce::var root;
-    const auto parsed = juce::JSON::parse (userFile.loadFileAsString(), root);
+    const auto parsed = JsonText::parse (userFile.loadFileAsString(), root);
     if (parsed.failed())
         return fail ("not valid JSON: " + parsed.getErrorMessage());
     const auto* beats = root[beatsKey].getArray();

@@ -1,5 +1,6 @@
 #include "engine/DefaultTemplates.h"
 #include "beats/BeatFormat.h"
+#include "model/JsonText.h"
 
 namespace DefaultTemplates
 {
@@ -7,7 +8,7 @@ namespace
 {
     juce::var parse (const char* json)
     {
-        auto value = juce::JSON::parse (juce::String (json));
+        auto value = JsonText::parse (juce::String (json));
         jassert (! value.isVoid());
         return value;
     }

@@ -14,6 +14,7 @@
 #include "samples/SampleLoader.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/JsonText.h"
 #include "model/MidiMappings.h"
 #include "model/ProjectSignature.h"
 #include "model/SettingsSchema.h"
@@ -228,9 +229,7 @@ void KrAudioProcessor::createDefaultTemplates()
     auto theme = app.theme;
     if (theme.isEmpty())
     {
-        const bool dark = juce::MessageManager::getInstanceWithoutCreating() != nullptr
-                          && juce::Desktop::getInstance().isDarkModeActive();
-        theme = dark ? "Dark" : "Light";
+        theme = tq::Themes::isSystemDarkMode() ? "Dark" : "Light";
     }
     set (IDs::theme, theme);
 
@@ -414,19 +413,46 @@ juce::String KrAudioProcessor::makeStateText (const juce::var& document, const j
                                               bool withoutWindowScale) const
 {
     juce::ValueTree state (IDs::saveData);
-    state.setProperty (IDs::data, juce::JSON::toString (document, false, 15), nullptr);
+    state.setProperty (IDs::data, JsonText::write (document, false, 15), nullptr);
     state.setProperty (IDs::version, 1, nullptr);
 
     for (const auto& key : savedKeys)
         if (settings.hasProperty (key) && ! (withoutWindowScale && key == IDs::windowScale))
             state.setProperty (key, settings.getProperty (key), nullptr);
 
+    // The host's bypass switch travels with the host's state, never with a project file. Written
+    // only when on, so a state of an active instance reads as older versions wrote it.
+    if (! withoutWindowScale && bypass->get())
+        state.setProperty (IDs::bypass, true, nullptr);
+
     return state.isValid() ? state.toXmlString() : juce::String();
 }
 
-void KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
+bool KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
 {
-    const auto state = parseSaveData (text); // linear in the text's length, unlike the framework's reader
+    return installState (parseSaveData (text), text, docFolder); // linear in the text's length, unlike the framework's reader
+}
+
+bool KrAudioProcessor::installState (const juce::ValueTree& state, const juce::String& text, const juce::String& docFolder)
+{
+    // All or nothing: the settings of a refused state would point the current document's boxes at
+    // another project's folder, and the next save would write it under that project's name.
+    juce::var document;
+    juce::Result result = juce::Result::ok();
+    if (! state.isValid())
+        result = juce::Result::fail ("the state is not readable");
+    else if (state.hasProperty (IDs::data))
+        // Box values index tables everywhere: only a document the normaliser accepts becomes live.
+        result = LaunchpadData::parse (state.getProperty (IDs::data).toString(), document);
+
+    if (result.failed())
+    {
+        // An empty state is no damage: a host may hand one to a fresh instance.
+        if (text.trim().isNotEmpty())
+            alert ("Error loading project", "The project data is damaged and was not loaded: " + result.getErrorMessage());
+        initModules(); // the current project's boxes load as after any restore
+        return false;
+    }
 
     auto& s = context->settings;
     s.setProperty (IDs::projectNotes, "You can add your project notes here.", nullptr);
@@ -436,17 +462,13 @@ void KrAudioProcessor::restoreState (const juce::String& text, const juce::Strin
             s.setProperty (key, state.getProperty (key), nullptr);
 
     if (state.hasProperty (IDs::data))
-    {
-        // Box values index tables everywhere: only a document the normaliser accepts becomes live.
-        const auto result = LaunchpadData::parse (state.getProperty (IDs::data).toString(), context->project);
-        if (result.failed())
-            alert ("Error loading project", "The project data is damaged and was not loaded: " + result.getErrorMessage());
-    }
+        context->project = document;
 
     if ((bool) s.getProperty (IDs::relativePaths, false) && docFolder.isNotEmpty())
         s.setProperty (IDs::docFolder, docFolder, nullptr);
 
     initModules();
+    return true;
 }
 
 void KrAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -493,13 +515,21 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
         docFolder = project.getParentDirectory().getFullPathName();
     }
 
-    restoreState (text, docFolder);
+    const auto state = parseSaveData (text);
+    const bool accepted = installState (state, text, docFolder);
     loopPlayer->refreshBoxes(); // the audio thread's copy of the loop boxes follows the new document
-    context->projectFilePath = opened ? project.getFullPathName() : juce::String();
 
-    // The name of the file opened, not the one its text was saved under (it may have been renamed).
-    if (opened)
-        s.setProperty (IDs::fileName, project.getFileName(), nullptr);
+    if (accepted)
+    {
+        context->projectFilePath = opened ? project.getFullPathName() : juce::String();
+
+        // A state without the attribute comes from an active instance or an older version.
+        *bypass = (bool) state.getProperty (IDs::bypass, false);
+
+        // The name of the file opened, not the one its text was saved under (it may have been renamed).
+        if (opened)
+            s.setProperty (IDs::fileName, project.getFileName(), nullptr);
+    }
 
     const auto fileName = s[IDs::fileName].toString();
     const int dot = fileName.lastIndexOfChar ('.');

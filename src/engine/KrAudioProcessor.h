@@ -98,14 +98,15 @@ public:
     // project export passes copies that differ from the live project.
     juce::String makeStateText (const juce::var& document, const juce::ValueTree& settings, bool withoutWindowScale) const;
 
-    // Installs a state text: the saved keys into the settings, the document into the Context (after
-    // it passed the document normaliser; a document that does not is refused, the current one stays
-    // and `alert` says so), then waits for the audio device and loads every box. docFolder is the
-    // folder of the project file the text came from, or empty.
-    void restoreState (const juce::String& text, const juce::String& docFolder);
+    // Installs a state text: the saved keys into the settings, the document into the Context, both
+    // or neither: a text that is not XML, or whose document the normaliser refuses, changes nothing
+    // and `alert` says so. Then waits for the audio device and loads every box. docFolder is the
+    // folder of the project file the text came from, or empty. True when the state was installed.
+    bool restoreState (const juce::String& text, const juce::String& docFolder);
 
     // What setStateInformation does with the text it read: with a ".vbk" among the standalone
     // program's command-line arguments, that project replaces the text. The plug-in passes none.
+    // An installed state also sets the Bypass parameter (its "bypass" attribute; absent is off).
     void restoreSavedState (juce::String text, const juce::StringArray& commandLineArguments);
 
     // Recomputes the Context's trackAudible from the solo and mute keys of the settings.
@@ -200,6 +201,11 @@ private:
     void onConversionDone();
     void promptAudioDeviceError();
     void readHostPosition();
+
+    // restoreState's work on a parsed state (text is what it came from): installs the settings and
+    // the document together, or, when the document is refused, nothing (with the error alert).
+    // Either way the boxes then load. True when the state was installed.
+    bool installState (const juce::ValueTree& state, const juce::String& text, const juce::String& docFolder);
 
     // Owned one-shot timers instead of posted callbacks: none of them outlives the processor, so a
     // host that creates and destroys instances while one waits is never called back.

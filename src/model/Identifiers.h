@@ -134,6 +134,7 @@ namespace IDs
     // The saveData tree
     inline const juce::Identifier data { "data" };
     inline const juce::Identifier version { "version" };
+    inline const juce::Identifier bypass { "bypass" }; // host states only, and only when bypassed
 
     // The project document
     inline const juce::Identifier name { "name" };

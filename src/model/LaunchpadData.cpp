@@ -1,5 +1,6 @@
 #include "model/LaunchpadData.h"
 #include "model/Identifiers.h"
+#include "model/JsonText.h"
 #include <cmath>
 #include <optional>
 
@@ -358,7 +359,7 @@ juce::Result normalise (juce::var& document)
 juce::Result parse (const juce::String& jsonText, juce::var& document)
 {
     juce::var parsed;
-    const auto parseResult = juce::JSON::parse (jsonText, parsed);
+    const auto parseResult = JsonText::parse (jsonText, parsed);
     if (parseResult.failed())
         return juce::Result::fail ("The project data is not valid JSON: " + parseResult.getErrorMessage());
 
@@ -401,7 +402,13 @@ namespace
 
 bool isAbsoluteFilePath (const juce::String& path)
 {
-    return ! path.startsWithChar ('.') && (path.startsWithChar ('/') || path.containsChar (':'));
+    const auto first = path[0];
+    if (first == '/' || first == '\\' || first == '~')
+        return true;
+    // A drive: "C:\" or "C:/". "C:kick.wav" names a file relative to a drive's current folder, and
+    // a colon anywhere else is part of a name ("12:30 take.wav").
+    const bool driveLetter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    return driveLetter && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
 }
 
 juce::String resolveFilePath (const juce::String& path, const juce::String& docFolder)

@@ -82,9 +82,10 @@ juce::Result normalise (juce::var& document);
 juce::Result parse (const juce::String& jsonText, juce::var& document);
 
 // --- Sample file paths -----------------------------------------------------------------------------
-// How a stored path counts: absolute when it does not start with '.' and either starts with '/' or
-// holds ':' (a drive letter of a Windows-made project); everything else is relative to the
-// project's folder. Both '/' and '\' separate folders in a relative path.
+// How a stored path counts: absolute when it starts with '/' or '~' (this system's paths; a '\' in
+// that place is a Windows-made path from the root or a network path), or with a drive letter
+// followed by ":\" or ":/" (a Windows-made project). Everything else, "12:30 take.wav" and
+// "C:kick.wav" included, is relative to the project's folder. Both '/' and '\' separate folders.
 bool isAbsoluteFilePath (const juce::String& path);
 
 // The full path a stored sample path stands for: an absolute path as it is, a relative one resolved

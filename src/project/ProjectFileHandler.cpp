@@ -480,14 +480,24 @@ void ProjectFileHandler::loadProjectText()
     stripSignature (projectText);
 
     const auto folder = juce::File (filePath).getParentDirectory().getFullPathName();
+    const auto previousFolder = s[IDs::docFolder];
     if (folder != projectFolder)
         s.setProperty (IDs::docFolder, folder, nullptr);
 
     // The user committed to this project: only now does the old one's audio go.
     unloadAllSamples();
-    processor->restoreState (projectText, folder);
+    const bool accepted = processor->restoreState (projectText, folder);
     processor->getLoopPlayer().refreshBoxes();
     processor->updateTrackAudible();
+    if (! accepted)
+    {
+        // A refused project changes nothing (the processor has said why): the current project keeps
+        // its folder, name and file, and its boxes load again.
+        s.setProperty (IDs::docFolder, previousFolder, nullptr);
+        c.modalBus.emit (ModalTypes::refreshViews, {});
+        startTimer (100);
+        return;
+    }
 
     if (getText (IDs::fileName) != projectFileName)
         s.setProperty (IDs::fileName, projectFileName, nullptr);

@@ -5,3 +5,19 @@
 // Registers every format the program reads: WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3 through
 // JUCE, and ".caf" through libsndfile.
 void registerAudioFormats (juce::AudioFormatManager& formats);
+
+// The frames a reader can really deliver from a file of fileBytes bytes: the length its header
+// claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its
+// header, and a crafted one may claim anything: buffers are sized from this, never from the header
+// alone, so memory follows the file's real content. Uncompressed WAV and AIFF hold a fixed number
+// of bytes per frame; a compressed format is allowed maxCompressedFramesPerByte (far beyond what any
+// codec reaches on real sound, digital silence aside).
+juce::int64 readableLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+
+constexpr juce::int64 maxCompressedFramesPerByte = 1024;
+
+// Sample rates a file may declare; others are damaged headers (a rate of 1 Hz would make the
+// resampling to the device rate ask for billions of frames).
+constexpr double minFileSampleRate = 1000.0;
+constexpr double maxFileSampleRate = 1536000.0;
+bool isPlausibleSampleRate (double sampleRate);

@@ -36,7 +36,7 @@ int findMarkedBpm (const juce::String& text, const BpmLimits& limits)
 
 int bpmFromName (const juce::String& path, int preferredBpm, const BpmLimits& limits)
 {
-    const auto name = normaliseSeparators (removeExtension (fileNameOf (path)) + "_").toLowerCase();
+    const auto name = toLowerCase (normaliseSeparators (removeExtension (fileNameOf (path)) + "_"));
 
     if (auto bpm = findMarkedBpm (name, limits))
         return bpm;

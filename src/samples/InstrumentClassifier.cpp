@@ -1,4 +1,5 @@
 #include "samples/InstrumentClassifier.h"
+#include "samples/SampleNameText.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -24,7 +25,7 @@ int classifyInstrument (const juce::String& original, bool hasTempo, bool hasKey
 {
     // Searched as UTF-8 bytes: every keyword is ASCII, and an ASCII byte never occurs inside the
     // encoding of another character, so byte matches are character matches.
-    const auto lowered = original.toLowerCase().toStdString();
+    const auto lowered = samplename::toLowerCase (original).toStdString();
     const std::string_view text (lowered);
 
     // Plain substring tests: "rid" matches ride and hybrid, "bell" matches cowbell. The order below

@@ -1,4 +1,5 @@
 #include "samples/LoopDetection.h"
+#include "samples/SampleNameText.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ bool namesOneShot (const juce::String& path)
 
     const auto marks = [] (const juce::String& part)
     {
-        const auto lower = part.toLowerCase();
+        const auto lower = samplename::toLowerCase (part);
         return lower.contains ("oneshot") || lower.contains ("one-shot");
     };
     return marks (parts[parts.size() - 1]) || (parts.size() > 1 && marks (parts[parts.size() - 2]));

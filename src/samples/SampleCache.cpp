@@ -1,4 +1,5 @@
 #include "samples/SampleCache.h"
+#include "samples/AudioFormats.h"
 #include "samples/ConversionKey.h"
 #include "samples/ConversionRequest.h"
 
@@ -34,7 +35,7 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File
     if (original == nullptr)
         return nullptr;
     // The length the stretch gives the decoded source.
-    const juce::int64 expectedLength = (int) ((int) original->lengthInSamples * request.tempoRatio);
+    const juce::int64 expectedLength = (int) ((int) readableLength (*original, source.getSize()) * request.tempoRatio);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (auto stream = copy.createInputStream())

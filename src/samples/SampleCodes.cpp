@@ -1,4 +1,5 @@
 #include "samples/SampleCodes.h"
+#include "samples/SampleNameText.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <initializer_list>
@@ -160,12 +161,12 @@ int getKeyCode (const juce::String& keyName)
 
 int parseKeyName (const juce::String& text)
 {
-    const auto t = text.trim();
+    const auto t = samplename::trimWhitespace (text);
     if (t.isEmpty())
         return 0;
 
     // Only the minor mark counts beyond the root: "Am7" and "Amaj7" are both A major.
-    const auto lower = t.toLowerCase();
+    const auto lower = samplename::toLowerCase (t);
     const bool minor = lower.contains ("min") || lower.endsWithChar ('m');
 
     const bool accidental = t.length() >= 2 && (t[1] == '#' || t[1] == 'b');

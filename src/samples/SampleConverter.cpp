@@ -48,7 +48,7 @@ void SampleConverter::timeStretch (juce::AudioBuffer<float>& audio, double sampl
     if (! ConversionRequest::isUsableFactor (ratio))
         return;
     status();
-    audio = TimeStretcher::stretch (audio, sampleRate, ratio, semitones, engine);
+    audio = TimeStretcher::stretch (audio, sampleRate, ratio, semitones, engine, shouldStop);
     applyStretchFades (audio, fadeLengthFor (deviceRate));
 }
 

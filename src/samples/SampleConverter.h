@@ -18,6 +18,10 @@ public:
 
     TimeStretcher::Engine engine = TimeStretcher::Engine::finer;
 
+    // Asked between pieces of the time-stretch: true abandons it (the audio is then incomplete and
+    // the caller, which asked, discards it).
+    TimeStretcher::StopTest shouldStop;
+
     // Stretches audio to (int) (length * ratio) samples and shifts its pitch by semitones, then
     // fades both ends over 10 ms of the device rate. A ratio of 0 or less leaves audio as it is.
     void timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,

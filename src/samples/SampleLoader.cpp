@@ -23,15 +23,6 @@ bool isSampleOrLoop (int type)
     return type == sampleType || type == loopType;
 }
 
-// An absolute path as stored by either system: "/..." or a drive path "X:/..." (after the caller
-// turned backslashes into slashes); "samples/kick.wav" and "C:kick.wav" are relative.
-bool isAbsoluteLoadPath (const juce::String& path)
-{
-    if (path.startsWithChar ('/'))
-        return true;
-    return path.length() > 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':' && path[2] == '/';
-}
-
 // Halves away from zero, like the C library's round.
 int roundHalfAway (double value)
 {
@@ -76,8 +67,10 @@ SampleLoader::SampleLoader (Context& c)
 SampleLoader::~SampleLoader()
 {
     stopLoading();
-    // A run that finished on its own may still be returning.
-    stopThread (10000);
+    // A run that finished on its own may still be returning, and one that outlived stopLoading's wait
+    // ends at its next stop test: waited for, never killed.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 //==============================================================================
@@ -161,16 +154,22 @@ void SampleLoader::stopLoading()
     if (! busy)
         return;
 
+    // Decoding and conversion test for a stop between pieces of work, so the run ends within a
+    // fraction of a second. The thread is never killed: it may hold the sample lock. Should it
+    // outlast the wait, it keeps the loader busy until its own end steps run.
     cancelRequested = true;
-    if (stopThread (10000))
-    {
-        onBpmDone = nullptr;
-        onLoopDone = nullptr;
-        // The stopped run could not reach the document to prune; the voices and buffers that no box
-        // uses are dropped here instead.
-        context->loaderRunning = false;
-        withDocument ([this] { context->pruneSampleVoices(); });
-    }
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (stopWaitMs))
+        return;
+
+    onBpmDone = nullptr;
+    onLoopDone = nullptr;
+    // The stopped run could not reach the document to prune; the voices and buffers that no box
+    // uses are dropped here instead.
+    context->loaderRunning = false;
+    withDocument ([this] { context->pruneSampleVoices(); });
+    // A stop concerns the job that was running: loads made later on other threads must not see it.
+    cancelRequested = false;
     busy = false;
 }
 
@@ -198,7 +197,16 @@ bool SampleLoader::shouldStop() const
 void SampleLoader::run()
 {
     context->loaderRunning = true;
-    runJob();
+    // Whatever happens inside a job, the loader returns to idle: an exception escaping here would
+    // end the thread silently and leave the loader busy for good.
+    try
+    {
+        runJob();
+    }
+    catch (...)
+    {
+        // Files fail one by one inside loadFileIntoBox; what reaches here ends the job early.
+    }
     runEndSteps();
 }
 
@@ -515,7 +523,7 @@ void SampleLoader::loadBox (const juce::var& box, bool reload)
 bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool reload)
 {
     path = path.replaceCharacter ('\\', '/');
-    if (! isAbsoluteLoadPath (path))
+    if (! LaunchpadData::isAbsoluteFilePath (path))
         return false;
 
     int index = -1;
@@ -550,7 +558,15 @@ bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::va
 
     if (index == -1)
     {
-        index = loadAudioFile (path, box, reload);
+        // A file that cannot be decoded (a failed allocation included) is an error on that file alone.
+        try
+        {
+            index = loadAudioFile (path, box, reload);
+        }
+        catch (...)
+        {
+            index = -1;
+        }
         if (index == -1)
             return false;
     }
@@ -608,7 +624,11 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     }
     if (reader == nullptr)
         reader.reset (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > INT_MAX)
+    if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
+        return -1;
+    // The header's length only once checked against the bytes the file holds.
+    const auto readable = readableLength (*reader, (fromCache ? cache.getSampleCacheFile (file, box) : file).getSize());
+    if (readable <= 0 || readable > INT_MAX)
         return -1;
     if (shouldStop())
         return -1;
@@ -621,7 +641,7 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
 
     buffer.filePath = path;
     buffer.sampleRate = reader->sampleRate;
-    const int length = (int) reader->lengthInSamples;
+    const int length = (int) readable;
     buffer.audio.setSize (buffer.numChannels, length);
     // Read in pieces so that a stop request does not wait for a long file to be decoded.
     for (int start = 0; start < length; start += decodeChunk)
@@ -640,6 +660,7 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
 
     SampleConverter converter;
     converter.onStatus = [this] (const juce::String& text) { setStatusText (text); };
+    converter.shouldStop = [this] { return shouldStop(); };
 
     if (! fromCache && convertible)
     {
@@ -831,12 +852,16 @@ SampleBuffer SampleLoader::readSampleInfo (const juce::String& path)
     if (info.filePath.isEmpty() || ! juce::File::isAbsolutePath (info.filePath) || ! juce::File (info.filePath).existsAsFile())
         return info;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (info.filePath)));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    const juce::File file (info.filePath);
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
+        return info;
+    const auto readable = readableLength (*reader, file.getSize());
+    if (readable <= 0)
         return info;
     info.numChannels = (int) reader->numChannels;
     info.sampleRate = reader->sampleRate;
-    info.length = (juce::uint32) juce::jmin (reader->lengthInSamples, (juce::int64) INT_MAX);
+    info.length = (juce::uint32) juce::jmin (readable, (juce::int64) INT_MAX);
     info.duration = info.sampleRate > 0.0 ? info.length / info.sampleRate : 0.0;
     takeFileMetadata (reader->metadataValues, info);
     return info;

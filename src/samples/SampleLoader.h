@@ -55,8 +55,11 @@ public:
                                std::function<void (SampleFile, juce::Array<int>)> onDone);
     bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone);
 
-    // Asks a running job to stop and waits up to 10 s for the thread; nothing when idle.
+    // Asks a running job to stop and waits up to stopWaitMs for the thread; nothing when idle. A job
+    // stops within about 100 ms; the thread is never killed, and one that outlasts the wait keeps
+    // the loader busy until it ends on its own.
     void stopLoading();
+    static constexpr int stopWaitMs = 10000;
     void finishJob();
 
     // The calling thread was asked to exit, or the running job to stop.

@@ -1,6 +1,7 @@
 #include "samples/SampleMetadata.h"
 
 #include "model/Identifiers.h"
+#include "model/JsonText.h"
 #include "model/LaunchpadData.h"
 #include "samples/AudioFormats.h"
 #include "samples/SampleCodes.h"
@@ -105,7 +106,7 @@ juce::var makeMetadataObject (const juce::var& box, bool isLoop)
 
 juce::String makeMetadataJson (const juce::var& box, bool isLoop)
 {
-    return juce::JSON::toString (makeMetadataObject (box, isLoop), true);
+    return JsonText::write (makeMetadataObject (box, isLoop), true);
 }
 
 juce::StringPairArray makeWavMetadata (const juce::var& box, bool isLoop, const juce::String& description)
@@ -224,8 +225,10 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
     }
     stream.release(); // the writer owns it now
 
-    // Integer samples pass through unchanged, so tagging never degrades the audio.
-    const bool written = writer->writeFromAudioReader (*reader, 0, -1);
+    // Integer samples pass through unchanged, so tagging never degrades the audio. A streamed file's
+    // placeholder length would copy gigabytes of silence: only what the file holds is copied.
+    const auto length = readableLength (*reader, file.getSize());
+    const bool written = length > 0 && writer->writeFromAudioReader (*reader, 0, length);
     writer.reset(); // finishes the file and closes the stream, which notes whether every byte went out
     if (! written || ! streamOk)
         return removeTemp ("Failed to write audio data");
@@ -234,7 +237,7 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
     // re-encode the file for nothing.
     {
         std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (tempFile));
-        if (check == nullptr || check->lengthInSamples != reader->lengthInSamples
+        if (check == nullptr || check->lengthInSamples != length
             || check->numChannels != reader->numChannels)
             return removeTemp ("Failed to write audio data");
         if (readFileMetadata (check->metadataValues).description != description)
@@ -253,7 +256,7 @@ juce::var parseMetadataJson (const juce::String& text, int outOfRangeIndex)
     if (! startsWithObject (text))
         return {};
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
+    if (JsonText::parse (text, parsed).failed())
         return {};
     auto* source = parsed.getDynamicObject();
     if (source == nullptr)

@@ -53,7 +53,7 @@ juce::String SampleNameParser::removeWords (const juce::String& text, const juce
 
     // Plurals first, so "kicks" does not leave a stray "s" behind.
     for (auto& word : words)
-        result = result.replace (word + "s", "", true).replace (word + "es", "", true).replace (word, "", true);
+        result = replaceIgnoringCase (replaceIgnoringCase (replaceIgnoringCase (result, word + "s", {}), word + "es", {}), word, {});
 
     result = foldDoubleUnderscores (result, 2);
     return result.endsWithChar ('_') ? result.dropLastCharacters (1) : result;
@@ -111,7 +111,7 @@ static juce::String separateLettersFromDigits (const juce::String& text)
 
 static juce::String trimUnderscoresAndSpace (const juce::String& text)
 {
-    return text.trimCharactersAtStart ("_").trimCharactersAtEnd ("_").trim();
+    return trimWhitespace (text.trimCharactersAtStart ("_").trimCharactersAtEnd ("_"));
 }
 
 juce::String SampleNameParser::cleanWords (const juce::String& text, int tempo) const
@@ -122,7 +122,7 @@ juce::String SampleNameParser::cleanWords (const juce::String& text, int tempo) 
     if (tempo != 0 && text.contains (tempoDigits))
     {
         // The tempo and its unit go; the rest keeps its spelling.
-        result = text.replace (tempoDigits, "", true).replace ("bpm", "", true);
+        result = replaceIgnoringCase (text.replace (tempoDigits, {}), "bpm", {});
     }
     else
     {
@@ -140,7 +140,7 @@ juce::String SampleNameParser::cleanWords (const juce::String& text, int tempo) 
     result = result.replaceCharacters (" -", "__");
 
     for (auto* word : { "loops", "loop", "media", "oneshot", "various" })
-        result = result.replace (word, "", true);
+        result = replaceIgnoringCase (result, word, {});
 
     result = foldDoubleUnderscores (result, 3);
 
@@ -223,7 +223,7 @@ SampleNameInfo SampleNameParser::analyse (const juce::String& path, int preferre
     info.bpm = nameBpm;
 
     if (nameBpm == 0 && base.containsChar ('.'))
-        info.bpm = findMarkedBpm (normaliseSeparators (base.replace (".", "_")).toLowerCase(), limits);
+        info.bpm = findMarkedBpm (toLowerCase (normaliseSeparators (base.replace (".", "_"))), limits);
 
     // Key: of two key names in the name the longer wins (Am7 over A).
     auto keyText = findKeyName (work);
@@ -294,7 +294,7 @@ SampleNameInfo SampleNameParser::analyse (const juce::String& path, int preferre
         text << word.substring (0, 4) << ' ';
 
     const auto numberText = label.number != "0" ? " " + label.number : juce::String();
-    info.label = text.substring (0, juce::jmax (0, maxLabelLength - numberText.length())).trim() + numberText;
+    info.label = trimWhitespace (text.substring (0, juce::jmax (0, maxLabelLength - numberText.length()))) + numberText;
 
     info.instrumentClass = cls;
     info.color = classColor (cls);

@@ -45,8 +45,26 @@ juce::StringArray folderNames (const juce::String& path);
 // with no folder gives the empty text.
 juce::String parentFolderText (const juce::String& path);
 
-// Whether "loop" or "loops" stands as a whole word, in any case, with "-", "_" and "." as spaces.
+// Whether "loop" or "loops" stands as a whole word, in any case, with "-", "_" and "." as spaces:
+// neither preceded nor followed by a letter, a digit or a combining mark of any script ("loopé" is
+// not the word).
 bool hasLoopWord (const juce::String& text);
+
+// Letters, digits, white space and case by Unicode's rules, the same under every locale. The C
+// library's character functions, and JUCE's, which call them, follow the process's locale, which
+// a host may set: under "C" an "é" is no letter and an "É" has no lower case. These read a fixed
+// UTF-8 character table instead.
+bool isLetterOrDigit (juce::juce_wchar c) noexcept;   // combining marks count with the letter they mark
+bool isWhitespace (juce::juce_wchar c) noexcept;
+juce::juce_wchar toLower (juce::juce_wchar c) noexcept;
+juce::String toLowerCase (const juce::String& text);
+
+// The text with every occurrence of word, in any case (compared lower-cased), replaced by
+// replacement; one left-to-right pass that resumes after each replacement.
+juce::String replaceIgnoringCase (const juce::String& text, const juce::String& word, const juce::String& replacement);
+
+// The text without white space at either end.
+juce::String trimWhitespace (const juce::String& text);
 
 // Replaces "__" by "_" in the given number of left-to-right passes; each pass resumes after what it
 // inserted, so one pass halves a run rather than folding it whole.

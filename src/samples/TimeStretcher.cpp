@@ -8,7 +8,8 @@ constexpr int blockSize = 4096;
 }
 
 juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>& input, double sampleRate,
-                                                 double ratio, double semitones, Engine engine)
+                                                 double ratio, double semitones, Engine engine,
+                                                 const StopTest& shouldStop)
 {
     jassert (ratio > 0.0);
     const int numChannels = input.getNumChannels();
@@ -35,16 +36,22 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
     std::vector<float*> out ((size_t) numChannels);
     juce::AudioBuffer<float> overflow (numChannels, blockSize);
 
+    auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
     // Rubber Band 3.1.2 misbehaves when "final" comes with an empty block, so it comes with the last real one.
+    // A long file takes seconds, so a stop request is looked at before every block.
     auto forEachBlock = [&] (auto&& call)
     {
         for (int pos = 0; pos < inLength; pos += blockSize)
         {
+            if (stopped())
+                return false;
             const int n = std::min (blockSize, inLength - pos);
             for (int c = 0; c < numChannels; ++c)
                 in[(size_t) c] = input.getReadPointer (c, pos);
             call (n, pos + n >= inLength);
         }
+        return true;
     };
 
     int written = 0;
@@ -65,12 +72,14 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
         }
     };
 
-    forEachBlock ([&] (int n, bool final) { stretcher.study (in.data(), (size_t) n, final); });
-    forEachBlock ([&] (int n, bool final)
-                  {
-                      stretcher.process (in.data(), (size_t) n, final);
-                      drain();
-                  });
+    if (! forEachBlock ([&] (int n, bool final) { stretcher.study (in.data(), (size_t) n, final); }))
+        return output;
+    if (! forEachBlock ([&] (int n, bool final)
+                        {
+                            stretcher.process (in.data(), (size_t) n, final);
+                            drain();
+                        }))
+        return output;
     drain();
     return output; // anything the library gave short of outLength stays silent
 }

@@ -219,7 +219,9 @@ TEST_F (LibraryFixture, MakeVariantName)
 
 TEST_F (LibraryFixture, UserBeatsSurviveANewLibraryAndADamagedFileIsReported)
 {
-    add (R"({"y": "Mine", "c": "2", "b": "Verse 1", "g": [{"n": 38, "d": [100]}]})");
+    // A name beyond the Basic Multilingual Plane, with a combining mark and CJK, comes back as written.
+    const auto mineName = juce::String::fromUTF8 ("Mine \xf0\x9f\xa5\x81 e\xcc\x81 \xe9\xbc\x93");
+    add (R"({"y": ")" + mineName + R"(", "c": "2", "b": "Verse 1", "g": [{"n": 38, "d": [100]}]})");
     add (R"({"y": "Other", "c": "9", "g": []})");
     const auto file = library->getUserFile();
     ASSERT_TRUE (file.existsAsFile());
@@ -228,7 +230,7 @@ TEST_F (LibraryFixture, UserBeatsSurviveANewLibraryAndADamagedFileIsReported)
 
     reopen();
     ASSERT_EQ (library->getBeats().size(), 104);
-    const int mine = idOfVariant ("Mine", "Verse 1");
+    const int mine = idOfVariant (mineName, "Verse 1");
     EXPECT_GE (mine, 102);
     EXPECT_EQ (library->findBeat (mine)[IDs::c].toString(), "2");
     EXPECT_EQ (library->getBeatsByCollectionId ("9").size(), 1);

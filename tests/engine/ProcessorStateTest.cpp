@@ -125,30 +125,35 @@ TEST (ProcessorState, RelativePathsAreWrittenRelativeAndStayRelative)
                moved.get().getChildFile ("audio/kick.wav").getFullPathName());
 }
 
-TEST (ProcessorState, DamagedStatesKeepTheCurrentDocument)
+// A state is installed whole or not at all: a refused document takes its project's settings with
+// it, or the current boxes would resolve against another project's folder and be saved under its name.
+TEST (ProcessorState, DamagedStatesChangeNothing)
 {
     struct Case
     {
         const char* name;
         juce::String text;
-        bool documentKept;
-        bool alerted;
+        bool refused;
     };
     const auto wrap = [] (const juce::String& data)
     {
         juce::ValueTree t ("saveData");
         t.setProperty ("data", data, nullptr);
+        t.setProperty ("fileName", "Other.vbk", nullptr);
+        t.setProperty ("docFolder", "/elsewhere/other", nullptr);
+        t.setProperty ("bpm", 87.0, nullptr);
+        t.setProperty ("relativePaths", true, nullptr);
         t.setProperty ("launchpadType", 3, nullptr);
         return t.toXmlString();
     };
     const Case cases[] = {
-        { "not XML", "this is { not xml", true, false },
-        { "data not JSON", wrap ("{\"pages\": [[{\"type\": 5"), true, true },
-        { "data an empty array", wrap ("[]"), true, true },
-        { "data without pages", wrap ("{\"name\": \"x\"}"), true, true },
+        { "not XML", "this is { not xml", true },
+        { "data not JSON", wrap ("{\"pages\": [[{\"type\": 5"), true },
+        { "data an empty array", wrap ("[]"), true },
+        { "data without pages", wrap ("{\"name\": \"x\"}"), true },
         { "one short page, values out of range",
           wrap (R"({"pages": [[{"type": 5, "color": 99, "out": 40, "id": 9999, "filePath": "/a.wav"}]], "timeline": []})"),
-          false, false },
+          false },
     };
 
     for (const auto& c : cases)
@@ -156,16 +161,23 @@ TEST (ProcessorState, DamagedStatesKeepTheCurrentDocument)
         ProcessorUnderTest p;
         p.context().getBoxVar (2) = vbtest::box (R"({"type": 1, "no": 60, "name": "Marker"})");
         p.settings().setProperty (IDs::projectNotes, "notes", nullptr);
+        p.settings().setProperty (IDs::fileName, "Mine.vbk", nullptr);
+        p.settings().setProperty (IDs::docFolder, "/home/me/mine", nullptr);
+        p.settings().setProperty (IDs::bpm, 120.0, nullptr);
         const auto before = documentText (p.context());
         juce::StringArray alerts;
         p->alert = [&] (juce::String title, juce::String message) { alerts.add (title + ": " + message); };
 
         setState (*p, c.text);
 
-        EXPECT_EQ (p.settings()[IDs::projectNotes].toString(), "You can add your project notes here.") << c.name;
-        EXPECT_EQ (documentText (p.context()) == before, c.documentKept) << c.name;
-        EXPECT_EQ (alerts.size(), c.alerted ? 1 : 0) << c.name << " " << alerts.joinIntoString ("|");
-        if (! c.documentKept)
+        EXPECT_EQ (p.settings()[IDs::projectNotes].toString(), c.refused ? "notes" : "You can add your project notes here.") << c.name;
+        EXPECT_EQ (documentText (p.context()) == before, c.refused) << c.name;
+        EXPECT_EQ (alerts.size(), c.refused ? 1 : 0) << c.name << " " << alerts.joinIntoString ("|");
+        EXPECT_EQ (p.settings()[IDs::fileName].toString(), c.refused ? "Mine.vbk" : "Other.vbk") << c.name;
+        EXPECT_EQ (p.settings()[IDs::docFolder].toString(), c.refused ? "/home/me/mine" : "/elsewhere/other") << c.name;
+        EXPECT_EQ ((double) p.settings()[IDs::bpm], c.refused ? 120.0 : 87.0) << c.name;
+        EXPECT_EQ ((bool) p.settings()[IDs::relativePaths], ! c.refused) << c.name;
+        if (! c.refused)
         {
             // Completed to 8 pages of 64 and clamped: every reader may index it.
             const auto& b = p.context().getBoxVar (1);
@@ -175,10 +187,48 @@ TEST (ProcessorState, DamagedStatesKeepTheCurrentDocument)
             EXPECT_EQ ((int) p.context().getBoxVar (512)[IDs::type], 0);
             EXPECT_EQ (p.context().project[IDs::pages].size(), 8);
         }
-        const bool xml = c.text.startsWith ("<");
-        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], xml ? 3 : 1) << c.name;
+        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], c.refused ? 1 : 3) << c.name;
         EXPECT_EQ (p->getDeviceWaitCount(), 1) << "the wait for the device starts in any case";
     }
+
+    // An empty state (a host's fresh instance) is no damage: nothing changes and nothing is said.
+    ProcessorUnderTest p;
+    int alerts = 0;
+    p->alert = [&] (juce::String, juce::String) { ++alerts; };
+    p->setStateInformation (nullptr, 0);
+    EXPECT_EQ (alerts, 0);
+    EXPECT_EQ (p.settings()[IDs::projectNotes].toString(), "You can add your project notes here.");
+}
+
+// The Bypass parameter travels with the host's state as an extra attribute, written only while on:
+// older states and states of active instances lack it, and restore as not bypassed. Project files
+// never carry it.
+TEST (ProcessorState, BypassIsKeptWithTheHostsStateOnly)
+{
+    ProcessorUnderTest first;
+    auto* bypass = first->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_FALSE (stateText (*first).contains ("bypass"));
+
+    bypass->setValueNotifyingHost (1.0f);
+    const auto bypassed = stateText (*first);
+    EXPECT_EQ (juce::parseXML (bypassed)->getStringAttribute ("bypass"), "1");
+    juce::String projectText;
+    first->serializeState (projectText, true);
+    EXPECT_FALSE (projectText.contains ("bypass"));
+
+    ProcessorUnderTest second;
+    setState (*second, bypassed);
+    EXPECT_EQ (second->getBypassParameter()->getValue(), 1.0f);
+
+    bypass->setValueNotifyingHost (0.0f);
+    setState (*second, stateText (*first));
+    EXPECT_EQ (second->getBypassParameter()->getValue(), 0.0f);
+
+    // A refused state leaves the switch as it is.
+    second->getBypassParameter()->setValueNotifyingHost (1.0f);
+    setState (*second, "<saveData data=\"{broken\"/>");
+    EXPECT_EQ (second->getBypassParameter()->getValue(), 1.0f);
 }
 
 TEST (ProcessorState, RootElementOfAnotherNameIsRestored)

@@ -45,6 +45,28 @@ TEST (ProcessorTheme, FirstStartFollowsTheSystemMode)
     EXPECT_EQ (p.currentTheme->name, expected);
 }
 
+// Asking the desktop starts a process on Linux; a host scanning plug-ins builds many instances.
+TEST (ProcessorTheme, TheSystemModeIsAskedOncePerProcess)
+{
+    int asked = 0;
+    tq::Themes::setSystemModeProbe ([&asked] { ++asked; return true; });
+    for (int i = 0; i < 3; ++i)
+    {
+        vbtest::TempFolder home;
+        KrAudioProcessor p (home.get());
+        EXPECT_EQ (p.getContext().settings[IDs::theme].toString(), "Dark");
+    }
+    EXPECT_EQ (asked, 1);
+
+    // A stored theme needs no question at all.
+    tq::Themes::setSystemModeProbe ([&asked] { ++asked; return false; });
+    vbtest::TempFolder home;
+    writeConfigTheme (home, "Dark");
+    KrAudioProcessor p (home.get());
+    EXPECT_EQ (asked, 1);
+    tq::Themes::setSystemModeProbe (nullptr);
+}
+
 TEST (ProcessorTheme, SetThemeSwitchesStoresAndNotifies)
 {
     vbtest::TempFolder home;

@@ -22,7 +22,9 @@ TEST (FilePaths, WhichStoredPathsCountAsAbsolute)
     struct Case { const char* path; bool absolute; };
     const Case cases[] = {
         { "./a.wav", false }, { "a.wav", false }, { "..\\a.wav", false }, { "sub/a.wav", false },
-        { "/a.wav", true },   { "D:a.wav", true }, { "C:\\x\\a.wav", true }, { ".:odd", false },
+        { "/a.wav", true },   { "D:a.wav", false }, { "C:\\x\\a.wav", true }, { ".:odd", false },
+        { "c:/x/a.wav", true }, { "~/a.wav", true }, { "\\\\server\\a.wav", true },
+        { "12:30 take.wav", false }, { "sub/12:30 take.wav", false }, { "1:/a.wav", false }, { "", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (isAbsoluteFilePath (c.path), c.absolute) << c.path;
@@ -112,4 +114,22 @@ TEST (FilePaths, PassesRefuseAFolderTheyCannotUse)
         EXPECT_EQ (pathOf (context, 1), "/x/a.wav");
         EXPECT_EQ (pathOf (context, 2), "..\\b.wav");
     }
+}
+
+TEST (FilePaths, ANameWithAColonStaysRelativeToTheProjectFolder)
+{
+    vbtest::TempFolder temp;
+    const auto folder = temp / "project";
+    const auto take = folder.getChildFile ("takes/12:30 take.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+
+    Context context (temp.get());
+    context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+    setBox (context, 1, R"({"type": 5, "filePath": "takes/12:30 take.wav"})");
+
+    ASSERT_TRUE (context.makeFilePathsAbsolute());
+    EXPECT_EQ (pathOf (context, 1), take.getFullPathName());
+    ASSERT_TRUE (context.makeFilePathsRelative());
+    EXPECT_EQ (pathOf (context, 1), "takes/12:30 take.wav");
+    EXPECT_EQ (resolveFilePath ("takes/12:30 take.wav", folder.getFullPathName()), take.getFullPathName());
 }

@@ -261,12 +261,18 @@ TEST (PluginHost, HostSetStateRestoresInAFreshInstance)
     ASSERT_TRUE (waitForStartupLoad (*second));
     EXPECT_EQ (processorStateText (*second), saved);
 
-    // A damaged state leaves the instance as it was.
-    const auto damaged = hostStateFor ("<saveData launchpadType=\"2\" data=\"{not json\"/>");
+    // A damaged document with valid settings leaves the instance as it was: the settings belong to
+    // the refused project and go with it.
+    const auto damaged = hostStateFor ("<saveData launchpadType=\"2\" fileName=\"Other.vbk\" docFolder=\"/elsewhere\""
+                                       " bpm=\"87\" relativePaths=\"1\" data=\"{not json\"/>");
     second->setStateInformation (damaged.getData(), (int) damaged.getSize());
     const auto after = juce::parseXML (processorStateText (*second));
     ASSERT_NE (after, nullptr);
-    EXPECT_EQ (after->getIntAttribute ("launchpadType"), 2);
+    EXPECT_EQ (after->getIntAttribute ("launchpadType"), 3);
+    EXPECT_EQ (after->getDoubleAttribute ("bpm"), 124.0);
+    EXPECT_EQ (after->getStringAttribute ("fileName"), xml->getStringAttribute ("fileName"));
+    EXPECT_EQ (after->getStringAttribute ("docFolder"), xml->getStringAttribute ("docFolder"));
+    EXPECT_FALSE (after->getBoolAttribute ("relativePaths"));
     EXPECT_EQ (after->getStringAttribute ("data"), xml->getStringAttribute ("data"));
 }
 
@@ -355,6 +361,158 @@ TEST (PluginHost, StateRoundTripsThroughAFreshInstance)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_EQ (saved, again);
+}
+
+namespace
+{
+// A prepared instance with every bus on, as a host plays it.
+std::unique_ptr<juce::AudioPluginInstance> preparedInstance (Host& host, double rate)
+{
+    auto p = host.create (rate, 256);
+    if (p == nullptr)
+        return nullptr;
+    p->enableAllBuses();
+    p->setRateAndBufferSizeDetails (rate, 256);
+    p->prepareToPlay (rate, 256);
+    return p;
+}
+
+// Restores a host state into a fresh prepared instance, expects box 1 to sound when pad 0 is pressed
+// (its file found), and returns the state the instance then keeps, with its processor text.
+juce::MemoryBlock restorePlayAndSave (Host& host, const juce::MemoryBlock& state, double rate, juce::String& text)
+{
+    juce::MemoryBlock saved;
+    auto p = preparedInstance (host, rate);
+    EXPECT_NE (p, nullptr);
+    if (p == nullptr)
+        return saved;
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (pressPadUntilItSounds (*p, 10000).sounded) << "box 1 finds its file";
+    p->getStateInformation (saved);
+    text = processorStateText (*p);
+    p->releaseResources();
+    return saved;
+}
+
+juce::var documentOf (const juce::String& stateText)
+{
+    auto xml = juce::parseXML (stateText);
+    return xml == nullptr ? juce::var() : juce::JSON::parse (xml->getStringAttribute ("data"));
+}
+
+juce::File freshTempFolder (const juce::String& name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {});
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+// Names and paths with emoji, combining marks and CJK survive the host saving and restoring the
+// state, again and again; a document that an older version wrote (characters outside the Basic
+// Multilingual Plane as escaped surrogate pairs) reads correctly too.
+TEST (PluginHost, UnicodeNamesAndPathsSurviveTheStateRoundTrip)
+{
+    const auto root = freshTempFolder ("velbrook-unicode");
+    const auto folder = root.getChildFile (juce::String::fromUTF8 ("Drums \xf0\x9f\xa5\x81 \xe9\xbc\x93 e\xcc\x81"));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto wav = folder.getChildFile (juce::String::fromUTF8 ("Kick \xf0\xa0\x80\x8b.wav"));
+    writeWav (wav);
+    const auto path = wav.getFullPathName();
+    const auto name = juce::String::fromUTF8 ("Kick \xf0\x9f\xa5\x81 \xe4\xb8\xad");
+    const auto fileName = juce::String::fromUTF8 ("Song \xf0\x9f\x8e\xb8.vbk");
+
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", "{\"pages\": [[{\"type\": 5, \"name\": \"" + name + "\", \"id\": 1, \"out\": 2, \"filePath\": \""
+                                  + path + "\"}, {\"type\": 5, \"name\": " + juce::JSON::toString (name) + ", \"id\": 2, \"filePath\": "
+                                  + juce::JSON::toString (path) + "}]]}");
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("fileName", fileName);
+    xml.setAttribute ("launchpadType", 3); // pad 0 is note 81
+    const auto state = hostStateFor (xml.toString());
+
+    Host host;
+    juce::String text;
+    auto saved = restorePlayAndSave (host, state, 44100.0, text);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        saved = restorePlayAndSave (host, saved, 48000.0, text);
+        const auto document = documentOf (text);
+        for (int box : { 0, 1 })
+        {
+            EXPECT_EQ (document["pages"][0][box]["name"].toString(), name) << box;
+            EXPECT_EQ (document["pages"][0][box]["filePath"].toString(), path) << box;
+        }
+        EXPECT_EQ (juce::parseXML (text)->getStringAttribute ("fileName"), fileName);
+    }
+    root.deleteRecursively();
+}
+
+// In a project that stores relative paths, a file named "12:30 take.wav" is found in the project's
+// folder, before and after a state round trip, and its path stays relative.
+TEST (PluginHost, RelativePathsWithAColonLoadAfterTheStateRoundTrip)
+{
+    const auto folder = freshTempFolder ("velbrook-colon");
+    writeWav (folder.getChildFile ("12:30 take.wav"));
+
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", "{\"pages\": [[{\"type\": 5, \"name\": \"Take\", \"id\": 1, \"out\": 2, \"filePath\": \"12:30 take.wav\"}]]}");
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("docFolder", folder.getFullPathName());
+    xml.setAttribute ("relativePaths", 1);
+    xml.setAttribute ("launchpadType", 3);
+    const auto state = hostStateFor (xml.toString());
+
+    Host host;
+    juce::String text;
+    const auto saved = restorePlayAndSave (host, state, 44100.0, text);
+    restorePlayAndSave (host, saved, 44100.0, text);
+    EXPECT_EQ (documentOf (text)["pages"][0][0]["filePath"].toString(), "12:30 take.wav");
+    folder.deleteRecursively();
+}
+
+// A host that bypasses the instance, saves and reopens finds it bypassed; an active instance's state
+// (and any older one, which lacks the attribute) reopens active.
+TEST (PluginHost, BypassIsKeptWithTheState)
+{
+    Host host;
+    const auto saveWithBypass = [&host] (float value)
+    {
+        auto p = host.create (44100.0, 512);
+        EXPECT_NE (p, nullptr);
+        juce::MemoryBlock block;
+        if (p == nullptr)
+            return block;
+        p->getParameters()[0]->setValueNotifyingHost (value);
+        processBlocks (*p, 44100.0, 512, 2); // hands the change to the processor
+        p->getStateInformation (block);
+        return block;
+    };
+
+    const auto bypassed = saveWithBypass (1.0f);
+    const auto active = saveWithBypass (0.0f);
+    const auto older = hostStateFor (projectState (3));
+
+    auto p = host.create (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    auto* bypass = p->getParameters()[0];
+    ASSERT_EQ (bypass->getName (64), "Bypass");
+
+    p->setStateInformation (bypassed.getData(), (int) bypassed.getSize());
+    EXPECT_EQ (bypass->getValue(), 1.0f);
+    p->setStateInformation (active.getData(), (int) active.getSize());
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+
+    p->setStateInformation (bypassed.getData(), (int) bypassed.getSize());
+    p->setStateInformation (older.getData(), (int) older.getSize());
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+
+    // The bypassed state carries the switch in a fresh instance too.
+    auto fresh = host.create (44100.0, 512);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (bypassed.getData(), (int) bypassed.getSize());
+    EXPECT_EQ (fresh->getParameters()[0]->getValue(), 1.0f);
 }
 
 int main (int argc, char** argv)

@@ -171,6 +171,33 @@ TEST_F (LoaderJobs, ABoxSavedIntoItsFileComesBackTheSame)
     EXPECT_NE (bufferOf (9), nullptr);
 }
 
+TEST_F (LoaderJobs, AnyUnicodeNameSavedIntoAFileComesBackTheSame)
+{
+    // Emoji, combining marks, CJK (in and beyond the Basic Multilingual Plane), in the name and in
+    // the folder the file lives in.
+    const juce::String names[] = {
+        juce::String::fromUTF8 ("Drums \xf0\x9f\xa5\x81"),
+        juce::String::fromUTF8 ("Cafe\xcc\x81 \xc3\xa9"),
+        juce::String::fromUTF8 ("\xe9\xbc\x93 \xf0\xa0\x80\x8b"),
+    };
+    int boxNo = 20;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto file = audioFile (name + "/take.wav", 1.0);
+        ASSERT_EQ (writeSampleMetadata (file, vbtest::box ({ { "name", name }, { "color", 7 } }), false), "");
+
+        int calls = 0;
+        startLoopJob (boxNo, { file }, [&] (SampleFile) { ++calls; });
+        ASSERT_TRUE (waitUntilIdle());
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return calls > 0; }, 2000));
+        EXPECT_EQ (box (boxNo)[IDs::name].toString(), name);
+        EXPECT_EQ (box (boxNo)[IDs::filePath].toString(), file.getFullPathName());
+        EXPECT_NE (bufferOf (boxNo), nullptr);
+        ++boxNo;
+    }
+}
+
 TEST_F (LoaderJobs, ABoxWhoseFileWasNotPlacedKeepsItsOwnSound)
 {
     // The starting box holds a sample; the dropped file is too long and is not placed.

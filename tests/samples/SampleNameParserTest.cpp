@@ -2,6 +2,7 @@
 
 #include "samples/SampleNameParser.h"
 
+#include <clocale>
 #include <thread>
 
 namespace
@@ -332,4 +333,59 @@ TEST (SampleNameParser, TablesAreSharedAndOneParserServesManyThreads)
         t.join();
 
     EXPECT_EQ (mismatches.load(), 0);
+}
+
+// A host may set the process's locale; the analysis must not follow it. Letters, digits and case
+// are Unicode's: "loopé" is no "loop", and "KİCK" lower-cases to "kick".
+TEST (SampleNameParser, AnalysisFollowsUnicodeUnderEveryLocale)
+{
+    struct Case
+    {
+        const char* path;
+        bool loop;
+        int instrumentClass; // -1: not checked
+    };
+    const Case cases[] = {
+        { "C:\\Samples\\Kick_loop\xc3\xa9.wav", false, -1 },
+        { "C:\\Samples\\Kick_LOOP\xc3\x89.wav", false, -1 },
+        { "C:\\Samples\\Kick_loop.wav", true, -1 },
+        { "C:\\Samples\\Kick_\xe4\xb8\xadloop.wav", false, -1 },
+        { "C:\\Samples\\Kick_loop\xcc\x81.wav", false, -1 },        // a combining mark marks the p
+        { "C:\\Samples\\Kick_loop \xf0\x9f\xa5\x81.wav", true, -1 },  // an emoji is no letter
+        { "C:\\Samples\\K\xc4\xb0" "ck_01.wav", false, 3 },
+        { "/home/me/\xc3\x89" "chantillons/Snare_\xc3\x89T\xc3\x89.wav", false, -1 },
+    };
+
+    const std::string saved = std::setlocale (LC_ALL, nullptr);
+    const SampleNameParser parser;
+    std::vector<SampleNameInfo> underC;
+    for (const char* locale : { "C", "C.UTF-8" })
+    {
+        ASSERT_NE (std::setlocale (LC_ALL, locale), nullptr) << locale;
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE (juce::String (locale) + " " + juce::String::fromUTF8 (c.path));
+            const auto info = parser.analyse (juce::String::fromUTF8 (c.path), 120);
+            EXPECT_EQ (info.loop, c.loop);
+            if (c.instrumentClass >= 0)
+            {
+                EXPECT_EQ (info.instrumentClass, c.instrumentClass);
+            }
+            if (underC.size() < std::size (cases))
+            {
+                underC.push_back (info);
+                continue;
+            }
+            const auto& other = underC[i];
+            EXPECT_EQ (info.bpm, other.bpm);
+            EXPECT_EQ (info.instrumentClass, other.instrumentClass);
+            EXPECT_EQ (info.key, other.key);
+            EXPECT_EQ (info.label, other.label);
+            EXPECT_EQ (info.color, other.color);
+            EXPECT_EQ (info.icon, other.icon);
+            EXPECT_EQ (info.group, other.group);
+        }
+    }
+    std::setlocale (LC_ALL, saved.c_str());
 }

@@ -4,6 +4,7 @@
 #include "tqgui/themes/ThemeLight.h"
 
 #include <atomic>
+#include <functional>
 
 namespace tq
 {
@@ -51,6 +52,15 @@ public:
     // Makes current the theme whose name is exactly this text (case and blanks count) and returns
     // true; returns false and changes nothing when neither theme is so named.
     bool setThemeByName (const juce::String& themeName);
+
+    // Whether the desktop is in dark mode. On Linux asking runs a child process (about 10 ms), and
+    // hosts build an instance per plug-in scan, so the system is asked once per process and the
+    // answer kept. False, and nothing kept, while no message manager exists.
+    static bool isSystemDarkMode();
+
+    // Tests replace how the system is asked (null restores the desktop's own query); the next
+    // isSystemDarkMode asks again, through it.
+    static void setSystemModeProbe (std::function<bool()> probe);
 
     Themes (const Themes&) = delete;
     Themes& operator= (const Themes&) = delete;
