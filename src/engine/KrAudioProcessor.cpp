@@ -611,7 +611,9 @@ void KrAudioProcessor::syncWithHost (double nowMs)
         if (b > 0 && b != lastHostBpm)
         {
             lastHostBpm = b;
-            s.setProperty (IDs::bpm, b, nullptr);
+            // The project's tempo is a whole number: the loop clock and the tempo conversion both
+            // run at the host's tempo rounded to it, so converted loops keep time with the clock.
+            s.setProperty (IDs::bpm, LaunchpadData::projectTempo (b), nullptr);
             if (following && ! conversionRunning)
             {
                 autoConvertPending = true;
@@ -650,7 +652,7 @@ void KrAudioProcessor::syncWithHost (double nowMs)
 
 void KrAudioProcessor::convertTempoAllAsync()
 {
-    const int target = (int) (double) context->settings[IDs::bpm];
+    const int target = LaunchpadData::projectTempo (context->settings[IDs::bpm]);
     if (target < 40 || target > 200)
     {
         // Nothing can be converted to this tempo; a request left pending would keep the plug-in
@@ -703,7 +705,7 @@ void KrAudioProcessor::onConversionDone()
     context->modalBus.emit (ModalTypes::refreshViews, {});
 
     // The host may have moved its tempo while the loader converted: convert again to the new one.
-    const int now = (int) (double) context->settings[IDs::bpm];
+    const int now = LaunchpadData::projectTempo (context->settings[IDs::bpm]);
     if (now != conversionTarget && ! isStandalone && context->appSettings.autoConvertTempo)
     {
         autoConvertPending = true;

@@ -7,23 +7,26 @@
 
 // Runs on the message thread (or a thread holding the MessageManagerLock): it rebuilds the timeline
 // from the document and switches timelineActive for its duration. While it runs the live audio path
-// stands aside twice over: audioSuspended silences processBlock, and the timeline lock held
-// throughout makes the loop player's try-lock skip every block.
+// stands aside: audioSuspended silences processBlock, and the loop player's `process` finds it set
+// once it has the timeline lock. The render takes that lock block by block, so an audio block that
+// got past the flag just before the render began waits for one rendered block at most.
 juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
 {
     jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     context.audioSuspended = true;
-    const juce::ScopedLock tl (context.timelineLock);
+    // The clips are rebuilt before the range is measured, so that the length follows the document
+    // as it is now (and before the timeline lock: a rebuild never runs under it).
+    rebuildTimeline();
+
+    juce::ScopedLock tl (context.timelineLock);
+    rendering = true;
     if (blockSize <= 0)
     {
         blockSize = 512; // no device block yet: any size renders the same audio
         updateTiming();
     }
 
-    // The clips are rebuilt before the range is measured, so that the length follows the document
-    // as it is now.
-    rebuildTimeline();
     samplePlayer.stopAllSamples();
     clearGroupClips();
     context.nextSampleEvent = 0;
@@ -70,6 +73,9 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     int written = 0;
     while (position < endBeat && written < length)
     {
+        {
+            const juce::ScopedUnlock between (context.timelineLock);
+        }
         scratch.clear();
         renderBlock (0.0);
         samplePlayer.renderNextBlock (scratch);
@@ -92,6 +98,7 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     running = false;
     joined = false;
     timelineMode = wasActive;
+    rendering = false;
 
     auto& table = context.boxStateTable;
     for (auto& flag : table.flashing)
