@@ -168,6 +168,39 @@ TEST (ControllerLaunch, LaunchesAndStopsTakeTheFirstBarLineAfterThePress)
     }
 }
 
+// A beat pressed on the controller just before a bar line is handed to the message thread (its
+// pattern is decoded there), which here takes it only after the line: the beat still starts on
+// that line, joining its pattern in phase, instead of waiting a bar for the next one.
+TEST (ControllerLaunch, BeatPressedBeforeABarLineKeepsThatBarLine)
+{
+    ControllerRig rig (512);
+    rig.setLoop (0, 1, 0);
+    rig.setBox (3, R"({"type": 2, "group": 2, "data": {"s": 4, "g": [{"n": 36, "d": [100, 0, 100, 0, 100, 0, 100, 0]}]}})");
+    rig.context.launchpadBus.emit (LaunchpadEvent::boxesChanged, 0, (juce::uint8) 0, 0);
+    rig.click (0);
+
+    const int line = 512 + leadIn + 2 * barFrames;
+    rig.runUntilFrame ((line / 512 - 1) * 512);
+    rig.runBlock ({ { line % 512 - 1, { 0x90, padNote (3), 100 } } });
+    rig.runUntilFrame (rig.frames + 4 * 512); // the bar line passes before the message thread runs
+    vbtest::runMessageLoopUntil ([] { return false; }, 40);
+    const int handled = rig.frames;
+    rig.runUntilFrame (line + barFrames);
+
+    std::vector<int> hits;
+    for (const auto& n : rig.notesOut)
+        if (n.second.isNoteOn() && n.second.getChannel() == 9)
+            hits.push_back (n.first);
+    ASSERT_FALSE (hits.empty());
+    EXPECT_GE (hits.front(), handled);
+    EXPECT_LT (hits.front(), handled + 2 * 5513) << "not a bar late";
+    for (const int hit : hits)
+    {
+        const double steps = (hit - line) / 5512.5; // sixteenths at 120 bpm
+        EXPECT_NEAR (steps, std::round (steps), 1.0 / 5512.5 + 1.0e-9) << "a hit off the grid of that bar line at " << hit;
+    }
+}
+
 // Edits that announce nothing (no boxesChanged) reach the controller's presses within a tick of
 // the controller's timer: a controller press then does what a grid press does. The presses used to
 // read a copy of the page made at the last page change.
