@@ -363,9 +363,17 @@ void LoopPlayerProcessor::pressLoop (const LoopBox& box, int frame)
 void LoopPlayerProcessor::pressStop (int group, bool cancelQueued, int frame)
 {
     if (! running && ! hostPlaying)
-        stopGroupAtBar (group, cancelQueued);
+        stopGroup (group, cancelQueued);
     else
         addPress ({ Press::stop, {}, group, cancelQueued, frame });
+}
+
+void LoopPlayerProcessor::stopGroup (int group, bool cancelQueued)
+{
+    if (cancelQueued)
+        stopGroupLoop (group);
+    else
+        resetGroupSlot (group);
 }
 
 void LoopPlayerProcessor::addPress (const Press& press)
@@ -389,7 +397,7 @@ void LoopPlayerProcessor::applyPresses (double upToBeat)
         if (press.kind == Press::launch)
             queueLoop (press.box, 0.0, -1, -1);
         else
-            stopGroupAtBar (press.group, press.cancelQueued);
+            stopGroup (press.group, press.cancelQueued);
     }
     numPresses = kept;
 }
@@ -793,30 +801,25 @@ void LoopPlayerProcessor::setTempo (int tempo)
 
 void LoopPlayerProcessor::resetGroupSlot (int group)
 {
-    stopGroupAtBar (group, false);
+    if (group < 1 || group > numGroups)
+        return;
+    const juce::ScopedLock tl (context.timelineLock);
+    pendingSlots[(size_t) group - 1] = LoopSlot::reset (LoopSlot::stopping);
+    if (currentSlots[(size_t) group - 1].state == LoopSlot::start)
+        endAtBar (currentSlots[(size_t) group - 1].boxNo);
 }
 
 void LoopPlayerProcessor::stopGroupLoop (int group)
-{
-    stopGroupAtBar (group, true);
-}
-
-void LoopPlayerProcessor::stopGroupAtBar (int group, bool cancelQueued)
 {
     if (group < 1 || group > numGroups)
         return;
     const juce::ScopedLock tl (context.timelineLock);
     auto& p = pendingSlots[(size_t) group - 1];
     const auto& c = currentSlots[(size_t) group - 1];
-    if (! cancelQueued)
+    if (c.state == LoopSlot::start && p.state != LoopSlot::stopping)
         p = LoopSlot::reset (LoopSlot::stopping);
-    else
-    {
-        if (c.state == LoopSlot::start && p.state != LoopSlot::stopping)
-            p = LoopSlot::reset (LoopSlot::stopping);
-        if (p.state == LoopSlot::start)
-            p = LoopSlot::reset (LoopSlot::idle); // a queued start is cancelled
-    }
+    if (p.state == LoopSlot::start)
+        p = LoopSlot::reset (LoopSlot::idle); // a queued start is cancelled
     if (c.state == LoopSlot::start)
         endAtBar (c.boxNo);
 }

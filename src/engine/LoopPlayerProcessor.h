@@ -144,7 +144,7 @@ private:
     void rebuildBeforeStart();     // when the transport is about to start: message thread now, else posted
     void applyClips (int bar);
     void loopAround();
-    void stopGroupAtBar (int group, bool cancelQueued);
+    void stopGroup (int group, bool cancelQueued); // stopGroupLoop or resetGroupSlot
 
     struct Press
     {
