@@ -837,8 +837,11 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             // the note previews), then the lights follow the boxes every light period.
             controllerPanel->processBlock (midi);
             loopPlayer->process (buffer, 0.0, isStandalone ? nullptr : getPlayHead());
-            const BeatClock clock { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat,
-                                    loopPlayer->beatsPerBar };
+            BeatClock clock;
+            {
+                const juce::ScopedLock tl (context->timelineLock); // the message thread may start or stop it
+                clock = { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat, loopPlayer->beatsPerBar };
+            }
             beatPlayer->process (buffer, midi, clock);
             break;
         }
