@@ -35,7 +35,7 @@ struct ControllerRig
     void set (const juce::Identifier& key, const juce::var& value) { context.settings.setProperty (key, value, nullptr); }
 
     // Box `pad` + 1 of page 0 from JSON; with a file, its audio is written and loaded into its voice.
-    void setBox (int pad, const juce::String& json, int outPair = 0, std::function<float (int)> audio = {}, int frames = 0)
+    void setBox (int pad, const juce::String& json, int outPair = 0, std::function<float (int)> audio = {}, int length = 0)
     {
         const int boxNo = pad + 1;
         auto& box = context.getBoxVar (boxNo);
@@ -43,7 +43,7 @@ struct ControllerRig
         if (audio)
         {
             const auto file = folder / ("box" + juce::String (boxNo) + ".wav");
-            ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 2, frames, [audio] (int, int f) { return audio (f); }, 32));
+            ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 2, length, [audio] (int, int f) { return audio (f); }, 32));
             box.getDynamicObject()->setProperty (IDs::filePath, file.getFullPathName());
             box.getDynamicObject()->setProperty (IDs::id, boxNo);
             vbtest::loadFileIntoBox (context, boxNo, file, outPair);
@@ -183,7 +183,7 @@ TEST (ControllerLaunch, BeatPressedBeforeABarLineKeepsThatBarLine)
     rig.runUntilFrame ((line / 512 - 1) * 512);
     rig.runBlock ({ { line % 512 - 1, { 0x90, padNote (3), 100 } } });
     rig.runUntilFrame (rig.frames + 4 * 512); // the bar line passes before the message thread runs
-    vbtest::runMessageLoopUntil ([] { return false; }, 40);
+    vbtest::runMessageLoopUntil ([] { return false; }, 300); // a few ticks of the controller's timer
     const int handled = rig.frames;
     rig.runUntilFrame (line + barFrames);
 
@@ -223,7 +223,7 @@ TEST (ControllerLaunch, ControllerPressesFollowEditsThatAnnounceNothing)
     sample->setProperty (IDs::choke, juce::Array<juce::var> { 7 });
     sample->setProperty (IDs::off, true);
     rig.context.getBoxVar (2).getDynamicObject()->setProperty (IDs::no, 61);
-    vbtest::runMessageLoopUntil ([] { return false; }, 50);
+    vbtest::runMessageLoopUntil ([] { return false; }, 300); // a few ticks of the controller's timer
 
     auto& samples = rig.p->getSamplePlayer();
     rig.runBlock ({ { 10, { 0x90, padNote (0), 100 } }, { 20, { 0x90, padNote (1), 100 } } });
