@@ -34,6 +34,10 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& ma
     lightState.onPageShown = [this] (const juce::var& page) { triggers.rebuild (page); };
     refreshTriggers();
     subscribeEvents();
+}
+
+void ControllerPanelProcessor::start()
+{
     startTimer (handOverIntervalMs);
 }
 

@@ -37,6 +37,11 @@ public:
                               SamplePlayerProcessor& samplePlayer, LoopPlayerProcessor& loopPlayer);
     ~ControllerPanelProcessor() override;
 
+    // Starts the timer that takes over the presses handed to the message thread and rebuilds the
+    // trigger table from the document: the owner calls it once the document is in place (the
+    // timer reads it, on the message thread, which in a plug-in is not the thread that builds it).
+    void start();
+
     // prepareToPlay: the light period in blocks for the device.
     void prepareToPlay (double sampleRate, int blockSize) noexcept;
 

@@ -117,6 +117,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     resetEditorCallbacks();
     readMirrors();
 
+    controllerPanel->start();
     startTimer (30);
     context->settings.addListener (this);
 }

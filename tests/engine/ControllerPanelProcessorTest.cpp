@@ -36,6 +36,7 @@ struct PanelFixture
         set (IDs::ctrlColor, 9);
         context.masterLevel = 100.0f;
         samplePlayer.prepareToPlay (rate, blockSize, 32);
+        panel.start();
     }
 
     bool playing (int boxNo) const { return samplePlayer.isSamplePlaying (boxNo); }
