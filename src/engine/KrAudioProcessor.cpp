@@ -6,6 +6,7 @@
 #include "engine/InstrumentPanelProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/PackSampler.h"
+#include "engine/SaveDataText.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
 #include "samples/SampleLoader.h"
@@ -418,9 +419,7 @@ void KrAudioProcessor::serializeState (juce::String& text, bool withoutWindowSca
 
 void KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
 {
-    juce::ValueTree state;
-    if (auto xml = juce::parseXML (text))
-        state = juce::ValueTree::fromXml (*xml);
+    const auto state = parseSaveData (text); // linear in the text's length, unlike the framework's reader
 
     auto& s = context->settings;
     s.setProperty (IDs::projectNotes, "You can add your project notes here.", nullptr);
@@ -489,6 +488,7 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
 
     restoreState (text, docFolder);
     loopPlayer->refreshBoxes(); // the audio thread's copy of the loop boxes follows the new document
+    context->projectFilePath = opened ? project.getFullPathName() : juce::String();
 
     // The name of the file opened, not the one its text was saved under (it may have been renamed).
     if (opened)

@@ -55,6 +55,10 @@ public:
 
     // A ".vbk" path handed over by the command line or a second launch, for the project file handler.
     juce::String pendingProjectPath;
+    // The project file the document was opened from or last saved to, as found on this system; empty
+    // when the document came from anywhere else (a host, New). Save and Reload use it, never the
+    // folder stored inside a file, which names wherever the file was last saved.
+    juce::String projectFilePath;
 
     // Set by the sample loader while it runs a job (loader-write, any-read); pruning waits for the job's end.
     std::atomic<bool> loaderRunning { false };

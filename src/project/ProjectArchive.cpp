@@ -1,25 +1,80 @@
 #include "project/ProjectArchive.h"
+#include "model/ProjectSignature.h"
+
+#include <zlib.h>
 
 namespace ProjectArchive
 {
+namespace
+{
+constexpr int localHeaderSize = 30;
+constexpr int centralHeaderSize = 46;
+
+juce::uint16 dosTime (juce::Time t)
+{
+    return (juce::uint16) (t.getHours() * 2048 + t.getMinutes() * 32 + t.getSeconds() / 2);
+}
+
+juce::uint16 dosDate (juce::Time t)
+{
+    return (juce::uint16) ((juce::jmax (1980, t.getYear()) - 1980) * 512 + (t.getMonth() + 1) * 32 + t.getDayOfMonth());
+}
+
+// The fields the local and the central header share, from "version needed" to the name length.
+void writeSharedFields (juce::OutputStream& out, juce::Time modified, juce::uint32 crc, size_t compressedSize,
+                        size_t size, int nameLength)
+{
+    out.writeShort (10);     // version needed to extract
+    out.writeShort (0x0800); // the name is UTF-8; no data descriptor, no encryption
+    out.writeShort (8);      // deflate
+    out.writeShort ((short) dosTime (modified));
+    out.writeShort ((short) dosDate (modified));
+    out.writeInt ((int) crc);
+    out.writeInt ((int) compressedSize);
+    out.writeInt ((int) size);
+    out.writeShort ((short) nameLength);
+    out.writeShort (0); // no extra field
+}
+} // namespace
+
 bool isProjectFile (const juce::File& file)
 {
     return file.existsAsFile() && file.getFileExtension().equalsIgnoreCase (extension);
 }
 
-bool readStateEntry (const juce::File& archive, juce::String& text)
+juce::Result readStateEntry (const juce::File& archive, juce::String& text)
 {
+    if (! archive.existsAsFile())
+        return juce::Result::fail ("the file does not exist");
+
     juce::ZipFile zip (archive);
     const int index = zip.getIndexOfFileName (stateEntryName, false);
     if (index < 0)
-        return false;
+        return juce::Result::fail ("the file is no project archive: it has no \"" + stateEntryName + "\" entry");
+
+    const auto declared = zip.getEntry (index)->uncompressedSize;
+    if (declared < 0 || declared > maxEntryBytes)
+        return juce::Result::fail ("the project entry is larger than " + juce::String (maxEntryBytes / (1024 * 1024)) + " MB");
 
     std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
     if (stream == nullptr)
-        return false;
+        return juce::Result::fail ("the project entry cannot be read");
 
-    text = stream->readEntireStreamAsString();
-    return true;
+    // One byte more than declared tells an entry that inflates larger than it says.
+    juce::MemoryBlock data ((size_t) declared + 1);
+    size_t got = 0;
+    while (got < data.getSize())
+    {
+        const int n = stream->read (static_cast<char*> (data.getData()) + got, (int) juce::jmin ((size_t) 65536, data.getSize() - got));
+        if (n <= 0)
+            break;
+        got += (size_t) n;
+    }
+    if (got != (size_t) declared)
+        return juce::Result::fail ("the project entry is damaged");
+
+    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) got);
+    return juce::Result::ok();
 }
 
 juce::File findProjectArgument (const juce::StringArray& arguments)
@@ -34,5 +89,118 @@ juce::File findProjectArgument (const juce::StringArray& arguments)
             return file;
     }
     return {};
+}
+
+//==============================================================================
+juce::String makeEntryText (const juce::String& stateText, const juce::String& key)
+{
+    // Collapsing CR LF first leaves every line feed alone, so each then gets exactly one CR.
+    const auto text = stateText.containsChar ('\n') ? stateText.replace ("\r\n", "\n").replace ("\n", "\r\n") : stateText;
+    return text + computeSignature (key, text);
+}
+
+juce::MemoryBlock buildArchive (const juce::String& entryText, juce::Time modified)
+{
+    const auto* bytes = entryText.toRawUTF8();
+    const size_t size = entryText.getNumBytesAsUTF8();
+    const auto crc = (juce::uint32) crc32 (crc32 (0L, Z_NULL, 0), reinterpret_cast<const Bytef*> (bytes), (uInt) size);
+
+    juce::MemoryBlock deflated;
+    {
+        juce::MemoryOutputStream sink (deflated, false);
+        sink.preallocate (size / 4 + 64);
+        juce::GZIPCompressorOutputStream deflater (sink, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+        deflater.write (bytes, size);
+        deflater.flush();
+    }
+
+    const auto name = stateEntryName.toRawUTF8();
+    const int nameLength = (int) stateEntryName.getNumBytesAsUTF8();
+
+    juce::MemoryBlock archive;
+    juce::MemoryOutputStream out (archive, false);
+    out.preallocate (deflated.getSize() + 2 * (size_t) nameLength + 128);
+
+    out.writeInt (0x04034b50);
+    writeSharedFields (out, modified, crc, deflated.getSize(), size, nameLength);
+    out.write (name, (size_t) nameLength);
+    out << deflated;
+
+    const auto centralOffset = out.getPosition();
+    out.writeInt (0x02014b50);
+    out.writeShort (0x0014); // version made by
+    writeSharedFields (out, modified, crc, deflated.getSize(), size, nameLength);
+    out.writeShort (0); // no comment
+    out.writeShort (0); // disk number start
+    out.writeShort (0); // internal attributes
+    out.writeInt (0);   // external attributes
+    out.writeInt (0);   // the local header's offset
+    out.write (name, (size_t) nameLength);
+
+    out.writeInt (0x06054b50);
+    out.writeShort (0);
+    out.writeShort (0);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (centralHeaderSize + nameLength);
+    out.writeInt ((int) centralOffset);
+    out.writeShort (0);
+    out.flush();
+
+    jassert ((size_t) centralOffset == (size_t) localHeaderSize + (size_t) nameLength + deflated.getSize());
+    return archive;
+}
+
+juce::Result writeProjectFile (const juce::File& target, const juce::String& entryText, const StreamOpener& openStream)
+{
+    const auto folder = target.getParentDirectory();
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder named '" + target.getFileName() + "' is in the way");
+    if (! folder.isDirectory())
+        return juce::Result::fail ("the folder '" + folder.getFullPathName() + "' does not exist");
+    if ((juce::int64) entryText.getNumBytesAsUTF8() > maxEntryBytes)
+        return juce::Result::fail ("the project is larger than " + juce::String (maxEntryBytes / (1024 * 1024)) + " MB");
+
+    const auto archive = buildArchive (entryText, juce::Time::getCurrentTime());
+
+    // Hidden and random, so nobody can guess it or mistake it for a project.
+    const auto temporary = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".tmp");
+    auto fail = [&temporary] (const juce::String& reason)
+    {
+        temporary.deleteFile();
+        return juce::Result::fail (reason);
+    };
+
+    {
+        std::unique_ptr<juce::OutputStream> out;
+        if (openStream)
+            out = openStream (temporary);
+        else
+            out = std::make_unique<juce::FileOutputStream> (temporary, 32768);
+
+        auto* file = dynamic_cast<juce::FileOutputStream*> (out.get());
+        if (out == nullptr || (file != nullptr && file->failedToOpen()))
+            return fail ("no file can be written in '" + folder.getFullPathName() + "'"
+                         + (file != nullptr ? ": " + file->getStatus().getErrorMessage() : juce::String()));
+
+        // The file stream's flush also has the system put it on the disk. Its first error is the one
+        // to report: a later step may replace it with a vaguer one.
+        auto failedWith = [file]
+        { return file != nullptr && file->getStatus().failed() ? ": " + file->getStatus().getErrorMessage() : juce::String(); };
+        if (! out->write (archive.getData(), archive.getSize()) || (file != nullptr && file->getStatus().failed()))
+            return fail ("the file could not be written" + failedWith());
+        out->flush();
+        if (file != nullptr && file->getStatus().failed())
+            return fail ("the file could not be written" + failedWith());
+    }
+
+    juce::String readBack;
+    if (readStateEntry (temporary, readBack).failed() || readBack != entryText)
+        return fail ("the written file did not read back as it was written");
+
+    if (! temporary.replaceFileIn (target))
+        return fail ("'" + target.getFullPathName() + "' could not be replaced");
+
+    return juce::Result::ok();
 }
 } // namespace ProjectArchive

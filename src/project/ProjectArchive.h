@@ -1,22 +1,52 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
+#include <memory>
 
-// A project file (".vbk") is a zip archive whose entry "velbrook.file" holds the processor's state
-// text followed by its 20-character signature.
+// A project file (".vbk") is a zip archive with a single entry, "velbrook.file", deflated, holding
+// the processor's state text followed by its 20-character signature, as UTF-8 with CR LF line ends.
+// This is the one place that writes and reads that format: the project file commands and the
+// standalone program's command line both come here.
 namespace ProjectArchive
 {
 inline const juce::String stateEntryName { "velbrook.file" };
 inline const juce::String extension { ".vbk" };
 
+// Entries are inflated whole into memory: a larger one (declared or actual) is refused unread, and
+// the writer refuses to produce one.
+constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+
 // True for an existing file (not a folder) whose extension is ".vbk" in any letter case.
 bool isProjectFile (const juce::File& file);
 
-// The whole content of the archive's state entry (the name must match exactly), signature included.
-// False, leaving `text` alone, when the file is no zip archive, lacks the entry or the entry does not open.
-bool readStateEntry (const juce::File& archive, juce::String& text);
+// The whole text of the archive's state entry (the name must match exactly, at the archive's root),
+// signature included. Fails, leaving `text` alone, when the file is no zip archive, lacks the entry,
+// declares or inflates to more than maxEntryBytes, or its data does not inflate to the declared size.
+juce::Result readStateEntry (const juce::File& archive, juce::String& text);
 
 // The first argument naming a project file, or an empty File. Arguments are full or relative paths
 // (relative to the working folder), as a shell hands them over.
 juce::File findProjectArgument (const juce::StringArray& arguments);
+
+//==============================================================================
+// Writing.
+
+// The entry text of a state text: every line feed not already preceded by a carriage return becomes
+// CR LF, then the signature of exactly that text under `key` is appended, so the bytes stored are
+// the bytes signed.
+juce::String makeEntryText (const juce::String& stateText, const juce::String& key);
+
+// The archive bytes of one entry holding `entryText`, stamped with `modified` (local MS-DOS time).
+juce::MemoryBlock buildArchive (const juce::String& entryText, juce::Time modified);
+
+// Opens the stream the archive is written to (a temporary file beside the target). Tests replace it
+// to make the write fail the way a full disk does.
+using StreamOpener = std::function<std::unique_ptr<juce::OutputStream> (const juce::File& temporaryFile)>;
+
+// Writes the archive of `entryText` to `target` without ever leaving it half written: into a new,
+// unpredictably named file in the target's folder, which is flushed to disk, read back and compared,
+// and only then renamed over the target. On any failure the old file at `target` is untouched, the
+// temporary file is gone and the result names the reason.
+juce::Result writeProjectFile (const juce::File& target, const juce::String& entryText, const StreamOpener& openStream = {});
 } // namespace ProjectArchive

@@ -71,15 +71,6 @@ SampleTools::SampleTools (Context& c, SampleLoader& l)
     };
     hideSpinner = [this] { context.modalBus.emit (ModalTypes::hideSpinner, {}); };
 
-    launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-    {
-        // Replacing the chooser destroys the previous one, whose callback then never runs.
-        chooser = request.chooseFolder
-                      ? createFolderChooser (request.initialFolder)
-                      : std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.filter, true);
-        chooser->launchAsync (request.flags,
-                              [onChosen = std::move (onChosen)] (const juce::FileChooser& fc) { onChosen (fc.getResults()); });
-    };
 }
 
 SampleTools::SampleTools (KrAudioProcessor& processor)
@@ -118,7 +109,6 @@ SampleTools::~SampleTools()
         --context.loadingSamples;
         runCounted = false;
     }
-    chooser.reset();
 }
 
 //==============================================================================
@@ -133,20 +123,19 @@ void SampleTools::startOpenCommand (Command command, std::function<void (juce::A
     if (showSpinner)
         showSpinner (c.spinnerTitle, {});
 
-    ChooserRequest request;
+    platform::FileChooserRequest request;
     request.title = c.chooserTitle;
-    request.filter = c.filter;
-    request.initialFolder = getLastFolder();
+    request.filePatterns = c.filter;
+    request.initialLocation = getLastFolder();
     request.flags = c.flags;
-    request.chooseFolder = isFolderCommand (command);
 
     juce::WeakReference<SampleTools> self (this);
-    launchChooser (request,
-                   [self, onChosen = std::move (onChosen)] (juce::Array<juce::File> chosen)
-                   {
-                       if (self != nullptr)
-                           onChosen (std::move (chosen));
-                   });
+    platform::launchFileChooser (request,
+                                 [self, onChosen = std::move (onChosen)] (const juce::Array<juce::File>& chosen)
+                                 {
+                                     if (self != nullptr)
+                                         onChosen (chosen);
+                                 });
 }
 
 bool SampleTools::reportIfLoaderBusy()
@@ -284,11 +273,6 @@ void SampleTools::rememberLastFolderOf (const juce::Array<juce::File>& chosen)
 {
     if (! chosen.isEmpty())
         rememberLastFolder (chosen.getFirst());
-}
-
-std::unique_ptr<juce::FileChooser> SampleTools::createFolderChooser (const juce::File& initialFolder)
-{
-    return std::make_unique<juce::FileChooser> (folderChooserTitle, initialFolder, juce::String(), true);
 }
 
 SampleFile SampleTools::loadSampleFile (const juce::File& file, int boxNo)

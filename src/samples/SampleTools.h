@@ -3,6 +3,7 @@
 #include "samples/BoxTools.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleNameParser.h"
+#include "platform/FileChoosers.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -11,16 +12,6 @@
 
 class Context;
 class SampleLoader;
-
-// What an open command asks the user to choose.
-struct ChooserRequest
-{
-    juce::String title;
-    juce::String filter;      // file patterns; empty for a folder chooser (every file is shown)
-    juce::File initialFolder; // an empty File opens at the platform's default place
-    int flags = 0;            // juce::FileBrowserComponent flags
-    bool chooseFolder = false;
-};
 
 // One row of the open commands' table.
 struct OpenCommand
@@ -62,12 +53,6 @@ public:
     // Silences a box's voice at once, without a fade (the sample player's stopSampleNow).
     std::function<void (int boxNo)> stopSampleNow;
 
-    // Shows a chooser and later calls back, on the message thread, with the chosen items (none when
-    // the user cancelled). The default shows the platform's native chooser, kept in this object;
-    // tests put the user's answer in its place.
-    using ChooserLauncher = std::function<void (const ChooserRequest&, std::function<void (juce::Array<juce::File>)>)>;
-    ChooserLauncher launchChooser;
-
     //==============================================================================
     // Open commands (message thread). Each shows the spinner, asks for files or a folder starting
     // in the last folder, remembers the folder and starts the loader's job for boxNo, the box that
@@ -99,8 +84,6 @@ public:
     // Stores the parent folder of a chosen file or folder as lastLoopFolder.
     void rememberLastFolder (const juce::File& chosen);
     void rememberLastFolderOf (const juce::Array<juce::File>& chosen);
-
-    static std::unique_ptr<juce::FileChooser> createFolderChooser (const juce::File& initialFolder);
 
     // SampleLoader::loadSampleFile on the calling thread.
     SampleFile loadSampleFile (const juce::File& file, int boxNo);
@@ -170,7 +153,6 @@ private:
     std::atomic<bool> busy { false };
     bool runCounted = false; // this object's run is counted in the context's loadingSamples (message thread)
 
-    std::unique_ptr<juce::FileChooser> chooser; // destroyed first, so its callback never outlives us
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SampleTools)
     JUCE_DECLARE_NON_COPYABLE (SampleTools)

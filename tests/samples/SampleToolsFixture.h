@@ -17,27 +17,31 @@ struct SampleToolsFixture : LoaderFixture
     std::unique_ptr<SampleTools> tools = std::make_unique<SampleTools> (context, loader);
 
     juce::Array<juce::File> answer; // what the user chooses; empty = cancel
-    std::vector<ChooserRequest> requests;
+    std::vector<platform::FileChooserRequest> requests;
     juce::StringArray spinnerTitles;
     int spinnerHides = 0;
     juce::StringArray alerts; // "title: message"
     juce::Array<int> stoppedBoxes;
 
-    SampleToolsFixture() { wire (*tools); }
+    SampleToolsFixture()
+    {
+        platform::setFileChooserHandler ([this] (const platform::FileChooserRequest& request, platform::FileChooserResult done)
+        {
+            requests.push_back (request);
+            juce::MessageManager::callAsync ([done, chosen = answer] { done (chosen); });
+        });
+        wire (*tools);
+    }
 
     ~SampleToolsFixture() override
     {
         tools.reset();
         drainMessages();
+        platform::setFileChooserHandler ({});
     }
 
     void wire (SampleTools& t)
     {
-        t.launchChooser = [this] (const ChooserRequest& request, std::function<void (juce::Array<juce::File>)> onChosen)
-        {
-            requests.push_back (request);
-            juce::MessageManager::callAsync ([onChosen, chosen = answer] { onChosen (chosen); });
-        };
         t.showSpinner = [this] (const juce::String& title, const juce::String&) { spinnerTitles.add (title); };
         t.hideSpinner = [this] { ++spinnerHides; };
         t.alert = [this] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };

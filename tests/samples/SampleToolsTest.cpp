@@ -1,4 +1,5 @@
 #include "SampleToolsFixture.h"
+#include "common/GuiHarness.h"
 #include "engine/KrAudioProcessor.h"
 #include "samples/SampleMetadata.h"
 
@@ -94,10 +95,10 @@ TEST_F (SampleToolsCommands, EachCommandAsksWithItsOwnChooserAndFillsBoxesThroug
         EXPECT_EQ (spinnerTitles, juce::StringArray (c.spinnerTitle));
         ASSERT_EQ (requests.size(), 1u);
         EXPECT_EQ (requests[0].title, c.chooserTitle);
-        EXPECT_EQ (requests[0].filter, c.filter);
+        EXPECT_EQ (requests[0].filePatterns, c.filter);
         EXPECT_EQ (requests[0].flags, c.flags);
-        EXPECT_EQ (requests[0].chooseFolder, c.chooseFolder);
-        EXPECT_EQ (requests[0].initialFolder, temp.get());
+        EXPECT_EQ ((requests[0].flags & juce::FileBrowserComponent::canSelectDirectories) != 0, c.chooseFolder);
+        EXPECT_EQ (requests[0].initialLocation, temp.get());
 
         EXPECT_EQ (out.calls, 1);
         EXPECT_FALSE (out.file.failed);
@@ -390,8 +391,8 @@ TEST (SampleToolsProcessor, BoundToAProcessorItReportsThroughTheProcessorsSpinne
     SampleTools tools (processor);
     const auto file = folder / "kick.wav";
     ASSERT_TRUE (writeAudioFile (file, 44100.0, 1, 4410, sine (110.0, 44100.0)));
-    tools.launchChooser = [&] (const ChooserRequest&, std::function<void (juce::Array<juce::File>)> onChosen)
-    { juce::MessageManager::callAsync ([onChosen, file] { onChosen ({ file }); }); };
+    vbtest::ChooserScript choosers;
+    choosers.answer (file);
 
     juce::StringArray modal;
     const int subscription = processor.getContext().modalBus.subscribe ([&] (ModalTypes type, const juce::var& payload)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tqgui/components/Button.h"
+#include "tqgui/components/Overlay.h"
+
+namespace tq
+{
+// A fixed-size box with a centred title, a read-only multi-line message and one or two buttons: the
+// program's alerts ("Close") and yes/no confirmations (confirm on the left, "Cancel" on the right).
+class Alert : public juce::Component, public TqGraphics
+{
+public:
+    explicit Alert (int variant = Theme::dialogDefault);
+
+    std::function<void()> onClose;            // either button
+    std::function<void (bool)> onConfirm;     // after onClose, for a confirmation: true for confirm
+
+    // A confirmation: `callback` gets exactly one answer. A confirmation still waiting when the alert
+    // is filled again (by another confirmation or a plain alert) is answered false first, so whoever
+    // asked is never left waiting.
+    void showConfirm (const juce::String& title, const juce::String& message,
+                      std::function<void (bool)> callback, const juce::String& confirmText);
+
+    // A plain alert with one centred "Close" button.
+    void showAlert (const juce::String& title, const juce::String& message);
+
+    void setMessage (const juce::String& text);
+
+    // Restyles when the theme changed: sizes from the dialog style, the message editor's font and colours.
+    void updateStyle();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isWaitingForAnswer() const noexcept { return isConfirm && onConfirm != nullptr; }
+
+    bool isConfirm = false;
+    Button cancelButton { 0 };
+    Button confirmButton { 1 };
+    juce::String title, message;
+    juce::TextEditor messageEditor;
+
+    float buttonWidth = 90.0f, buttonHeight = 25.0f, margin = 10.0f, buttonY = 115.0f;
+    juce::Rectangle<int> messageArea { 10, 40, 130, 110 };
+    juce::Rectangle<int> titleArea { 10, 15, 130, 25 };
+
+    float getAlertWidth() const noexcept { return style->alertWidth; }
+    float getAlertHeight() const noexcept { return style->alertHeight; }
+
+private:
+    enum class Layout { none, alert, confirm };
+    void placeButtons();
+    void answerPendingConfirmation();
+    void buttonClicked (bool confirmed);
+
+    int variant;
+    int themeId = 0;
+    Themes& themes;
+    const DialogStyle* style = nullptr;
+    Layout layout = Layout::none;
+};
+
+// The one overlay alerts and confirmations open in: it dims the editor and shows the alert centred at
+// the style's alert size. Clicks on the dimmed area do nothing; either button hides it.
+class AlertOverlay : public Overlay
+{
+public:
+    static constexpr const char* componentId = "AlertOverlay";
+    AlertOverlay();
+
+    void showAlert (const juce::String& title, const juce::String& message);
+    void showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                      std::function<void (bool)> callback);
+
+    Alert& getAlert() noexcept { return alert; }
+    juce::Rectangle<float> getFrame() const noexcept { return frame; }
+
+    void paint (juce::Graphics&) override;
+
+private:
+    void showCentred();
+
+    Alert alert;
+    juce::Rectangle<float> frame;
+};
+} // namespace tq

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tqgui/components/ButtonBase.h"
+#include "tqgui/components/TqGraphics.h"
+
+namespace tq
+{
+// The plain text-and-icon button, drawn from the theme's ButtonStyle for its variant and state: an
+// optional drop shadow, a two-layer gradient box inside the style's margins, the icon (the active or
+// inactive one where set) and the text, shortened with an ellipsis when it does not fit.
+class Button : public ButtonBase, public TqGraphics
+{
+public:
+    explicit Button (int variant = 0);
+
+    float getContentWidth() override;
+    void updateIconPaths() override;
+    void updateLayout() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // What the last layout decided, for owners that align other things with the label.
+    juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
+    const juce::Font& getFont() const noexcept { return font; }
+    juce::Colour getTextColour() const noexcept { return textColour; }
+
+private:
+    juce::Font chosenFont() const;
+
+    juce::Path shadowPath;
+    juce::Font font;
+    juce::DropShadow shadow { juce::Colour (0x90000000), 4, {} };
+    juce::Colour textColour, fillTop, fillBottom, borderTop, borderBottom;
+    juce::Rectangle<int> textArea;
+};
+} // namespace tq

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tqgui/themes/Themes.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tq
+{
+// A transparent layer over its whole parent that shows one component at a given place with a soft
+// shadow around it. A press on the layer outside that component closes it (unless closeOnOutsideClick
+// is off). The overlay never owns what it shows: the owner keeps it and gets it back on close.
+class Overlay : public juce::Component
+{
+public:
+    Overlay();
+    ~Overlay() override;
+
+    // Called once when the overlay next closes, then cleared: set it anew for every opening.
+    std::function<void()> onClose;
+    bool closeOnOutsideClick = true;
+
+    // Shows the component at (x, y, w, h) in overlay coordinates (bounds rounded to whole pixels, the
+    // shadow at the exact rectangle), on top, and makes the overlay cover its parent.
+    void show (juce::Component* component, float x, float y, float w, float h, bool closeWhenClickedOutside = true);
+
+    // Hides the overlay, takes the shown component off it and forgets it, then calls and clears onClose.
+    void close();
+
+    juce::Component* getShownComponent() const noexcept { return shown.getComponent(); }
+    juce::Rectangle<float> getShownRectangle() const noexcept { return shownRect; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override { coverParent(); }
+
+protected:
+    void coverParent();
+
+    Themes& themes;
+    juce::Component::SafePointer<juce::Component> shown;
+    juce::Rectangle<float> shownRect;
+};
+
+// The overlay every drop-down of the widget library opens into, one per editor.
+class WidgetOverlay : public Overlay
+{
+public:
+    static constexpr const char* componentId = "WidgetOverlay";
+    WidgetOverlay();
+};
+
+class DialogOverlay;
+class AlertOverlay;
+
+// The overlay with the given component id among the children of the nearest juce::AudioProcessorEditor
+// at or above `from`. Walking up to the editor (not to the top-level component) finds it also when the
+// editor sits inside another window, as in the standalone program. nullptr outside an editor.
+Overlay* findOverlay (juce::Component& from, const juce::String& componentId);
+WidgetOverlay* findWidgetOverlay (juce::Component& from);
+DialogOverlay* findDialogOverlay (juce::Component& from);
+AlertOverlay* findAlertOverlay (juce::Component& from);
+} // namespace tq

@@ -1,0 +1,254 @@
+#include "tqgui/components/TQLookAndFeel.h"
+#include "tqgui/Fonts.h"
+#include "tqgui/Icons.h"
+#include "tqgui/themes/Themes.h"
+
+namespace tq
+{
+namespace
+{
+constexpr int checkIcon = 25;
+} // namespace
+
+TQLookAndFeel::TQLookAndFeel() : themes (Themes::getInstance())
+{
+    applyThemeColours();
+}
+
+juce::Font TQLookAndFeel::defaultFont (float height) const
+{
+    return Fonts::robotoRegular().withHeight (height);
+}
+
+void TQLookAndFeel::applyThemeColours()
+{
+    auto& theme = *themes.theme;
+    themeId = theme.id;
+    tooltipStyle = &theme.tooltipStyle;
+
+    setDefaultSansSerifTypeface (Fonts::robotoRegularTypeface()); // clears the typeface cache when it changes
+
+    setColour (juce::ResizableWindow::backgroundColourId, theme.colors[Theme::backgroundColorSlot]);
+    setColour (juce::Label::textColourId, theme.textColor());
+
+    const auto& button = theme.buttonStyles[0][buttonNormal];
+    setColour (juce::TextButton::buttonColourId, button.fillColor);
+    setColour (juce::TextButton::textColourOffId, button.textColor);
+    setColour (juce::TextButton::buttonOnColourId, button.fillColor.withAlpha ((juce::uint8) 64));
+    setColour (juce::TextButton::textColourOnId, button.textColor);
+
+    if (const auto* select = findStyle (theme.selectStyles, 0, 0))
+    {
+        setColour (juce::ComboBox::backgroundColourId, select->fillColor);
+        setColour (juce::ComboBox::textColourId, select->textColor);
+        setColour (juce::ComboBox::buttonColourId, select->textColor);
+        setColour (juce::ComboBox::arrowColourId, select->textColor);
+        const auto outline = select->showBorder ? select->borderColor : juce::Colours::transparentBlack;
+        setColour (juce::ComboBox::outlineColourId, outline);
+        setColour (juce::ComboBox::focusedOutlineColourId, outline);
+    }
+
+    const auto& item = theme.buttonStyles[8][buttonNormal];
+    const auto& hoveredItem = theme.buttonStyles[8][buttonHover];
+    setColour (juce::PopupMenu::backgroundColourId, item.fillColor);
+    setColour (juce::PopupMenu::textColourId, item.textColor);
+    setColour (juce::PopupMenu::headerTextColourId, item.textColor);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, hoveredItem.fillColor);
+    setColour (juce::PopupMenu::highlightedTextColourId, hoveredItem.textColor);
+    setColour (juce::ListBox::backgroundColourId, item.fillColor);
+    setColour (juce::ListBox::textColourId, item.textColor);
+    setColour (juce::ListBox::outlineColourId, item.showBorder ? item.borderColor : juce::Colours::transparentBlack);
+    setColour (juce::ToggleButton::textColourId, item.textColor);
+    setColour (juce::ToggleButton::tickDisabledColourId, item.textColor);
+    setColour (juce::ToggleButton::tickColourId, theme.accentColor());
+
+    if (const auto* field = findStyle (theme.textFieldStyles, 0, 0))
+    {
+        setColour (juce::TextEditor::textColourId, field->textColor);
+        setColour (juce::TextEditor::backgroundColourId, field->fillColor);
+        setColour (juce::TextEditor::highlightColourId, field->highlightColor);
+        setColour (juce::TextEditor::highlightedTextColourId, field->highlightedTextColor);
+        setColour (juce::CaretComponent::caretColourId, field->caretColor);
+    }
+}
+
+void TQLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                   bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                                   bool isMouseOver, bool isMouseDown)
+{
+    const int state = isMouseDown ? 2 : (isMouseOver ? 1 : 0);
+    const auto& style = themes.theme->scrollbarStyles[0][state];
+
+    if (style.showTrack)
+        drawBox (g, (float) x, (float) y, (float) width, (float) height, style.trackBorderWidth,
+                 style.trackCornerRadius, style.trackColor, style.trackBorderColor);
+
+    if (thumbSize <= 0)
+        return;
+
+    const auto p = style.padding;
+    if (isScrollbarVertical)
+        drawBox (g, (float) x + p, (float) (y + thumbStartPosition) + p, (float) width - 2.0f * p,
+                 (float) thumbSize - 2.0f * p, style.thumbBorderWidth, style.thumbCornerRadius,
+                 style.thumbColor, style.thumbBorderColor);
+    else
+        drawBox (g, (float) (x + thumbStartPosition) + p, (float) y + p, (float) thumbSize - 2.0f * p,
+                 (float) height - 2.0f * p, style.thumbBorderWidth, style.thumbCornerRadius,
+                 style.thumbColor, style.thumbBorderColor);
+}
+
+void TQLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,
+                                              bool isOpen, bool isMouseOver)
+{
+    const auto& theme = *themes.theme;
+    const auto inner = area.reduced (area.getWidth() * 0.4f, area.getHeight() * 0.4f);
+    const auto s = juce::jmin (inner.getWidth(), inner.getHeight());
+    const auto box = juce::Rectangle<float> (s, s).withCentre (inner.getCentre());
+    const auto left = box.getX();
+    const auto top = box.getY();
+
+    juce::Path chevron;
+    if (isOpen)
+    {
+        chevron.startNewSubPath (left, top + 0.2f * s);
+        chevron.lineTo (left + s / 2.0f, top + s);
+        chevron.lineTo (left + s, top + 0.2f * s);
+    }
+    else
+    {
+        chevron.startNewSubPath (left + 0.18f * s, top);
+        chevron.lineTo (left + s, top + s / 2.0f);
+        chevron.lineTo (left + 0.18f * s, top + s);
+    }
+
+    g.setColour (isMouseOver ? theme.accentColor() : theme.textColor().withAlpha ((juce::uint8) 0xbf));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void TQLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                       bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                       const juce::String& text, const juce::String& shortcutKeyText,
+                                       const juce::Drawable* icon, const juce::Colour* textColourToUse)
+{
+    // The framework's version-4 item, with the icon set's check mark for ticked items and a fainter
+    // separator.
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (juce::roundToInt (((float) r.getHeight() * 0.5f) - 0.5f));
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha ((juce::uint8) 76));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    const auto textColour = textColourToUse == nullptr ? findColour (juce::PopupMenu::textColourId) : *textColourToUse;
+    auto r = area.reduced (1);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (textColour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+    g.setFont (font);
+
+    const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    }
+    else if (isTicked)
+    {
+        const auto tickArea = iconArea.reduced (iconArea.getWidth() / 5.0f, 0.0f);
+        g.fillPath (Icons::getShared().getScaledIcon (checkIcon, tickArea.getX(), tickArea.getY(),
+                                                      tickArea.getWidth(), tickArea.getHeight()));
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto halfH = (float) r.getCentreY();
+        juce::Path path;
+        path.startNewSubPath (x, halfH - arrowH * 0.5f);
+        path.lineTo (x + arrowH * 0.6f, halfH);
+        path.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (path, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font;
+        small.setHeight (small.getHeight() * 0.75f);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font TQLookAndFeel::getPopupMenuFont()
+{
+    return defaultFont (14.0f);
+}
+
+juce::Font TQLookAndFeel::getMenuBarFont (juce::MenuBarComponent&, int, const juce::String&)
+{
+    return defaultFont (13.0f);
+}
+
+juce::Rectangle<int> TQLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> pointer,
+                                                      juce::Rectangle<int> parent)
+{
+    const auto& style = *tooltipStyle;
+    const auto font = style.font.withHeight (style.fontSize);
+    const int w = (int) ((float) juce::roundToInt (font.getStringWidthFloat (tipText)) + 6.0f
+                         + 2.0f * style.insetX + 2.0f * style.paddingX);
+    const int h = (int) (2.0f * style.insetY + (float) juce::roundToInt (font.getHeight()) + 2.0f * style.paddingY);
+
+    if (style.showShadow)
+    {
+        tooltipShadowPath.clear();
+        tooltipShadowPath.addRoundedRectangle (style.insetX, style.insetY, (float) w - 4.0f, (float) h - 6.0f, style.cornerRadius);
+        tooltipShadow = juce::DropShadow (style.shadowColor, (int) style.shadowRadius,
+                                          { (int) style.shadowOffsetX, (int) style.shadowOffsetY });
+    }
+
+    int x = pointer.x > parent.getCentreX() ? pointer.x - w - 12 : pointer.x + 24;
+    int y = pointer.y > parent.getCentreY() ? pointer.y - h - 6 : pointer.y + 6;
+
+    x = parent.getWidth() < w + 1 ? parent.getX() : juce::jlimit (parent.getX(), parent.getRight() - w, x);
+    y = y < parent.getY() ? parent.getY() : juce::jmin (y, parent.getY() + juce::jmax (0, parent.getHeight() - h));
+
+    return { x, y, juce::jmin (w, parent.getWidth()), juce::jmin (h, parent.getHeight()) };
+}
+
+void TQLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto& style = *tooltipStyle;
+    if (style.showShadow)
+        tooltipShadow.drawForPath (g, tooltipShadowPath);
+
+    g.setColour (style.fillColor);
+    g.fillRoundedRectangle (style.insetX, style.insetY, (float) width - 2.0f * style.insetX,
+                            (float) height - 2.0f * style.insetY, style.cornerRadius);
+
+    g.setColour (style.textColor);
+    g.setFont (style.font.withHeight (juce::jlimit (0.1f, 10000.0f, style.fontSize)));
+    g.drawFittedText (text, 0, 0, width, height, juce::Justification::centred, 1);
+}
+} // namespace tq
