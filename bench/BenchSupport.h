@@ -15,6 +15,13 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace vbbench
 {
+using Clock = std::chrono::steady_clock;
+
+inline double microsecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+}
+
 // The message loop as the program runs it, on this (the message) thread, for as long as `busy`
 // holds: it sleeps until a message arrives and is woken once more when `busy` has ended.
 inline void dispatchMessagesWhile (const std::function<bool()>& busy)

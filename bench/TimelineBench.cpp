@@ -1,9 +1,12 @@
 // Rebuilding the arrangement's clips for 16, 256 and 999 bars with all twelve tracks filled, next to
 // a plain copy of the clips it publishes (the floor of touching every clip once). The counters give
-// the longest rebuild, which is how long the timeline lock is held, and the longest and mean wait
-// of a mixer-like thread for the sample lock while rebuilds run.
+// the longest rebuild (the timeline lock is held only for the swap at its end; TransportBench
+// measures the loop player's wait for it), and the longest and mean wait of a mixer-like thread for
+// the sample lock while rebuilds run.
 #include "model/Context.h"
 #include "model/TimelineBuilder.h"
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -11,12 +14,8 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double microsecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
-}
+using vbbench::Clock;
+using vbbench::microsecondsSince;
 
 struct Arrangement
 {
@@ -124,7 +123,7 @@ void BM_Rebuild (benchmark::State& state)
 
     state.counters["clips"] = (double) arrangement.rows.size() * 12;
     state.counters["events"] = (double) arrangement.events.size();
-    state.counters["timelineLockMaxUs"] = longestRebuild;
+    state.counters["rebuildMaxUs"] = longestRebuild;
     state.counters["sampleLockMaxWaitUs"] = longestSampleWait;
     state.counters["sampleLockMeanWaitUs"] = blocks > 0 ? totalSampleWait / blocks : 0.0;
 }

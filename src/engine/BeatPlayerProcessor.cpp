@@ -93,7 +93,7 @@ void BeatPlayerProcessor::rebuildSchedule()
         return;
     playerBus().emit (PlayerEvent::play, 1, 0, 0, 0);
 
-    const int projectBpm = juce::roundToInt (context.bpm.load());
+    const int projectBpm = LaunchpadData::projectTempo (context.bpm.load());
     bpm = projectBpm > 0 ? projectBpm : bpm; // a tempo of 0 or less keeps the last one
     const double bps = bpm / 60.0;
     beatsPerBlock = blockSize * bps / sampleRate;
@@ -172,14 +172,26 @@ void BeatPlayerProcessor::stopTransport()
 
 double BeatPlayerProcessor::getBeatsPerBar() const
 {
-    const double position = stepPosition;
-    if (position <= 0.0)
-        return 0.0;
-    const double bar = juce::jmax (1, context.timeSigNumerator.load()) * stepsPerBeat;
-    return std::ceil (position / bar) * bar;
+    return barBoundaryAtOrAfter (stepPosition);
 }
 
-void BeatPlayerProcessor::stopBeatGroup (int group)
+double BeatPlayerProcessor::barBoundaryAtOrAfter (double step) const
+{
+    if (step <= 0.0)
+        return 0.0;
+    const double bar = juce::jmax (1, context.timeSigNumerator.load()) * stepsPerBeat;
+    return std::ceil (step / bar) * bar;
+}
+
+double BeatPlayerProcessor::stepAtFrame (int frame) const noexcept
+{
+    const double position = stepPosition;
+    if (! running || position < 0.0)
+        return -1.0;
+    return position + juce::jmax (0, frame) * beatsPerSample * stepsPerBeat;
+}
+
+void BeatPlayerProcessor::stopBeatGroup (int group, int stopBoxPad)
 {
     if (group < 1 || group > numGroups)
         return;
@@ -200,10 +212,15 @@ void BeatPlayerProcessor::stopBeatGroup (int group)
             count = applyPending();
     }
     for (int i = 0; i < count; ++i)
-        playerBus().emit (stopping[(size_t) i]);
+    {
+        auto notice = stopping[(size_t) i];
+        if (stopBoxPad >= 0 && notice.group == group)
+            notice.box = stopBoxPad;
+        playerBus().emit (notice);
+    }
 }
 
-void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
+void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page, double pressStep)
 {
     const int g = box[IDs::group];
     if (g < 1 || g > numGroups)
@@ -231,7 +248,7 @@ void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page)
         const int q = data.getProperty (qKey, 16);
         target.quantization = q > 0 ? q : 16; // steps are divided by it
         target.group = g;
-        const double start = running ? getBeatsPerBar() : 0.0;
+        const double start = ! running ? 0.0 : pressStep >= 0.0 ? barBoundaryAtOrAfter (pressStep) : getBeatsPerBar();
         if (target.state == BeatPattern::playing)
         {
             replaced = { PlayerEvent::groupBoxStopped, g, target.box, target.slot, target.page };

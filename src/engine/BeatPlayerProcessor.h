@@ -53,15 +53,24 @@ public:
 
     // Starts the beat transport; nothing while it runs.
     void rebuildSchedule();
-    // Stops the group's (1-8) beat at the next bar boundary.
-    void stopBeatGroup (int group);
+    // Stops the group's (1-8) beat at the next bar boundary, and cancels one queued to start there.
+    // A stop box names itself (stopBoxPad) in the groupBoxStopping notice; otherwise the notice
+    // names the beat's own pad.
+    void stopBeatGroup (int group, int stopBoxPad = -1);
     // The next bar boundary in steps after the transport's position: 0 before the first block.
     double getBeatsPerBar() const;
+    // The first bar boundary at or after a step (0 for a step at or before 0).
+    double barBoundaryAtOrAfter (double step) const;
+    // Audio thread: the step of a press `frame` frames into the block being scheduled; -1 while the
+    // transport has not scheduled a block.
+    double stepAtFrame (int frame) const noexcept;
 
     // A beat box pressed on pad `pad` of page `page` (message thread): starts its pattern in its
     // group at the next bar boundary (at step 0 when the transport was stopped), ending the group's
-    // running pattern there; stops the group's loop.
-    void launchBeat (const juce::var& box, int pad, int page);
+    // running pattern there; stops the group's loop. A controller press handed over from the audio
+    // thread gives the step it was pressed at: the pattern then takes the bar boundary after that
+    // step, even when the transport has passed it meanwhile (it joins in phase).
+    void launchBeat (const juce::var& box, int pad, int page, double pressStep = -1.0);
 
     // Audio thread, once per block after the loop player: renders what the last block scheduled into
     // `output` and `midiOut`, then schedules the steps of the block at `clock`.

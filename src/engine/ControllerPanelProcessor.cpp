@@ -32,8 +32,12 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& ma
 {
     lightState.readPlayers = [this] (PlayerActivity& activity) { return readPlayerActivity (activity); };
     lightState.onPageShown = [this] (const juce::var& page) { triggers.rebuild (page); };
-    triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
+    refreshTriggers();
     subscribeEvents();
+}
+
+void ControllerPanelProcessor::start()
+{
     startTimer (handOverIntervalMs);
 }
 
@@ -81,14 +85,23 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
 
     if (ControllerInputMap::isEmittingControllerInput())
     {
-        // The audio thread: notes and samples play here; everything else waits for the message thread.
+        // The audio thread: boxes and stop buttons are carried out here; the rest waits for the
+        // message thread.
         if (isPadEvent)
         {
             if (! settingsMirror.boxEdited.load()) // the box editor takes the press instead
                 triggerFromAudioThread (event);
         }
-        else if (event.type == LaunchpadEvent::stopButtonPressed || event.type == LaunchpadEvent::pageButtonPressed
-                 || event.type == LaunchpadEvent::refreshDevice || event.type == LaunchpadEvent::boxesChanged)
+        else if (event.type == LaunchpadEvent::stopButtonPressed)
+        {
+            if (juce::isPositiveAndBelow (event.value, 8))
+            {
+                loopPlayer.pressStop (event.value + 1, true, event.samplePosition);
+                beatPlayer.stopBeatGroup (event.value + 1);
+            }
+        }
+        else if (event.type == LaunchpadEvent::pageButtonPressed || event.type == LaunchpadEvent::refreshDevice
+                 || event.type == LaunchpadEvent::boxesChanged)
         {
             handOver (event);
         }
@@ -129,19 +142,32 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
     }
 }
 
-void ControllerPanelProcessor::handOver (const LaunchpadEvent& event) noexcept
+void ControllerPanelProcessor::handOver (const LaunchpadEvent& event, double pressStep) noexcept
 {
-    handedOver.push (event); // a full hand-off (256 presses within 10 ms) drops the press
+    handedOver.push ({ event, pressStep }); // a full hand-off (256 presses within 10 ms) drops the press
 }
 
 void ControllerPanelProcessor::handleHandedOverEvents()
 {
-    handedOver.drain ([this] (LaunchpadEvent event) { onLaunchpadEvent (event); });
+    handedOver.drain ([this] (HandedOver item)
+    {
+        const bool isPadEvent = item.event.type == LaunchpadEvent::padPressed || item.event.type == LaunchpadEvent::padReleased;
+        if (isPadEvent && ! (bool) settings[IDs::boxEdited])
+            handleBoxTrigger (item.event, item.pressStep);
+        else if (! isPadEvent)
+            onLaunchpadEvent (item.event);
+    });
+}
+
+void ControllerPanelProcessor::refreshTriggers()
+{
+    triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
 }
 
 void ControllerPanelProcessor::timerCallback()
 {
     handleHandedOverEvents();
+    refreshTriggers();
 }
 
 void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& event) noexcept
@@ -151,20 +177,58 @@ void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& eve
     {
         // The page is being rebuilt this very moment: the message thread plays it from the document.
         if (juce::isPositiveAndBelow (event.value, PadTriggerTable::numPads))
-            handOver (event);
+            handOver (event, beatPlayer.stepAtFrame (event.samplePosition));
         return;
     }
     if (trigger.handOver)
     {
-        handOver (event);
+        handOver (event, beatPlayer.stepAtFrame (event.samplePosition));
         return;
     }
 
     const bool press = event.type == LaunchpadEvent::padPressed;
-    if (trigger.type == 1)
-        playNoteBox (press, trigger.group, trigger.note, event.velocity, event.samplePosition, true);
-    else if (trigger.type == 5)
-        playSampleBox (trigger, press, event.velocity);
+    switch (trigger.type)
+    {
+        case 1:
+            playNoteBox (press, trigger.group, trigger.note, event.velocity, event.samplePosition, true);
+            break;
+
+        case 3:
+            if (press && isGroup (trigger.group))
+            {
+                stopBeatAtNextBar (trigger.group, event.value);
+                loopPlayer.pressStop (trigger.group, false, event.samplePosition);
+            }
+            break;
+
+        case 5:
+            playSampleBox (trigger, press, event.velocity);
+            break;
+
+        case 6:
+            if (press)
+                loopPlayer.pressLoop (trigger.loop, event.samplePosition);
+            break;
+
+        case 7:
+            if (press)
+                changeTempo (trigger.bpm);
+            break;
+
+        default:
+            break;
+    }
+}
+
+// A tempo box: nothing while the host plays; otherwise the transport starts at that tempo when it
+// is stopped, and the tempo changes at the next bar line.
+void ControllerPanelProcessor::changeTempo (int bpm)
+{
+    if (loopPlayer.hostPlaying.load() || bpm <= 0) // no tempo to go to
+        return;
+    if (! loopPlayer.running.load())
+        loopPlayer.play (bpm);
+    loopPlayer.setTempo (bpm);
 }
 
 //==============================================================================
@@ -176,7 +240,7 @@ juce::var ControllerPanelProcessor::getPageBox (int pad) const
     return context.project[IDs::pages][page][pad];
 }
 
-void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
+void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event, double pressStep)
 {
     const auto box = getPageBox (event.value);
     const bool press = event.type == LaunchpadEvent::padPressed;
@@ -190,7 +254,7 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
 
         case 2: // a beat box of no group 1-8 has no pattern records to start in
             if (press && isGroup (group))
-                beatPlayer.launchBeat (box, event.value, (int) settings[IDs::pageNo]);
+                beatPlayer.launchBeat (box, event.value, (int) settings[IDs::pageNo], pressStep);
             break;
 
         case 3:
@@ -211,17 +275,9 @@ void ControllerPanelProcessor::handleBoxTrigger (const LaunchpadEvent& event)
             break;
 
         case 7:
-        {
-            if (! press || loopPlayer.hostPlaying.load())
-                break;
-            const int bpm = (int) box[IDs::bpm];
-            if (bpm <= 0) // no tempo to go to
-                break;
-            if (! loopPlayer.running.load())
-                loopPlayer.play (bpm);
-            loopPlayer.setTempo (bpm);
+            if (press)
+                changeTempo ((int) box[IDs::bpm]);
             break;
-        }
 
         default: // empty, program and unknown boxes do nothing
             break;
@@ -274,22 +330,7 @@ int ControllerPanelProcessor::getPreviewChannel (int group) const noexcept
 
 void ControllerPanelProcessor::stopBeatAtNextBar (int group, int stopBoxPad)
 {
-    PlayerEvent stopping;
-    bool announce = false;
-    {
-        const juce::ScopedLock pl (beatPlayer.patternLock);
-        auto& first = beatPlayer.patterns[(size_t) (2 * group - 2)];
-        auto& record = first.scheduled ? first : beatPlayer.patterns[(size_t) (2 * group - 1)];
-        if (record.scheduled)
-        {
-            record.state = BeatPattern::stopping;
-            record.stopStep = beatPlayer.getBeatsPerBar(); // the next bar boundary in steps
-            stopping = { PlayerEvent::groupBoxStopping, group, stopBoxPad, record.slot, record.page };
-            announce = true;
-        }
-    }
-    if (announce) // never while the pattern lock is held
-        playerBus().emit (stopping);
+    beatPlayer.stopBeatGroup (group, stopBoxPad);
 }
 
 bool ControllerPanelProcessor::readPlayerActivity (PlayerActivity& activity) noexcept

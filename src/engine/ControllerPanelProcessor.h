@@ -21,17 +21,26 @@ class SamplePlayerProcessor;
 // from the controller on the audio thread (inside processBlock's input step).
 //
 // Threads. The audio thread never reads the settings tree or the document: a controller press of a
-// note or sample box is played there from the shown page's trigger table; every other controller
-// press (loops, beats, stops, tempo boxes, page buttons, commands) is handed to the message thread
-// through a lock-free hand-off that a timer drains, and handled there exactly as a press from the
-// grid. The light refresh reads the players' records on the audio thread only by trying their
-// locks (the beat player's patternLock, the context's timelineLock).
+// note, sample, loop, stop or tempo box, and a stop button, is carried out there, in the block of
+// the press, from the shown page's trigger table (which the timer rebuilds at every tick, so that
+// it follows edits that announce nothing); loop launches and stops take the first bar line after
+// the press's own frame. A beat box (its pattern is decoded, which allocates), page buttons and
+// commands are handed to the message thread through a lock-free hand-off that the timer drains,
+// and handled there exactly as a press from the grid; a beat keeps the step of its press, so it
+// starts on the bar line after the press however late the message thread takes it. The light
+// refresh reads the players' records on the audio thread only by trying their locks (the beat
+// player's patternLock, the context's timelineLock).
 class ControllerPanelProcessor : private juce::Timer
 {
 public:
     ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, BeatPlayerProcessor& beatPlayer,
                               SamplePlayerProcessor& samplePlayer, LoopPlayerProcessor& loopPlayer);
     ~ControllerPanelProcessor() override;
+
+    // Starts the timer that takes over the presses handed to the message thread and rebuilds the
+    // trigger table from the document: the owner calls it once the document is in place (the
+    // timer reads it, on the message thread, which in a plug-in is not the thread that builds it).
+    void start();
 
     // prepareToPlay: the light period in blocks for the device.
     void prepareToPlay (double sampleRate, int blockSize) noexcept;
@@ -41,7 +50,8 @@ public:
     void processBlock (juce::MidiBuffer& midi) noexcept;
 
     void onLaunchpadEvent (LaunchpadEvent& event);
-    void handleBoxTrigger (const LaunchpadEvent& event);
+    // pressStep: the beat transport's step at the moment of a controller press (-1: now).
+    void handleBoxTrigger (const LaunchpadEvent& event, double pressStep = -1.0);
     void onNote (int samplePosition, bool noteOn, int noteNumber, int velocity, int group);
     int getPreviewChannel (int group) const noexcept;
     // The box at pages[pageNo][pad] of the document (message thread); a stand-in empty box for a
@@ -66,10 +76,11 @@ private:
     void subscribeEvents();
     void timerCallback() override;
     void triggerFromAudioThread (const LaunchpadEvent& event) noexcept;
-    void handOver (const LaunchpadEvent& event) noexcept;
+    void handOver (const LaunchpadEvent& event, double pressStep = -1.0) noexcept;
+    void refreshTriggers();
+    void changeTempo (int bpm);
     void playNoteBox (bool press, int group, int note, int velocity, int samplePosition, bool onAudioThread) noexcept;
-    // The choke list is the trigger's own unless the document's is given.
-    // A stop box: the group's (1-8) playing beat stops at the next bar boundary.
+    // A stop box: the group's (1-8) beat stops at the next bar boundary, and one queued there never starts.
     void stopBeatAtNextBar (int group, int stopBoxPad);
     // The players' state for the lights; false when one of them is busy (audio thread).
     bool readPlayerActivity (PlayerActivity& activity) noexcept;
@@ -90,7 +101,12 @@ private:
     ControllerLightState lightState;
     NotePreviewQueue previews;
     PadTriggerTable triggers;
-    RealtimeHandOff<LaunchpadEvent, 256> handedOver; // audio-write, message-read
+    struct HandedOver
+    {
+        LaunchpadEvent event;
+        double pressStep = -1.0;
+    };
+    RealtimeHandOff<HandedOver, 256> handedOver; // audio-write, message-read
 
     int launchpadSubscription = -1;
     int noteSubscription = -1;

@@ -123,6 +123,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     resetEditorCallbacks();
     readMirrors();
 
+    controllerPanel->start();
     startTimer (30);
     context->settings.addListener (this);
 }
@@ -649,7 +650,9 @@ void KrAudioProcessor::syncWithHost (double nowMs)
         if (b > 0 && b != lastHostBpm)
         {
             lastHostBpm = b;
-            s.setProperty (IDs::bpm, b, nullptr);
+            // The project's tempo is a whole number: the loop clock and the tempo conversion both
+            // run at the host's tempo rounded to it, so converted loops keep time with the clock.
+            s.setProperty (IDs::bpm, LaunchpadData::projectTempo (b), nullptr);
             if (following && ! conversionRunning)
             {
                 autoConvertPending = true;
@@ -688,7 +691,7 @@ void KrAudioProcessor::syncWithHost (double nowMs)
 
 void KrAudioProcessor::convertTempoAllAsync()
 {
-    const int target = (int) (double) context->settings[IDs::bpm];
+    const int target = LaunchpadData::projectTempo (context->settings[IDs::bpm]);
     if (target < 40 || target > 200)
     {
         // Nothing can be converted to this tempo; a request left pending would keep the plug-in
@@ -741,7 +744,7 @@ void KrAudioProcessor::onConversionDone()
     context->modalBus.emit (ModalTypes::refreshViews, {});
 
     // The host may have moved its tempo while the loader converted: convert again to the new one.
-    const int now = (int) (double) context->settings[IDs::bpm];
+    const int now = LaunchpadData::projectTempo (context->settings[IDs::bpm]);
     if (now != conversionTarget && ! isStandalone && context->appSettings.autoConvertTempo)
     {
         autoConvertPending = true;
@@ -877,8 +880,11 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             // the note previews), then the lights follow the boxes every light period.
             controllerPanel->processBlock (midi);
             loopPlayer->process (buffer, 0.0, isStandalone ? nullptr : getPlayHead());
-            const BeatClock clock { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat,
-                                    loopPlayer->beatsPerBar };
+            BeatClock clock;
+            {
+                const juce::ScopedLock tl (context->timelineLock); // the message thread may start or stop it
+                clock = { loopPlayer->position, loopPlayer->beatsPerBlock, loopPlayer->samplesPerBeat, loopPlayer->beatsPerBar };
+            }
             beatPlayer->process (buffer, midi, clock);
             break;
         }

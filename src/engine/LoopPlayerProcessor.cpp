@@ -3,6 +3,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,21 @@ constexpr int noTempoSlotBpm = 82; // what a slot records for a box without a te
 int roundHalfAway (double x)
 {
     return (int) std::round (x);
+}
+
+bool onMessageThread()
+{
+    const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+// What the player keeps of a clip it applied: everything but the texts, so that the audio thread
+// never holds the last reference to a string of rows that a rebuild has since swapped out.
+TimelineClip withoutTexts (const TimelineClip& clip)
+{
+    auto copy = clip;
+    copy.name = copy.label = copy.errorText = juce::String();
+    return copy;
 }
 } // namespace
 
@@ -55,6 +71,8 @@ LoopPlayerProcessor::LoopPlayerProcessor (Context& c, SamplePlayerProcessor& pla
             return;
         if (e.kind != PlayerEvent::play && e.kind != PlayerEvent::stop && e.kind != PlayerEvent::stopLoopInGroup)
             return; // notices only: no lock for them
+        if (e.kind == PlayerEvent::play)
+            rebuildBeforeStart();
         const juce::ScopedLock tl (context.timelineLock);
         if (e.kind == PlayerEvent::play)
         {
@@ -65,7 +83,7 @@ LoopPlayerProcessor::LoopPlayerProcessor (Context& c, SamplePlayerProcessor& pla
                 setTempo (t);
                 updateTiming();
             }
-            play (-1);
+            startPlaying (-1);
         }
         else if (e.kind == PlayerEvent::stop)
         {
@@ -120,16 +138,28 @@ void LoopPlayerProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const
 
 void LoopPlayerProcessor::refreshBoxes()
 {
-    const juce::ScopedLock tl (context.timelineLock);
+    // Read from the document without the lock; only the copy holds it.
+    std::array<LoopBox, (size_t) LaunchpadData::numBoxes + 1> fresh;
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
-        boxes[(size_t) n] = LoopBox::fromBox (context.getBoxVar (n));
+        fresh[(size_t) n] = LoopBox::fromBox (context.getBoxVar (n));
+    const juce::ScopedLock tl (context.timelineLock);
+    boxes = fresh;
 }
 
 void LoopPlayerProcessor::rebuildTimeline()
 {
-    const juce::ScopedLock tl (context.timelineLock);
     refreshBoxes();
-    context.timelineBuilder.rebuild();
+    context.timelineBuilder.rebuild(); // builds without timelineLock, takes it to swap the result in
+}
+
+void LoopPlayerProcessor::rebuildBeforeStart()
+{
+    if (running || hostPlaying)
+        return;
+    if (onMessageThread())
+        rebuildTimeline();
+    else
+        writeQueue.requestRebuild();
 }
 
 LoopBox LoopPlayerProcessor::getLoopBox (int boxNo) const
@@ -202,8 +232,10 @@ void LoopPlayerProcessor::applyPendingTempo (double hostBeat, bool atBarLine)
 //==============================================================================
 void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fallbackBeat, juce::AudioPlayHead* playHead)
 {
-    const juce::ScopedTryLock tl (context.timelineLock);
-    if (! tl.isLocked())
+    // Waits, if at all, only for a change of the player's state or the swap of a rebuilt
+    // arrangement: nothing holds this lock for longer (see Context).
+    const juce::ScopedLock tl (context.timelineLock);
+    if (context.audioSuspended) // an offline render has the player
         return;
 
     const int numSamples = buffer.getNumSamples();
@@ -266,6 +298,10 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
         blockCount += 1.0;
         lastHostBeat = hostBeat;
     }
+    else
+    {
+        numPresses = 0; // a stopped transport has no bar line to wait for
+    }
 }
 
 void LoopPlayerProcessor::renderBlock (double hostBeat)
@@ -280,7 +316,12 @@ void LoopPlayerProcessor::renderBlock (double hostBeat)
     if (timelineMode)
         fireSampleEvents (endBeat);
 
-    if (nextBar > endBeat)
+    // Controller presses of this block that lie at or before its bar line take that bar line; the
+    // others wait for the bar-line work below and take the next one.
+    const bool barLineInBlock = nextBar <= endBeat;
+    applyPresses (barLineInBlock ? nextBar : endBeat);
+
+    if (! barLineInBlock)
     {
         if (timelineMode && ! joined)
             joinStep (hostBeat);
@@ -299,6 +340,66 @@ void LoopPlayerProcessor::renderBlock (double hostBeat)
     nextBar = LoopTiming::barLineAfter (position, beatsPerBar);
     if (hostPlaying)
         tempoDiffers = bpm != hostBpm;
+
+    // nextBar still names this block's bar line (the next block moves it on); the presses after
+    // that line are queued for the one that follows it.
+    const double barLine = nextBar;
+    nextBar = barLine + beatsPerBar;
+    applyPresses (std::numeric_limits<double>::max());
+    nextBar = barLine;
+}
+
+void LoopPlayerProcessor::pressLoop (const LoopBox& box, int frame)
+{
+    if (! running && ! hostPlaying)
+    {
+        // The press starts the transport, whose first bar line comes with the next block.
+        queueLoop (box, 0.0, -1, -1);
+        return;
+    }
+    addPress ({ Press::launch, box, 0, false, frame });
+}
+
+void LoopPlayerProcessor::pressStop (int group, bool cancelQueued, int frame)
+{
+    if (! running && ! hostPlaying)
+        stopGroup (group, cancelQueued);
+    else
+        addPress ({ Press::stop, {}, group, cancelQueued, frame });
+}
+
+void LoopPlayerProcessor::stopGroup (int group, bool cancelQueued)
+{
+    if (cancelQueued)
+        stopGroupLoop (group);
+    else
+        resetGroupSlot (group);
+}
+
+void LoopPlayerProcessor::addPress (const Press& press)
+{
+    if (numPresses < (int) presses.size()) // more presses in one block than the list holds: dropped
+        presses[(size_t) numPresses++] = press;
+}
+
+void LoopPlayerProcessor::applyPresses (double upToBeat)
+{
+    int kept = 0;
+    for (int i = 0; i < numPresses; ++i)
+    {
+        const auto press = presses[(size_t) i];
+        const double beat = position + juce::jmax (0, press.frame) * beatsPerSample;
+        if (beat > upToBeat)
+        {
+            presses[(size_t) kept++] = press;
+            continue;
+        }
+        if (press.kind == Press::launch)
+            queueLoop (press.box, 0.0, -1, -1);
+        else
+            stopGroup (press.group, press.cancelQueued);
+    }
+    numPresses = kept;
 }
 
 void LoopPlayerProcessor::fireSampleEvents (double endBeat)
@@ -328,44 +429,73 @@ void LoopPlayerProcessor::timelineStep (double hostBeat)
         tempStartUsed = false;
         if (running)
         {
-            stop();
-            if (context.timelineLoop)
-                play (-1);
+            // What plays ends on the end bar line, where a looping arrangement begins again.
+            stopAt (LoopTiming::frameOfBeat (nextBar, position, samplesPerBeat, blockSize));
+            if (context.timelineLoop && ! rendering)
+                loopAround();
         }
     }
     else
     {
-        for (int i = 0; i < numGroups; ++i)
-        {
-            if (! context.trackAudible[i])
-                continue;
-            const auto& c = clipAt (b, i);
-            const auto& old = currentClips[(size_t) i];
-            if (c.boxId == old.boxId && c.startBar == old.startBar)
-                continue;
-
-            if (c.boxId == 0)
-            {
-                if (old.boxId != 0 && ! c.error)
-                    resetGroupSlot (i + 1);
-            }
-            else if (c.boxId > 0)
-            {
-                if (c.error)
-                    resetGroupSlot (i + 1);
-                else
-                {
-                    // The phase the arrangement demands: bars since the clip began, within its length.
-                    const int phase = c.lengthBars > 0 ? (((b - c.startBar) % c.lengthBars) + c.lengthBars) % c.lengthBars : 0;
-                    queueLoop (LoopBox::fromClip (c), phase, context.strictMode ? -1 : i + 1, c.boxId);
-                }
-            }
-            currentClips[(size_t) i] = c;
-        }
-        tempStartUsed = false;
+        applyClips (b);
     }
 
     applyPendingTempo (hostBeat, true);
+}
+
+void LoopPlayerProcessor::applyClips (int b)
+{
+    for (int i = 0; i < numGroups; ++i)
+    {
+        if (! context.trackAudible[i])
+            continue;
+        const auto& c = clipAt (b, i);
+        const auto& old = currentClips[(size_t) i];
+        if (c.boxId == old.boxId && c.startBar == old.startBar)
+            continue;
+
+        if (c.boxId == 0)
+        {
+            if (old.boxId != 0 && ! c.error)
+                resetGroupSlot (i + 1);
+        }
+        else if (c.boxId > 0)
+        {
+            if (c.error)
+                resetGroupSlot (i + 1);
+            else
+            {
+                // The phase the arrangement demands: bars since the clip began, within its length.
+                const int phase = c.lengthBars > 0 ? (((b - c.startBar) % c.lengthBars) + c.lengthBars) % c.lengthBars : 0;
+                queueLoop (LoopBox::fromClip (c), phase, context.strictMode ? -1 : i + 1, c.boxId);
+            }
+        }
+        currentClips[(size_t) i] = withoutTexts (c);
+    }
+    tempStartUsed = false;
+}
+
+// The end bar line of a looping arrangement is its start bar line: the transport starts again as
+// the play button starts it, but with the start bar placed on the frame where the end bar line
+// falls in this block, and that bar's clips and sample events are taken up right here, so the
+// arrangement goes round without losing its downbeat.
+void LoopPlayerProcessor::loopAround()
+{
+    const double framesToBar = (nextBar - position) * samplesPerBeat;
+    if (! onMessageThread())
+        writeQueue.requestRebuild();
+    startPlaying (-1);
+
+    // start() placed the start bar line (nextBar) a bar ahead of the clock: bring it to the frame.
+    position = nextBar - framesToBar / samplesPerBeat;
+    // The own clock continues from here: the next block's position is this one's plus a block.
+    tempoOffset = position - (beatsPerBlock * blockCount - leadIn);
+    joined = true; // on the bar line itself nothing is left to join
+
+    fireSampleEvents (position + beatsPerBlock);
+    const int b = (int) std::floor (nextBar / beatsPerBar);
+    if (juce::isPositiveAndBelow (b, context.timelineRows.size()))
+        applyClips (b);
 }
 
 void LoopPlayerProcessor::groupStep (bool& anyActive)
@@ -524,12 +654,18 @@ void LoopPlayerProcessor::start()
 
 void LoopPlayerProcessor::play (int tempo)
 {
+    rebuildBeforeStart();
+    const juce::ScopedLock tl (context.timelineLock);
+    startPlaying (tempo);
+}
+
+void LoopPlayerProcessor::startPlaying (int tempo)
+{
     const juce::ScopedLock tl (context.timelineLock);
     if (running)
         return;
 
-    writeQueue.requestRebuild();
-    if (tempo > 0 && tempo != roundHalfAway (context.bpm.load()))
+    if (tempo > 0 && tempo != LaunchpadData::projectTempo (context.bpm.load()))
     {
         context.bpm = tempo;
         writeQueue.write (IDs::bpm, tempo);
@@ -542,6 +678,11 @@ void LoopPlayerProcessor::play (int tempo)
 
 void LoopPlayerProcessor::stop()
 {
+    stopAt (0);
+}
+
+void LoopPlayerProcessor::stopAt (int frame)
+{
     const juce::ScopedLock tl (context.timelineLock);
     if (! running)
         return;
@@ -551,17 +692,17 @@ void LoopPlayerProcessor::stop()
     running = false;
     playerBus().emit (PlayerEvent::stop, 1, 0, 0, 0);
     playerBus().emit (PlayerEvent::stopped, 1, 0, 0, 0);
-    releaseAllVoices();
+    releaseAllVoices (frame);
     clearGroupClips();
     context.nextSampleEvent = 0;
 }
 
-void LoopPlayerProcessor::releaseAllVoices()
+void LoopPlayerProcessor::releaseAllVoices (int frame)
 {
     const juce::ScopedLock sl (context.sampleLock);
     for (auto& voice : context.voices)
         if (voice.boxNo != LaunchpadData::previewBoxNo)
-            samplePlayer.releaseVoice (voice);
+            samplePlayer.releaseVoiceAt (voice, frame);
 }
 
 void LoopPlayerProcessor::resetTransport()
@@ -579,7 +720,7 @@ void LoopPlayerProcessor::resetTransport()
 int LoopPlayerProcessor::getStartTempo()
 {
     const juce::ScopedLock tl (context.timelineLock);
-    const int projectBpm = roundHalfAway (context.bpm.load());
+    const int projectBpm = LaunchpadData::projectTempo (context.bpm.load());
     const int r = projectBpm > 0 ? projectBpm : 100;
     if (! timelineActive)
         return r;
@@ -605,9 +746,10 @@ void LoopPlayerProcessor::queueLoop (const juce::var& box, double barOffset, int
 
 void LoopPlayerProcessor::queueLoop (const LoopBox& box, double barOffset, int group, int boxNo)
 {
-    const juce::ScopedLock tl (context.timelineLock);
     if (box.error)
         return;
+    rebuildBeforeStart(); // when the launch starts the transport
+    const juce::ScopedLock tl (context.timelineLock);
 
     if (boxNo == -1)
         boxNo = box.id;
@@ -617,7 +759,7 @@ void LoopPlayerProcessor::queueLoop (const LoopBox& box, double barOffset, int g
     if (t > 0 && t != pendingBpm)
         setTempo (t);
     if (! running && ! hostPlaying)
-        play (t > 0 ? t : -1); // launching a loop starts the transport at the loop's tempo
+        startPlaying (t > 0 ? t : -1); // launching a loop starts the transport at the loop's tempo
 
     const int g = group == -1 ? box.group : group;
     if (g < 1 || g > numGroups)
@@ -693,7 +835,10 @@ void LoopPlayerProcessor::endAtBar (int boxNo)
     const int length = (int) buffer.length;
     if (voice.end != 0 && length != 0 && samplesPerBar > 0.0)
     {
-        const int e = roundHalfAway (std::ceil (voice.position / samplesPerBar) * samplesPerBar);
+        // The bar the voice is in ends at the first bar boundary of its audio strictly after its
+        // position: a pass that the last bar line has just started (position 0, or a whole bar
+        // into a clip) has its bar still ahead of it and must not be cut before its first frame.
+        const int e = roundHalfAway ((std::floor ((voice.position + 0.5) / samplesPerBar) + 1.0) * samplesPerBar);
         const int newEnd = juce::jmin (length, e);
         if (newEnd != 0)
         {

@@ -30,14 +30,17 @@ int frameOfBeat (double beat, double position, double samplesPerBeat, int blockS
 // state and position; otherwise it runs its own clock, one block ahead of what is being heard (the
 // mixer runs before it in every block, so whatever it starts sounds in the next block).
 //
-// Threads. `process` runs on the audio thread and only tries the Context's timelineLock, skipping the
-// block when it is busy. Every other operation that changes the player's state takes timelineLock
-// for its duration (it is re-entrant, so they call one another freely). The audio thread never
-// touches the settings tree or the project document: the settings it reads are atomics (the
-// Context's mirrors, and the few below that this player keeps itself), the arrangement's boxes come
-// with its validated clips, other loop boxes from the `boxes` table copied on the message thread,
-// and the writes it would make (the project tempo, the one-shot start bar) and timeline rebuilds go
-// through `writeQueue` to the message thread.
+// Threads. `process` runs on the audio thread and takes the Context's timelineLock in every block,
+// so the clock advances and the bar-line work runs whatever the other threads do. Every other
+// operation that changes the player's state takes timelineLock too (it is re-entrant, so they call
+// one another freely), but only for the change itself: the arrangement is rebuilt outside it (the
+// timeline builder swaps the result in under it), and the message thread rebuilds before it takes
+// the lock, never while it holds it. The audio thread never touches the settings tree or the
+// project document: the settings it reads are atomics (the Context's mirrors, and the few below
+// that this player keeps itself), the arrangement's boxes come with its validated clips, other
+// loop boxes from the `boxes` table copied on the message thread, and the writes it would make (the
+// project tempo, the one-shot start bar) and timeline rebuilds go through `writeQueue` to the
+// message thread.
 class LoopPlayerProcessor : private juce::ValueTree::Listener
 {
 public:
@@ -63,6 +66,12 @@ public:
     void queueLoop (const LoopBox& box, double barOffset, int group, int boxNo);
     void queueLoop (const juce::var& box, double barOffset, int group, int boxNo);
     void setTempo (int tempo);
+    // Audio thread, from the controller's input step before `process`: a loop launch or a group stop
+    // pressed `frame` frames into the block that `process` schedules next. Each takes the first bar
+    // line at or after the press, wherever that falls in the block (a launch while the transport is
+    // stopped starts it at once). cancelQueued: the stop button, which cancels a queued start too.
+    void pressLoop (const LoopBox& box, int frame);
+    void pressStop (int group, bool cancelQueued, int frame);
     void resetGroupSlot (int group);
     void stopGroupLoop (int group);
     void endAtBar (int boxNo);
@@ -129,7 +138,24 @@ private:
     void groupStep (bool& anyActive);
     void joinStep (double hostBeat);
     void fireSampleEvents (double endBeat);
-    void releaseAllVoices();
+    void releaseAllVoices (int frame); // each fades out so that it ends `frame` frames into the next block
+    void stopAt (int frame);
+    void startPlaying (int tempo); // play without the rebuild (the caller did it before the lock)
+    void rebuildBeforeStart();     // when the transport is about to start: message thread now, else posted
+    void applyClips (int bar);
+    void loopAround();
+    void stopGroup (int group, bool cancelQueued); // stopGroupLoop or resetGroupSlot
+
+    struct Press
+    {
+        enum Kind { launch, stop } kind = launch;
+        LoopBox box;
+        int group = 0;
+        bool cancelQueued = false;
+        int frame = 0;
+    };
+    void addPress (const Press& press);
+    void applyPresses (double upToBeat); // the presses whose beat is at most upToBeat
     void setPendingSlot (int group, int state); // group 0-7
     const TimelineClip& clipAt (int bar, int track) const;
     int boxTempo (int boxNo) const; // the box's tempo, 0 when it states none
@@ -152,6 +178,12 @@ private:
     // Loop boxes 1-512 (index 0 unused), under timelineLock: written by refreshBoxes.
     std::array<LoopBox, (size_t) LaunchpadData::numBoxes + 1> boxes;
     TimelineClip noClip;
+
+    // Controller presses waiting for their block's bar-line work (audio thread only).
+    std::array<Press, 32> presses;
+    int numPresses = 0;
+    // Set while getRenderRange drives the player (message thread, under timelineLock).
+    bool rendering = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopPlayerProcessor)
 };

@@ -10,13 +10,18 @@
 // waits until no audio block that missed audioSuspended still runs; from then on every block is
 // silent and leaves the players and the voices to the render. At the end the flag is cleared only
 // after the last write to them, so a block that sees it clear sees the players as the render left
-// them: the way back needs no wait.
+// them: the way back needs no wait. The render holds the timeline lock block by block.
 juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
 {
     jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     context.suspendAudioAndWait();
-    const juce::ScopedLock tl (context.timelineLock);
+    // The clips are rebuilt before the range is measured, so that the length follows the document
+    // as it is now (and before the timeline lock: a rebuild never runs under it).
+    rebuildTimeline();
+
+    juce::ScopedLock tl (context.timelineLock);
+    rendering = true;
 
     // The render runs on its own clock: a host's transport would place the blocks, and the
     // arrangement's loop switch would start it over at its end. Both come back afterwards (the
@@ -30,9 +35,6 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
         updateTiming();
     }
 
-    // The clips are rebuilt before the range is measured, so that the length follows the document
-    // as it is now.
-    rebuildTimeline();
     samplePlayer.stopAllSamples();
     clearGroupClips();
     context.nextSampleEvent = 0;
@@ -83,6 +85,9 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     int written = 0;
     while (position < endBeat)
     {
+        {
+            const juce::ScopedUnlock between (context.timelineLock);
+        }
         scratch.clear();
         renderBlock (0.0);
         samplePlayer.renderNextBlock (scratch);
@@ -107,6 +112,7 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     running = false;
     joined = false;
     timelineMode = wasActive;
+    rendering = false;
 
     auto& table = context.boxStateTable;
     for (auto& flag : table.flashing)

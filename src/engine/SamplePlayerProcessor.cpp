@@ -104,6 +104,21 @@ void SamplePlayerProcessor::beginRelease (SampleVoice& voice, const SampleBuffer
     voice.releaseGain = voice.gain;
     voice.releaseEnd = juce::jmin (playableLength (buffer), voice.position + releaseFadeLength);
     voice.releaseRamp = voice.tailRamp;
+    voice.releaseHold = 0;
+    voice.releaseStep = 0.0;
+}
+
+// A release that ends `frames` frames into the next block, where what follows it begins: the
+// sound keeps its level, then fades over the last releaseFadeLength of those frames (all of them
+// when fewer) from the level it had reached down to nothing at that frame.
+void SamplePlayerProcessor::beginReleaseEndingAt (SampleVoice& voice, const SampleBuffer& buffer, int frames)
+{
+    beginRelease (voice, buffer);
+    voice.releaseEnd = juce::jmin (playableLength (buffer), voice.position + juce::jmax (0, frames));
+    const int length = juce::jmax (0, voice.releaseEnd - voice.releasePosition);
+    const int fade = juce::jmin (length, juce::jmax (1, releaseFadeLength));
+    voice.releaseHold = length - fade;
+    voice.releaseStep = fade > 0 ? voice.releaseRamp / fade : 0.0;
 }
 
 //==============================================================================
@@ -138,6 +153,11 @@ void SamplePlayerProcessor::stopSample (int boxNo)
 
 void SamplePlayerProcessor::releaseVoice (SampleVoice& voice)
 {
+    releaseVoiceAt (voice, 0);
+}
+
+void SamplePlayerProcessor::releaseVoiceAt (SampleVoice& voice, int frame)
+{
     if (! voice.playing)
         return;
 
@@ -145,7 +165,12 @@ void SamplePlayerProcessor::releaseVoice (SampleVoice& voice)
     voice.fadeMode = 0;
     voice.releaseRampEnabled = true;
     if (const auto* buffer = bufferOf (voice))
-        beginRelease (voice, *buffer);
+    {
+        if (frame > 0)
+            beginReleaseEndingAt (voice, *buffer, frame);
+        else
+            beginRelease (voice, *buffer);
+    }
 }
 
 void SamplePlayerProcessor::playLoopVoice (int boxNo, int start, int end, int blockOffset, bool restart)
@@ -158,10 +183,13 @@ void SamplePlayerProcessor::playLoopVoice (int boxNo, int start, int end, int bl
     if (buffer == nullptr || playableLength (*buffer) == 0)
         return;
 
-    // A pass that enters inside the block fades the old pass out over a release, as a retrigger
-    // does; ending the old pass at the block start instead would cut it off with a click.
-    if (voice->playing && blockOffset != 0 && ! restart)
-        beginRelease (*voice, *buffer);
+    // A pass that enters inside the block lets the old pass sound up to that frame, fading out
+    // there; ending the old pass at the block start instead would cut it off with a click, and a
+    // fade counted from the block start would leave the frames up to a late bar line silent. A
+    // restart of the same box at a bar line inside the block is no different.
+    juce::ignoreUnused (restart);
+    if (voice->playing && blockOffset != 0)
+        beginReleaseEndingAt (*voice, *buffer, blockOffset);
 
     voice->releaseRampEnabled = true;
     beginPlaying (*voice, *buffer, 1.0f, start, end, blockOffset);
@@ -183,7 +211,7 @@ void SamplePlayerProcessor::stopVoice (int boxNo, int fade)
 
     voice->fadeMode = fade;
     if (const auto* buffer = bufferOf (*voice))
-        beginRelease (*voice, *buffer);
+        beginReleaseEndingAt (*voice, *buffer, fade);
 }
 
 void SamplePlayerProcessor::stopSampleNow (int boxNo)
@@ -345,15 +373,26 @@ void SamplePlayerProcessor::renderVoice (SampleVoice& voice, const SampleBuffer&
             return;
         }
 
+        // A release timed to end where the next pass begins keeps its level until its fade.
         const double g0 = voice.releaseRamp;
-        const double g1 = voice.releaseRampEnabled
-                              ? juce::jmax (0.0, g0 - (double) frames / juce::jmax (1, releaseFadeLength))
-                              : g0;
-        buffer.addFromWithRamp (outLeft, 0, inLeft + voice.releasePosition, frames,
-                                (float) (gainLeft * g0), (float) (gainLeft * g1));
-        buffer.addFromWithRamp (outRight, 0, inRight + voice.releasePosition, frames,
-                                (float) (gainRight * g0), (float) (gainRight * g1));
-        voice.releaseRamp = g1;
+        const int hold = juce::jlimit (0, frames, voice.releaseHold);
+        if (hold > 0)
+        {
+            buffer.addFrom (outLeft, 0, inLeft + voice.releasePosition, hold, (float) (gainLeft * g0));
+            buffer.addFrom (outRight, 0, inRight + voice.releasePosition, hold, (float) (gainRight * g0));
+            voice.releaseHold -= hold;
+        }
+        const int fading = frames - hold;
+        if (fading > 0)
+        {
+            const double step = voice.releaseStep > 0.0 ? voice.releaseStep : 1.0 / juce::jmax (1, releaseFadeLength);
+            const double g1 = voice.releaseRampEnabled ? juce::jmax (0.0, g0 - fading * step) : g0;
+            buffer.addFromWithRamp (outLeft, hold, inLeft + voice.releasePosition + hold, fading,
+                                    (float) (gainLeft * g0), (float) (gainLeft * g1));
+            buffer.addFromWithRamp (outRight, hold, inRight + voice.releasePosition + hold, fading,
+                                    (float) (gainRight * g0), (float) (gainRight * g1));
+            voice.releaseRamp = g1;
+        }
         voice.releasePosition += frames;
         if (voice.releasePosition == voice.releaseEnd)
             voice.releasing = false;

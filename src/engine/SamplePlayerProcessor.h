@@ -66,12 +66,19 @@ public:
     void stopSample (int boxNo);
     // The body of stopSample, for callers that hold sampleLock and the voice.
     void releaseVoice (SampleVoice& voice);
+    // The same, but the sound ends `frame` frames into the next block (see stopVoice); 0 releases
+    // as releaseVoice does.
+    void releaseVoiceAt (SampleVoice& voice, int frame);
 
-    // The loop player's start: gain 1, no velocity. A playing voice started at a non-zero offset
-    // without restart crossfades into the new pass; otherwise the pass simply continues at start.
+    // The loop player's start: gain 1, no velocity. A playing voice moved to a new pass at a
+    // non-zero offset keeps sounding its old pass up to that frame, fading out so that the fade
+    // ends exactly where the new pass begins (over the last releaseFadeLength frames before it, or
+    // all of them when fewer): no frame between the two passes falls silent. At offset 0 the new
+    // pass simply takes over at start.
     void playLoopVoice (int boxNo, int start, int end, int blockOffset, bool restart);
-    // The loop player's stop: fade 0 silences at once; any other value fades over releaseFadeLength
-    // frames and is kept in the voice's fadeMode.
+    // The loop player's stop at a bar line `fade` frames into the next block: 0 silences at once;
+    // any other value lets the sound play on to that frame, fading out as playLoopVoice's old pass
+    // does, so that what the bar line starts follows without a gap. Kept in the voice's fadeMode.
     void stopVoice (int boxNo, int fade);
 
     void stopSampleNow (int boxNo); // both parts fall silent at once, without a fade
@@ -121,6 +128,7 @@ private:
     const SampleBuffer* bufferOf (const SampleVoice& voice) const;
     void beginPlaying (SampleVoice& voice, const SampleBuffer& buffer, float gain, int start, int end, int blockOffset);
     void beginRelease (SampleVoice& voice, const SampleBuffer& buffer);
+    void beginReleaseEndingAt (SampleVoice& voice, const SampleBuffer& buffer, int frames);
     bool outputAvailable (const SampleVoice& voice) const;
     void renderVoice (SampleVoice& voice, const SampleBuffer& source, juce::AudioBuffer<float>& buffer, float level);
 

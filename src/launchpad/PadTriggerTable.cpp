@@ -35,8 +35,21 @@ PadTriggerTable::Trigger PadTriggerTable::makeTrigger (const juce::var& box)
             break;
         }
 
-        case 2: case 3: case 6: case 7:
+        case 2:
+            t.group = (int) box[IDs::group];
             t.handOver = true;
+            break;
+
+        case 3:
+            t.group = (int) box[IDs::group];
+            break;
+
+        case 6:
+            t.loop = LoopBox::fromBox (box);
+            break;
+
+        case 7:
+            t.bpm = (int) box[IDs::bpm];
             break;
 
         default: // empty, program and unknown boxes do nothing

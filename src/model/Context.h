@@ -34,8 +34,13 @@ struct BoxMove
 //
 // Locks. sampleLock (re-entrant) guards sampleStore, voices and defaultVoice; the audio thread takes
 // it, blocking, in every block, so nothing else holds it longer than a change of the list or the
-// store. timelineLock guards the timeline clips, the sample events with their cursor, and the loop
-// player's state; the audio thread only tries it. Wherever both are held, timelineLock comes first.
+// store. timelineLock guards the published timeline clips, the sample events with their cursor, and
+// the loop player's state; the audio thread takes it in every block too, so it is held only for a
+// change of the player's state or for swapping in a rebuilt arrangement, never for building one.
+// arrangementLock guards the document's timeline bars while the timeline builder reads them and the
+// builder's own work: a rebuild runs under it alone and takes timelineLock only to publish. Order
+// wherever several are held: arrangementLock, then timelineLock, then sampleLock; code that holds
+// timelineLock never waits for arrangementLock.
 //
 // Unless a member says otherwise it belongs to the message thread.
 class Context
@@ -68,6 +73,7 @@ public:
 
     juce::CriticalSection sampleLock;
     juce::CriticalSection timelineLock;
+    juce::CriticalSection arrangementLock;
 
     // Mirrors of settings for the audio thread, written by the processor's settings listener
     // (message-write, audio-read); peakLeft and peakRight the other way (audio-write, message-read).
@@ -125,7 +131,8 @@ public:
     juce::Array<bool> trackAudible;
 
     // The arrangement as the players read it: one row of twelve clips per bar, and the sample events
-    // sorted by time. Written by timelineBuilder under timelineLock, read by the players under it.
+    // sorted by time. Swapped in whole by timelineBuilder holding arrangementLock and timelineLock;
+    // read under either of them (the players under timelineLock).
     juce::Array<TimelineRow> timelineRows;
     juce::Array<TimelineSampleEvent> timelineSampleEvents;
     TimelineBuilder timelineBuilder { *this, timelineRows, timelineSampleEvents };

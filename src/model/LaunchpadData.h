@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cmath>
 #include <optional>
 
 // The project document: a JSON object tree held in a juce::var (never a ValueTree).
@@ -62,6 +63,14 @@ juce::var createDefault();
 // The box object of a box number (aliases read their base box) inside the document's pages, or
 // nullptr when the number names no box or the document lacks it. Writes through it change the document.
 juce::var* findBox (juce::var& document, int boxNo);
+
+// The project tempo as the players run it and the tempo conversion converts to it: the settings'
+// "bpm" (which a host may give as a fraction) rounded to whole beats per minute, halves away from
+// zero. One rule, so that converted loops keep time with the clock.
+inline int projectTempo (double bpm)
+{
+    return (int) std::round (bpm);
+}
 
 // --- Documents from outside ------------------------------------------------------------------------
 // A JSON number as an int (saturated, fractions cut off); nothing for text, booleans, objects,

@@ -25,6 +25,8 @@ struct SampleVoice
     int blockOffset = 0;           // frame offset inside the next block at which playback starts; used once
     double tailRamp = 1.0;         // gain ramp of the end fade
     double releaseRamp = 1.0;      // gain ramp of the release fade
+    int releaseHold = 0;           // frames the releasing part keeps its level before its fade begins
+    double releaseStep = 0.0;      // fall of releaseRamp per frame; 0: over the mixer's release fade length
     int tailFade = 0;              // length of the end fade in frames
     int fadeMode = 0;              // fade the loop player asked for when it stopped the voice
     bool releaseRampEnabled = false;

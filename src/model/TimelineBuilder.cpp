@@ -45,7 +45,7 @@ int aliasFor (int boxNo, int timelineGroup, int boxGroup)
 
 TimelineBuilder::TimelineBuilder (Context& owner, juce::Array<TimelineRow>& rowsOut,
                                   juce::Array<TimelineSampleEvent>& sampleEventsOut)
-    : TimelineModel (owner.project, owner.timelineLock),
+    : TimelineModel (owner.project, owner.arrangementLock),
       context (owner),
       timelineRows (rowsOut),
       timelineSampleEvents (sampleEventsOut),
@@ -68,7 +68,7 @@ TimelineBuilder::~TimelineBuilder()
 void TimelineBuilder::readSettings()
 {
     const auto& settings = context.settings;
-    const int bpm = settings.getProperty (IDs::bpm, 100);
+    const int bpm = LaunchpadData::projectTempo (settings.getProperty (IDs::bpm, 100));
     projectBpm = bpm > 0 ? bpm : 100; // a tempo of 0 or less measures nothing
     timelineActive = (bool) settings[IDs::timelineActive];
     timelineStartActive = (bool) settings[IDs::timelineStartActive];
@@ -161,7 +161,7 @@ int TimelineBuilder::startTempo (int fallback) const
 //==============================================================================
 void TimelineBuilder::rebuild()
 {
-    const juce::ScopedLock sl (context.timelineLock);
+    const juce::ScopedLock al (context.arrangementLock);
 
     const int bpm = projectBpm;
     tempo = timelineActive ? startTempo (bpm) : bpm;
@@ -211,12 +211,24 @@ void TimelineBuilder::rebuild()
             currentClips[(size_t) g] = TimelineClip::empty (0, g);
     }
 
-    // Publish by swapping: the last rows stay behind in `rows`, whose storage the next rebuild reuses.
-    timelineRows.swapWith (rows);
-    rowCount = timelineRows.size();
-
-    syncAliases();
+    collectAliases();
     buildSampleEvents();
+    publish();
+}
+
+// Swaps the new rows and events in: the last ones stay behind in `rows` and `events`, whose storage
+// the next rebuild reuses. The alias voices change in the same hold of timelineLock, so the player
+// never meets a clip whose alias voice is missing.
+void TimelineBuilder::publish()
+{
+    {
+        const juce::ScopedLock tl (context.timelineLock);
+        timelineRows.swapWith (rows);
+        timelineSampleEvents.swapWith (events);
+        context.sampleEventCount = timelineSampleEvents.size();
+        context.syncBoxAliases (usedAliases);
+    }
+    rowCount = timelineRows.size();
 }
 
 //==============================================================================
@@ -438,24 +450,23 @@ TimelineClip TimelineBuilder::makeErrorClip (int bar, int track, const juce::Str
 }
 
 //==============================================================================
-void TimelineBuilder::syncAliases()
+void TimelineBuilder::collectAliases()
 {
     usedAliases.reset();
-    for (const auto& row : timelineRows)
+    for (const auto& row : rows)
         for (const auto& clip : row)
             if (LaunchpadData::isAlias (clip.boxId))
                 usedAliases.set ((size_t) clip.boxId);
-    context.syncBoxAliases (usedAliases);
 }
 
 void TimelineBuilder::buildSampleEvents()
 {
     const double beatsPerBar = timeSigNumerator;
-    timelineSampleEvents.clearQuick();
+    events.clearQuick();
 
-    for (int b = 0; b < timelineRows.size(); ++b)
+    for (int b = 0; b < rows.size(); ++b)
     {
-        const auto& row = timelineRows.getReference (b);
+        const auto& row = rows.getReference (b);
         for (int t = firstSampleTrack; t < juce::jmin (numTracks, row.size()); ++t)
         {
             const auto& clip = row.getReference (t);
@@ -464,19 +475,18 @@ void TimelineBuilder::buildSampleEvents()
 
             // 0 is the note-off, and 8 bits wrap: a start always carries 1-127.
             const double position = ((double) clip.shift + b) * beatsPerBar;
-            timelineSampleEvents.add ({ position, clip.boxId, (juce::uint8) juce::jlimit (1, 127, clip.velocity) });
+            events.add ({ position, clip.boxId, (juce::uint8) juce::jlimit (1, 127, clip.velocity) });
             if (clip.noteOff)
-                timelineSampleEvents.add ({ position + 4.0, clip.boxId, 0 });
+                events.add ({ position + 4.0, clip.boxId, 0 });
         }
     }
 
     // Stable, so that at one position events keep bar and track order (a note-off before the next
     // start). The events come nearly sorted (only shifts and note-offs move them), so an insertion
     // sort does it in about one pass, in place.
-    for (int i = 1; i < timelineSampleEvents.size(); ++i)
-        for (int j = i; j > 0 && timelineSampleEvents.getReference (j - 1).position > timelineSampleEvents.getReference (j).position; --j)
-            timelineSampleEvents.swap (j - 1, j);
-    context.sampleEventCount = timelineSampleEvents.size();
+    for (int i = 1; i < events.size(); ++i)
+        for (int j = i; j > 0 && events.getReference (j - 1).position > events.getReference (j).position; --j)
+            events.swap (j - 1, j);
 }
 
 //==============================================================================

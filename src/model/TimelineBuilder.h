@@ -16,14 +16,16 @@ class Context;
 // a clip is valid or carries an error with a message and a short label. From the same pass come the
 // sample events in play order, and the alias voices are made to match the clips.
 //
-// rebuild publishes into the owner's timeline rows and sample events (and its sampleEventCount);
-// everything it publishes, and `tempo`, belongs to the Context's timelineLock, which rebuild holds
-// from start to end. It may run on the message thread, the loader's thread or the audio thread:
-// the settings it needs are mirrored into atomics here (written by the settings tree's listener
-// callbacks), and the voices and the sample store are read in one short pass under the sample lock
-// (timelineLock before sampleLock, as everywhere). The rows, the events and the wrapped labels keep
-// their storage from one rebuild to the next, so rebuilding an unchanged arrangement allocates
-// nothing; a first rebuild, a longer timeline or a renamed box does.
+// rebuild publishes into the owner's timeline rows and sample events (and its sampleEventCount). It
+// builds under the Context's arrangementLock alone, into rows and events of its own, and takes
+// timelineLock only to swap them in and bring the alias voices in line, so the loop player (which
+// takes timelineLock in every audio block) never waits for a rebuild, only for the swap. The
+// arrays it swaps out stay here and are reused or freed by the next rebuild, never on the audio
+// thread. It may run on the message thread or the loader's thread: the settings it needs are
+// mirrored into atomics here (written by the settings tree's listener callbacks), and the voices
+// and the sample store are read in one short pass under the sample lock. The rows, the events and
+// the wrapped labels keep their storage from one rebuild to the next, so rebuilding an unchanged
+// arrangement allocates nothing; a first rebuild, a longer timeline or a renamed box does.
 class TimelineBuilder : public TimelineModel,
                         private juce::ValueTree::Listener
 {
@@ -39,7 +41,8 @@ public:
     static juce::String wrapLabel (const juce::String& text);
 
     // The tempo the last rebuild measured sample clips at: the project's, or that of the first loop
-    // clip from the start marker on while the timeline plays; -1 before the first rebuild.
+    // clip from the start marker on while the timeline plays; -1 before the first rebuild (under
+    // arrangementLock).
     double tempo = -1.0;
 
 private:
@@ -70,19 +73,21 @@ private:
     static TimelineClip makeErrorClip (int bar, int track, const juce::String& message, const juce::String& label,
                                        int boxId);
     void buildSampleEvents();
-    void syncAliases();
+    void collectAliases();
+    void publish();
 
     Context& context;
     juce::Array<TimelineRow>& timelineRows;
     juce::Array<TimelineSampleEvent>& timelineSampleEvents;
 
+    // Everything below is under the Context's arrangementLock.
     juce::Array<TimelineRow> rows;            // the rows being built; the last rebuild's rows after it
+    juce::Array<TimelineSampleEvent> events;  // the same for the sample events
     std::array<TimelineClip, 8> currentClips; // per loop group, the clip running while the bars are walked
 
     std::vector<VoiceInfo> voiceInfo; // by voice number 0-4608
 
-    // Per grid box, the last name wrapped and its label: names rarely change between rebuilds
-    // (under timelineLock, like everything the rebuild touches).
+    // Per grid box, the last name wrapped and its label: names rarely change between rebuilds.
     struct CachedLabel
     {
         juce::String name, label;

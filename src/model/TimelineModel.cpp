@@ -43,8 +43,8 @@ juce::var ensureRow (juce::var& bar, const juce::Identifier& key, int size)
 }
 } // namespace
 
-TimelineModel::TimelineModel (juce::var& doc, juce::CriticalSection& timelineLock)
-    : document (doc), lock (timelineLock)
+TimelineModel::TimelineModel (juce::var& doc, juce::CriticalSection& arrangementLock)
+    : document (doc), lock (arrangementLock)
 {
 }
 

@@ -13,7 +13,7 @@
 // The operations edit the document in place and never rebuild the clips; the editor asks for a
 // rebuild after its edits. Loop-cell walks count bars with rowCount, the bars of the last rebuild,
 // so a length change reaches them with the next rebuild; a write never goes beyond the bars the
-// document has. Every write holds the timeline lock, which a rebuild on another thread holds while
+// document has. Every write holds the arrangement lock, which a rebuild on another thread holds while
 // it reads the document, so a rebuild never sees a row half grown.
 class TimelineModel
 {
@@ -24,8 +24,8 @@ public:
     static constexpr int numTracks = numLoopGroups + numSampleTracks;
 
     // `document` is the owner's project member (it may be replaced wholesale; the model always reads
-    // it through this reference); `timelineLock` is the lock a rebuild holds.
-    TimelineModel (juce::var& document, juce::CriticalSection& timelineLock);
+    // it through this reference); `arrangementLock` is the lock a rebuild holds while it reads it.
+    TimelineModel (juce::var& document, juce::CriticalSection& arrangementLock);
     virtual ~TimelineModel() = default;
 
     // The document's "timeline", created with 16 empty bars when it is missing or not an array.

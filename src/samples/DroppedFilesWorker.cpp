@@ -268,7 +268,7 @@ int SampleTools::readProjectBpm()
     withProjectDocument ([&]
                          {
                              if (context.settings.hasProperty (IDs::bpm))
-                                 bpm = (int) (double) context.settings[IDs::bpm];
+                                 bpm = LaunchpadData::projectTempo (context.settings[IDs::bpm]);
                          });
     // A tempo of 0 or below measures nothing and would give infinite tempo ratios.
     return bpm > 0 ? bpm : defaultProjectBpm;

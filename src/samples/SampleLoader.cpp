@@ -760,7 +760,7 @@ SampleFile SampleLoader::describeSampleFile (const juce::String& path, int boxNo
     int projectBpm = 100, beatsPerBar = 4;
     withDocument ([&]
                   {
-                      projectBpm = context->settings.getProperty (IDs::bpm, 100);
+                      projectBpm = LaunchpadData::projectTempo (context->settings.getProperty (IDs::bpm, 100));
                       beatsPerBar = context->settings.getProperty (IDs::timeSigNumerator, 4);
                   });
 

@@ -36,6 +36,7 @@ struct PanelFixture
         set (IDs::ctrlColor, 9);
         context.masterLevel = 100.0f;
         samplePlayer.prepareToPlay (rate, blockSize, 32);
+        panel.start();
     }
 
     bool playing (int boxNo) const { return samplePlayer.isSamplePlaying (boxNo); }
@@ -337,7 +338,10 @@ TEST (ControllerPanel, BoxEditorTakesThePresses)
     EXPECT_FALSE (f.playing (1));
 }
 
-TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMessageThread)
+// A loop pad and a group's stop button are carried out on the audio thread, in the block of the
+// press (the stop takes effect in the loop player's next block); page buttons wait for the
+// message thread.
+TEST (ControllerPanel, ControllerBoxesPlayAtOncePageButtonsWaitForTheMessageThread)
 {
     PanelFixture f;
     f.setBox (1, R"({"type": 6, "id": 9, "group": 4, "bpm": 120})");
@@ -348,19 +352,19 @@ TEST (ControllerPanel, ControllerPressesOfOtherBoxesAndButtonsAreHandledOnTheMes
 
     // Loop pad, then right-column button 5.
     f.block ({ { 0x90, 82, 100 }, { 0xb0, 39, 127 } });
-    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::idle) << "nothing of these runs on the audio thread";
-    EXPECT_EQ ((int) f.context.settings[IDs::pageNo], 0);
+    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::start) << "the loop is queued at once";
+    EXPECT_EQ ((int) f.context.settings[IDs::pageNo], 0) << "the page waits for the message thread";
 
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return (int) f.context.settings[IDs::pageNo] == 5; }, 2000));
-    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::start);
-
     const auto out = f.block();
     EXPECT_TRUE (contains (out, { 0x90, 39, code (9) })) << "page 5's button shows ctrlColor";
     EXPECT_TRUE (contains (out, { 0x90, 81, code (7) })) << "the pads show page 5";
 
     // The top-row button of group 4 cancels the queued loop.
     f.block ({ { 0xb0, 94, 127 } });
-    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return f.loopPlayer.pendingSlots[3].state == LoopSlot::idle; }, 2000));
+    juce::AudioBuffer<float> audio (32, blockSize);
+    f.loopPlayer.process (audio, 0.0, nullptr);
+    EXPECT_EQ (f.loopPlayer.pendingSlots[3].state, LoopSlot::idle);
 
     // The page's sample now plays straight from the controller.
     f.block ({ { 0x90, 81, 50 } });

@@ -1,5 +1,6 @@
 #include "PlayerRig.h"
 #include "model/AllocationCounter.h"
+#include <set>
 #include <thread>
 
 namespace
@@ -75,6 +76,40 @@ TEST_F (PlayerRig, LoopingAndOnePassLoops)
         if (! loop)
         {
             EXPECT_TRUE (silentFrom (ownClockFrame (8, 120) + 1000));
+        }
+    }
+}
+
+// A looping loop restarting on a bar line that lies anywhere in a block, up to the last frame of
+// a 2048-frame block: the old pass sounds up to the frame where the new one begins (its fade ends
+// there), so no frame between two passes is silent. The loop body is never silent, so every frame
+// from the first pass on must sound; a release counted from the block start used to leave up to
+// 1600 frames of silence before each late bar line.
+TEST_F (PlayerRig, LoopRestartLeavesNoSilenceBeforeTheBarLine)
+{
+    for (const int blockSize : { 64, 128, 256, 441, 512, 1000, 1024, 2048 })
+    {
+        for (const int bpm : { 120, 98, 126 }) // bars of whole frames: the loop's audio fills its bar
+        {
+            SCOPED_TRACE (::testing::Message() << "block " << blockSize << ", " << bpm << " bpm");
+            prepare (44100.0, blockSize);
+            loops.resetTransport();
+            setSetting (IDs::bpm, bpm);
+            makeLoop (bpm, 1, 1, bpm);
+            loops.queueLoop (context.getBoxVar (bpm), 0.0, -1, -1);
+            runUntilFrame (ownClockFrame (4.0 * 6 + 1.0, bpm));
+
+            const auto passes = passFrames (marks (0));
+            ASSERT_EQ (passes.size(), 7u);
+            std::set<int> positions; // where the bar lines fell in their blocks
+            for (const int pass : passes)
+                positions.insert (pass % blockSize);
+            const float* data = out.getReadPointer (0);
+            int silent = 0;
+            for (int f = passes.front(); f < frames; ++f)
+                silent += data[f] == 0.0f ? 1 : 0;
+            EXPECT_EQ (silent, 0) << "bar lines at block frames " << juce::String (*positions.begin()) << " to "
+                                  << juce::String (*positions.rbegin());
         }
     }
 }
@@ -220,36 +255,64 @@ TEST_F (PlayerRig, TimelineClipJoinedInItsMiddleStartsAtItsPhase)
     EXPECT_EQ (found[1], (std::pair<int, int> { ownClockFrame (4, 120), 0 }));
 }
 
-// The end marker ends playback on its bar line; with the loop marker the arrangement starts again
-// from its start bar.
-TEST_F (PlayerRig, EndAndLoopMarkers)
+// The end marker ends playback on its bar line.
+TEST_F (PlayerRig, EndMarkerStopsOnItsBarLine)
 {
-    for (const bool loopAround : { false, true })
+    prepare (44100.0, 512);
+    makeLoop (1, 1, 2, 120);
+    setTimeline ({ { 1 }, {}, {}, {}, {}, {}, {}, {} });
+    setSetting (IDs::timelineActive, true);
+    setSetting (IDs::timelineEndActive, true);
+    setSetting (IDs::timelineEnd, 4);
+    loops.play();
+    const int endLine = ownClockFrame (16.0, 120);
+    runUntilFrame (endLine + (int) samplesPerBar (120) * 3 / 2);
+
+    EXPECT_FALSE (loops.running);
+    EXPECT_GT (out.getMagnitude (0, endLine - 400, 400), 0.0f) << "the loop sounds up to the end bar line";
+    EXPECT_TRUE (silentFrom (endLine));
+}
+
+// With the loop marker the arrangement goes round on the bar grid: the end bar line is the start
+// bar line, and the clip that starts there enters with its first frame exactly on it, whatever the
+// block size (the clock used to restart a block late and join the clip some 290 frames in). The
+// clip of bar 0 then runs on as the first time round: its bar 1 one bar later.
+TEST_F (PlayerRig, LoopMarkerGoesRoundOnTheStartBarLine)
+{
+    struct Case
     {
-        SCOPED_TRACE (loopAround ? "loop marker" : "end marker only");
-        prepare (44100.0, 512);
+        int block;
+        int start; // start marker, -1 inactive
+        int end;
+    };
+    for (const auto c : { Case { 64, -1, 4 }, Case { 128, -1, 4 }, Case { 333, -1, 3 }, Case { 512, -1, 4 },
+                          Case { 1000, -1, 4 }, Case { 2048, -1, 4 }, Case { 512, 2, 6 }, Case { 1024, 1, 4 } })
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << c.block << ", start " << c.start << ", end " << c.end);
+        prepare (44100.0, c.block);
         loops.resetTransport();
         makeLoop (1, 1, 2, 120);
-        setTimeline ({ { 1 }, {}, {}, {}, {}, {}, {}, {} });
+        std::vector<std::vector<int>> bars (8);
+        bars[(size_t) juce::jmax (0, c.start)] = { 1 };
+        setTimeline (bars);
         setSetting (IDs::timelineActive, true);
+        setSetting (IDs::timelineStartActive, c.start >= 0);
+        setSetting (IDs::timelineStart, juce::jmax (0, c.start));
         setSetting (IDs::timelineEndActive, true);
-        setSetting (IDs::timelineEnd, 4);
-        setSetting (IDs::timelineLoop, loopAround);
+        setSetting (IDs::timelineEnd, c.end);
+        setSetting (IDs::timelineLoop, true);
         loops.play();
-        const int endLine = ownClockFrame (16.0, 120);
-        runUntilFrame (endLine + (int) samplesPerBar (120) * 3 / 2);
 
-        EXPECT_EQ (loops.running, loopAround);
-        if (! loopAround)
-        {
-            EXPECT_TRUE (silentFrom (endLine + 1000));
-            continue;
-        }
-        // Started again from bar 0: the next marker is the clip's bar 1, not a new pass at bar 4.
-        const auto after = marks (0, endLine - 10);
-        ASSERT_FALSE (after.empty());
-        EXPECT_EQ (after.front().second, 1);
-        EXPECT_LT (after.front().first, endLine + (int) samplesPerBar (120) + 1024);
+        const int bars0 = c.end - juce::jmax (0, c.start);
+        const int round1 = ownClockFrame (4.0 * bars0, 120);
+        const int bar = (int) samplesPerBar (120);
+        runUntilFrame (round1 + 2 * bar + 10);
+
+        EXPECT_TRUE (loops.running);
+        const auto after = marks (0, round1 - 10);
+        const std::vector<std::pair<int, int>> expected { { round1, 0 }, { round1 + bar, 1 }, { round1 + 2 * bar, 0 } };
+        EXPECT_EQ (after, expected);
+        EXPECT_GT (out.getMagnitude (0, round1 - 300, 300), 0.0f) << "the first time round sounds up to the line";
     }
 }
 

@@ -121,6 +121,34 @@ TEST (ProcessorTempo, StoppedHostConvertsAfterTheDelay)
     playerBus().unsubscribe (stopSub);
 }
 
+// A host at 120.6 bpm and a one-bar loop made at 100: the project tempo, the tempo the loop is
+// converted to and the tempo the loop clock runs at are one value, 121, and the converted bar is
+// as long as the clock's bar. (The clock used to round to 121 while the conversion cut to 120,
+// so the converted loop drifted a bar against the clock every 120 bars.)
+TEST (ProcessorTempo, FractionalHostTempoIsOneTempoForClockAndConversion)
+{
+    TempoFixture f;
+    ASSERT_TRUE (vbtest::writeAudioFile (f.files / "at100.wav", 44100.0, 1, 105840, vbtest::sine (220.0, 44100.0)));
+    f.setBox (3, R"({"type": 6, "bpm": 100, "obpm": 100, "id": 3, "length": 1, "group": 1})", "at100.wav");
+    f.p.settings().setProperty (IDs::panelType, 1, nullptr);
+
+    f.step (120.6, false, 1000.0);
+    EXPECT_EQ ((int) f.p.settings()[IDs::bpm], 121);
+    f.step (120.6, false, 6000.0);
+    ASSERT_TRUE (f.waitForConversion());
+    EXPECT_EQ (f.boxBpm (3), 121);
+
+    f.step (120.6, true, 7000.0);
+    f.step (120.6, true, 7010.0);
+    auto& loops = f.p->getLoopPlayer();
+    EXPECT_TRUE (loops.hostPlaying);
+    EXPECT_EQ (loops.bpm, 121);
+    const juce::ScopedLock sl (f.p.context().sampleLock);
+    const auto& voice = f.p.context().getSampleVoice (3);
+    ASSERT_EQ (voice.boxNo, 3);
+    EXPECT_NEAR ((double) f.p.context().sampleStore[(size_t) voice.bufferIndex].length, loops.samplesPerBar, 300.0);
+}
+
 TEST (ProcessorTempo, PlayingHostStaysSilentUntilItStopsOrRestarts)
 {
     TempoFixture f;
@@ -188,14 +216,14 @@ TEST (ProcessorTempo, NothingToConvertOutOfRangeBusyOrStoppedLoader)
         TempoFixture f;
         f.step (120.0, true, 0.0); // converts at once: nothing to do
         EXPECT_FALSE (f.silent());
-        f.step (120.5, true, 10.0); // due while the host plays
+        f.step (120.4, true, 10.0); // due while the host plays
         EXPECT_TRUE (f.silent());
-        f.step (120.5, false, 20.0);
+        f.step (120.4, false, 20.0);
         EXPECT_FALSE (f.silent());
         // The transport follows the host's stop by itself; the conversion must stop nothing more.
         int stops = 0;
         const int stopSub = playerBus().subscribe ([&] (PlayerEvent& e) { stops += e.kind == PlayerEvent::stop; });
-        f.step (120.5, false, 5020.0); // 120.5 truncates to the boxes' tempo
+        f.step (120.4, false, 5020.0); // 120.4 rounds to the boxes' tempo
         EXPECT_FALSE (f.p->isConversionRunning());
         EXPECT_EQ (stops, 0);
         EXPECT_FALSE (f.p->isAutoConvertPending());
