@@ -1,4 +1,5 @@
 #include "editor/MasterVolEditor.h"
+#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -54,10 +55,8 @@ void MasterVolEditor::resized()
 
 void MasterVolEditor::paint (juce::Graphics& g)
 {
+    paintToolBarPanel (g, *this, *processor.currentTheme);
     const auto& theme = *processor.currentTheme;
-    g.fillAll (theme.backgroundColor());
-    g.setColour (theme.colors[58]);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
 
     g.setColour (theme.colors[59]);
     g.setFont (tq::Fonts::robotoBold().withHeight (9.0f));

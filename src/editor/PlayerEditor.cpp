@@ -1,4 +1,5 @@
 #include "editor/PlayerEditor.h"
+#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -12,31 +13,25 @@ PlayerEditor::PlayerEditor (KrAudioProcessor& p) : processor (p)
     readTransport = [&player = p.getLoopPlayer()] { return TransportView::of (player); };
     setOpaque (true);
 
-    playButton.setName ("playButton");
-    playButton.setTooltip ("Start player");
-    playButton.hasIcon = true;
-    playButton.iconNo = 33;
-    playButton.updateIconPaths();
-    playButton.onClick = [this]
+    // Play and stop share one place; the one the transport calls for is shown.
+    auto setUpTransportButton = [this] (tq::Button& b, const char* name, const char* tooltip, int icon,
+                                        PlayerEvent::Kind kind)
     {
-        PlayerEvent e { PlayerEvent::play, 1, 0, 0, 0 };
-        playerBus().emit (e);
-        processor.getContext().modalBus.emit (ModalTypes::refreshViews, {});
+        b.setName (name);
+        b.setTooltip (tooltip);
+        b.hasIcon = true;
+        b.iconNo = icon;
+        b.updateIconPaths();
+        b.onClick = [this, kind]
+        {
+            PlayerEvent e { kind, 1, 0, 0, 0 };
+            playerBus().emit (e);
+            processor.getContext().modalBus.emit (ModalTypes::refreshViews, {});
+        };
+        addChildComponent (b);
     };
-    addChildComponent (playButton);
-
-    stopButton.setName ("stopButton");
-    stopButton.setTooltip ("Stop player");
-    stopButton.hasIcon = true;
-    stopButton.iconNo = 34;
-    stopButton.updateIconPaths();
-    stopButton.onClick = [this]
-    {
-        PlayerEvent e { PlayerEvent::stop, 1, 0, 0, 0 };
-        playerBus().emit (e);
-        processor.getContext().modalBus.emit (ModalTypes::refreshViews, {});
-    };
-    addChildComponent (stopButton);
+    setUpTransportButton (playButton, "playButton", "Start player", 33, PlayerEvent::play);
+    setUpTransportButton (stopButton, "stopButton", "Stop player", 34, PlayerEvent::stop);
 
     // The mode button only shows the mode; the arrangement is switched from the left tool bar.
     modeButton.setTooltip ("Activate arrangement view");
@@ -158,10 +153,7 @@ void PlayerEditor::timerCallback()
 
 void PlayerEditor::paint (juce::Graphics& g)
 {
-    const auto& theme = *processor.currentTheme;
-    g.fillAll (theme.backgroundColor());
-    g.setColour (theme.colors[58]);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
+    paintToolBarPanel (g, *this, *processor.currentTheme);
 }
 
 void PlayerEditor::paintOverChildren (juce::Graphics& g)

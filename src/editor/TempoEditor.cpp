@@ -1,4 +1,5 @@
 #include "editor/TempoEditor.h"
+#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -354,10 +355,7 @@ void TempoEditor::resized()
 
 void TempoEditor::paint (juce::Graphics& g)
 {
-    const auto& theme = *processor.currentTheme;
-    g.fillAll (theme.backgroundColor());
-    g.setColour (theme.colors[58]);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
+    paintToolBarPanel (g, *this, *processor.currentTheme);
 }
 
 void TempoEditor::paintOverChildren (juce::Graphics& g)
