@@ -1,0 +1,195 @@
+#include "editor/PlayerEditor.h"
+#include "editor/ToolBarPanel.h"
+#include "engine/KrAudioProcessor.h"
+#include "model/Context.h"
+#include "model/Events.h"
+#include "model/Identifiers.h"
+#include "tqgui/themes/Theme.h"
+
+#include <cmath>
+
+PlayerEditor::PlayerEditor (KrAudioProcessor& p) : processor (p)
+{
+    readTransport = [&player = p.getLoopPlayer()] { return TransportView::of (player); };
+    setOpaque (true);
+
+    // Play and stop share one place; the one the transport calls for is shown.
+    auto setUpTransportButton = [this] (tq::Button& b, const char* name, const char* tooltip, int icon,
+                                        PlayerEvent::Kind kind)
+    {
+        b.setName (name);
+        b.setTooltip (tooltip);
+        b.hasIcon = true;
+        b.iconNo = icon;
+        b.updateIconPaths();
+        b.onClick = [this, kind]
+        {
+            PlayerEvent e { kind, 1, 0, 0, 0 };
+            playerBus().emit (e);
+            processor.getContext().modalBus.emit (ModalTypes::refreshViews, {});
+        };
+        addChildComponent (b);
+    };
+    setUpTransportButton (playButton, "playButton", "Start player", 33, PlayerEvent::play);
+    setUpTransportButton (stopButton, "stopButton", "Stop player", 34, PlayerEvent::stop);
+
+    // The mode button only shows the mode; the arrangement is switched from the left tool bar.
+    modeButton.setTooltip ("Activate arrangement view");
+    modeButton.setText ("Arrangement");
+    addAndMakeVisible (modeButton);
+
+    subscribeEvents();
+    startTimer (100);
+}
+
+PlayerEditor::~PlayerEditor()
+{
+    if (positionSubscriptionId != -1)
+    {
+        hostPositionBus().unsubscribe (positionSubscriptionId);
+        positionSubscriptionId = -1;
+    }
+    stopTimer();
+}
+
+bool PlayerEditor::timelineActive() const
+{
+    return (bool) processor.getContext().settings.getProperty (IDs::timelineActive, false);
+}
+
+void PlayerEditor::subscribeEvents()
+{
+    playButton.setVisible (true);
+    stopButton.setVisible (false);
+    updateModeLabel();
+    shownPlaying = playing;
+    shownArrangement = timelineActive();
+    if (positionSubscriptionId == -1)
+        positionSubscriptionId = hostPositionBus().subscribe (
+            [this] (juce::AudioPlayHead::CurrentPositionInfo& info) { hostPositionChanged (info); });
+}
+
+void PlayerEditor::hostPositionChanged (const juce::AudioPlayHead::CurrentPositionInfo& info)
+{
+    if (! info.isPlaying || info.ppqPosition == hostPosition.load (std::memory_order_relaxed))
+        return;
+    hostPosition.store (info.ppqPosition, std::memory_order_relaxed);
+    const int numerator = processor.getContext().timeSigNumerator.load (std::memory_order_relaxed);
+    beatsPerBar.store (juce::jmax (1.0, (double) numerator), std::memory_order_relaxed);
+}
+
+void PlayerEditor::updateModeLabel()
+{
+    const bool arrangement = timelineActive();
+    if (modeButton.active != arrangement)
+        modeButton.setActive (arrangement);
+    const juce::String text = arrangement ? "Arrangement" : "Session";
+    if (text != modeLabel)
+    {
+        modeButton.setText (text);
+        modeLabel = text;
+    }
+}
+
+void PlayerEditor::timerCallback()
+{
+    const auto t = readTransport();
+    playing = t.playing();
+    const double p = t.hostPlaying ? hostPosition.load (std::memory_order_relaxed) : t.beatPosition;
+
+    const bool arrangement = timelineActive();
+    if (playing != shownPlaying || arrangement != shownArrangement)
+    {
+        updateModeLabel();
+        shownPlaying = playing;
+        shownArrangement = arrangement;
+    }
+
+    if (t.running && playShown)
+    {
+        playShown = false;
+        playButton.setVisible (false);
+        stopButton.setVisible (true);
+    }
+    else if (! t.running && ! playShown)
+    {
+        playShown = true;
+        playButton.setVisible (true);
+        stopButton.setVisible (false);
+    }
+
+    if (t.hostPlaying && ! buttonsDisabled)
+    {
+        buttonsDisabled = true;
+        playButton.setDisabled (true);
+        stopButton.setDisabled (true);
+    }
+    else if (! t.hostPlaying && buttonsDisabled)
+    {
+        buttonsDisabled = false;
+        playButton.setDisabled (false);
+        stopButton.setDisabled (false);
+    }
+
+    lastRepaintArea = {};
+    if (std::abs (lastPosition - p) < 1e-6)
+        return;
+
+    // The ring trails the heard position: by the host's offset in sixteenths, or by a sixty-fourth
+    // note on the own clock, which runs a block ahead of what is heard.
+    const double offsetSteps = t.hostPlaying
+                                   ? (double) processor.getContext().settings.getProperty (IDs::offsetSteps, 0.0)
+                                   : 0.25;
+    ringPosition = p - offsetSteps * 0.25;
+    lastPosition = p;
+
+    const int w = juce::jmin (getWidth(), 32), h = juce::jmin (getHeight(), 30);
+    if (w > 0 && h > 0)
+    {
+        lastRepaintArea = { 0, 0, w, h };
+        repaint (lastRepaintArea);
+    }
+}
+
+void PlayerEditor::paint (juce::Graphics& g)
+{
+    paintToolBarPanel (g, *this, *processor.currentTheme);
+}
+
+void PlayerEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto t = readTransport();
+    if (! t.playing())
+        return;
+    const auto& theme = *processor.currentTheme;
+    const double bar = beatsPerBar.load (std::memory_order_relaxed);
+    const float fraction = (float) juce::jlimit (0.0, 1.0, std::fmod (ringPosition, bar) / bar);
+    const float cx = 15.5f, cy = 14.5f;
+
+    juce::Path circle, arc;
+    circle.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
+    if (fraction > 0.0f)
+        arc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f,
+                           fraction * juce::MathConstants<float>::twoPi, true);
+
+    g.setColour (theme.colors[tq::Theme::textColorSlot].withAlpha ((juce::uint8) 0x1a));
+    g.strokePath (circle, juce::PathStrokeType (juce::jmax (2.0f, 0.35f * ringRadius),
+                                                juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    if (! arc.isEmpty())
+    {
+        g.setColour (theme.colors[tq::Theme::accentColorSlot]);
+        g.strokePath (arc, juce::PathStrokeType (juce::jmax (2.5f, 0.37f * ringRadius),
+                                                 juce::PathStrokeType::curved, juce::PathStrokeType::square));
+    }
+}
+
+void PlayerEditor::resized()
+{
+    const auto& s = playButton.getStyle();
+    const int h = (int) (s.height + 2.0f * s.marginY);
+    const int w = (int) playButton.getContentWidth();
+    playButton.setBounds (10, 9, w, h);
+    stopButton.setBounds (10, 9, w, h);
+    const auto& m = modeButton.getStyle();
+    modeButton.setBounds (29, 3, 80, (int) (m.height + 2.0f * m.marginY));
+}

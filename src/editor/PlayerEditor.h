@@ -1,0 +1,69 @@
+#pragma once
+
+#include "editor/TransportView.h"
+#include "tqgui/components/Button.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+
+class KrAudioProcessor;
+
+// The small transport bar: one button that starts or stops the loop player, a ring around it that
+// shows the position inside the bar while the transport runs, and a mode button that says whether the
+// arrangement view is on. While a host drives the transport the buttons are disabled and the ring
+// follows the host's play head, which arrives on the process-wide host-position bus.
+//
+// The host-position handler runs on the audio thread: it only stores the position and the bar length
+// (read from the Context's atomic mirror of the time signature, never from the settings tree) in
+// atomics; the 100 ms timer sees the position move and repaints the ring on the message thread.
+class PlayerEditor : public juce::Component,
+                     public juce::Timer
+{
+public:
+    explicit PlayerEditor (KrAudioProcessor& processor);
+    ~PlayerEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The audio thread's share: what the host-position bus calls.
+    void hostPositionChanged (const juce::AudioPlayHead::CurrentPositionInfo& info);
+
+    TransportSource readTransport;
+
+    double getRingPosition() const noexcept { return ringPosition; }
+    double getBeatsPerBar() const noexcept { return beatsPerBar.load(); }
+    double getHostPosition() const noexcept { return hostPosition.load(); }
+    bool areButtonsDisabled() const noexcept { return buttonsDisabled; }
+    bool isPlayShown() const noexcept { return playShown; }
+    // The area the last timer tick asked to repaint (empty when it asked for none).
+    juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
+
+    tq::Button playButton { 17 };
+    tq::Button stopButton { 26 };
+    tq::Button modeButton { 25 };
+
+private:
+    void subscribeEvents();
+    void updateModeLabel();
+    bool timelineActive() const;
+
+    KrAudioProcessor& processor;
+    float ringRadius = 11.0f;
+    bool playing = false;
+    std::atomic<double> beatsPerBar { 4.0 };
+    int positionSubscriptionId = -1;
+    double lastPosition = 0.0;
+    double ringPosition = 0.0;
+    std::atomic<double> hostPosition { 0.0 };
+    bool buttonsDisabled = false;
+    bool playShown = true;
+    bool shownPlaying = false, shownArrangement = false;
+    juce::String modeLabel;
+    juce::Rectangle<int> lastRepaintArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerEditor)
+};
