@@ -116,15 +116,22 @@ bool CustomStandaloneFilterApp::handProjectToProcessor (juce::AudioProcessor* pr
     return true;
 }
 
-void CustomStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)
+void CustomStandaloneFilterApp::takeHandedOverCommandLine (const juce::String& commandLine, juce::AudioProcessor* running,
+                                                           juce::String& pendingPath)
 {
     const auto file = projectFileFromCommandLine (commandLine);
     if (file == juce::File())
         return;
-    if (mainWindow != nullptr && mainWindow->getAudioProcessor() != nullptr)
-        openProjectFile (file.getFullPathName());
+    if (running != nullptr)
+        handProjectToProcessor (running, file.getFullPathName());
     else
-        pendingProjectPath = file.getFullPathName(); // a later path replaces an earlier one
+        pendingPath = file.getFullPathName();
+}
+
+void CustomStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    takeHandedOverCommandLine (commandLine, mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr,
+                               pendingProjectPath);
 }
 
 void CustomStandaloneFilterApp::openProjectFile (const juce::String& path)

@@ -43,6 +43,12 @@ public:
     // the ".vbk" extension in any letter case. The text is only ever read as a path.
     static juce::File projectFileFromCommandLine (const juce::String& commandLine);
 
+    // What a running instance does with a command line handed over from outside: a project file it
+    // names goes to the running processor, or becomes the pending path (a later one replaces an
+    // earlier one) while there is no processor. Anything else is ignored.
+    static void takeHandedOverCommandLine (const juce::String& commandLine, juce::AudioProcessor* running,
+                                           juce::String& pendingPath);
+
     // Sets the processor's pending project path and asks its project file handler to open it; false
     // (nothing done) when the processor is missing or not ours.
     static bool handProjectToProcessor (juce::AudioProcessor* processor, const juce::String& path);

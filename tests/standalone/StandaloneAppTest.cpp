@@ -64,5 +64,20 @@ TEST (StandaloneApp, HandsAProjectToTheProcessorsFileHandler)
     juce::AudioProcessorGraph other;
     EXPECT_FALSE (CustomStandaloneFilterApp::handProjectToProcessor (&other, "/songs/a.vbk"));
     EXPECT_EQ (seen.size(), 1u);
+
+    // A handed-over command line: before the processor exists the later project replaces the earlier
+    // one; anything but a project file changes nothing; with the processor it goes straight there.
+    vbtest::TempFolder folder;
+    const auto first = folder / "first.vbk", second = folder / "second.vbk";
+    ASSERT_TRUE (first.replaceWithText ("x") && second.replaceWithText ("x"));
+    juce::String pending;
+    CustomStandaloneFilterApp::takeHandedOverCommandLine ("\"" + first.getFullPathName() + "\"", nullptr, pending);
+    CustomStandaloneFilterApp::takeHandedOverCommandLine (second.getFullPathName(), nullptr, pending);
+    CustomStandaloneFilterApp::takeHandedOverCommandLine ((folder / "gone.vbk").getFullPathName(), nullptr, pending);
+    EXPECT_EQ (pending, second.getFullPathName());
+    CustomStandaloneFilterApp::takeHandedOverCommandLine (first.getFullPathName(), &*p, pending);
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[1].second, first.getFullPathName());
+    EXPECT_EQ (pending, second.getFullPathName());
     p.context().modalBus.unsubscribe (id);
 }
