@@ -8,6 +8,26 @@
 #include "standalone/StandaloneAudioSettings.h"
 #include "tqgui/themes/Themes.h"
 
+namespace
+{
+// An item with an id of 0 can never be chosen from an open menu: each gets the next id of its menu.
+// What it does is its action; menuItemSelected ignores the ids.
+void addAction (juce::PopupMenu& menu, const juce::String& text, bool enabled, bool ticked, std::function<void()> action)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = menu.getNumItems() + 1;
+    item.isEnabled = enabled;
+    item.isTicked = ticked;
+    item.action = std::move (action);
+    menu.addItem (std::move (item));
+}
+
+void addAction (juce::PopupMenu& menu, const juce::String& text, std::function<void()> action)
+{
+    addAction (menu, text, true, false, std::move (action));
+}
+} // namespace
+
 //==============================================================================
 GridTesting::GridTesting (KrAudioProcessor* p, juce::int64 seed)
     : processor (p), random (seed)
@@ -147,16 +167,16 @@ void MainMenu::addFileMenu (juce::PopupMenu& menu)
                 self->emit ((int) type);
         };
     };
-    menu.addItem ("New Project", emitting (ModalTypes::newProject));
-    menu.addItem ("Reload Project", emitting (ModalTypes::reloadProject));
-    menu.addItem ("Open Project", emitting (ModalTypes::openProject));
-    menu.addItem ("Save", emitting (ModalTypes::saveProject));
-    menu.addItem ("Save As", emitting (ModalTypes::saveProjectAs));
+    addAction (menu, "New Project", emitting (ModalTypes::newProject));
+    addAction (menu, "Reload Project", emitting (ModalTypes::reloadProject));
+    addAction (menu, "Open Project", emitting (ModalTypes::openProject));
+    addAction (menu, "Save", emitting (ModalTypes::saveProject));
+    addAction (menu, "Save As", emitting (ModalTypes::saveProjectAs));
     menu.addSeparator();
-    menu.addItem ("Render Audio", emitting (ModalTypes::renderAudio));
-    menu.addItem ("Export Project", emitting (ModalTypes::exportProject));
+    addAction (menu, "Render Audio", emitting (ModalTypes::renderAudio));
+    addAction (menu, "Export Project", emitting (ModalTypes::exportProject));
     menu.addSeparator();
-    menu.addItem ("Exit", [self] { if (self != nullptr) self->quitApplication(); });
+    addAction (menu, "Exit", [self] { if (self != nullptr) self->quitApplication(); });
 }
 
 void MainMenu::quitApplication()
@@ -173,15 +193,15 @@ void MainMenu::addEditMenu (juce::PopupMenu& menu)
     juce::Component::SafePointer<MainMenu> self (this);
     auto* p = processor;
     if (processor->getContext().isStandalone)
-        menu.addItem ("Audio Settings", [self] { if (self != nullptr) self->stopPreviewAndOpenAudioSettings(); });
-    menu.addItem ("Project Settings", [self, p]
+        addAction (menu, "Audio Settings", [self] { if (self != nullptr) self->stopPreviewAndOpenAudioSettings(); });
+    addAction (menu, "Project Settings", [self, p]
     {
         if (self != nullptr && p->openSettingsDialog)
             p->openSettingsDialog();
     });
     menu.addSeparator();
-    menu.addItem ("Turn off All Sounds", [self, p] { if (self != nullptr) p->getSamplePlayer().stopAllSamples(); });
-    menu.addItem ("Refresh MIDI Grid Device", [self]
+    addAction (menu, "Turn off All Sounds", [self, p] { if (self != nullptr) p->getSamplePlayer().stopAllSamples(); });
+    addAction (menu, "Refresh MIDI Grid Device", [self]
     {
         if (self != nullptr)
             self->emitLaunchpadEvent (LaunchpadEvent::refreshDevice, 1, 127);
@@ -210,7 +230,7 @@ void MainMenu::addViewMenu (juce::PopupMenu& menu)
     juce::Component::SafePointer<MainMenu> self (this);
     const auto timeline = timelineShown, box = boxShown, page = pageShown, explorer = explorerShown;
 
-    menu.addItem ("Media Explorer", true, explorer, [self, box, page, explorer]
+    addAction (menu, "Media Explorer", true, explorer, [self, box, page, explorer]
     {
         if (self == nullptr)
             return;
@@ -234,9 +254,9 @@ void MainMenu::addViewMenu (juce::PopupMenu& menu)
                 self->emit ((int) showRequest);
         };
     };
-    menu.addItem ("Box Editor", true, box, toggling (box, ModalTypes::showBoxEditor));
-    menu.addItem ("Page Editor", true, page, toggling (page, ModalTypes::showPageEditor));
-    menu.addItem ("Arranger", true, timeline, [self, toggle = toggling (timeline, ModalTypes::showArranger), timeline, explorer]
+    addAction (menu, "Box Editor", true, box, toggling (box, ModalTypes::showBoxEditor));
+    addAction (menu, "Page Editor", true, page, toggling (page, ModalTypes::showPageEditor));
+    addAction (menu, "Arranger", true, timeline, [self, toggle = toggling (timeline, ModalTypes::showArranger), timeline, explorer]
     {
         // Over an open media explorer the arrangement is only uncovered.
         if (self != nullptr && timeline && explorer)
@@ -259,13 +279,13 @@ void MainMenu::addViewMenu (juce::PopupMenu& menu)
         };
     };
     const int last = (int) zoomSteps.size() - 1;
-    menu.addItem ("Zoom In", step < last, false, zoomTo (zoomSteps[(size_t) juce::jmin (step + 1, last)]));
-    menu.addItem ("Zoom Out", step > 0, false, zoomTo (zoomSteps[(size_t) juce::jmax (step - 1, 0)]));
+    addAction (menu, "Zoom In", step < last, false, zoomTo (zoomSteps[(size_t) juce::jmin (step + 1, last)]));
+    addAction (menu, "Zoom Out", step > 0, false, zoomTo (zoomSteps[(size_t) juce::jmax (step - 1, 0)]));
     menu.addSeparator();
 
     const auto theme = processor->getContext().settings.getProperty (IDs::theme, "Light").toString();
     for (const juce::String name : { "Light", "Dark" })
-        menu.addItem (name + " Theme", true, theme == name, [self, name, theme]
+        addAction (menu, name + " Theme", true, theme == name, [self, name, theme]
         {
             if (self != nullptr)
                 self->selectTheme (name, theme);
@@ -285,20 +305,20 @@ void MainMenu::addHelpMenu (juce::PopupMenu& menu)
 {
     juce::Component::SafePointer<MainMenu> self (this);
     auto* p = processor;
-    menu.addItem ("Project Notes", [self, p]
+    addAction (menu, "Project Notes", [self, p]
     {
         if (self != nullptr && p->openProjectInfoDialog)
             p->openProjectInfoDialog();
     });
     menu.addSeparator();
-    menu.addItem ("Online Help", [] { platform::openWebPage (onlineHelpAddress); });
-    menu.addItem ("User Panel", [] { platform::openWebPage (userPanelAddress); });
-    menu.addItem ("Check for Updates", [self]
+    addAction (menu, "Online Help", [] { platform::openWebPage (onlineHelpAddress); });
+    addAction (menu, "User Panel", [] { platform::openWebPage (userPanelAddress); });
+    addAction (menu, "Check for Updates", [self]
     {
         if (self != nullptr && self->startUpdateCheck)
             self->startUpdateCheck();
     });
-    menu.addItem ("About", [self, p]
+    addAction (menu, "About", [self, p]
     {
         if (self != nullptr && p->openAboutDialog)
             p->openAboutDialog();
@@ -310,7 +330,7 @@ void MainMenu::addDeveloperMenu (juce::PopupMenu& menu)
     juce::Component::SafePointer<MainMenu> self (this);
     auto* p = processor;
     const bool testRunning = gridTest.isRunning();
-    menu.addItem (testRunning ? "Stop Grid Test" : "Start Grid Test", [self, testRunning]
+    addAction (menu, testRunning ? "Stop Grid Test" : "Start Grid Test", [self, testRunning]
     {
         if (self == nullptr)
             return;
@@ -321,27 +341,27 @@ void MainMenu::addDeveloperMenu (juce::PopupMenu& menu)
     });
 
     const int panelType = p->getContext().settings.getProperty (IDs::panelType, 1);
-    menu.addItem (panelType == 1 ? "Developer Tools" : "Controller Panel", [self, p, panelType]
+    addAction (menu, panelType == 1 ? "Developer Tools" : "Controller Panel", [self, p, panelType]
     {
         if (self != nullptr)
             p->getContext().settings.setProperty (IDs::panelType, panelType == 1 ? 4 : 1, nullptr);
     });
-    menu.addItem ("Show Example Dialog", [self, p]
+    addAction (menu, "Show Example Dialog", [self, p]
     {
         if (self != nullptr && p->openExampleDialog)
             p->openExampleDialog();
     });
     menu.addSeparator();
     for (const char* name : { "Debug Sample Processor", "Debug Undo", "Debug Sample Load", "Debug BPM / Settings" })
-        menu.addItem (name, [] {});
+        addAction (menu, name, [] {});
     menu.addSeparator();
-    menu.addItem ("Debug Buffers", [] {});
-    menu.addItem ("Show Log", [self, p]
+    addAction (menu, "Debug Buffers", [] {});
+    addAction (menu, "Show Log", [self, p]
     {
         if (self != nullptr && p->openGenericTextDialog)
             p->openGenericTextDialog ("Log", p->getContext().log.joinIntoString ("\n"), 600, 400);
     });
-    menu.addItem ("Clear Log", [self, p]
+    addAction (menu, "Clear Log", [self, p]
     {
         if (self != nullptr)
             p->getContext().log.clear();

@@ -441,3 +441,51 @@ TEST (MainMenu, ThemeSwitchRepaintsWithTheOtherTheme)
     EXPECT_TRUE (vbtest::nearColour (after.getPixelAt (590, 8), dark)) << vbtest::colourAt (after, 590, 8);
     rig.menu.setLookAndFeel (nullptr);
 }
+
+namespace vbtest
+{
+void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
+}
+
+TEST (MainMenu, AnItemChosenInTheOpenMenuRunsItsAction)
+{
+    // The real path: the bar opens its pop-up window, the keyboard picks an item, the framework runs
+    // the action it hands back.
+    MenuRig rig;
+    juce::Component window;
+    window.setBounds (100, 100, 603, 200);
+    vbtest::tolerateBareXServer();
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.addAndMakeVisible (rig.menu);
+    rig.menu.setBounds (0, 0, 603, 17);
+
+    struct Choice
+    {
+        int menu;
+        int downs; // key presses down to the item
+        std::vector<int> modal;
+    };
+    for (const auto& choice : { Choice { 0, 1, { 35 } }, Choice { 0, 5, { 39 } }, Choice { 0, 7, { 46 } } })
+    {
+        rig.modal.clear();
+        rig.menu.getMenuBarComponent().showMenu (choice.menu);
+        juce::Component* popup = nullptr;
+        vbtest::pumpUntil ([&]
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &window && c->isVisible())
+                    popup = c;
+            return popup != nullptr;
+        }, 3000);
+        ASSERT_NE (popup, nullptr);
+        for (int i = 0; i < choice.downs; ++i)
+            vbtest::pressKey (*popup, juce::KeyPress (juce::KeyPress::downKey));
+        vbtest::pressKey (*popup, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (vbtest::pumpUntil ([&] { return ! rig.modal.empty(); }, 3000));
+        EXPECT_EQ (rig.modal, choice.modal);
+        vbtest::pumpMessages (50);
+    }
+    window.removeChildComponent (&rig.menu);
+    window.removeFromDesktop();
+}
