@@ -1,10 +1,15 @@
 #include "standalone/CustomStandaloneFilterApp.h"
 
+#include "engine/KrAudioProcessor.h"
+#include "model/Context.h"
 #include "project/ProjectArchive.h"
+#include "tqgui/components/TQLookAndFeel.h"
 
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -26,6 +31,8 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     appProperties.setStorageParameters (options);
 }
 
+CustomStandaloneFilterApp::~CustomStandaloneFilterApp() = default;
+
 const juce::String CustomStandaloneFilterApp::getApplicationName()
 {
     return juce::CharPointer_UTF8 (JucePlugin_Name);
@@ -40,6 +47,11 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
 {
     std::signal (SIGTERM, onTerminationSignal);
 
+    // The default look-and-feel, so that the framework's own windows (the audio-settings dialog, the
+    // window's Options menu) are drawn in the program's theme. It outlives the window.
+    lookAndFeel = std::make_unique<tq::TQLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -47,10 +59,13 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> {});
     mainWindow->setVisible (true);
     openCommandLineProjectOnFirstStart();
+    // The processor has now selected the stored theme.
+    lookAndFeel->applyThemeColours();
 
     auto shot = juce::SystemStats::getEnvironmentVariable ("VELBROOK_SCREENSHOT", {});
     if (shot.isNotEmpty())
         screenshotFile = juce::File::getCurrentWorkingDirectory().getChildFile (shot);
+    screenshotWithMenu = juce::SystemStats::getEnvironmentVariable ("VELBROOK_SCREENSHOT_MENU", {}) == "1";
 
     startedAt = juce::Time::getMillisecondCounter();
     startTimer (100);
@@ -71,6 +86,75 @@ void CustomStandaloneFilterApp::openCommandLineProjectOnFirstStart()
         processor->setStateInformation (nullptr, 0);
 }
 
+juce::File CustomStandaloneFilterApp::projectFileFromCommandLine (const juce::String& commandLine)
+{
+    auto text = commandLine.trim();
+    // A leading quote goes, and a trailing one with it.
+    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+    {
+        text = text.substring (1);
+        if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+            text = text.dropLastCharacters (1);
+    }
+    if (text.isEmpty())
+        return {};
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+    return ProjectArchive::isProjectFile (file) ? file : juce::File();
+}
+
+bool CustomStandaloneFilterApp::handProjectToProcessor (juce::AudioProcessor* processor, const juce::String& path)
+{
+    auto* kr = dynamic_cast<KrAudioProcessor*> (processor);
+    if (kr == nullptr)
+        return false;
+    kr->getContext().pendingProjectPath = path;
+    kr->getContext().modalBus.emit (ModalTypes::openPendingProject, {});
+    return true;
+}
+
+void CustomStandaloneFilterApp::takeHandedOverCommandLine (const juce::String& commandLine, juce::AudioProcessor* running,
+                                                           juce::String& pendingPath)
+{
+    const auto file = projectFileFromCommandLine (commandLine);
+    if (file == juce::File())
+        return;
+    if (running != nullptr)
+        handProjectToProcessor (running, file.getFullPathName());
+    else
+        pendingPath = file.getFullPathName();
+}
+
+void CustomStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    takeHandedOverCommandLine (commandLine, mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr,
+                               pendingProjectPath);
+}
+
+void CustomStandaloneFilterApp::openProjectFile (const juce::String& path)
+{
+    auto* processor = mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr;
+    if (processor == nullptr)
+    {
+        pendingProjectPath = path;
+        return;
+    }
+    handProjectToProcessor (processor, path);
+}
+
+void CustomStandaloneFilterApp::openPendingProjectWhenDue()
+{
+    if (pendingProjectPath.isEmpty() || mainWindow == nullptr
+        || juce::Time::getMillisecondCounter() - startedAt < (juce::uint32) pendingOpenDelayMs)
+        return;
+    const auto path = std::exchange (pendingProjectPath, {});
+    if (juce::File (path).existsAsFile())
+        openProjectFile (path);
+}
+
 void CustomStandaloneFilterApp::timerCallback()
 {
     if (terminationRequested.exchange (false))
@@ -79,17 +163,59 @@ void CustomStandaloneFilterApp::timerCallback()
         return;
     }
 
+    openPendingProjectWhenDue();
+
     if (screenshotFile != juce::File() && mainWindow != nullptr && mainWindow->isShowing()
         && juce::Time::getMillisecondCounter() - startedAt > 1500)
     {
+        if (screenshotWithMenu && ! menuOpened)
+        {
+            // The first menu of the editor's menu bar, opened as a click would; the picture follows
+            // on a later tick, once the menu window is up.
+            menuOpened = true;
+            if (auto* bar = findMenuBar (*mainWindow))
+                bar->showMenu (0);
+            return;
+        }
         saveScreenshot();
         screenshotFile = juce::File();
     }
 }
 
+juce::MenuBarComponent* CustomStandaloneFilterApp::findMenuBar (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (child))
+            return bar;
+        if (auto* bar = findMenuBar (*child))
+            return bar;
+    }
+    return nullptr;
+}
+
 void CustomStandaloneFilterApp::saveScreenshot()
 {
-    auto image = mainWindow->createComponentSnapshot (mainWindow->getLocalBounds(), true, 1.0f);
+    // The window and every other window of the program on screen (an open menu is one), each painted
+    // at its place on the screen.
+    auto area = mainWindow->getScreenBounds();
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
+            area = area.getUnion (c->getScreenBounds());
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        auto draw = [&] (juce::Component& c)
+        {
+            g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f),
+                           c.getScreenX() - area.getX(), c.getScreenY() - area.getY());
+        };
+        draw (*mainWindow);
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != mainWindow.get())
+                draw (*c);
+    }
     juce::TemporaryFile temp (screenshotFile);
     bool written = false;
     if (auto out = std::unique_ptr<juce::FileOutputStream> (temp.getFile().createOutputStream()))
@@ -107,6 +233,8 @@ void CustomStandaloneFilterApp::shutdown()
 {
     stopTimer();
     mainWindow = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
     appProperties.saveIfNeeded();
 }
 

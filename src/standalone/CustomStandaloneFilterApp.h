@@ -8,31 +8,64 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+namespace tq { class TQLookAndFeel; }
+
 // The standalone program: the framework's standalone window and plug-in holder, a settings file named
-// after the product, a clean quit on SIGTERM as on SIGINT, and (for headless runs) a picture of the
-// window saved once it is up when VELBROOK_SCREENSHOT names a file.
+// after the product, the program's look-and-feel as the application's default (so the framework's
+// own audio-settings dialog follows the theme), a clean quit on SIGTERM as on SIGINT, and (for
+// headless runs) a picture of the window saved once it is up when VELBROOK_SCREENSHOT names a file.
+//
+// Every launch is an instance of its own. A project path that the platform hands to a running
+// instance is opened through the project file handler; one that arrives before the processor exists
+// waits and is opened 500 ms after start-up.
 class CustomStandaloneFilterApp : public juce::JUCEApplication,
                                   private juce::Timer
 {
 public:
+    static constexpr int pendingOpenDelayMs = 500;
+
     CustomStandaloneFilterApp();
+    ~CustomStandaloneFilterApp() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
+
+    // Hands a project path to the processor, or keeps it pending while there is none.
+    void openProjectFile (const juce::String& path);
+
+    // The project file a command line handed over from outside names: the text trimmed and unquoted,
+    // read against the current folder. Nothing (File()) unless it is an existing regular file with
+    // the ".vbk" extension in any letter case. The text is only ever read as a path.
+    static juce::File projectFileFromCommandLine (const juce::String& commandLine);
+
+    // What a running instance does with a command line handed over from outside: a project file it
+    // names goes to the running processor, or becomes the pending path (a later one replaces an
+    // earlier one) while there is no processor. Anything else is ignored.
+    static void takeHandedOverCommandLine (const juce::String& commandLine, juce::AudioProcessor* running,
+                                           juce::String& pendingPath);
+
+    // Sets the processor's pending project path and asks its project file handler to open it; false
+    // (nothing done) when the processor is missing or not ours.
+    static bool handProjectToProcessor (juce::AudioProcessor* processor, const juce::String& path);
 
 private:
     void timerCallback() override;
     void openCommandLineProjectOnFirstStart();
+    void openPendingProjectWhenDue();
     void saveScreenshot();
+    static juce::MenuBarComponent* findMenuBar (juce::Component& root);
 
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<tq::TQLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    juce::String pendingProjectPath;
     juce::File screenshotFile;
+    bool screenshotWithMenu = false; // VELBROOK_SCREENSHOT_MENU=1: the picture shows the first menu open
+    bool menuOpened = false;
     juce::uint32 startedAt = 0;
 };

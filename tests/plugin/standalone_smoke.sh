@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Starts the standalone program with an empty HOME and a project file on its command line, waits
-# for its window (it saves a picture of it), keeps it up for 3 seconds, then ends it with SIGTERM and
-# expects a clean exit, with the project's state (opened on this first start) saved by the program.
+# for its window (it opens the first menu of its menu bar and saves a picture of the screen, kept as
+# <snapshots>/standalone/window-menu.png for people to look at), keeps it up for 3 seconds, then
+# ends it with SIGTERM and expects a clean exit, with the project's state (opened on this first
+# start) saved by the program.
 set -u
 exe="$1"
+snapshots="${2:-}"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 shot="$home/window.png"
@@ -21,7 +24,7 @@ state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n'
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("velbrook.file", state + "S" * 20)
 PY
-HOME="$home" VELBROOK_SCREENSHOT="$shot" "$exe" "$project" >"$home/out.log" 2>&1 &
+HOME="$home" VELBROOK_SCREENSHOT="$shot" VELBROOK_SCREENSHOT_MENU=1 "$exe" "$project" >"$home/out.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
   [ -s "$shot" ] && break
@@ -29,6 +32,9 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -s "$shot" ] || { echo "no window within 30 s"; cat "$home/out.log"; kill -9 "$pid"; exit 1; }
+if [ -n "$snapshots" ]; then
+  mkdir -p "$snapshots/standalone" && cp "$shot" "$snapshots/standalone/window-menu.png"
+fi
 sleep 3
 kill -0 "$pid" 2>/dev/null || { echo "program did not stay up"; cat "$home/out.log"; exit 1; }
 kill -TERM "$pid"

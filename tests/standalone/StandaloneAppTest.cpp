@@ -1,0 +1,83 @@
+#include "common/ProcessorUnderTest.h"
+#include "standalone/CustomStandaloneFilterApp.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+// What a running standalone program does with a command line handed over from another launch.
+TEST (StandaloneApp, AcceptsOnlyAnExistingProjectFileFromAHandedOverCommandLine)
+{
+    vbtest::TempFolder folder;
+    const auto song = folder / "My Song.vbk";
+    const auto upper = folder / "LOUD.VBK";
+    const auto audio = folder / "take.wav";
+    const auto fakeFolder = folder / "folder.vbk";
+    ASSERT_TRUE (song.replaceWithText ("x"));
+    ASSERT_TRUE (upper.replaceWithText ("x"));
+    ASSERT_TRUE (audio.replaceWithText ("x"));
+    ASSERT_TRUE (fakeFolder.createDirectory());
+    const auto fifo = folder / "pipe.vbk";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.get().setAsCurrentWorkingDirectory();
+
+    const struct
+    {
+        juce::String commandLine;
+        juce::File expected;
+    } cases[] {
+        { song.getFullPathName(), song },
+        { "  \"" + song.getFullPathName() + "\"  ", song },
+        { "'" + upper.getFullPathName() + "'", upper },
+        { "\"" + upper.getFullPathName(), upper },          // only a leading quote
+        { "My Song.vbk", song },                              // relative to the current folder
+        { "", {} },
+        { "\"\"", {} },
+        { audio.getFullPathName(), {} },
+        { fakeFolder.getFullPathName(), {} },
+        { fifo.getFullPathName(), {} },                       // not a regular file
+        { (folder / "missing.vbk").getFullPathName(), {} },
+        { song.getFullPathName() + "; touch " + (folder / "x").getFullPathName(), {} },
+        { "$(touch " + (folder / "x").getFullPathName() + ").vbk", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CustomStandaloneFilterApp::projectFileFromCommandLine (c.commandLine), c.expected) << c.commandLine;
+    EXPECT_FALSE ((folder / "x").exists()); // nothing was ever run
+
+    previous.setAsCurrentWorkingDirectory();
+}
+
+TEST (StandaloneApp, HandsAProjectToTheProcessorsFileHandler)
+{
+    vbtest::ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
+    std::vector<std::pair<int, juce::String>> seen;
+    const int id = p.context().modalBus.subscribe ([&] (ModalTypes type, juce::var)
+                                                    { seen.push_back ({ (int) type, p.context().pendingProjectPath }); });
+    EXPECT_TRUE (CustomStandaloneFilterApp::handProjectToProcessor (&*p, "/songs/a.vbk"));
+    ASSERT_EQ (seen.size(), 1u);
+    EXPECT_EQ (seen[0].first, (int) ModalTypes::openPendingProject);
+    EXPECT_EQ (seen[0].second, "/songs/a.vbk");
+
+    // No processor, or one that is not ours: nothing happens.
+    EXPECT_FALSE (CustomStandaloneFilterApp::handProjectToProcessor (nullptr, "/songs/a.vbk"));
+    juce::AudioProcessorGraph other;
+    EXPECT_FALSE (CustomStandaloneFilterApp::handProjectToProcessor (&other, "/songs/a.vbk"));
+    EXPECT_EQ (seen.size(), 1u);
+
+    // A handed-over command line: before the processor exists the later project replaces the earlier
+    // one; anything but a project file changes nothing; with the processor it goes straight there.
+    vbtest::TempFolder folder;
+    const auto first = folder / "first.vbk", second = folder / "second.vbk";
+    ASSERT_TRUE (first.replaceWithText ("x") && second.replaceWithText ("x"));
+    juce::String pending;
+    CustomStandaloneFilterApp::takeHandedOverCommandLine ("\"" + first.getFullPathName() + "\"", nullptr, pending);
+    CustomStandaloneFilterApp::takeHandedOverCommandLine (second.getFullPathName(), nullptr, pending);
+    CustomStandaloneFilterApp::takeHandedOverCommandLine ((folder / "gone.vbk").getFullPathName(), nullptr, pending);
+    EXPECT_EQ (pending, second.getFullPathName());
+    CustomStandaloneFilterApp::takeHandedOverCommandLine (first.getFullPathName(), &*p, pending);
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[1].second, first.getFullPathName());
+    EXPECT_EQ (pending, second.getFullPathName());
+    p.context().modalBus.unsubscribe (id);
+}
