@@ -22,6 +22,13 @@ constexpr int minRecordBytes = 184; // a one-byte path and empty texts
 constexpr int numIcons = 326;
 constexpr int numPaletteColours = 53;
 
+// An icon or palette index that the table does not have is no nearer to any of its entries:
+// it shows the default.
+int indexOrDefault (int value, int tableSize, int defaultIndex)
+{
+    return juce::isPositiveAndBelow (value, tableSize) ? value : defaultIndex;
+}
+
 //==============================================================================
 bool readWholeInt32 (juce::InputStream& in, std::int32_t& value)
 {
@@ -249,8 +256,8 @@ void MediaDatabase::load (const juce::File& cacheFolder)
         auto& d = entry.data;
         entry.modifiedMs = in.readInt64();
         d.analysed = in.readByte() != 0;
-        d.icon = juce::jlimit (0, numIcons - 1, in.readInt());
-        d.color = juce::jlimit (0, numPaletteColours - 1, in.readInt());
+        d.icon = indexOrDefault (in.readInt(), numIcons, MediaExplorerFileData().icon);
+        d.color = indexOrDefault (in.readInt(), numPaletteColours, MediaExplorerFileData().color);
         d.bpm = in.readInt();
         if (! readText (in, maxKeyBytes, d.key))
             break;

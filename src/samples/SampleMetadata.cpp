@@ -248,7 +248,7 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
     return {};
 }
 
-juce::var parseMetadataJson (const juce::String& text)
+juce::var parseMetadataJson (const juce::String& text, int outOfRangeIndex)
 {
     if (! startsWithObject (text))
         return {};
@@ -265,6 +265,13 @@ juce::var parseMetadataJson (const juce::String& text)
     {
         if (const auto n = LaunchpadData::asInt (value))
             object->setProperty (key, juce::jlimit (low, high, *n));
+    };
+    const auto index = [&] (const juce::Identifier& key, const juce::var& value, int size)
+    {
+        if (outOfRangeIndex < 0)
+            clamped (key, value, 0, size - 1);
+        else if (const auto n = LaunchpadData::asInt (value))
+            object->setProperty (key, juce::isPositiveAndBelow (*n, size) ? *n : outOfRangeIndex);
     };
     const auto listed = [&] (const juce::Identifier& key, const juce::var& value, bool (*isCode) (int))
     {
@@ -290,9 +297,9 @@ juce::var parseMetadataJson (const juce::String& text)
                 object->setProperty (key, (bool) value);
         }
         else if (key == IDs::icon)
-            clamped (key, value, 0, LaunchpadData::numIcons - 1);
+            index (key, value, LaunchpadData::numIcons);
         else if (key == IDs::color)
-            clamped (key, value, 0, LaunchpadData::numColours - 1);
+            index (key, value, LaunchpadData::numColours);
         else if (key == IDs::group)
             clamped (key, value, 1, LaunchpadData::numLoopGroups);
         else if (key == IDs::length)

@@ -41,8 +41,9 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
 // object. The result is a new object holding only the known keys whose values are usable: "name" and
 // "type" ("loop" or "sample") as text, "loop" as bool, "icon", "color", "group" and "length" clamped
 // into their tables (0-325, 0-52, 1-8, 1-999 bars), "instrument" and "key" only when their table has
-// the code, "obpm" only within 20-999. Anything else is left out.
-juce::var parseMetadataJson (const juce::String& text);
+// the code, "obpm" only within 20-999. Anything else is left out. With outOfRangeIndex of 0 or more,
+// an "icon" or "color" outside its table takes that value instead of the table's nearest end.
+juce::var parseMetadataJson (const juce::String& text, int outOfRangeIndex = -1);
 
 // What the loader keeps of a file's metadata values (keys compared without regard to case).
 struct FileMetadata

@@ -18,7 +18,8 @@ TempFolder::~TempFolder()
 }
 
 bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels, int numFrames,
-                     const std::function<float (int, int)>& generator, int bitsPerSample)
+                     const std::function<float (int, int)>& generator, int bitsPerSample,
+                     const juce::StringPairArray& metadata)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -37,7 +38,7 @@ bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels,
         return false;
     const int quality = format->getQualityOptions().isEmpty() ? 0 : format->getQualityOptions().size() - 1;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, quality));
+        format->createWriterFor (out.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, metadata, quality));
     if (writer == nullptr)
         return false;
     out.release(); // the writer owns the stream now

@@ -20,9 +20,11 @@ private:
 };
 
 // Writes an audio file (format chosen by the file's extension: wav, aif/aiff, flac, ogg) holding
-// numFrames frames of what the generator returns for (channel, frame). Returns true on success.
+// numFrames frames of what the generator returns for (channel, frame), with the metadata pairs the
+// format's writer keeps. Returns true on success.
 bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels, int numFrames,
-                     const std::function<float (int channel, int frame)>& generator, int bitsPerSample = 16);
+                     const std::function<float (int channel, int frame)>& generator, int bitsPerSample = 16,
+                     const juce::StringPairArray& metadata = {});
 
 // A sine of the given frequency and amplitude, as a generator for writeAudioFile.
 std::function<float (int, int)> sine (double frequency, double sampleRate, float amplitude = 0.5f);

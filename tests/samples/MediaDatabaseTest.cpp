@@ -210,7 +210,7 @@ TEST (MediaDatabase, RecordCutShortKeepsItsPathWithZeroedFields)
     EXPECT_EQ (cut.modifiedMs, 42);
     EXPECT_TRUE (cut.data.analysed);
     EXPECT_EQ (cut.data.icon, 300);
-    EXPECT_EQ (cut.data.color, 52);    // palette indices beyond the palette are clamped
+    EXPECT_EQ (cut.data.color, 17);    // a palette index beyond the palette shows the default
     EXPECT_EQ (cut.data.bpm, 120);
     EXPECT_EQ (cut.data.key, "Am");
     EXPECT_EQ (cut.data.group, 1);     // group 0 is no group

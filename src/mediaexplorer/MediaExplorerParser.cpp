@@ -1,0 +1,205 @@
+#include "mediaexplorer/MediaExplorerParser.h"
+
+#include "samples/AudioFormats.h"
+#include "samples/LoopDetection.h"
+#include "samples/SampleCodes.h"
+#include "samples/SampleMetadata.h"
+#include "samples/VorbisComments.h"
+
+#include <juce_events/juce_events.h>
+
+MediaExplorerParser::Workspace::Workspace()
+{
+    registerAudioFormats (formats);
+}
+
+//==============================================================================
+MediaExplorerParser::MediaExplorerParser() : juce::Thread ("MediaExplorerParser") {}
+
+MediaExplorerParser::~MediaExplorerParser()
+{
+    stop();
+}
+
+void MediaExplorerParser::start (std::vector<juce::String> newFiles, int bpm, std::vector<MediaExplorerFileData> known,
+                                 std::vector<int> indices)
+{
+    stop();
+
+    files = std::move (newFiles);
+    projectBpm = bpm;
+    known.resize (files.size());
+    const int count = indices.empty() ? (int) files.size() : (int) indices.size();
+    {
+        const juce::ScopedLock sl (lock);
+        results = std::move (known);
+        pending = std::move (indices);
+    }
+    totalCount = count;
+    parsedCount = 0;
+    running = true;
+    if (! startThread())
+    {
+        running = false;
+        postCompletion();
+    }
+}
+
+void MediaExplorerParser::stop()
+{
+    // Signal and join, never a time-out: a thread killed mid-file could hold the reader's or the
+    // allocator's locks. The passes test for the request at every segment, so this is quick.
+    stopThread (-1);
+}
+
+void MediaExplorerParser::getResults (std::vector<MediaExplorerFileData>& out) const
+{
+    const juce::ScopedLock sl (lock);
+    out = results;
+}
+
+void MediaExplorerParser::postCompletion()
+{
+    // The message names the parser only through a weak reference: once the parser (and so the
+    // panel that owns it) is gone, the completion does nothing.
+    juce::MessageManager::callAsync ([weak = self]
+                                     {
+                                         if (auto* parser = weak.get())
+                                             if (parser->onFinished)
+                                                 parser->onFinished();
+                                     });
+}
+
+void MediaExplorerParser::run()
+{
+    {
+        Workspace workspace;
+        if (addFormats)
+            addFormats (workspace.formats);
+        std::vector<int> items;
+        {
+            const juce::ScopedLock sl (lock);
+            items = pending;
+        }
+        const int numFiles = (int) files.size();
+        const int numItems = items.empty() ? numFiles : (int) items.size();
+
+        for (int i = 0; i < numItems && ! threadShouldExit(); ++i)
+        {
+            const int index = items.empty() ? i : items[(size_t) i];
+            if (! juce::isPositiveAndBelow (index, numFiles))
+                continue;
+
+            MediaExplorerFileData record;
+            if (! analyseFile (workspace, files[(size_t) index], projectBpm, record))
+                break; // cut short: the file keeps its unanalysed record
+
+            {
+                const juce::ScopedLock sl (lock);
+                if ((size_t) index < results.size())
+                    results[(size_t) index] = std::move (record);
+            }
+            parsedCount = i + 1;
+        }
+    }
+    running = false;
+    postCompletion();
+}
+
+//==============================================================================
+bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String& path, int projectBpm,
+                                       MediaExplorerFileData& record)
+{
+    record = {};
+    record.analysed = true;
+
+    const auto warn = [&record] (const char* text)
+    {
+        record.warning = true;
+        record.warningText = text;
+    };
+
+    double duration = 0.0;
+    FileMetadata metadata;
+    EnvelopeFeatures envelope;
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (juce::File::isAbsolutePath (path))
+            reader.reset (workspace.formats.createReaderFor (juce::File (path)));
+
+        if (reader == nullptr)
+            warn (unreadableWarning);
+        else if (reader->lengthInSamples <= 0)
+            warn (emptyWarning);
+        else if (! (reader->sampleRate > 0.0))
+            warn (invalidRateWarning);
+        else
+        {
+            duration = (double) reader->lengthInSamples / reader->sampleRate;
+            auto values = reader->metadataValues;
+            values.addArray (readVorbisComments (juce::File (path)));
+            metadata = readFileMetadata (values);
+
+            auto& passes = workspace.passes;
+            if (reader->numChannels >= 1)
+                passes.computeOverview (*reader, record.overview);
+            if (passes.shouldExit())
+                return false;
+            envelope = passes.measureEnvelope (*reader);
+            if (passes.shouldExit())
+                return false;
+        }
+    }
+
+    const auto& names = workspace.names;
+    const auto nameInfo = names.analyse (path, projectBpm);
+    record.label = nameInfo.label;
+    record.instrumentClass = nameInfo.instrumentClass;
+    record.icon = nameInfo.icon;
+    record.color = nameInfo.color;
+    record.group = nameInfo.group;
+    record.key = nameInfo.key;
+
+    record.bpm = (int) names.detectBpm (path, duration, metadata.tempo, projectBpm);
+    record.duration = duration;
+
+    if (! record.warning && duration > maxSeconds)
+    {
+        warn (tooLongWarning);
+        record.overview.fill (0);
+    }
+
+    record.loop = classifyLoop (envelope, nameInfo.loop, nameInfo.bpm, record.bpm, duration, path, metadata.tempo);
+
+    // The file's key signature only fills a key the name did not give.
+    if (record.key.isEmpty() && metadata.keySignature.isNotEmpty())
+        if (const int code = parseKeyName (metadata.keySignature); code != 0)
+            record.key = getKeyName (code);
+
+    // The description a box wrote into the file beats everything above. Icons and colours outside
+    // their tables show the defaults rather than the nearest entry.
+    const auto description = parseMetadataJson (metadata.description, MediaExplorerFileData().icon);
+    if (auto* object = description.getDynamicObject())
+    {
+        const auto has = [object] (const char* key) { return object->hasProperty (key); };
+        const auto get = [object] (const char* key) { return object->getProperty (key); };
+
+        if (has ("name") && get ("name").toString().isNotEmpty())
+            record.label = get ("name").toString();
+        if (has ("icon"))
+            record.icon = (int) get ("icon");
+        if (has ("color"))
+            record.color = (int) get ("color");
+        if (has ("obpm") && (int) get ("obpm") > 0)
+            record.bpm = (int) get ("obpm");
+        if (has ("key") && (int) get ("key") > 0)
+            record.key = getKeyName ((int) get ("key"));
+        if (has ("group"))
+            record.group = (int) get ("group");
+        if (has ("loop"))
+            record.loop = (bool) get ("loop");
+        if (has ("type") && get ("type").toString() == "loop")
+            record.loop = true;
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+
+class SamplePlayerProcessor;
+
+// Decodes and time-stretches the media explorer's preview off the message thread: loads one file
+// into the scratch box 4608 through the processor's sample loader, then reports (success, request
+// number) on the message thread.
+//
+// Threads. startLoad() and the destructor run on the message thread and write the members only
+// while the worker is stopped. A stop asks the load to end and waits for it: the loader tests the
+// calling thread's exit request between its steps, so nothing is killed while it holds the
+// context's locks. Only the latest request is ever reported: a result whose number is no longer
+// the latest, or that arrives after the loader is gone, is dropped.
+class StretchLoader : public juce::Thread
+{
+public:
+    static constexpr int previewBox = 4608;
+
+    StretchLoader();
+    ~StretchLoader() override;
+
+    // Stops a running load (its result is dropped), then loads path into the scratch box as the
+    // box description asks; onLoaded gets (success, requestId) on the message thread.
+    void startLoad (SamplePlayerProcessor* engine, const juce::String& path, const juce::var& boxVar, int requestId,
+                    std::function<void (bool, int)> onLoaded);
+
+    // Asks a running load to end and waits until it has.
+    void stop();
+
+    SamplePlayerProcessor* engine = nullptr;     // message-write while stopped, worker-read
+    juce::String path;
+    int boxNo = -1;
+    juce::var boxVar;
+    int requestId = 0;
+    std::function<void (bool, int)> onLoaded;
+
+private:
+    void run() override;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (StretchLoader)
+    // Made on the message thread at construction, so the worker only ever copies it.
+    juce::WeakReference<StretchLoader> self { this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StretchLoader)
+};

@@ -1,0 +1,314 @@
+#include "common/TestSupport.h"
+#include "mediaexplorer/MediaExplorerParser.h"
+#include "mediaexplorer/ScriptedAudioFormat.h"
+#include "mediaexplorer/VorbisCommentFiles.h"
+#include "samples/SampleCodes.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <cmath>
+
+namespace
+{
+using Parser = MediaExplorerParser;
+
+struct ParserFixture : ::testing::Test
+{
+    vbtest::TempFolder temp;
+    Parser::Workspace workspace;
+
+    ParserFixture() { workspace.formats.registerFormat (new vbtest::ScriptedAudioFormat(), false); }
+
+    ~ParserFixture() override
+    {
+        // Leave no posted completion behind for the next test.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    juce::File wav (const juce::String& name, double seconds, const juce::StringPairArray& metadata = {}, double rate = 8000.0)
+    {
+        const auto file = temp / name;
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (vbtest::writeAudioFile (file, rate, 1, (int) std::lround (seconds * rate),
+                                             vbtest::sine (440.0, rate), 16, metadata));
+        return file;
+    }
+
+    juce::File scripted (const juce::String& name, double rate, juce::int64 length, juce::var meta = {},
+                         juce::int64 exitAt = -1)
+    {
+        auto* script = new juce::DynamicObject();
+        script->setProperty ("rate", rate);
+        script->setProperty ("length", length);
+        script->setProperty ("channels", 1);
+        script->setProperty ("meta", meta);
+        if (exitAt >= 0)
+            script->setProperty ("exitAt", exitAt);
+        const auto file = temp / name;
+        EXPECT_TRUE (vbtest::ScriptedAudioFormat::write (file, juce::var (script)));
+        return file;
+    }
+
+    MediaExplorerFileData analyse (const juce::File& file, int projectBpm = 100)
+    {
+        MediaExplorerFileData record;
+        EXPECT_TRUE (Parser::analyseFile (workspace, file.getFullPathName(), projectBpm, record));
+        return record;
+    }
+
+    static juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* o = new juce::DynamicObject();
+        for (auto& [name, value] : properties)
+            o->setProperty (name, value);
+        return juce::var (o);
+    }
+};
+
+juce::StringPairArray pairs (std::initializer_list<std::pair<const char*, juce::String>> values)
+{
+    juce::StringPairArray p;
+    for (auto& [k, v] : values)
+        p.set (k, v);
+    return p;
+}
+} // namespace
+
+TEST_F (ParserFixture, WarningsKeepTheRestOfTheRecordFromTheName)
+{
+    const auto broken = temp / "Kick Hard.wav";
+    ASSERT_TRUE (broken.replaceWithText ("no audio here"));
+
+    struct Case
+    {
+        juce::File file;
+        const char* warning;
+        double duration;
+    };
+    const Case cases[] = {
+        { broken, Parser::unreadableWarning, 0.0 },
+        { wav ("empty.wav", 0.0), Parser::emptyWarning, 0.0 },
+        { scripted ("zero rate.scripted", 0.0, 1000), Parser::invalidRateWarning, 0.0 },
+        { wav ("long 120bpm loop.wav", 33.0, {}, 1000.0), Parser::tooLongWarning, 33.0 },
+    };
+    const SampleNameParser names;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto r = analyse (c.file);
+        EXPECT_TRUE (r.analysed);
+        EXPECT_TRUE (r.warning);
+        EXPECT_EQ (r.warningText, c.warning);
+        EXPECT_DOUBLE_EQ (r.duration, c.duration);
+        EXPECT_EQ (r.overview, MediaExplorerFileData().overview);
+
+        const auto info = names.analyse (c.file.getFullPathName(), 100);
+        EXPECT_EQ (r.label, info.label);
+        EXPECT_EQ (r.instrumentClass, info.instrumentClass);
+        EXPECT_EQ (r.icon, info.icon);
+        EXPECT_EQ (r.color, info.color);
+        EXPECT_EQ (r.group, info.group);
+        EXPECT_EQ (r.bpm, (int) names.detectBpm (c.file.getFullPathName(), c.duration, 0, 100));
+        if (c.duration == 0.0)
+        {
+            EXPECT_FALSE (r.loop);
+        }
+    }
+
+    // A relative path is never opened.
+    MediaExplorerFileData r;
+    EXPECT_TRUE (Parser::analyseFile (workspace, "relative/x.wav", 100, r));
+    EXPECT_EQ (r.warningText, Parser::unreadableWarning);
+}
+
+TEST_F (ParserFixture, AReadableFileGetsItsLengthOverviewAndNoWarning)
+{
+    const auto r = analyse (wav ("tone.wav", 1.0));
+    EXPECT_TRUE (r.analysed);
+    EXPECT_FALSE (r.warning);
+    EXPECT_EQ (r.warningText, "");
+    EXPECT_DOUBLE_EQ (r.duration, 1.0);
+    EXPECT_NE (r.overview, MediaExplorerFileData().overview);
+    EXPECT_FALSE (r.loop); // below 1.2 s
+}
+
+TEST_F (ParserFixture, MetadataTempoComesFromTheAcidChunkThenTheTempoValue)
+{
+    // 3 s holds 6 beats at 120 and 5 at 100; the length alone suggests neither (80 or 160).
+    EXPECT_EQ (analyse (wav ("a.wav", 3.0, pairs ({ { "tempo", "119.6" } }))).bpm, 120);
+    EXPECT_EQ (analyse (wav ("b.wav", 3.0, pairs ({ { "acid tempo", "100" }, { "acid beats", "5" }, { "tempo", "119.6" } }))).bpm, 100);
+    EXPECT_EQ (analyse (wav ("c.wav", 3.0, pairs ({ { "acid tempo", "0" }, { "acid beats", "6" }, { "tempo", "119.6" } }))).bpm, 120);
+}
+
+TEST_F (ParserFixture, TheDescriptionInTheFileOverridesNameSignalAndMetadata)
+{
+    const auto json = juce::JSON::toString (object ({ { "name", "Desc" }, { "icon", 999 }, { "color", -2 }, { "obpm", 128 },
+                                                      { "key", 34 }, { "group", 5 }, { "loop", false }, { "type", "loop" } }),
+                                            true);
+    const auto r = analyse (wav ("Bass_Em_loop.wav", 1.0, pairs ({ { "ISFT", "   " + json }, { "acid tempo", "90" } })));
+    EXPECT_EQ (r.label, "Desc");
+    EXPECT_EQ (r.icon, 17);  // out of the icon set: the default
+    EXPECT_EQ (r.color, 17); // out of the palette: the default
+    EXPECT_EQ (r.bpm, 128);
+    EXPECT_EQ (r.key, "Am");
+    EXPECT_EQ (r.group, 5);
+    EXPECT_TRUE (r.loop); // "type" "loop" beats "loop" false, and both beat the 1 s length
+
+    // Values that say nothing leave the fields alone; a plain-words text is no description.
+    const auto plain = analyse (wav ("Bass_Em_loop.wav", 1.0, pairs ({ { "ISFT", "Made with a tool" } })));
+    const auto zeros = analyse (wav ("Bass_Em_loop.wav", 1.0,
+                                     pairs ({ { "ISFT", R"({"obpm": 0, "key": 0, "name": "", "icon": 40, "color": 3})" } })));
+    EXPECT_EQ (zeros.bpm, plain.bpm);
+    EXPECT_EQ (zeros.key, plain.key);
+    EXPECT_EQ (zeros.key, "Em");
+    EXPECT_EQ (zeros.label, plain.label);
+    EXPECT_EQ (zeros.icon, 40);
+    EXPECT_EQ (zeros.color, 3);
+    EXPECT_FALSE (plain.loop);
+
+    const auto longer = analyse (wav ("one.wav", 1.19, pairs ({ { "ISFT", R"({"loop": true})" } })));
+    EXPECT_TRUE (longer.loop);
+}
+
+TEST_F (ParserFixture, TheKeySignatureOnlyFillsAKeyTheNameDidNotGive)
+{
+    const auto meta = object ({ { "key signature", "  F#m " } });
+    EXPECT_EQ (analyse (scripted ("pad.scripted", 44100.0, 44100, meta)).key, "F#m");
+    EXPECT_EQ (analyse (scripted ("pad_C_.scripted", 44100.0, 44100, meta)).key, "C");
+    EXPECT_EQ (analyse (scripted ("pad.scripted", 44100.0, 44100, object ({ { "key signature", "unknown" } }))).key, "");
+    // The description's key beats the signature.
+    const auto both = object ({ { "key signature", "F#m" }, { "VELBROOK_DATA", R"({"key": 3})" } });
+    EXPECT_EQ (analyse (scripted ("pad.scripted", 44100.0, 44100, both)).key, getKeyName (3));
+}
+
+TEST_F (ParserFixture, OggAndFlacFilesBringTheirDescriptionAndTempoInVorbisComments)
+{
+    const auto comments = pairs ({ { "VELBROOK_DATA", R"({"name": "Tagged", "obpm": 97, "key": 8, "color": 60})" },
+                                   { "TITLE", "Something else" } });
+    const auto ogg = temp / "pad.ogg";
+    const auto flac = temp / "pad.flac";
+    ASSERT_TRUE (vbtest::writeOggWithComments (ogg, 22050.0, 22050, comments));
+    ASSERT_TRUE (vbtest::writeFlacWithComments (flac, 22050.0, 22050, comments));
+
+    for (const auto& file : { ogg, flac })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto r = analyse (file);
+        EXPECT_FALSE (r.warning) << r.warningText;
+        EXPECT_NEAR (r.duration, 1.0, 0.01);
+        EXPECT_EQ (r.label, "Tagged");
+        EXPECT_EQ (r.bpm, 97);
+        EXPECT_EQ (r.key, "F");
+        EXPECT_EQ (r.color, 17);
+    }
+}
+
+//==============================================================================
+namespace
+{
+struct RunFixture : ParserFixture
+{
+    Parser parser;
+    int completions = 0;
+
+    RunFixture()
+    {
+        parser.onFinished = [this] { ++completions; };
+        parser.addFormats = [] (juce::AudioFormatManager& f) { f.registerFormat (new vbtest::ScriptedAudioFormat(), false); };
+    }
+
+    bool waitForCompletion()
+    {
+        return vbtest::runMessageLoopUntil ([this] { return completions > 0 && ! parser.running; }, 20000);
+    }
+
+    std::vector<MediaExplorerFileData> results()
+    {
+        std::vector<MediaExplorerFileData> out;
+        parser.getResults (out);
+        return out;
+    }
+
+    static MediaExplorerFileData knownRecord()
+    {
+        MediaExplorerFileData d;
+        d.analysed = true;
+        d.label = "known";
+        return d;
+    }
+};
+} // namespace
+
+TEST_F (RunFixture, AnalysesThePendingIndicesSkipsBadOnesAndCompletesOnce)
+{
+    const std::vector<juce::String> files { wav ("a.wav", 0.5).getFullPathName(), wav ("b.wav", 0.5).getFullPathName(),
+                                            wav ("c.wav", 0.5).getFullPathName() };
+    parser.start (files, 100, { knownRecord(), knownRecord(), {} }, { 2, -1, 7, 0 });
+    EXPECT_EQ (parser.totalCount, 4);
+    ASSERT_TRUE (waitForCompletion());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (completions, 1);
+    EXPECT_EQ (parser.parsedCount, 4);
+
+    const auto r = results();
+    ASSERT_EQ (r.size(), 3u);
+    EXPECT_EQ (r[0].label, analyse (juce::File (files[0])).label);
+    EXPECT_DOUBLE_EQ (r[0].duration, 0.5);
+    EXPECT_EQ (r[1].label, "known"); // not pending: left as given
+    EXPECT_DOUBLE_EQ (r[2].duration, 0.5);
+}
+
+TEST_F (RunFixture, AnEmptyPendingListAnalysesEveryFile)
+{
+    parser.start ({ wav ("a.wav", 0.25).getFullPathName(), wav ("b.wav", 0.5).getFullPathName() }, 100, {}, {});
+    ASSERT_TRUE (waitForCompletion());
+    const auto r = results();
+    ASSERT_EQ (r.size(), 2u);
+    EXPECT_DOUBLE_EQ (r[0].duration, 0.25);
+    EXPECT_DOUBLE_EQ (r[1].duration, 0.5);
+    EXPECT_EQ (parser.parsedCount, 2);
+}
+
+TEST_F (RunFixture, AnInterruptedFileStaysUnanalysedAndTheRunEndsThere)
+{
+    // The second file asks the parser to exit while its envelope is being measured.
+    const std::vector<juce::String> files { wav ("a.wav", 0.5).getFullPathName(),
+                                            scripted ("b.scripted", 44100.0, 441000, {}, 300000).getFullPathName(),
+                                            wav ("c.wav", 0.5).getFullPathName() };
+    parser.start (files, 100, {}, {});
+    ASSERT_TRUE (waitForCompletion());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (completions, 1);
+
+    const auto r = results();
+    ASSERT_EQ (r.size(), 3u);
+    EXPECT_TRUE (r[0].analysed);
+    EXPECT_FALSE (r[1].analysed); // so it is not stored, and the next run analyses it
+    EXPECT_FALSE (r[2].analysed);
+    EXPECT_EQ (parser.parsedCount, 1);
+}
+
+TEST_F (RunFixture, AStopEndsTheRunAndACompletionForAGoneParserDoesNothing)
+{
+    std::vector<juce::String> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back (wav ("f" + juce::String (i) + ".wav", 2.0).getFullPathName());
+
+    parser.start (files, 100, {}, {});
+    parser.stop();
+    EXPECT_FALSE (parser.running);
+    ASSERT_TRUE (waitForCompletion());
+    EXPECT_EQ (completions, 1);
+    EXPECT_LT (parser.parsedCount, 20);
+
+    // A run whose parser is destroyed before its completion is delivered.
+    int orphaned = 0;
+    {
+        Parser gone;
+        gone.onFinished = [&] { ++orphaned; };
+        gone.start ({ files[0] }, 100, {}, {});
+        gone.waitForThreadToExit (-1);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (orphaned, 0);
+}
