@@ -8,7 +8,14 @@
 namespace
 {
 using SafeEditor = juce::Component::SafePointer<KrAudioProcessorEditor>;
+
+// The stored UI scale as a factor; a missing, zero or broken value reads as 100 %.
+float readWindowScale (const juce::ValueTree& settings)
+{
+    const auto scale = (float) (double) settings.getProperty (IDs::windowScale, 10000) / 10000.0f;
+    return scale > 0.0f && std::isfinite (scale) ? scale : 1.0f;
 }
+} // namespace
 
 KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -33,7 +40,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     // start-up load could not read: that report must not go to the processor's silent default.
     initAlertAndConfirm();
 
-    uiScale = (float) (double) settings.getProperty (IDs::windowScale, 10000) / 10000.0f;
+    userScale = readWindowScale (settings);
     // An editor opened while panelType names neither panel (the developer panel, a transient 3)
     // shows the controller panel: it must show something.
     const int panelType = settings[IDs::panelType];
@@ -119,15 +126,24 @@ void KrAudioProcessorEditor::showInstrumentPanel()
 void KrAudioProcessorEditor::applyWindowScale()
 {
     // The editor's own transform, never Desktop::setGlobalScaleFactor (shared by every instance).
-    if (! juce::approximatelyEqual (getTransform().getDeterminant(), uiScale * uiScale))
-        juce::AudioProcessorEditor::setScaleFactor (uiScale);
+    const auto scale = getUiScale();
+    if (! (getTransform() == juce::AffineTransform::scale (scale)))
+        juce::AudioProcessorEditor::setScaleFactor (scale);
 }
 
 void KrAudioProcessorEditor::setScaleFactor (float newScale)
 {
     if (newScale <= 0.0f || ! std::isfinite (newScale))
         return;
-    uiScale = newScale;
+    hostScale = newScale;
+    initLayout();
+}
+
+void KrAudioProcessorEditor::setUserScale (float newScale)
+{
+    if (newScale <= 0.0f || ! std::isfinite (newScale))
+        return;
+    userScale = newScale;
     initLayout();
 }
 
@@ -153,11 +169,10 @@ void KrAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, co
     }
     else if (key == IDs::windowScale)
     {
-        const auto scale = (float) (double) settings.getProperty (IDs::windowScale, 10000) / 10000.0f;
-        juce::MessageManager::callAsync ([safe = SafeEditor (this), scale]
+        juce::MessageManager::callAsync ([safe = SafeEditor (this), scale = readWindowScale (settings)]
         {
             if (auto* editor = safe.getComponent())
-                editor->setScaleFactor (scale);
+                editor->setUserScale (scale);
         });
     }
 }
@@ -327,8 +342,7 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
     int titleBarHeight = 20;
     if (auto* peer = getPeer())
         titleBarHeight = peer->getFrameSize().getTop();
-    const auto scale = (float) (double) settings.getProperty (IDs::windowScale, 10000) / 10000.0f;
-    const int targetY = juce::roundToInt ((float) titleBarHeight / scale);
+    const int targetY = juce::roundToInt ((float) titleBarHeight / readWindowScale (settings));
 
     const int y = window->getY();
     if (y > 0 && y >= titleBarHeight)

@@ -23,8 +23,9 @@ class KrAudioProcessor;
 //
 // Scale. The UI scale (settings windowScale, in ten-thousandths) is this editor's own: it is applied
 // as the editor's transform (AudioProcessorEditor::setScaleFactor), never as the desktop's global
-// scale, so two instances in one host keep their own zoom. A host's own setScaleFactor holds until
-// windowScale next changes.
+// scale, so two instances in one host keep their own zoom. A host's setScaleFactor (the display's
+// content scale; the VST3 wrapper sends one, 1.0 on Linux, with every editor it opens) multiplies
+// the user's zoom instead of replacing it, so opening the editor never loses the stored zoom.
 //
 // Lifetime. The processor outlives every editor it makes, and a host closes and reopens the editor
 // at will: the destructor puts back the processor's default callbacks, and every posted call holds
@@ -47,9 +48,12 @@ public:
     // Applies the UI scale, installs the panel panelType names, sizes the editor and puts the
     // overlays back in front, in their order.
     void initLayout();
-    // The host's (or the windowScale setting's) scale for this editor, then a fresh layout.
+    // The host's content scale for this editor, then a fresh layout.
     void setScaleFactor (float newScale) override;
-    float getUiScale() const noexcept { return uiScale; }
+    // The user's zoom (windowScale / 10000), then a fresh layout.
+    void setUserScale (float newScale);
+    // What the editor is drawn at: the host's scale times the user's zoom.
+    float getUiScale() const noexcept { return hostScale * userScale; }
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -97,7 +101,8 @@ private:
     tq::TQLookAndFeel lookAndFeel;
     int modalSubscriptionId = -1;
 
-    float uiScale = 1.0f;
+    float hostScale = 1.0f;
+    float userScale = 1.0f;
     bool loadErrorsReported = false; // the first layout reports the files that did not load
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)

@@ -117,22 +117,32 @@ TEST (EditorShell, ScaleIsTheEditorsOwnNeverTheDesktops)
     EXPECT_NEAR (editor.localAreaToGlobal (editor.getLocalBounds()).getWidth(), 603 * 1.5, 1.0) << "on screen";
     EXPECT_FLOAT_EQ (desktop.getGlobalScaleFactor(), 1.0f) << "another instance's zoom is untouched";
 
-    // A host's own scale holds through relayouts until windowScale changes again.
+    // A host's content scale multiplies the user's zoom and holds through relayouts and zoom changes.
     editor.setScaleFactor (2.0f);
     h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
     settle();
-    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (2.0f));
+    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (3.0f));
     EXPECT_EQ (editor.getWidth(), 1077);
     h.settings().setProperty (IDs::windowScale, 10000, nullptr);
     settle();
+    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (2.0f));
+    editor.setScaleFactor (1.0f);
     EXPECT_TRUE (editor.getTransform().isIdentity());
+
+    // An editor opened on a stored zoom starts at it, and a broken value reads as 100 %.
+    h.settings().setProperty (IDs::windowScale, 15000, nullptr);
+    h.reopenEditor();
+    EXPECT_TRUE (h.editor().getTransform() == juce::AffineTransform::scale (1.5f));
+    h.settings().setProperty (IDs::windowScale, 0, nullptr);
+    settle();
+    EXPECT_TRUE (h.editor().getTransform().isIdentity());
 
     // A second editor on another processor keeps its own zoom.
     vbtest::EditorHarness other;
     other.settings().setProperty (IDs::windowScale, 12500, nullptr);
     settle();
     EXPECT_TRUE (other.editor().getTransform() == juce::AffineTransform::scale (1.25f));
-    EXPECT_TRUE (editor.getTransform().isIdentity());
+    EXPECT_TRUE (h.editor().getTransform().isIdentity());
 }
 
 TEST (EditorShell, OverlaysStayAboveTheShownPanelInTheirOrder)
