@@ -1,4 +1,4 @@
-// The offline render of an arrangement of 16 and 256 bars with all eight loop groups and the four
+// The offline render of an arrangement of 16, 64 and 256 bars with all eight loop groups and the four
 // sample tracks busy, as a multiple of real time (rendered audio seconds per wall-clock second).
 // The counters give the size of the rendered buffer and the process's peak resident memory after
 // the run (the render holds the whole result in memory).
@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
 double peakResidentMegabytes()
@@ -54,7 +54,7 @@ struct Arrangement
             box->setProperty (IDs::name, "Box " + juce::String (n));
 
             SampleBuffer buffer;
-            const int frames = loop ? 4 * 88200 : 22050;
+            const int frames = loop ? (int) (4 * 2 * rate) : (int) (rate / 2); // 4 bars at 120, half a second
             buffer.audio.setSize (2, frames);
             for (int ch = 0; ch < 2; ++ch)
                 for (int f = 0; f < frames; ++f)
@@ -117,4 +117,4 @@ void renderArrangement (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (renderArrangement)->Arg (16)->Arg (256)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (renderArrangement)->Arg (16)->Arg (64)->Arg (256)->Unit (benchmark::kMillisecond)->UseRealTime();

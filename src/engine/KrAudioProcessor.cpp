@@ -401,19 +401,21 @@ void KrAudioProcessor::serializeState (juce::String& text, bool withoutWindowSca
     else
         context->makeFilePathsAbsolute();
 
+    text = makeStateText (context->project, context->settings, withoutWindowScale);
+}
+
+juce::String KrAudioProcessor::makeStateText (const juce::var& document, const juce::ValueTree& settings,
+                                              bool withoutWindowScale) const
+{
     juce::ValueTree state (IDs::saveData);
-    state.setProperty (IDs::data, juce::JSON::toString (context->project, false, 15), nullptr);
+    state.setProperty (IDs::data, juce::JSON::toString (document, false, 15), nullptr);
     state.setProperty (IDs::version, 1, nullptr);
 
-    auto copy = context->settings.createCopy();
-    if (withoutWindowScale)
-        copy.removeProperty (IDs::windowScale, nullptr);
-
     for (const auto& key : savedKeys)
-        if (copy.hasProperty (key))
-            state.setProperty (key, copy.getProperty (key), nullptr);
+        if (settings.hasProperty (key) && ! (withoutWindowScale && key == IDs::windowScale))
+            state.setProperty (key, settings.getProperty (key), nullptr);
 
-    text = state.isValid() ? state.toXmlString() : juce::String();
+    return state.isValid() ? state.toXmlString() : juce::String();
 }
 
 void KrAudioProcessor::restoreState (const juce::String& text, const juce::String& docFolder)
@@ -810,6 +812,9 @@ void KrAudioProcessor::readHostPosition()
 
 void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Marks the block as running before the suspension flag is read (see suspendAudioAndWait).
+    const Context::AudioBlockMark blockMark (*context);
+
     if (! isStandalone)
         readHostPosition();
 

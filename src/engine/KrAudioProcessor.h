@@ -90,6 +90,9 @@ public:
     // The saveData tree as XML text: the document (its sample paths first made relative or absolute
     // as `relativePaths` says, in place) and the saved settings keys. Project files pass true.
     void serializeState (juce::String& text, bool withoutWindowScale);
+    // The saveData XML text of a document and a settings tree as they are (no path pass); the
+    // project export passes copies that differ from the live project.
+    juce::String makeStateText (const juce::var& document, const juce::ValueTree& settings, bool withoutWindowScale) const;
 
     // Installs a state text: the saved keys into the settings, the document into the Context (after
     // it passed the document normaliser; a document that does not is refused, the current one stays

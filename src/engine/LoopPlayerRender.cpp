@@ -6,15 +6,24 @@
 #include <cmath>
 
 // Runs on the message thread (or a thread holding the MessageManagerLock): it rebuilds the timeline
-// from the document and switches timelineActive for its duration. While it runs the live audio path
-// stands aside twice over: audioSuspended silences processBlock, and the timeline lock held
-// throughout makes the loop player's try-lock skip every block.
+// from the document and switches timelineActive for its duration. Before it touches a player it
+// waits until no audio block that missed audioSuspended still runs; from then on every block is
+// silent and leaves the players and the voices to the render. At the end the flag is cleared only
+// after the last write to them, so a block that sees it clear sees the players as the render left
+// them: the way back needs no wait.
 juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
 {
     jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
-    context.audioSuspended = true;
+    context.suspendAudioAndWait();
     const juce::ScopedLock tl (context.timelineLock);
+
+    // The render runs on its own clock: a host's transport would place the blocks, and the
+    // arrangement's loop switch would start it over at its end. Both come back afterwards (the
+    // host's with its next block, which starts the live transport again).
+    hostPlaying = false;
+    const bool loopWasOn = context.timelineLoop;
+    context.timelineLoop = false;
     if (blockSize <= 0)
     {
         blockSize = 512; // no device block yet: any size renders the same audio
@@ -53,36 +62,42 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     bpm = pendingBpm = startTempo;
     updateTiming();
 
-    // The slowest tempo the range can run at sizes the buffer: the start tempo and every clip box's
-    // own. Boxes without a tempo (most sample boxes) change nothing.
-    int slowest = startTempo;
+    // The slowest tempo the range can run at sizes the buffer: the player's tempo at the start and
+    // every tempo a clip can switch it to (the clip's and its box's). Boxes without a tempo (most
+    // sample boxes) change nothing. Should the render still run longer, the buffer grows: the
+    // result always holds the whole range.
+    int slowest = juce::jmax (1, startTempo);
     for (int b = s; b < e; ++b)
         for (const auto& clip : context.timelineRows.getReference (b))
-            if (clip.boxId > 0 && boxTempo (clip.boxId) > 0)
-                slowest = juce::jmin (slowest, boxTempo (clip.boxId));
+            if (clip.boxId > 0)
+                for (const int t : { clip.bpm, boxTempo (clip.boxId) })
+                    if (t > 0)
+                        slowest = juce::jmin (slowest, t);
 
-    const auto length = (int) std::ceil (sampleRate * 60.0 / slowest * beatsPerBar * bars);
-    juce::AudioBuffer<float> result (2, length);
+    const auto capacity = (int) std::ceil (sampleRate * 60.0 / slowest * beatsPerBar * bars);
+    juce::AudioBuffer<float> result (2, capacity);
     result.clear();
 
     juce::AudioBuffer<float> scratch (2, juce::jmax (1, blockSize));
     const double endBeat = e * beatsPerBar;
     int written = 0;
-    while (position < endBeat && written < length)
+    while (position < endBeat)
     {
         scratch.clear();
         renderBlock (0.0);
         samplePlayer.renderNextBlock (scratch);
         // The last block ends on the end bar line, not on a block boundary.
         const auto framesToEnd = (int) std::ceil ((endBeat - position) * samplesPerBeat - 1.0e-6);
-        const int n = juce::jmin (length - written, scratch.getNumSamples(), framesToEnd);
+        const int n = juce::jlimit (0, scratch.getNumSamples(), framesToEnd);
+        if (written + n > result.getNumSamples())
+            result.setSize (2, juce::jmax (written + n, result.getNumSamples() + result.getNumSamples() / 2), true, true);
         for (int ch = 0; ch < 2; ++ch)
             result.addFrom (ch, written, scratch, ch, 0, n);
         written += n;
         position += beatsPerBlock;
     }
 
-    if (written != length)
+    if (written != result.getNumSamples())
         result.setSize (2, written, true);
 
     samplePlayer.stopAllSamples();
@@ -107,6 +122,7 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
         settings.setProperty (IDs::timelineActive, false, nullptr);
         timelineActive = false;
     }
+    context.timelineLoop = loopWasOn;
     context.audioSuspended = false;
     return result;
 }

@@ -238,3 +238,21 @@ bool Context::makeFilePathsAbsolute()
 {
     return LaunchpadData::makeFilePathsAbsolute (project, settings[IDs::docFolder].toString());
 }
+
+void Context::suspendAudioAndWait()
+{
+    // Both sides use sequentially consistent atomics: either a block's entry comes before the load
+    // below (the count is odd and we wait for that block's exit), or the store comes before the
+    // block's own read of the flag, and that block is silent. Blocks of one processor never
+    // overlap, so one exit is enough.
+    audioSuspended = true;
+    const auto edges = audioBlockEdges.load();
+    if ((edges & 1u) == 0)
+        return;
+
+    // A block lasts a few milliseconds; the limit only keeps a stalled device from hanging the
+    // message thread.
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (audioBlockEdges.load() == edges && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::yield();
+}

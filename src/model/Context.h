@@ -154,6 +154,21 @@ public:
     // (message-write, audio-read).
     std::atomic<bool> audioSuspended { false };
 
+    // Counts every entry into and exit from the audio block (audio-write, any-read): odd while a
+    // block runs. The audio block holds an AudioBlockMark for its whole length.
+    std::atomic<juce::uint32> audioBlockEdges { 0 };
+    struct AudioBlockMark
+    {
+        explicit AudioBlockMark (Context& c) : edges (c.audioBlockEdges) { ++edges; }
+        ~AudioBlockMark() { ++edges; }
+        std::atomic<juce::uint32>& edges;
+    };
+
+    // Sets audioSuspended, then returns once no audio block that may have read it clear is still
+    // running: from then on the caller (the offline render) has the players and the voices to
+    // itself. Waits at most about one block; with no audio device running it returns at once.
+    void suspendAudioAndWait();
+
     juce::Array<int> iconOrder; // the icons the edit-box dialog's picker offers, in display order
 
     // Filled by the arrangement editor so that boxes can be dragged from the grid onto the timeline;

@@ -1,4 +1,6 @@
 #include "project/ProjectFileHandler.h"
+#include "project/ProjectExport.h"
+#include "project/ProjectRender.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SaveDataText.h"
@@ -42,8 +44,12 @@ juce::Result checkStateText (juce::String text)
 } // namespace
 
 ProjectFileHandler::ProjectFileHandler (KrAudioProcessor* p)
-    : processor (p)
+    : processor (p),
+      renderCommand (std::make_unique<ProjectRender> (*p)),
+      exportCommand (std::make_unique<ProjectExport> (*p))
 {
+    renderProject = [this] { renderCommand->renderProject(); };
+    exportProject = [this] { exportCommand->exportProject(); };
     subscribeEvents();
 }
 

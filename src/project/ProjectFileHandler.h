@@ -9,6 +9,8 @@
 
 class KrAudioProcessor;
 class Context;
+class ProjectExport;
+class ProjectRender;
 
 // The File commands: new project, open, reload, save, save as and the project handed over by the
 // standalone program, reached only through the Context's modal bus (the menus and tool bars emit
@@ -63,7 +65,8 @@ public:
     juce::Result saveProject (const juce::String& path, const juce::String& text);
 
     //==============================================================================
-    // The render and export commands (40, 46) are carried out by whoever fills these.
+    // The render and export commands (40, 46): the handler's own render and export commands unless
+    // a test puts something else in their place.
     std::function<void()> renderProject;
     std::function<void()> exportProject;
 
@@ -124,6 +127,9 @@ private:
     juce::String projectFolder;   // docFolder as read when Open offered its chooser or Reload ran
 
     bool unsavedChanges = false;
+
+    std::unique_ptr<ProjectRender> renderCommand;
+    std::unique_ptr<ProjectExport> exportCommand;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFileHandler)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectFileHandler)

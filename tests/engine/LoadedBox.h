@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/Context.h"
+#include "model/Identifiers.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <utility>
+#include <vector>
 
 namespace vbtest
 {
@@ -31,5 +34,33 @@ inline void loadFileIntoBox (Context& context, int boxNo, const juce::File& file
     voice.end = (int) context.sampleStore.back().length;
     voice.output = outPair;
     context.voices.push_back (voice);
+}
+
+// Bars of an arrangement for the document's "timeline": per bar the eight loop cells and,
+// optionally, a sample cell {box, velocity} on the first sample track.
+inline juce::Array<juce::var> timelineBars (const std::vector<std::vector<int>>& loopCells,
+                                            const std::vector<std::pair<int, int>>& sampleCells = {})
+{
+    juce::Array<juce::var> bars;
+    for (size_t b = 0; b < loopCells.size(); ++b)
+    {
+        juce::Array<juce::var> l;
+        for (int g = 0; g < 8; ++g)
+            l.add (g < (int) loopCells[b].size() ? loopCells[b][(size_t) g] : 0);
+        auto* bar = new juce::DynamicObject();
+        bar->setProperty (IDs::l, l);
+        if (b < sampleCells.size() && sampleCells[b].first > 0)
+        {
+            auto* cell = new juce::DynamicObject();
+            cell->setProperty (IDs::i, sampleCells[b].first);
+            cell->setProperty (IDs::v, sampleCells[b].second);
+            cell->setProperty (IDs::s, 0.0);
+            juce::Array<juce::var> s { juce::var (cell), juce::var (new juce::DynamicObject()),
+                                       juce::var (new juce::DynamicObject()), juce::var (new juce::DynamicObject()) };
+            bar->setProperty (IDs::s, s);
+        }
+        bars.add (bar);
+    }
+    return bars;
 }
 } // namespace vbtest

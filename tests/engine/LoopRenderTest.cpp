@@ -1,4 +1,5 @@
 #include "PlayerRig.h"
+#include <thread>
 
 namespace
 {
@@ -56,6 +57,9 @@ TEST_F (RenderRig, RenderLengthFollowsTheRangeAndItsTempos)
         { "bars 4 to 7", bars (16, { { 0, { 1 } } }), {}, 4, 8, 4 * 88200 },
         { "90 from bar 2", bars (16, { { 0, { 1 } }, { 2, { 0, 2 } } }), {}, -1, -1, 2 * 88200 + 14 * 117600 },
         { "samples only, at the project tempo", bars (16, {}), { { 10, 100 } }, -1, -1, 1693440 },
+        { "a project slower than its loops", bars (16, { { 2, { 1 } }, { 6, { 0, 2 } } }), { { 10, 100 } }, -1, -1,
+          6 * 88200 + 10 * 117600 },
+        { "90 inside the markers", bars (16, { { 2, { 1 } }, { 5, { 0, 2 } } }), {}, 3, 9, 2 * 88200 + 4 * 117600 },
         { "end before start", bars (16, { { 0, { 1 } } }), {}, 8, 4, 0 },
     };
 
@@ -121,4 +125,43 @@ TEST_F (RenderRig, RenderSurvivesZeroTemposAndTimeSignatures)
     setTimeline (bars (4, { { 0, { 1 } } }), { { 10, 100 } });
     const auto result = render();
     EXPECT_EQ (result.getNumSamples(), 4 * 22050 * 120 / 100) << "one beat a bar at the fallback tempo";
+}
+
+// The render covers its range once, on its own clock: the arrangement's loop switch does not start
+// it over at the end marker, and a host that plays does not place its blocks. Both are back after.
+TEST_F (RenderRig, RenderEndsAtItsRangeWhateverTheLoopSwitchAndTheHost)
+{
+    setTimeline (bars (8, { { 0, { 1 } }, { 4, { 0, 2 } } }));
+    setSetting (IDs::timelineLoop, true);
+    markers (-1, 6);
+    loops.hostPlaying = true;
+
+    const auto result = render();
+    EXPECT_EQ (result.getNumSamples(), 4 * 88200 + 2 * 117600);
+    EXPECT_TRUE (context.timelineLoop);
+    EXPECT_FALSE (loops.running);
+}
+
+// Suspending the audio waits for a block that may have read the flag clear, and only for such a
+// block: with none running it returns at once.
+TEST (AudioSuspension, WaitsOnlyForABlockThatIsRunning)
+{
+    vbtest::TempFolder temp;
+    Context context (temp.get());
+    context.suspendAudioAndWait();
+    EXPECT_TRUE (context.audioSuspended);
+    context.audioSuspended = false;
+
+    std::atomic<bool> blockEnded { false };
+    ++context.audioBlockEdges; // a block is running
+    std::thread audio ([&]
+    {
+        juce::Thread::sleep (100);
+        blockEnded = true;
+        ++context.audioBlockEdges;
+    });
+    context.suspendAudioAndWait();
+    EXPECT_TRUE (blockEnded);
+    EXPECT_TRUE (context.audioSuspended);
+    audio.join();
 }

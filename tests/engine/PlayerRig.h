@@ -136,27 +136,7 @@ struct PlayerRig : ::testing::Test
     // {box, velocity} on the first sample track.
     void setTimeline (const std::vector<std::vector<int>>& loopCells, const std::vector<std::pair<int, int>>& sampleCells = {})
     {
-        juce::Array<juce::var> bars;
-        for (size_t b = 0; b < loopCells.size(); ++b)
-        {
-            juce::Array<juce::var> l;
-            for (int g = 0; g < 8; ++g)
-                l.add (g < (int) loopCells[b].size() ? loopCells[b][(size_t) g] : 0);
-            auto* bar = new juce::DynamicObject();
-            bar->setProperty (IDs::l, l);
-            if (b < sampleCells.size() && sampleCells[b].first > 0)
-            {
-                auto* cell = new juce::DynamicObject();
-                cell->setProperty (IDs::i, sampleCells[b].first);
-                cell->setProperty (IDs::v, sampleCells[b].second);
-                cell->setProperty (IDs::s, 0.0);
-                juce::Array<juce::var> s { juce::var (cell), juce::var (new juce::DynamicObject()),
-                                           juce::var (new juce::DynamicObject()), juce::var (new juce::DynamicObject()) };
-                bar->setProperty (IDs::s, s);
-            }
-            bars.add (bar);
-        }
-        context.project.getDynamicObject()->setProperty (IDs::timeline, bars);
+        context.project.getDynamicObject()->setProperty (IDs::timeline, vbtest::timelineBars (loopCells, sampleCells));
         loops.rebuildTimeline();
     }
 

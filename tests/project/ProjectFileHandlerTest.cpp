@@ -1,4 +1,6 @@
 #include "ProjectFileRig.h"
+#include "project/ProjectExport.h"
+#include "project/ProjectRender.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "model/LaunchpadData.h"
 
@@ -563,7 +565,6 @@ TEST (ProjectFileHandler, OnlyTheTableCommandsAreHandled)
 {
     ProjectFileRig rig;
     int renders = 0, exports = 0;
-    rig.command (ModalTypes::renderAudio); // nobody carries it out yet: nothing happens
     rig.handler->renderProject = [&] { ++renders; };
     rig.handler->exportProject = [&] { ++exports; };
     rig.command (ModalTypes::renderAudio);
@@ -604,4 +605,18 @@ TEST (ProjectFileHandler, TheEditorOwnsOneHandlerAndItsFileMenuSendsTheCommands)
     p->editorBeingDeleted (base.get());
     base.reset();
     EXPECT_EQ (p.context().modalBus.getNumSubscribers(), subscribers) << "the editor, its panel and its handler all unsubscribed";
+}
+
+// The handler's own render and export commands answer 40 and 46: an empty arrangement is told, the
+// export asks for its folder.
+TEST (ProjectFileHandler, RenderAndExportAreTheHandlersOwn)
+{
+    ProjectFileRig rig;
+    rig.command (ModalTypes::renderAudio);
+    rig.command (ModalTypes::exportProject);
+    rig.settle();
+    ASSERT_EQ (rig.alerts.size(), 1);
+    EXPECT_EQ (rig.alerts[0], juce::String (ProjectRender::noContentTitle) + "|" + ProjectRender::noContentMessage);
+    ASSERT_EQ (rig.choosers.requests.size(), 1u);
+    EXPECT_EQ (rig.choosers.requests[0].title, ProjectExport::chooserTitle);
 }

@@ -1,0 +1,189 @@
+#include "project/ProjectExport.h"
+#include "engine/KrAudioProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
+#include "platform/FileChoosers.h"
+#include "project/ProjectArchive.h"
+#include "project/RenderedAudioWriter.h"
+#include "project/SafeFileName.h"
+#include "samples/BoxTools.h"
+#include "samples/ConversionKey.h"
+#include "samples/ConversionRequest.h"
+#include "samples/SampleMetadata.h"
+#include "samples/SampleTools.h"
+#include <cmath>
+
+namespace
+{
+constexpr const char* fallbackName = "Export";
+
+// The base name of a stored sample path, whichever system's separators it uses.
+juce::String baseNameOf (const juce::String& path)
+{
+    const auto name = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+    return makeSafeFileName (name.upToLastOccurrenceOf (".", false, false), fallbackName);
+}
+
+// The exported audio has been through every conversion the box asks for (time-stretch,
+// transposition, speed change, filters), whether it came from the converted-sample cache or was
+// converted in memory: the exported box asks for none, and states the tempo its audio now has.
+void describeWrittenAudio (juce::DynamicObject& box)
+{
+    const auto request = ConversionRequest::fromBox (juce::var (&box));
+    double tempoFactor = 1.0;
+    if (request.wantsTimeStretch())
+        tempoFactor /= request.tempoRatio; // tempoRatio is output length / input length
+    if (request.wantsSpeedChange())
+        tempoFactor *= request.stretch;
+
+    if (tempoFactor != 1.0)
+    {
+        const double original = box.hasProperty (IDs::obpm) ? (double) box.getProperty (IDs::obpm) : 120.0;
+        const int tempo = (int) std::nearbyint (original * tempoFactor); // halves to the even neighbour
+        if (tempo > 0)
+        {
+            box.setProperty (IDs::obpm, tempo);
+            box.setProperty (IDs::bpm, tempo);
+        }
+    }
+    for (const auto* id : { &IDs::tempoRatio, &IDs::transpose, &IDs::stretch, &IDs::lpf, &IDs::hpf })
+        box.removeProperty (*id);
+}
+
+// The project file's extension: the project's own when it is one plain extension, else ".vbk".
+juce::String projectExtensionOf (const juce::ValueTree& settings)
+{
+    const auto ext = settings.getProperty (IDs::projectExtension, ProjectArchive::extension).toString();
+    const bool plain = ext.length() > 1 && ext.startsWithChar ('.') && makeSafeFileName (ext, {}) == ext
+                       && ! ext.substring (1).containsChar ('.');
+    return plain ? ext : ProjectArchive::extension;
+}
+} // namespace
+
+ProjectExport::ProjectExport (KrAudioProcessor& p) : processor (p) {}
+
+ProjectExport::~ProjectExport()
+{
+    masterReference.clear();
+}
+
+void ProjectExport::exportProject()
+{
+    const auto& settings = processor.getContext().settings;
+    const auto projectName = settings.getProperty (IDs::newProjectName, "New Project").toString();
+    const auto docFolder = settings[IDs::docFolder].toString();
+
+    platform::FileChooserRequest request;
+    request.title = chooserTitle;
+    request.initialLocation = juce::File::isAbsolutePath (docFolder) ? juce::File (docFolder) : juce::File();
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+    juce::WeakReference<ProjectExport> self (this);
+    platform::launchFileChooser (request, [self, projectName] (const juce::Array<juce::File>& chosen)
+    {
+        if (self != nullptr)
+            self->exportProjectToFolder (projectName, chosen.isEmpty() ? juce::File() : chosen.getFirst());
+    });
+}
+
+void ProjectExport::exportProjectToFolder (const juce::String& projectName, const juce::File& chosenFolder)
+{
+    if (chosenFolder == juce::File())
+        return;
+
+    auto& context = processor.getContext();
+    // The loader replaces store entries while it runs: the buffers are read without the sample
+    // lock (which the audio thread needs in every block), so only while it is idle.
+    if (context.isLoadingSamples())
+    {
+        processor.alert (SampleTools::busyTitle, SampleTools::busyMessage);
+        return;
+    }
+
+    const auto safeName = makeSafeFileName (projectName, fallbackName);
+    const auto folder = safeChildOf (chosenFolder, safeName, fallbackName);
+    folder.createDirectory();
+    const juce::File subfolders[] = { folder.getChildFile ("loops"), folder.getChildFile ("one-shots") };
+    for (const auto& f : subfolders)
+        f.createDirectory();
+
+    processor.showSpinner ("Exporting project...", {});
+
+    const auto& settings = context.settings;
+    const int level = settings.getProperty (IDs::sampleOverallVol, 100);
+    const float gain = (float) level / 100.0f;
+
+    // The exported project: a deep copy, every sample path made absolute against the live project's
+    // folder, so that the paths that are not exported can be related to the export folder below.
+    auto document = context.project.clone();
+    auto exportedSettings = settings.createCopy();
+    const BoxTools boxTools (&context);
+    int written = 0, errors = 0;
+
+    for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
+    {
+        auto* found = LaunchpadData::findBox (document, n);
+        auto* box = found != nullptr ? found->getDynamicObject() : nullptr;
+        if (box == nullptr)
+            continue;
+        const int type = box->getProperty (IDs::type);
+        const auto storedPath = box->getProperty (IDs::filePath).toString();
+        if ((type != (int) LaunchpadData::BoxType::sample && type != (int) LaunchpadData::BoxType::loop) || storedPath.isEmpty())
+            continue;
+        const auto path = boxTools.resolvePath (storedPath);
+        box->setProperty (IDs::filePath, path);
+
+        if ((bool) box->getProperty (IDs::error) || ! context.hasSampleVoice (n))
+            continue;
+        const auto& buffer = processor.getSamplePlayer().getBoxSampleBuffer (n);
+        if (buffer.length == 0)
+            continue;
+
+        const bool isLoop = type == (int) LaunchpadData::BoxType::loop;
+        const auto& subfolder = subfolders[isLoop ? 0 : 1];
+        const auto base = baseNameOf (path);
+        auto name = base;
+        auto target = subfolder.getChildFile (name + ".wav");
+        for (int counter = 2; target.exists(); ++counter)
+        {
+            name = base + "_" + juce::String (counter);
+            target = subfolder.getChildFile (name + ".wav");
+        }
+
+        if (writeWavFile (buffer, target, gain).isNotEmpty())
+        {
+            ++errors;
+            continue;
+        }
+
+        // The store's hash names the conversion its audio went through: only when it is the one
+        // the box asks for is the audio known to carry it.
+        if (buffer.conversionHash == getConversionHash (buffer.filePath, juce::var (box)))
+            describeWrittenAudio (*box);
+        writeSampleMetadata (target, juce::var (box), isLoop); // a file without metadata still counts
+        box->setProperty (IDs::filePath, subfolder.getFileName() + "\\" + name + ".wav");
+        ++written;
+    }
+
+    // The level is in the files now.
+    exportedSettings.setProperty (IDs::sampleOverallVol, 100, nullptr);
+    exportedSettings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+    exportedSettings.setProperty (IDs::relativePaths, true, nullptr);
+    LaunchpadData::makeFilePathsRelative (document, folder.getFullPathName());
+
+    const auto text = processor.makeStateText (document, exportedSettings, true);
+    const auto saved = ProjectArchive::writeProjectFile (folder.getChildFile (safeName + projectExtensionOf (settings)),
+                                                         ProjectArchive::makeEntryText (text, context.signingKey));
+
+    processor.hideSpinner();
+
+    juce::String message = "Exported " + juce::String (written) + " file(s)";
+    if (errors > 0)
+        message << " with " << errors << " error(s)";
+    message << " to:\n" << folder.getFullPathName();
+    if (saved.failed())
+        message << "\n\nThe project file was not written: " << saved.getErrorMessage();
+    processor.alert (summaryTitle, message);
+}

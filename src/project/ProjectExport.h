@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class KrAudioProcessor;
+
+// The export command: the project with its audio, collected in one folder that can move to another
+// machine. Inside the chosen folder a folder named after the project holds "loops" and "one-shots"
+// with one 24-bit WAV file per loaded loop or sample box (the audio as the program holds it, so
+// already converted, at the master level; the box's description in its metadata), and the project
+// file, whose boxes point to those files by paths relative to it.
+//
+// The exported project is built from a copy of the document and the settings: the live project,
+// its master level and the audio thread's mirrors are only read. Message thread only; the export
+// blocks it until the summary is shown.
+class ProjectExport
+{
+public:
+    explicit ProjectExport (KrAudioProcessor& processor);
+    ~ProjectExport();
+
+    // The command: asks for the folder ("Choose export folder", starting in docFolder) through
+    // platform::launchFileChooser.
+    void exportProject();
+    // The chooser's answer (an empty File when cancelled).
+    void exportProjectToFolder (const juce::String& projectName, const juce::File& chosenFolder);
+
+    static constexpr const char* chooserTitle = "Choose export folder";
+    static constexpr const char* summaryTitle = "Export Complete";
+
+private:
+    KrAudioProcessor& processor;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectExport)
+    JUCE_DECLARE_NON_COPYABLE (ProjectExport)
+};

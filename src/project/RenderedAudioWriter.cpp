@@ -1,0 +1,177 @@
+#include "project/RenderedAudioWriter.h"
+#include <lame/lame.h>
+#include <functional>
+#include <vector>
+
+namespace RenderedAudio
+{
+namespace
+{
+constexpr int streamBufferSize = 32768;
+constexpr int mp3ChunkFrames = 1152;
+constexpr int mp3BufferBytes = 25024;
+
+// Writes the file through a temporary sibling: `writeTo` fills the temporary file and returns ""
+// or an error; only then is it renamed over the target. The temporary file goes in every case.
+juce::String writeThroughTemporary (const juce::File& target, const std::function<juce::String (const juce::File&)>& writeTo)
+{
+    juce::TemporaryFile temp (target);
+    const auto error = writeTo (temp.getFile());
+    if (error.isNotEmpty())
+        return error;
+    if (! temp.overwriteTargetFileWithTemporary())
+        return cannotCreate + target.getFullPathName();
+    return {};
+}
+
+// The framework writer of the format, on a new file: "" or the error text.
+juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, int numFrames,
+                                 double sampleRate, const juce::File& file, const juce::String& noWriterText)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
+    if (! stream->openedOk())
+        return cannotOpen;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), sampleRate, (unsigned int) juce::jmax (1, audio.getNumChannels()), 24, {}, 0));
+    if (writer == nullptr)
+        return noWriterText;
+    stream.release(); // the writer owns it now
+
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, numFrames);
+    writer.reset(); // finishes the header and closes the file
+    if (! written)
+        return writeFailed;
+
+    // A full disk shows only when the finished file is read: it must hold every frame.
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
+    const bool exactLength = format.getFormatName() != "Ogg-Vorbis file"; // Ogg pages round the length
+    if (reader == nullptr || (exactLength && reader->lengthInSamples != numFrames))
+        return writeFailed;
+    return {};
+}
+} // namespace
+
+Proposal proposalFor (const juce::String& format)
+{
+    if (format == "AIF")
+        return { ".aiff", "*.aif;*.aiff" };
+    if (format == "MP3")
+        return { ".mp3", "*.mp3" };
+    return { ".wav", "*.wav" };
+}
+
+int mp3OutputRate (double sampleRate)
+{
+    const int rate = (int) sampleRate;
+    if (rate <= 48000)
+        return rate;
+    return rate % 44100 == 0 ? 44100 : 48000;
+}
+
+juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate, int bitrate, juce::OutputStream& out)
+{
+    const int length = audio.getNumSamples();
+    if (length <= 0 || audio.getNumChannels() <= 0)
+        return bufferEmpty;
+
+    struct Encoder
+    {
+        lame_t flags = lame_init();
+        ~Encoder()
+        {
+            if (flags != nullptr)
+                lame_close (flags);
+        }
+    } encoder;
+    if (encoder.flags == nullptr)
+        return lameInitFailed;
+
+    const bool stereo = audio.getNumChannels() >= 2;
+    lame_set_in_samplerate (encoder.flags, (int) sampleRate);
+    lame_set_out_samplerate (encoder.flags, mp3OutputRate (sampleRate));
+    lame_set_num_channels (encoder.flags, stereo ? 2 : 1);
+    lame_set_mode (encoder.flags, stereo ? JOINT_STEREO : MONO);
+    lame_set_VBR (encoder.flags, vbr_off);
+    lame_set_brate (encoder.flags, bitrate);
+    lame_set_quality (encoder.flags, 2);
+    // No Xing/Info frame: it would have to be written back after the flush, which a constant bit
+    // rate file does not need.
+    lame_set_bWriteVbrTag (encoder.flags, 0);
+    if (lame_init_params (encoder.flags) < 0)
+        return lameParamsFailed;
+
+    std::vector<unsigned char> mp3 ((size_t) mp3BufferBytes);
+    const float* left = audio.getReadPointer (0);
+    const float* right = audio.getReadPointer (stereo ? 1 : 0);
+    for (int offset = 0; offset < length; offset += mp3ChunkFrames)
+    {
+        const int n = juce::jmin (mp3ChunkFrames, length - offset);
+        const int bytes = lame_encode_buffer_ieee_float (encoder.flags, left + offset, right + offset, n, mp3.data(), mp3BufferBytes);
+        if (bytes < 0)
+            return "LAME encoding error (code " + juce::String (bytes) + ")";
+        if (bytes > 0 && ! out.write (mp3.data(), (size_t) bytes))
+            return writeFailed;
+    }
+
+    const int bytes = lame_encode_flush (encoder.flags, mp3.data(), mp3BufferBytes);
+    if (bytes > 0 && ! out.write (mp3.data(), (size_t) bytes))
+        return writeFailed;
+    return {};
+}
+
+juce::String write (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& target, int bitrate)
+{
+    if (target.getFileExtension().equalsIgnoreCase (".mp3"))
+    {
+        if (audio.getNumSamples() <= 0)
+            return bufferEmpty;
+        return writeThroughTemporary (target, [&] (const juce::File& file) -> juce::String
+        {
+            juce::FileOutputStream out (file, streamBufferSize);
+            if (! out.openedOk())
+                return cannotCreate + target.getFullPathName();
+            auto error = encodeMp3 (audio, sampleRate, bitrate, out);
+            out.flush();
+            if (error.isEmpty() && out.getStatus().failed())
+                error = writeFailed;
+            return error;
+        });
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (target.getFileExtension());
+    if (format == nullptr)
+        return unknownFormat;
+    return writeThroughTemporary (target, [&] (const juce::File& file)
+    {
+        return writeFrameworkFile (*format, audio, audio.getNumSamples(), sampleRate, file,
+                                   "Failed to create " + format->getFormatName() + " writer");
+    });
+}
+} // namespace RenderedAudio
+
+juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain)
+{
+    const int length = juce::jmin ((int) buffer.length, buffer.audio.getNumSamples());
+    if (buffer.length == 0 || length <= 0 || buffer.audio.getNumChannels() <= 0)
+        return RenderedAudio::bufferEmpty;
+
+    // The store's audio is written as it is; only a gain makes a copy.
+    juce::AudioBuffer<float> scaled;
+    const auto* audio = &buffer.audio;
+    if (std::abs (gain - 1.0f) >= 0.001f)
+    {
+        scaled.makeCopyOf (buffer.audio);
+        scaled.applyGain (0, length, gain);
+        audio = &scaled;
+    }
+
+    juce::WavAudioFormat wav;
+    return RenderedAudio::writeThroughTemporary (file, [&] (const juce::File& temp)
+    {
+        const auto error = RenderedAudio::writeFrameworkFile (wav, *audio, length, buffer.sampleRate, temp, "Failed to create WAV writer");
+        return error == RenderedAudio::cannotOpen ? RenderedAudio::cannotCreate + file.getFullPathName() : error;
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "samples/SampleBuffer.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Writers of audio the program made: the rendered arrangement (by the target's extension: MP3
+// through LAME, or any format of the framework's basic set that can write, at 24 bits) and one
+// sample buffer as a 24-bit WAV file (the project export). Every writer writes a temporary file
+// beside the target and renames it over the target only once the whole file was written and
+// checked, so a failure leaves an old file as it was and no half-written one behind.
+//
+// Stateless; they run on the caller's thread (the message thread) and block it while they write.
+namespace RenderedAudio
+{
+// What the save chooser proposes for the render dialog's format text (compared case-sensitively;
+// any text it does not know counts as "WAV").
+struct Proposal
+{
+    juce::String extension; // ".wav", ".aiff" or ".mp3"
+    juce::String pattern;   // the chooser's file patterns
+};
+Proposal proposalFor (const juce::String& format);
+
+// The rate an MP3 of audio at sampleRate is written at. MPEG audio goes up to 48 kHz: above it
+// LAME resamples, to 44.1 kHz for multiples of 44.1 kHz and to 48 kHz for everything else.
+int mp3OutputRate (double sampleRate);
+
+// Encodes the audio (channel 0, and channel 1 as the right side when there is one) as constant
+// bit rate MP3 at `bitrate` kbps into the stream. Returns "" or the error text.
+juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate, int bitrate, juce::OutputStream& out);
+
+// Writes the rendered audio into target: MP3 when its extension is ".mp3" in any letter case,
+// otherwise the framework format its extension names, 24-bit, without metadata. Returns "" on
+// success, else the message the "Save Error" box shows.
+juce::String write (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& target, int bitrate);
+
+// Error texts.
+inline const juce::String cannotOpen { "Could not open file for writing." };
+inline const juce::String unknownFormat { "Unknown audio format." };
+inline const juce::String bufferEmpty { "Buffer is empty" };
+inline const juce::String lameInitFailed { "Failed to initialise LAME encoder" };
+inline const juce::String lameParamsFailed { "LAME parameter initialisation failed" };
+inline const juce::String cannotCreate { "Cannot create output file: " }; // + the target's full path
+inline const juce::String writeFailed { "Failed writing audio data" };
+} // namespace RenderedAudio
+
+// Writes the sample buffer (its first `length` frames, every channel, at its own sample rate) as a
+// 24-bit WAV file, multiplied by gain unless the gain is within 0.001 of 1 (the store's audio is
+// never changed). Returns "" on success, else "Buffer is empty", "Cannot create output file: " +
+// path, "Failed to create WAV writer" or "Failed writing audio data".
+juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Names of files and folders that the program makes from texts that may come from anywhere: the
+// project name (which a host's saved state sets) and the names of sample files (which may be
+// Windows paths). The result is one path component: no '/', '\' or ':' and no control characters
+// (each becomes '_'), no leading or trailing white space, no trailing dots, at most 120 characters;
+// a text that leaves nothing (or only dots, such as "..") gives the fallback.
+juce::String makeSafeFileName (const juce::String& text, const juce::String& fallback);
+
+// The child of folder named by makeSafeFileName (text, fallback): always directly inside folder.
+juce::File safeChildOf (const juce::File& folder, const juce::String& text, const juce::String& fallback);
