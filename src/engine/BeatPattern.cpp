@@ -1,10 +1,9 @@
 #include "engine/BeatPattern.h"
+#include "model/Identifiers.h"
 
 namespace
 {
-const juce::Identifier sKey { "s" }, yKey { "y" }, gKey { "g" }, dKey { "d" }, nKey { "n" };
 const juce::Identifier sourceKey { "source" }, destKey { "dest" };
-constexpr int defaultNote = 36;
 
 // The note a beat's note becomes in the group's layout: the last matching pair decides.
 int mapNote (int note, const juce::var& noteMap)
@@ -28,6 +27,7 @@ int mapNote (int note, const juce::var& noteMap)
 BeatPattern::BeatPattern()
 {
     trackSteps.reserve (maxTracks);
+    trackSettings.reserve (maxTracks);
     events.reserve (maxTracks);
 }
 
@@ -53,35 +53,28 @@ void BeatPattern::load (const juce::var& beat, double start, double stop, const 
     lastStep = -1;
     events.clear();
     data = beat;
-    steps = beat.hasProperty (sKey) ? (int) beat[sKey] : 32;
-    name = beat.hasProperty (yKey) ? beat[yKey].toString() : juce::String ("New Beat");
+    steps = BeatFormat::readInt (beat, IDs::s, BeatFormat::defaultSteps);
+    name = BeatFormat::readText (beat, IDs::y, BeatFormat::defaultName);
+    beatSettings = BeatFormat::readBeatSettings (beat);
+    seed = (uint32_t) juce::Random::getSystemRandom().nextInt();
 
-    const auto tracks = beat[gKey];
+    const auto tracks = beat[IDs::g];
     if (tracks.isVoid())
         return;
 
     const auto* list = tracks.getArray();
     trackCount = list != nullptr ? list->size() : 0;
     trackSteps.resize ((size_t) trackCount);
+    trackSettings.resize ((size_t) trackCount);
+    BeatFormat::StepRow decoded;
     for (int t = 0; t < trackCount; ++t)
     {
         const auto& track = list->getReference (t);
-        auto& row = trackSteps[(size_t) t];
-        row.clear();
-        if (const auto* d = track[dKey].getArray())
-        {
-            // Data longer than a track holds is cut: the pattern has 64 entries.
-            for (const auto& value : *d)
-            {
-                const int v = value;
-                for (int n = v < 128 ? 1 : v - 127; n > 0 && (int) row.size() < entriesPerTrack; --n)
-                    row.push_back (v < 128 ? v : 0); // offsets may be negative
-                if ((int) row.size() == entriesPerTrack)
-                    break;
-            }
-        }
-        row.resize (entriesPerTrack, 0);
-        events.push_back (mapNote (track.getProperty (nKey, defaultNote), noteMap));
+        const bool text = BeatFormat::isTrackText (track);
+        BeatFormat::decodeSteps (text ? BeatFormat::trackTextSteps (track.toString()) : track[IDs::d], decoded);
+        trackSteps[(size_t) t].assign (decoded.begin(), decoded.end());
+        trackSettings[(size_t) t] = BeatFormat::readTrackSettings (beat, t, beatSettings);
+        events.push_back (mapNote (trackSettings[(size_t) t].note, noteMap));
     }
     hasPattern = true;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "beats/BeatFormat.h"
 #include <juce_core/juce_core.h>
 #include <vector>
 
 // One beat record of the beat player: the decoded pattern of the beat box that a loop group plays,
 // with when it starts and stops, in sixteenth-note steps of the beat transport. Copyable.
 //
-// The step data of a track decodes to a flat list of 64 entries (see load); the beat format reads
-// it as 32 steps of (velocity, offset): entry 2k is the velocity of step k (0 = no hit) and entry
-// 2k + 1 its time offset in two-hundredths of a step.
+// The step data of a track decodes to a flat list of 64 entries (BeatFormat): entry 2k is the
+// velocity of step k (0 = no hit) and entry 2k + 1 its time offset in two-hundredths of a step.
+// What a step sounds like (mute and solo, swing, velocities, humanising, shifts) is BeatFormat's
+// step arithmetic over beatSettings and trackSettings, resolved once at load.
 struct BeatPattern
 {
     enum State : int
@@ -42,11 +44,14 @@ struct BeatPattern
     bool scheduled = false;
     int lastStep = -1;
     int output = 0;               // output pair the pattern sounds on (the beat box's "out")
+    BeatFormat::BeatSettings beatSettings;
+    std::vector<BeatFormat::TrackSettings> trackSettings; // per track, in track order
+    uint32_t seed = 0;            // picks this launch's humanising; the same hit always draws the same numbers
 
     // Decodes a beat: its steps ("s", 32), name ("y", "New Beat"), and per track of "g" the step data
-    // "d" expanded (a value below 128 is one entry, v of 128 or more is v - 127 zero entries), cut
-    // or filled with zeros to 64 entries, and the note "n" (36) sent through noteMap when that is a
-    // list of {"source", "dest"} pairs. Without "g" the tracks keep what they held.
+    // decoded by BeatFormat (64 entries; data past them is not read), the track's settings and the
+    // note "n" (36) sent through noteMap when that is a list of {"source", "dest"} pairs. Without "g"
+    // the tracks keep what they held.
     void load (const juce::var& beat, double startStep, double stopStep, const juce::var& noteMap = {});
 
     // Clears what a transport start clears.

@@ -298,17 +298,21 @@ void BeatPlayerProcessor::process (juce::AudioBuffer<float>& output, juce::MidiB
     if (clock.beatsPerBlock <= 0.0 || clock.samplesPerBeat <= 0.0)
         return;
 
+    bool startWindow = false;
     if (originPending)
     {
         origin = LoopTiming::barLineAtOrAfter (clock.position, clock.beatsPerBar);
-        scheduledUpTo = origin;
+        // Swing and offsets may pull the first hits up to a beat before step 0: looked for from
+        // there, the ones that fall before the transport's first block sound on its first frame.
+        scheduledUpTo = origin - 1.0;
         originPending = false;
+        startWindow = true;
     }
     // A clock that went back (the host jumped) schedules from where it is now.
     if (clock.position < scheduledUpTo - 2.0 * clock.beatsPerBlock)
         scheduledUpTo = clock.position;
 
-    const double from = juce::jmax (clock.position, scheduledUpTo);
+    const double from = juce::jmax (clock.position - (startWindow ? 1.0 : 0.0), scheduledUpTo);
     const double to = clock.position + clock.beatsPerBlock;
     if (to <= from)
         return;
@@ -346,7 +350,8 @@ void BeatPlayerProcessor::schedule (BeatPattern& pattern, double fromStep, doubl
     const double stepLength = 16.0 / juce::jmax (1, pattern.quantization); // in transport steps
     const double patternLength = pattern.steps * stepLength;
     const double stopStep = pattern.stopStep >= 0.0 ? pattern.stopStep : std::numeric_limits<double>::max();
-    if (fromStep >= stopStep + stepLength)
+    // A hit moves up to 0.75 step and lasts one: its note-off may come almost two steps after the end.
+    if (fromStep >= stopStep + 2.0 * stepLength)
         return;
 
     const auto firstPass = (int) juce::jmax (0.0, std::floor ((fromStep - pattern.startStep) / patternLength) - 1.0);
@@ -355,9 +360,13 @@ void BeatPlayerProcessor::schedule (BeatPattern& pattern, double fromStep, doubl
 
     for (int pass = firstPass; pass <= lastPass; ++pass)
     {
-        for (int t = 0; t < pattern.trackCount && t < (int) pattern.trackSteps.size(); ++t)
+        const int tracks = juce::jmin (pattern.trackCount, (int) pattern.trackSteps.size(), (int) pattern.trackSettings.size());
+        for (int t = 0; t < tracks; ++t)
         {
             const auto& row = pattern.trackSteps[(size_t) t];
+            const auto& track = pattern.trackSettings[(size_t) t];
+            if (! track.audible)
+                continue; // muted, or another track is soloed
             const int note = t < (int) pattern.events.size() ? pattern.events[(size_t) t] : 36;
             for (int k = 0; k < steps; ++k)
             {
@@ -367,11 +376,20 @@ void BeatPlayerProcessor::schedule (BeatPattern& pattern, double fromStep, doubl
                 const double onGrid = pattern.startStep + pass * patternLength + k * stepLength;
                 if (onGrid >= stopStep)
                     break;
-                const double hit = onGrid + row[(size_t) (2 * k + 1)] / 200.0 * stepLength;
+                // Humanising draws from the pattern's seed and the hit's place, so the note-on and
+                // note-off passes, and every block that looks at the hit, see the same hit.
+                const auto key = (uint32_t) (pass * BeatFormat::maxSteps + k);
+                const auto sounded = BeatFormat::computeStep (track, pattern.beatSettings, k, velocity,
+                                                              row[(size_t) (2 * k + 1)],
+                                                              BeatFormat::unitHash (pattern.seed, key, (uint32_t) t, 0),
+                                                              BeatFormat::unitHash (pattern.seed, key, (uint32_t) t, 1));
+                if (! sounded.sounds)
+                    continue;
+                const double hit = onGrid + sounded.offset * stepLength;
                 const double at = noteOffs ? hit + stepLength : hit;
                 if (at < fromStep || at >= toStep)
                     continue;
-                sendNote (g, note, noteOffs ? 0 : juce::jmin (127, velocity), at, clock);
+                sendNote (g, note, noteOffs ? 0 : sounded.velocity, at, clock);
                 if (! noteOffs)
                     samplerPairs[(size_t) g - 1] = pattern.output;
             }

@@ -1,4 +1,5 @@
 #include "engine/DefaultTemplates.h"
+#include "beats/BeatFormat.h"
 
 namespace DefaultTemplates
 {
@@ -110,8 +111,9 @@ juce::var noteBox()
 
 juce::var beatBox()
 {
-    return parse (R"({"type": 2, "color": 1, "name": "New", "group": 1, "loop": true,
-                      "data": {"g": [{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}]}})");
+    auto box = parse (R"({"type": 2, "color": 1, "name": "New", "group": 1, "loop": true})");
+    box.getDynamicObject()->setProperty ("data", BeatFormat::newBeatTemplate());
+    return box;
 }
 
 juce::var sampleBox()

@@ -1,5 +1,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "beats/BeatLibrary.h"
+#include "beats/BeatPreviewPlayer.h"
 #include "engine/DefaultTemplates.h"
 #include "engine/BeatPlayerProcessor.h"
 #include "engine/ControllerPanelProcessor.h"
@@ -91,6 +93,8 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       deviceErrorPrompt (std::make_unique<DelayedCall>()),
       context (std::make_unique<Context> (userDataFolder)),
       midiMappings (std::make_unique<MidiMappings> (*context)),
+      beatLibrary (std::make_unique<BeatLibrary> (*context)),
+      beatPreview (std::make_unique<BeatPreviewPlayer> (*context)),
       packSampler (std::make_unique<PackSampler>()),
       samplePlayer (std::make_unique<SamplePlayerProcessor> (*context)),
       thumbnailCache (std::make_unique<ThumbnailCacheHolder>()),
@@ -139,6 +143,8 @@ KrAudioProcessor::~KrAudioProcessor()
     thumbnailCache.reset();
     samplePlayer.reset(); // stops the loader's running job first, waiting for its thread
     packSampler.reset();
+    beatPreview.reset();
+    beatLibrary.reset();
     midiMappings.reset();
     context.reset();
 }
@@ -729,6 +735,7 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     samplePlayer->loader.prepared = true;
 
     beatPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+    beatPreview->prepareToPlay (sampleRate, samplesPerBlock);
     loopPlayer->prepareToPlay (sampleRate, samplesPerBlock);
     controllerPanel->prepareToPlay (sampleRate, samplesPerBlock); // the light refresh period
 
@@ -851,11 +858,20 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         default: // MIDI passes through
             break;
     }
+
+    beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
 }
 
 juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
 {
-    return new KrAudioProcessorEditor (*this);
+    auto* editor = new KrAudioProcessorEditor (*this);
+    // The first editor is the first place a damaged user beats file can be reported.
+    if (beatLibrary->getLoadError().isNotEmpty() && ! beatLibraryErrorShown)
+    {
+        beatLibraryErrorShown = true;
+        alert ("Beat Library Error", beatLibrary->getLoadError());
+    }
+    return editor;
 }
 
 // The plug-in wrappers create the processor through this.

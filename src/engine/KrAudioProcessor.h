@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class BeatLibrary;
+class BeatPreviewPlayer;
 class Context;
 class MidiMappings;
 class PackSampler;
@@ -45,6 +47,8 @@ public:
 
     Context& getContext() { return *context; }
     MidiMappings& getMidiMappings() { return *midiMappings; }
+    BeatLibrary& getBeatLibrary() { return *beatLibrary; }
+    BeatPreviewPlayer& getBeatPreview() { return *beatPreview; }
     PackSampler& getPackSampler() { return *packSampler; }
     SampleLoader& getSampleLoader();
     SamplePlayerProcessor& getSamplePlayer() { return *samplePlayer; }
@@ -205,6 +209,8 @@ private:
     // Declaration order is construction order; destruction runs in reverse.
     std::unique_ptr<Context> context;
     std::unique_ptr<MidiMappings> midiMappings; // key maps and the groups' note tables
+    std::unique_ptr<BeatLibrary> beatLibrary;   // built-in and user beats in the settings tree
+    std::unique_ptr<BeatPreviewPlayer> beatPreview; // the one beat being auditioned
     std::unique_ptr<PackSampler> packSampler;   // the built-in drum sampler
     std::unique_ptr<SamplePlayerProcessor> samplePlayer; // the voices and their mixing, with the sample loader
     std::unique_ptr<ThumbnailCacheHolder> thumbnailCache; // waveform overviews for the box editors
@@ -216,6 +222,7 @@ private:
     juce::AudioParameterBool* bypass = nullptr;
 
     bool isStandalone = false;
+    bool beatLibraryErrorShown = false; // the user beats file's problem was shown once
     std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
     bool modulesStarted = false;   // initModules started the load or gave up waiting
     int deviceWaitCount = 0;       // initModules polls while waiting for the device

@@ -238,7 +238,7 @@ void LaunchpadOut::updateAllPads()
         int code = -1;
         switch (state.kind)
         {
-            case 0: code = -1; break;
+            case 0: case 4: code = -1; break; // program boxes have no light of their own
             case 1: case 2: case 5: case 6: code = paletteCode (state.colour); break;
             case 3:
                 // A stop box of no group 1-8 shows nothing (a damaged document).

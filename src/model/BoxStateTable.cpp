@@ -66,6 +66,13 @@ BoxStateRecord makeRecord (const juce::var& box)
             record.active = boolOf (box, IDs::active);
             break;
 
+        case 4:
+            record.kind = 4;
+            record.program.color = intOf (box, IDs::color);
+            record.program.flag = boolOf (box, IDs::loop, true);
+            record.program.name = textOf (box, IDs::name);
+            break;
+
         case 5:
             record.kind = 5;
             record.sample.color = intOf (box, IDs::color);
@@ -90,7 +97,7 @@ BoxStateRecord makeRecord (const juce::var& box)
             record.bpm = intOf (box, IDs::bpm);
             break;
 
-        default: // empty, program and unknown types show as empty boxes, without their error flag
+        default: // empty and unknown types show as empty boxes, without their error flag
             return record;
     }
 

@@ -55,15 +55,14 @@ struct BoxStateRecord
         juce::String name;
     };
 
-    // Drawn for kind 4, which no box produces yet: the section stays at its defaults.
     struct Program
     {
         int color = 0;
-        bool flag = false;
+        bool flag = false; // the box's "loop"
         juce::String name;
     };
 
-    int kind = 0; // the box type, with program and unknown types shown as empty (0)
+    int kind = 0; // the box type, with unknown types shown as empty (0)
     Stop stop;
     Note note;
     Sample sample;

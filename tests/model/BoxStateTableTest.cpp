@@ -134,8 +134,15 @@ TEST (BoxStateTable, UpdatePageReadsEachKindOfBox)
     EXPECT_EQ (r[9].kind, 7);
     EXPECT_EQ (r[9].bpm, 95);
 
-    // Program, empty and unknown boxes, and elements that are not boxes: the default record.
-    for (const int slot : { 10, 11, 12, 13, 15 })
+    // Program boxes get their colour, loop flag and name for the painter and the lights.
+    EXPECT_EQ (r[10].kind, 4);
+    EXPECT_EQ (r[10].program.color, 7);
+    EXPECT_EQ (r[10].program.name, "Program");
+    EXPECT_TRUE (r[10].program.flag); // a missing "loop" reads as set, as for beats and loops
+    EXPECT_TRUE (r[10].error);
+
+    // Empty and unknown boxes, and elements that are not boxes: the default record.
+    for (const int slot : { 11, 12, 13, 15 })
     {
         SCOPED_TRACE (slot);
         EXPECT_EQ (r[(size_t) slot].kind, 0);
@@ -154,7 +161,7 @@ TEST (BoxStateTable, UpdatePageReadsEachKindOfBox)
     const Light lights[] = {
         { 0, 1, 5, 1, false, true },  { 2, 2, 9, 1, false, false }, { 4, 3, 0, 6, true, false },
         { 6, 5, 12, 1, false, false }, { 7, 6, 22, 1, false, false }, { 9, 7, 0, 1, false, false },
-        { 10, 0, 0, 1, false, false }, { 64, 0, 0, 1, false, false },
+        { 10, 4, 7, 1, false, true }, { 64, 0, 0, 1, false, false },
     };
     for (const auto& l : lights)
     {

@@ -1,0 +1,402 @@
+#include "beats/BeatLibrary.h"
+#include "beats/BeatFormat.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+const juce::Identifier nameKey { "name" }, readOnlyKey { "readOnly" }, systemKey { "system" }, beatsKey { "beats" },
+    versionKey { "version" };
+constexpr juce::int64 maxUserFileBytes = 32 * 1024 * 1024;
+
+int idOf (const juce::var& entry)
+{
+    return BeatFormat::readInt (entry, IDs::id, -1);
+}
+
+juce::String collectionOf (const juce::var& entry)
+{
+    return BeatFormat::readText (entry, IDs::c, BeatFormat::defaultCollection);
+}
+
+// The library's order: texts by code point (case-sensitive), a text and a number as numbers, a
+// missing value as "".
+bool lessByKey (const juce::var& a, const juce::var& b, const juce::Identifier& key)
+{
+    const auto va = a.hasProperty (key) ? a[key] : juce::var (juce::String());
+    const auto vb = b.hasProperty (key) ? b[key] : juce::var (juce::String());
+    if (va.isString() && vb.isString())
+        return va.toString().compare (vb.toString()) < 0;
+    return (double) va < (double) vb;
+}
+
+void sortByKey (juce::Array<juce::var>& list, const juce::Identifier& key)
+{
+    std::vector<juce::var> sorted (list.begin(), list.end());
+    std::stable_sort (sorted.begin(), sorted.end(), [&key] (const juce::var& a, const juce::var& b) { return lessByKey (a, b, key); });
+    for (int i = 0; i < list.size(); ++i)
+        list.getReference (i) = sorted[(size_t) i];
+}
+
+int decimalDigits (juce::int64 n)
+{
+    return juce::String (n).length();
+}
+} // namespace
+
+BeatLibrary::BeatLibrary (Context& c)
+    : context (c), settings (c.settings)
+{
+    const auto builtIn = BeatFormat::builtInBeats();
+    builtInCount = builtIn.isArray() ? builtIn.size() : 0;
+
+    settings.setProperty (IDs::lastCollectionId, "1", nullptr);
+    settings.setProperty (IDs::collections, BeatFormat::builtInCollections(), nullptr);
+    settings.setProperty (IDs::lastBeatPresetId, -1, nullptr);
+    settings.setProperty (IDs::lastBeatVariantId, -1, nullptr);
+    settings.setProperty (IDs::defaultBeats, builtIn, nullptr);
+    normalise();
+
+    if (c.appSettings.appDataFolder != juce::File())
+        userFile = c.appSettings.appDataFolder.getChildFile (userFileName);
+    loadUserBeats();
+}
+
+juce::Array<juce::var>* BeatLibrary::entries() const
+{
+    return settings.getProperty (IDs::defaultBeats).getArray();
+}
+
+juce::Array<juce::var>* BeatLibrary::collectionList() const
+{
+    return settings.getProperty (IDs::collections).getArray();
+}
+
+bool BeatLibrary::hasCollection (const juce::String& id) const
+{
+    return indexOfCollection (id) >= 0;
+}
+
+//==============================================================================
+void BeatLibrary::normalise()
+{
+    auto* list = entries();
+    auto* collections = collectionList();
+    if (list == nullptr || collections == nullptr)
+        return;
+
+    int next = 0;
+    for (const auto& entry : *list)
+        next = juce::jmax (next, idOf (entry) + 1);
+    for (auto& entry : *list)
+        if (auto* object = entry.getDynamicObject(); object != nullptr && idOf (entry) == -1)
+            object->setProperty (IDs::id, next++);
+
+    int created = 0;
+    for (const auto& entry : *list)
+    {
+        const auto id = collectionOf (entry);
+        if (hasCollection (id))
+            continue;
+        const auto name = created == 0 ? juce::String ("Undefined") : "Undefined " + juce::String (created);
+        auto record = juce::JSON::parse (R"({"readOnly": false, "system": false})");
+        record.getDynamicObject()->setProperty (IDs::id, id);
+        record.getDynamicObject()->setProperty (nameKey, name);
+        collections->add (record);
+        ++created;
+    }
+
+    sortByKey (*collections, nameKey);
+    sortByKey (*list, IDs::y);
+
+    if (userBeatsLoaded && userBeatsText() != savedText)
+        saveUserBeats();
+}
+
+//==============================================================================
+juce::StringArray BeatLibrary::getCollectionNames() const
+{
+    juce::StringArray names;
+    if (const auto* list = collectionList())
+        for (const auto& record : *list)
+            names.add (record.hasProperty (nameKey) ? record[nameKey].toString() : juce::String ("Undefined"));
+    return names;
+}
+
+juce::String BeatLibrary::getCollectionId (int index) const
+{
+    const auto* list = collectionList();
+    if (index == -1 || list == nullptr || ! juce::isPositiveAndBelow (index, list->size()))
+        return "-1";
+    const auto& record = list->getReference (index);
+    return record.hasProperty (IDs::id) ? record[IDs::id].toString() : juce::String ("-1");
+}
+
+int BeatLibrary::indexOfCollection (const juce::String& id) const
+{
+    if (id == "-1")
+        return -1;
+    if (const auto* list = collectionList())
+        for (int i = 0; i < list->size(); ++i)
+            if (list->getReference (i).hasProperty (IDs::id) && list->getReference (i)[IDs::id].toString() == id)
+                return i;
+    return -1;
+}
+
+int BeatLibrary::getLastCollectionIndex() const
+{
+    if (! settings.hasProperty (IDs::lastCollectionId))
+        return -1;
+    return indexOfCollection (settings[IDs::lastCollectionId].toString());
+}
+
+void BeatLibrary::setLastCollectionIndex (int index)
+{
+    settings.setProperty (IDs::lastCollectionId, getCollectionId (index), nullptr); // notifies only on a change
+}
+
+int BeatLibrary::getLastBeatPresetId() const { return settings.getProperty (IDs::lastBeatPresetId, -1); }
+void BeatLibrary::setLastBeatPresetId (int id) { settings.setProperty (IDs::lastBeatPresetId, id, nullptr); }
+int BeatLibrary::getLastBeatVariantId() const { return settings.getProperty (IDs::lastBeatVariantId, -1); }
+void BeatLibrary::setLastBeatVariantId (int id) { settings.setProperty (IDs::lastBeatVariantId, id, nullptr); }
+
+juce::var BeatLibrary::getBeats() const
+{
+    const auto beats = settings.getProperty (IDs::defaultBeats);
+    return beats.isArray() ? beats : juce::var();
+}
+
+juce::Array<juce::var> BeatLibrary::getBeatsInCollection (int index) const
+{
+    return getBeatsByCollectionId (getCollectionId (index));
+}
+
+juce::Array<juce::var> BeatLibrary::getBeatsByCollectionId (const juce::String& id) const
+{
+    juce::Array<juce::var> found;
+    if (const auto* list = entries())
+        for (const auto& entry : *list)
+            if (id == "-1" || collectionOf (entry) == id)
+                found.add (entry);
+    return found;
+}
+
+juce::var BeatLibrary::findBeat (int id) const
+{
+    juce::var found;
+    if (const auto* list = entries())
+        for (const auto& entry : *list)
+            if (idOf (entry) == id)
+                found = entry;
+    return found;
+}
+
+juce::String BeatLibrary::getBeatName (int id) const
+{
+    const auto entry = findBeat (id);
+    if (entry.isVoid())
+        return "Not Found";
+    return entry.hasProperty (IDs::y) ? entry[IDs::y].toString() : juce::String ("Not Selected");
+}
+
+int BeatLibrary::getDefaultVariantId (int presetId) const
+{
+    const auto name = getBeatName (presetId);
+    if (const auto* list = entries())
+        for (const auto& entry : *list)
+            if (entry.hasProperty (IDs::y) && entry[IDs::y].toString() == name)
+                return idOf (entry);
+    return -1;
+}
+
+juce::var BeatLibrary::fetchBeat (int id) const
+{
+    return BeatFormat::toCanonical (findBeat (id));
+}
+
+juce::String BeatLibrary::makeVariantName (const juce::var& beat, const juce::String& name,
+                                           const juce::String& collection) const
+{
+    const auto variant = BeatFormat::readText (beat, IDs::b, BeatFormat::defaultVariant);
+
+    int digits = 0;
+    while (digits < variant.length() && juce::CharacterFunctions::isDigit (variant[variant.length() - 1 - digits]))
+        ++digits;
+    const auto prefix = variant.dropLastCharacters (digits);
+    // Far longer runs of digits than any variant has are read as their last 15, so the count cannot overflow.
+    juce::int64 number = variant.getLastCharacters (juce::jmin (digits, 15)).getLargeIntValue();
+    const juce::String separator (number == 0 ? " " : "");
+    int width = juce::jmax (digits, decimalDigits (number));
+
+    const auto padded = [&width] (juce::int64 n) {
+        return (juce::String ("0000000000") + juce::String (n)).getLastCharacters (width);
+    };
+    auto candidate = number > 0 ? prefix + padded (number) : prefix;
+
+    const auto* list = entries();
+    if (list == nullptr)
+        return candidate;
+
+    // The entries of the preset in this collection: a renumbered candidate may be taken by one
+    // that the pass has already gone by, so passes repeat until one finds nothing.
+    std::vector<juce::String> taken;
+    for (const auto& entry : *list)
+        if (BeatFormat::readText (entry, IDs::y, BeatFormat::defaultName) == name && collectionOf (entry) == collection)
+            taken.push_back (BeatFormat::readText (entry, IDs::b, BeatFormat::defaultVariant));
+
+    int renames = 0;
+    for (bool matched = true; matched;)
+    {
+        matched = false;
+        for (const auto& variantTaken : taken)
+        {
+            if (variantTaken != candidate || renames >= 1000)
+                continue;
+            ++renames;
+            ++number;
+            width = juce::jmax (width, decimalDigits (number));
+            candidate = prefix + separator + padded (number);
+            matched = true;
+        }
+    }
+    return candidate;
+}
+
+//==============================================================================
+// The user's beats on disk.
+juce::String BeatLibrary::userBeatsText() const
+{
+    juce::Array<juce::var> beats, own;
+    if (const auto* list = entries())
+    {
+        for (const auto& entry : *list)
+        {
+            if (idOf (entry) < builtInCount)
+                continue;
+            // Ids are the library's own business: they are given again when the file is read.
+            auto copy = entry.clone();
+            if (auto* object = copy.getDynamicObject())
+                object->removeProperty (IDs::id);
+            beats.add (copy);
+        }
+    }
+    if (const auto* list = collectionList())
+        for (const auto& record : *list)
+            if (! (bool) record.getProperty (systemKey, false))
+                own.add (record);
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty (versionKey, 1);
+    root->setProperty (IDs::collections, own);
+    root->setProperty (beatsKey, beats);
+    return juce::JSON::toString (juce::var (root));
+}
+
+bool BeatLibrary::saveUserBeats()
+{
+    if (userFile == juce::File())
+        return false;
+    const auto text = userBeatsText();
+    userFile.getParentDirectory().createDirectory();
+    juce::TemporaryFile temp (userFile, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.openedOk())
+        {
+            written = out.writeText (text, false, false, "\n");
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+    if (written && temp.overwriteTargetFileWithTemporary())
+    {
+        savedText = text;
+        return true;
+    }
+    loadError = "Could not write the user beats file: " + userFile.getFullPathName();
+    context.addLog (loadError);
+    return false;
+}
+
+void BeatLibrary::loadUserBeats()
+{
+    const auto finish = [this] {
+        userBeatsLoaded = true;
+        savedText = userBeatsText();
+    };
+    if (userFile == juce::File() || ! userFile.existsAsFile())
+        return finish();
+
+    const auto fail = [this, &finish] (const juce::String& why) {
+        // Kept aside: the next save replaces the file, and what it held may still be rescued by hand.
+        userFile.copyFileTo (userFile.getSiblingFile (juce::String (userFileName) + ".damaged"));
+        loadError = "The user beats file " + userFile.getFullPathName() + " could not be read (" + why
+                    + "); the built-in beats are loaded without it.";
+        context.addLog (loadError);
+        finish();
+    };
+
+    if (userFile.getSize() > maxUserFileBytes)
+        return fail ("it is too large");
+    juce::var root;
+    const auto parsed = juce::JSON::parse (userFile.loadFileAsString(), root);
+    if (parsed.failed())
+        return fail ("not valid JSON: " + parsed.getErrorMessage());
+    const auto* beats = root[beatsKey].getArray();
+    const auto* own = root[IDs::collections].getArray();
+    if (! root.isObject() || beats == nullptr || (root.hasProperty (IDs::collections) && own == nullptr))
+        return fail ("it holds no list of beats");
+
+    auto* list = entries();
+    auto* collections = collectionList();
+    if (list == nullptr || collections == nullptr)
+        return finish();
+
+    if (own != nullptr)
+    {
+        for (const auto& record : *own)
+        {
+            if (! record.isObject() || ! record.hasProperty (IDs::id))
+                continue;
+            const auto id = record[IDs::id].toString();
+            const int index = indexOfCollection (id);
+            if (index < 0)
+            {
+                auto copy = record.clone();
+                copy.getDynamicObject()->setProperty (IDs::id, id);
+                copy.getDynamicObject()->setProperty (systemKey, false);
+                collections->add (copy);
+            }
+            else if (! (bool) collections->getReference (index).getProperty (systemKey, false)
+                     && record.hasProperty (nameKey))
+            {
+                // A collection this run made up for a built-in entry keeps the name the user gave it.
+                collections->getReference (index).getDynamicObject()->setProperty (nameKey, record[nameKey].toString());
+            }
+        }
+    }
+
+    int skipped = 0;
+    for (const auto& beat : *beats)
+    {
+        if (! beat.isObject() || ! beat[IDs::g].isArray())
+        {
+            ++skipped;
+            continue;
+        }
+        auto copy = beat.clone();
+        copy.getDynamicObject()->removeProperty (IDs::id);
+        list->add (copy);
+    }
+    if (skipped > 0)
+    {
+        loadError = juce::String (skipped) + " damaged beats in " + userFile.getFullPathName() + " were left out.";
+        context.addLog (loadError);
+    }
+
+    normalise(); // not yet saving: userBeatsLoaded is still clear
+    finish();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "launchpad/LaunchpadBoxPainters.h"
+#include "model/Events.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BoxStateTable;
+
+// The theme colour slots the grid draws with, and its fixed button text colour.
+namespace GridColours
+{
+constexpr int background = 3;
+constexpr int gridPanel = 32;
+constexpr int pageButton = 33;
+constexpr int currentPageButton = 34;
+constexpr int groupButton = 35;
+constexpr int groupButtonActive = 36;
+constexpr int errorBox = 37;
+constexpr juce::uint32 buttonText = 0xffdddddd;
+} // namespace GridColours
+
+// What a grid cell shows besides its box: computed by the grid at each refresh and compared with
+// what the cell last drew, so that a cell repaints only when its picture changes.
+struct CellDisplayState
+{
+    bool hovered = false;
+    bool highlighted = false;
+    bool selected = false;
+    bool dragSource = false;
+    bool flashing = false;
+    bool pulsing = false;
+    float pulseLevel = 0.0f;
+    bool loopPlayerRunning = false;
+    int loopPlayerTempo = 120;
+    bool outputOk = true;
+    BoxProgress progress;
+
+    // Equal for drawing: pulse levels closer than 0.01 count as the same.
+    bool looksLike (const CellDisplayState& o) const noexcept;
+};
+
+// The facts every cell and page button reads while painting, owned by the grid.
+struct GridPaintSource
+{
+    BoxStateTable& table;
+    juce::ValueTree& settings;
+};
+
+// One cell of the pad grid: draws the box of its cell with the painter of the box's type. It takes
+// no mouse clicks, so every press on a cell reaches the grid, which hit-tests arithmetically.
+class LaunchpadMediaBox final : public juce::Component
+{
+public:
+    LaunchpadMediaBox (const GridPaintSource& source, int cell);
+
+    int getCell() const noexcept { return cell; }
+    const CellDisplayState& getState() const noexcept { return state; }
+
+    // Stores the state and repaints when it changed (or always, when forced).
+    void setState (const CellDisplayState& next, bool forceRepaint = false);
+
+    void paint (juce::Graphics&) override;
+
+    // Repaints this cell asked for since construction (what a tick costs).
+    int repaintRequests = 0;
+
+private:
+    const GridPaintSource& source;
+    const int cell;
+    CellDisplayState state;
+    BoxPainters painters;
+
+    JUCE_DECLARE_NON_COPYABLE (LaunchpadMediaBox)
+};
+
+// One of the eight page buttons to the right of the grid. A press or release emits the page
+// button's event on the Context's launchpad bus, as the controller's page buttons do.
+class LaunchpadPageBox final : public juce::Component
+{
+public:
+    LaunchpadPageBox (const GridPaintSource& source, LaunchpadBus& bus, int page);
+
+    int getPage() const noexcept { return page; }
+    bool isCurrent() const noexcept { return current; }
+    int getPageState() const noexcept { return pageState; }
+
+    // Stores the values and repaints when either changed; returns whether it did.
+    bool setState (bool isCurrentPage, int newPageState);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    const GridPaintSource& source;
+    LaunchpadBus& bus;
+    const int page;
+    bool current = false;
+    int pageState = 0; // above 0: the palette position whose colour frames the button
+
+    JUCE_DECLARE_NON_COPYABLE (LaunchpadPageBox)
+};

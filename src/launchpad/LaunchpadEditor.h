@@ -1,0 +1,183 @@
+#pragma once
+
+#include "launchpad/LaunchpadCells.h"
+#include "model/RealtimeHandOff.h"
+#include "tqgui/Icons.h"
+#include "widgets/Shapes.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class Context;
+class KrAudioProcessor;
+
+// The on-screen pad grid: one page of 64 boxes as 8 x 8 cells, the strip of eight group stop buttons
+// above them, the column of eight page buttons to their right. Mouse presses become the same
+// LaunchpadEvents the hardware controller produces, emitted on the Context's bus, so the controller
+// logic triggers the boxes; the grid itself only shows state.
+//
+// Drawing. Cells and page buttons are opaque components of their own that repaint only when what
+// they show changed. A 50 ms timer compares the box state table, the voices and the players with the
+// previous tick and refreshes just the cells that differ, so an idle grid repaints nothing.
+//
+// Threads. Everything runs on the message thread except the launchpad-bus handler, which the
+// controller also calls on the audio thread, and the player and host-position handlers, which the
+// players call there. Off the message thread those handlers only copy the event into a preallocated
+// hand-off and set the repaint request; the timer takes the events over, so the pressed lists, the
+// selection and everything else belong to the message thread alone.
+//
+// Sized by setBounds to its design size (583 x 583); the owner marks it active, calls
+// subscribeEvents and starts its timer with startTicking once it is laid out.
+class LaunchpadEditor : public juce::Component,
+                        public Shapes,
+                        public tq::Icons,
+                        private juce::Timer
+{
+public:
+    static constexpr int numCells = 64;
+    static constexpr int numColumns = 8;
+    static constexpr int numPages = 8;
+    static constexpr int timerIntervalMs = 50;
+
+    explicit LaunchpadEditor (KrAudioProcessor& processor);
+    ~LaunchpadEditor() override;
+
+    // What the owner lays the grid out from.
+    const int designWidth = 583;
+    const int designHeight = 583;
+
+    void subscribeEvents();
+    void unsubscribeEvents();
+    void setActive (bool shouldBeActive) { active = shouldBeActive; }
+    bool isActive() const noexcept { return active.load(); }
+    void startTicking() { startTimer (timerIntervalMs); }
+    // All three, for an owner that has just laid the grid out.
+    void activate()
+    {
+        setActive (true);
+        subscribeEvents();
+        startTicking();
+    }
+
+    // The column (x) or row (y) whose cell interval holds the coordinate, else -1 (gaps included).
+    static int columnAt (float x) noexcept;
+    static int rowAt (float y) noexcept;
+
+    void refreshCell (int cell);
+    void refreshAllCells (bool forceRepaint = false);
+    bool isCellSelected (int cell) const;
+    const BoxStateRecord& getBoxState (int cell) const;
+    void repaintStopStrip();
+    // Drops the Context's selection, the edited box and the highlighted cells; tells the editors.
+    void clearSelection();
+
+    // One timer step; public so that tests can step the grid's clock by hand.
+    void timerCallback() override;
+
+    // The launchpad-bus handler (any thread; see the class comment).
+    void onLaunchpadEvent (LaunchpadEvent& event);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    //==============================================================================
+    // State, for the owner and for tests (message thread).
+    LaunchpadMediaBox& getCell (int cell) { return *cells[(size_t) cell]; }
+    LaunchpadPageBox& getPageButton (int page) { return *pageButtons[(size_t) page]; }
+    const std::vector<int>& getHighlightedCells() const noexcept { return highlightedCells; }
+    const std::vector<int>& getPressedStopButtons() const noexcept { return pressedStopButtons; }
+    int getHoveredCell() const noexcept { return hoveredCell; }
+    int getHoveredStopButton() const noexcept { return hoveredStopButton; }
+    int getHoveredPageButton() const noexcept { return hoveredPageButton; }
+    bool isHotCorner() const noexcept { return hotCorner; }
+    int getEditedBox() const noexcept { return editedBox; }
+    bool getFlashPhase() const noexcept { return flashPhase; }
+    float getPulseLevel() const noexcept { return pulseLevel; }
+    bool isRepaintRequested() const noexcept { return repaintRequested.load(); }
+    int getCurrentPage() const noexcept { return currentPage; }
+    // Repaints of the stop strip asked for since construction.
+    int stopStripRepaints = 0;
+
+    // Tempo-conversion progress (the grid's conversion commands set them).
+    bool conversionRunning = false;
+    std::atomic<bool> conversionFinished { false };
+
+private:
+    struct VoiceView
+    {
+        std::array<BoxProgress, numCells> progress {};
+        std::array<bool, numCells> outputOk {};
+    };
+
+    void applyEvent (const LaunchpadEvent& event);
+    void takeOverHandedEvents();
+    void updateHover (juce::Point<float> position);
+    void clearHover();
+    CellDisplayState computeState (int cell) const;
+    bool isFlashing (int cell) const;
+    void readVoices();
+    void stopFromHotCorner (int cell);
+    void emit (int type, int value, int velocity);
+    int pageNo() const;
+    static void removeAll (std::vector<int>& list, int value);
+    static bool contains (const std::vector<int>& list, int value);
+    void diffAndRefresh (std::vector<int>& previous, const std::vector<int>& now, bool refreshAllNow);
+
+    KrAudioProcessor& processor;
+    Context& context;
+    juce::ValueTree& settings;
+    BoxStateTable& boxStates;
+    LaunchpadBus& launchpadBus;
+    GridPaintSource paintSource;
+
+    std::vector<std::unique_ptr<LaunchpadPageBox>> pageButtons;
+    std::vector<std::unique_ptr<LaunchpadMediaBox>> cells;
+    BoxPainters painters;
+
+    int hoveredCell = -1, hoveredStopButton = -1, hoveredPageButton = -1;
+    bool hotCorner = false;
+    int lastPressKind = 100, lastPressValue = 0; // 100: no press waiting for its release
+    std::vector<int> highlightedCells;
+    std::vector<int> pressedStopButtons;
+    std::vector<int> playingCells, flashingCells, pulsingCells;
+    std::vector<int> scratch; // the current tick's list, reused
+    std::array<int, BoxStateTable::numGroups> groupStateCache {};
+    int currentPage = 0;
+    bool boxEditorOpen = false;
+    int editedBox = -1;
+    bool flashPhase = false;
+    bool pulseRising = true;
+    float pulseLevel = 0.0f;
+    int tickCount = 0;
+    bool loopPlayerRunning = false;
+    int loopPlayerTempo = 120;
+    bool focusTaken = false;
+    VoiceView voices;
+
+    // Any-thread flags: set by the bus handlers, cleared by the timer.
+    std::atomic<bool> repaintRequested { false };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> active { false };
+
+    // Controller events handed from the audio thread to the timer. The audio thread is the one
+    // producer in practice; the spin lock keeps the hand-off single-producer should a second thread
+    // ever emit, and the message thread never takes it.
+    RealtimeHandOff<LaunchpadEvent, 256> handedEvents;
+    juce::SpinLock producerLock;
+
+    int launchpadSubscription = -1;
+    int boxStateSubscription = -1;
+    int playerSubscription = -1;
+    int hostPositionSubscription = -1;
+    int modalSubscription = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (LaunchpadEditor)
+};
