@@ -13,16 +13,17 @@ void TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
 
 //==============================================================================
 ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
-    : fullHeight (gridHeight + 104),
-      menu (p.getContext()),
+    : menu (p.getContext()),
       processor (p),
       context (p.getContext()),
-      settings (p.getContext().settings)
+      settings (p.getContext().settings),
+      launchpadEditor (p),
+      fullHeight (launchpadEditor.designHeight + 104)
 {
     // Until their own components exist, each part is a themed panel of its place and size, named
     // after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
-        { &leftToolbar, "LeftToolbarEditor" }, { &launchpadEditor, "LaunchpadEditor" },
+        { &leftToolbar, "LeftToolbarEditor" },
         { &boxEditor, "BoxEditor" },           { &pageEditor, "PageEditor" },
         { &timelineEditor, "TimelineEditor" }, { &playerEditor, "PlayerEditor" },
         { &tempoEditor, "TempoEditor" },       { &masterVolEditor, "MasterVolEditor" },
@@ -236,7 +237,8 @@ void ControllerPanelEditor::paint (juce::Graphics& g)
 
 void ControllerPanelEditor::resized()
 {
-    const int gw = gridWidth, gh = gridHeight;
+    // From the grid's design size, not from this panel's current bounds.
+    const int gw = launchpadEditor.designWidth, gh = launchpadEditor.designHeight;
     const int W = fullWidth, H = fullHeight;
     const int side = W - gw - 30;
 

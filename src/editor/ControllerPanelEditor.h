@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FileMenuBar.h"
+#include "launchpad/LaunchpadEditor.h"
 #include "model/Events.h"
 #include "tqgui/components/Panel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,15 +35,10 @@ class ControllerPanelEditor : public juce::Component,
                               public juce::DragAndDropContainer
 {
 public:
-    static constexpr int gridWidth = 583;
-    static constexpr int gridHeight = 583;
     static constexpr int narrowWidth = 603; // the grid and its margins, no side panel
 
     explicit ControllerPanelEditor (KrAudioProcessor& processor);
     ~ControllerPanelEditor() override;
-
-    const int fullWidth = 1077;
-    const int fullHeight;
 
     void subscribeEvents();
     // Carries out one panel request; values other than 22-27, 44 and 45 are ignored.
@@ -60,7 +56,13 @@ public:
     FileMenuBar menu;
     juce::TooltipWindow tooltipWindow { this, 1000 };
     tq::Panel leftToolbar;
-    tq::Panel launchpadEditor;
+    KrAudioProcessor& processor;
+    Context& context;
+    juce::ValueTree& settings;
+    LaunchpadEditor launchpadEditor;
+    // The panel with a side panel open, and its height: the grid's design height plus the bars.
+    const int fullWidth = 1077;
+    const int fullHeight;
     tq::Panel boxEditor;
     tq::Panel pageEditor;
     tq::Panel timelineEditor;
@@ -84,9 +86,6 @@ private:
     void showArranger (bool show);
     void showMediaExplorer (bool show);
 
-    KrAudioProcessor& processor;
-    Context& context;
-    juce::ValueTree& settings;
     int modalSubscriptionId = -1;
     TooltipLookAndFeel tooltipLookAndFeel;
 

@@ -108,6 +108,7 @@ void KrAudioProcessorEditor::showControllerPanel()
     const int width = controllerPanel.isSidePanelOpen() ? controllerPanel.fullWidth : ControllerPanelEditor::narrowWidth;
     setBounds (getX(), getY(), width, controllerPanel.fullHeight);
     controllerPanel.setBounds (0, 0, getWidth(), getHeight());
+    controllerPanel.launchpadEditor.activate();
     controllerPanel.setVisible (true);
     addAndMakeVisible (controllerPanel, 0);
 }
@@ -115,6 +116,7 @@ void KrAudioProcessorEditor::showControllerPanel()
 void KrAudioProcessorEditor::showInstrumentPanel()
 {
     // The grid sleeps and any running load stops while the instrument panel is shown.
+    controllerPanel.launchpadEditor.deactivate();
     kr.getSampleLoader().stopLoading();
     removeAllChildren();
     setBounds (getX(), getY(), instrumentPanelWidth, instrumentPanelHeight);

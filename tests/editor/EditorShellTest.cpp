@@ -97,9 +97,11 @@ TEST (EditorShell, SizeFollowsThePanelTypeAndTheSidePanels)
     EXPECT_EQ (editor.instrumentPanel.getParentComponent(), &editor);
     EXPECT_EQ (editor.controllerPanel.getParentComponent(), nullptr);
     EXPECT_EQ (editor.instrumentPanel.getBounds(), juce::Rectangle<int> (700, 400));
+    EXPECT_FALSE (editor.controllerPanel.launchpadEditor.isActive()) << "the grid sleeps";
     settings.setProperty (IDs::panelType, 1, nullptr);
     settle();
     EXPECT_EQ (editor.instrumentPanel.getParentComponent(), nullptr);
+    EXPECT_TRUE (editor.controllerPanel.launchpadEditor.isActive());
 }
 
 TEST (EditorShell, ScaleIsTheEditorsOwnNeverTheDesktops)
