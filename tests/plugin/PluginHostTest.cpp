@@ -413,10 +413,12 @@ TEST (PluginHost, OpensPaintsAndReopensTheEditor)
         EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 
         pump ([] { return false; }, 200); // the plug-in's own timers and posted calls run
-        window.removeFromDesktop();
+        // As a host closes it: focus given back and the editor gone while its window still exists.
+        juce::Component::unfocusAllComponents();
         window.removeChildComponent (editor.get());
         instance->editorBeingDeleted (editor.get());
         editor.reset();
+        window.removeFromDesktop();
         pump ([] { return false; }, 100);
     }
     EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 4));
