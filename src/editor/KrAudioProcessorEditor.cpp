@@ -1,69 +1,356 @@
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/KrAudioProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
-#include "project/ProjectFileHandler.h"
+#include "model/Identifiers.h"
+#include "samples/SampleLoader.h"
+
+namespace
+{
+using SafeEditor = juce::Component::SafePointer<KrAudioProcessorEditor>;
+
+// The stored UI scale as a factor; a missing, zero or broken value reads as 100 %.
+float readWindowScale (const juce::ValueTree& settings)
+{
+    const auto scale = (float) (double) settings.getProperty (IDs::windowScale, 10000) / 10000.0f;
+    return scale > 0.0f && std::isfinite (scale) ? scale : 1.0f;
+}
+} // namespace
 
 KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
+      controllerPanel (p),
+      context (p.getContext()),
       kr (p),
-      projectFileHandler (std::make_unique<ProjectFileHandler> (&p))
+      settings (p.getContext().settings),
+      projectFileHandler (&p)
 {
-    installAlerts();
-    addAndMakeVisible (menuBar);
-    setSize (1280, 800);
+    // The overlays name themselves (the widgets find them by id) and start hidden.
+    widgetOverlay.setVisible (false);
+    instrumentPanel.setName ("InstrumentPanelEditor");
+    instrumentPanel.setComponentID ("InstrumentPanelEditor");
+
+    setOpaque (true);
+    setComponentID ("PluginEditor");
+    setName ("PluginEditor");
+    if (&getLookAndFeel() != &lookAndFeel)
+        setLookAndFeel (&lookAndFeel);
+
+    // Alerts and questions go to this editor before the first layout, which reports the files the
+    // start-up load could not read: that report must not go to the processor's silent default.
+    initAlertAndConfirm();
+
+    userScale = readWindowScale (settings);
+    // An editor opened while panelType names neither panel (the developer panel, a transient 3)
+    // shows the controller panel: it must show something.
+    const int panelType = settings[IDs::panelType];
+    if (panelType != 1 && panelType != 2)
+        showControllerPanel();
+    initLayout();
+
+    startTimer (pollIntervalMs);
+    subscribeEvents();
+    kr.onThemeChanged = [safe = SafeEditor (this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->themeChanged();
+    };
+    spinner.setAlwaysOnTop (true);
+
+    if (context.isStandalone)
+        fixWindowPositionIfNeeded();
+
+    juce::Timer::callAfterDelay (projectNameDelayMs, [safe = SafeEditor (this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->updateProjectName();
+    });
 }
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()
 {
-    menuBar.setModel (nullptr);
-    projectFileHandler.reset();
-    // Whatever this editor installed in the processor must not outlive it.
+    unsubscribeEvents();
+    stopTimer();
+    // Nothing this editor installed in the processor may reach it once it is gone.
     kr.resetEditorCallbacks();
+    setLookAndFeel (nullptr);
+    kr.editorBeingDeleted (this);
 }
 
-void KrAudioProcessorEditor::installAlerts()
+//==============================================================================
+// Layout.
+void KrAudioProcessorEditor::initLayout()
 {
-    kr.alert = [] (juce::String title, juce::String message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "Close");
-    };
-    kr.confirm = [] (juce::String title, juce::String message, juce::String confirmText, std::function<void (bool)> result)
-    {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel", nullptr,
-                                            juce::ModalCallbackFunction::create ([result] (int answer)
-                                            {
-                                                if (result)
-                                                    result (answer != 0);
-                                            }));
-    };
+    const int panelType = settings.getProperty (IDs::panelType, 1);
+    applyWindowScale();
+    if (panelType == 1)
+        showControllerPanel();
+    else if (panelType == 2)
+        showInstrumentPanel();
+
+    for (auto* c : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+        if (c->getParentComponent() != this)
+            addChildComponent (c);
+    reportLoadErrorsOnce();
 }
 
-juce::PopupMenu KrAudioProcessorEditor::getMenuForIndex (int, const juce::String&)
+void KrAudioProcessorEditor::reportLoadErrorsOnce()
 {
-    juce::PopupMenu menu;
-    menu.addItem ((int) ModalTypes::newProject, "New Project");
-    menu.addItem ((int) ModalTypes::openProject, "Open...");
-    menu.addItem ((int) ModalTypes::reloadProject, "Reload");
-    menu.addSeparator();
-    menu.addItem ((int) ModalTypes::saveProject, "Save");
-    menu.addItem ((int) ModalTypes::saveProjectAs, "Save As...");
-    return menu;
+    if (loadErrorsReported)
+        return;
+    loadErrorsReported = true;
+    kr.reportLoadErrors();
 }
 
-void KrAudioProcessorEditor::menuItemSelected (int menuItemID, int)
+void KrAudioProcessorEditor::showControllerPanel()
 {
-    kr.getContext().modalBus.emit ((ModalTypes) menuItemID, {});
+    removeAllChildren();
+    const int width = controllerPanel.isSidePanelOpen() ? controllerPanel.fullWidth : ControllerPanelEditor::narrowWidth;
+    setBounds (getX(), getY(), width, controllerPanel.fullHeight);
+    controllerPanel.setBounds (0, 0, getWidth(), getHeight());
+    controllerPanel.launchpadEditor.activate();
+    controllerPanel.setVisible (true);
+    addAndMakeVisible (controllerPanel, 0);
+}
+
+void KrAudioProcessorEditor::showInstrumentPanel()
+{
+    // The grid sleeps and any running load stops while the instrument panel is shown.
+    controllerPanel.launchpadEditor.deactivate();
+    kr.getSampleLoader().stopLoading();
+    removeAllChildren();
+    setBounds (getX(), getY(), instrumentPanelWidth, instrumentPanelHeight);
+    instrumentPanel.setBounds (0, 0, getWidth(), getHeight());
+    instrumentPanel.setVisible (true);
+    addAndMakeVisible (instrumentPanel, 0);
+}
+
+void KrAudioProcessorEditor::applyWindowScale()
+{
+    // The editor's own transform, never Desktop::setGlobalScaleFactor (shared by every instance).
+    const auto scale = getUiScale();
+    if (! (getTransform() == juce::AffineTransform::scale (scale)))
+        juce::AudioProcessorEditor::setScaleFactor (scale);
+}
+
+void KrAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    if (newScale <= 0.0f || ! std::isfinite (newScale))
+        return;
+    hostScale = newScale;
+    initLayout();
+}
+
+void KrAudioProcessorEditor::setUserScale (float newScale)
+{
+    if (newScale <= 0.0f || ! std::isfinite (newScale))
+        return;
+    userScale = newScale;
+    initLayout();
 }
 
 void KrAudioProcessorEditor::resized()
 {
-    menuBar.setBounds (getLocalBounds().removeFromTop (24));
+    for (auto* c : std::initializer_list<juce::Component*> { &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
+        c->setBounds (getLocalBounds());
 }
 
-void KrAudioProcessorEditor::paint (juce::Graphics& g)
+void KrAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
 {
-    g.fillAll (juce::Colour (0xff1e1f22));
-    g.setColour (juce::Colours::white);
-    g.setFont (28.0f);
-    g.drawText ("Velbrook", getLocalBounds(), juce::Justification::centred);
+    if (tree != settings)
+        return;
+    // Every change posts its own call, run later with the value current then: the controller
+    // panel's 3-then-1 pulse lays the editor out twice.
+    if (key == IDs::panelType)
+    {
+        juce::MessageManager::callAsync ([safe = SafeEditor (this)]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->initLayout();
+        });
+    }
+    else if (key == IDs::windowScale)
+    {
+        juce::MessageManager::callAsync ([safe = SafeEditor (this), scale = readWindowScale (settings)]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->setUserScale (scale);
+        });
+    }
+}
+
+//==============================================================================
+// Events, alerts and the theme.
+void KrAudioProcessorEditor::initAlertAndConfirm()
+{
+    kr.alert = [safe = SafeEditor (this)] (juce::String title, juce::String message)
+    {
+        if (auto* editor = safe.getComponent())
+            editor->alertOverlay.showAlert (title, message);
+    };
+    kr.confirm = [safe = SafeEditor (this)] (juce::String title, juce::String message, juce::String confirmText,
+                                             std::function<void (bool)> onResult)
+    {
+        if (auto* editor = safe.getComponent())
+            editor->alertOverlay.showConfirm (title, message, confirmText, std::move (onResult));
+        else if (onResult)
+            onResult (false); // nobody left to ask: the question is declined
+    };
+    // Until the dialog host exists, its text dialog (the start-up load-error report) opens in the
+    // alert box, so the report is not lost.
+    if (! kr.openGenericTextDialog)
+        kr.openGenericTextDialog = [safe = SafeEditor (this)] (juce::String title, juce::String text, int, int)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->alertOverlay.showAlert (title, text);
+        };
+}
+
+void KrAudioProcessorEditor::themeChanged()
+{
+    lookAndFeel.applyThemeColours();
+    if (&getLookAndFeel() != &lookAndFeel)
+        setLookAndFeel (&lookAndFeel);
+    repaint();
+}
+
+void KrAudioProcessorEditor::subscribeEvents()
+{
+    settings.addListener (this);
+    if (modalSubscriptionId != -1)
+        return;
+    modalSubscriptionId = context.modalBus.subscribe ([safe = SafeEditor (this)] (ModalTypes type, juce::var payload)
+    {
+        if (type != ModalTypes::showSpinner && type != ModalTypes::hideSpinner && type != ModalTypes::projectNameChanged)
+            return;
+        // These touch components: on the message thread at once, from anywhere else posted.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            if (auto* editor = safe.getComponent())
+                editor->handleModalEvent (type, payload);
+            return;
+        }
+        juce::MessageManager::callAsync ([safe, type, payload]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->handleModalEvent (type, payload);
+        });
+    });
+}
+
+void KrAudioProcessorEditor::unsubscribeEvents()
+{
+    settings.removeListener (this);
+    if (modalSubscriptionId != -1)
+    {
+        context.modalBus.unsubscribe (modalSubscriptionId);
+        modalSubscriptionId = -1;
+    }
+}
+
+void KrAudioProcessorEditor::handleModalEvent (ModalTypes type, const juce::var& payload)
+{
+    if (type == ModalTypes::showSpinner)
+    {
+        showSpinner (payload);
+    }
+    else if (type == ModalTypes::hideSpinner)
+    {
+        hideSpinner();
+    }
+    else if (type == ModalTypes::projectNameChanged)
+    {
+        // The top-level component: in the standalone program the main window, whose title it is.
+        juce::Component* top = this;
+        while (top->getParentComponent() != nullptr)
+            top = top->getParentComponent();
+        top->setName (payload.toString());
+    }
+}
+
+void KrAudioProcessorEditor::showSpinner (const juce::var& payload)
+{
+    // A payload that is not an object shows the spinner with two empty lines.
+    spinnerShown = true;
+    spinner.show (payload.isObject() ? payload : juce::var());
+}
+
+void KrAudioProcessorEditor::hideSpinner()
+{
+    if (! spinnerShown)
+        return;
+    spinnerShown = false;
+    spinner.hide();
+}
+
+void KrAudioProcessorEditor::updateProjectName()
+{
+    const auto name = settings.getProperty (IDs::newProjectName, ProjectFileHandler::defaultProjectName).toString();
+    context.modalBus.emit (ModalTypes::projectNameChanged, name);
+}
+
+//==============================================================================
+// Start-up polling.
+void KrAudioProcessorEditor::timerCallback()
+{
+    auto& player = kr.getSamplePlayer();
+    auto& loader = kr.getSampleLoader();
+    // The same step the audio thread makes: a host without a running device still finishes.
+    player.checkLoadCompletion();
+
+    if (kr.haveModulesStarted() && ! player.loadPending.load())
+    {
+        kr.hideSpinner();
+        stopTimer();
+        kr.reportLoadErrors();
+        if ((bool) settings[IDs::timelineActive])
+            context.modalBus.emit (ModalTypes::showArranger, {});
+        else if ((bool) settings[IDs::timelineEdited])
+            settings.setProperty (IDs::timelineEdited, false, nullptr);
+        if ((bool) settings[IDs::mediaExplorerActive])
+        {
+            settings.setProperty (IDs::mediaExplorerActive, false, nullptr);
+            context.modalBus.emit (ModalTypes::showMediaExplorer, {});
+        }
+        return;
+    }
+    if (! player.loadPending.load())
+        return;
+
+    // The loader's texts are read through its guarded copies: its thread rewrites them meanwhile.
+    if (loader.getStatusText().isNotEmpty())
+        kr.showLoaderSpinner();
+}
+
+//==============================================================================
+// The standalone window.
+void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
+{
+    juce::TopLevelWindow* window = nullptr;
+    for (auto* c = getParentComponent(); c != nullptr && window == nullptr; c = c->getParentComponent())
+        window = dynamic_cast<juce::TopLevelWindow*> (c);
+
+    if (window == nullptr)
+    {
+        // Not in its window yet: try again later, unless the editor is gone by then.
+        juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->fixWindowPositionIfNeeded();
+        });
+        return;
+    }
+
+    int titleBarHeight = 20;
+    if (auto* peer = getPeer())
+        titleBarHeight = peer->getFrameSize().getTop();
+    const int targetY = juce::roundToInt ((float) titleBarHeight / readWindowScale (settings));
+
+    const int y = window->getY();
+    if (y > 0 && y >= titleBarHeight)
+        return;
+    int x = window->getX();
+    if (y > 0 && x < 0)
+        x = 0;
+    window->setTopLeftPosition (x, targetY);
 }

@@ -1,38 +1,109 @@
 #pragma once
 
+#include "editor/ControllerPanelEditor.h"
+#include "model/Events.h"
+#include "project/ProjectFileHandler.h"
+#include "tqgui/components/AlertOverlay.h"
+#include "tqgui/components/DialogOverlay.h"
+#include "tqgui/components/Overlay.h"
+#include "tqgui/components/Panel.h"
+#include "tqgui/components/Spinner.h"
+#include "tqgui/components/TQLookAndFeel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <memory>
 
+class Context;
 class KrAudioProcessor;
-class ProjectFileHandler;
 
-// The processor's editor. For now a plain window carrying the product's name, with a File menu whose
-// items go out as commands on the modal bus, the project file handler that carries them out, and
-// alerts and questions in the framework's own message boxes.
+// The processor's one editor, the root component the standalone window or the host shows. It owns
+// the whole user interface: the top-level controller panel (menu, tool bars, pad grid, side panels),
+// the instrument panel, the widget, dialog and alert overlays, the busy spinner and the project file
+// handler. It shows one panel, chosen by the settings' panelType (1 controller, 2 instrument; any
+// other value leaves the shown panel as it is), sizes itself from that panel and keeps the overlays
+// and the spinner above it.
+//
+// Scale. The UI scale (settings windowScale, in ten-thousandths) is this editor's own: it is applied
+// as the editor's transform (AudioProcessorEditor::setScaleFactor), never as the desktop's global
+// scale, so two instances in one host keep their own zoom. A host's setScaleFactor (the display's
+// content scale; the VST3 wrapper sends one, 1.0 on Linux, with every editor it opens) multiplies
+// the user's zoom instead of replacing it, so opening the editor never loses the stored zoom.
+//
+// Lifetime. The processor outlives every editor it makes, and a host closes and reopens the editor
+// at will: the destructor puts back the processor's default callbacks, and every posted call holds
+// a safe pointer that drops it once the editor is gone.
+//
+// Message thread only.
 class KrAudioProcessorEditor : public juce::AudioProcessorEditor,
-                               private juce::MenuBarModel
+                               private juce::ValueTree::Listener,
+                               private juce::Timer
 {
 public:
+    static constexpr int instrumentPanelWidth = 700;
+    static constexpr int instrumentPanelHeight = 400;
+    static constexpr int pollIntervalMs = 100;
+    static constexpr int projectNameDelayMs = 500;
+
     explicit KrAudioProcessorEditor (KrAudioProcessor&);
     ~KrAudioProcessorEditor() override;
 
-    void paint (juce::Graphics&) override;
+    // Applies the UI scale, installs the panel panelType names, sizes the editor and puts the
+    // overlays back in front, in their order.
+    void initLayout();
+    // The host's content scale for this editor, then a fresh layout.
+    void setScaleFactor (float newScale) override;
+    // The user's zoom (windowScale / 10000), then a fresh layout.
+    void setUserScale (float newScale);
+    // What the editor is drawn at: the host's scale times the user's zoom.
+    float getUiScale() const noexcept { return hostScale * userScale; }
+
+    void paint (juce::Graphics&) override {}
     void resized() override;
 
-    ProjectFileHandler& getProjectFileHandler() { return *projectFileHandler; }
-    juce::MenuBarComponent& getMenuBar() { return menuBar; }
+    // The start-up polling, one tick: public so that tests can step it.
+    void timerCallback() override;
+    bool isPolling() const { return isTimerRunning(); }
 
-    // The File menu's items: each id is the command it emits.
-    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
-    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    // The modal bus events the editor answers itself: spinner (20, 21) and window title (34).
+    void handleModalEvent (ModalTypes type, const juce::var& payload);
+    // Emits the project name (settings newProjectName, "New Project" when absent) as the window title.
+    void updateProjectName();
+    // Standalone program: moves the window down so that its title bar stays on screen.
+    void fixWindowPositionIfNeeded();
+
+    // The children, for the project's own components and for tests.
+    tq::WidgetOverlay widgetOverlay;
+    tq::DialogOverlay dialogOverlay;
+    tq::AlertOverlay alertOverlay;
+    ControllerPanelEditor controllerPanel;
+    tq::Panel instrumentPanel;
+    tq::Spinner spinner;
+    bool isSpinnerShown() const noexcept { return spinnerShown; }
+    ProjectFileHandler& getProjectFileHandler() { return projectFileHandler; }
 
 private:
-    juce::StringArray getMenuBarNames() override { return { "File" }; }
-    void installAlerts();
+    void showControllerPanel();
+    void showInstrumentPanel();
+    void applyWindowScale();
+    void reportLoadErrorsOnce();
+    void initAlertAndConfirm();
+    void themeChanged();
+    void subscribeEvents();
+    void unsubscribeEvents();
+    void showSpinner (const juce::var& payload);
+    void hideSpinner();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
+    Context& context;
     KrAudioProcessor& kr;
-    std::unique_ptr<ProjectFileHandler> projectFileHandler;
-    juce::MenuBarComponent menuBar { this };
+    juce::ValueTree& settings;
+
+    bool spinnerShown = false;
+    ProjectFileHandler projectFileHandler;
+    tq::TQLookAndFeel lookAndFeel;
+    int modalSubscriptionId = -1;
+
+    float hostScale = 1.0f;
+    float userScale = 1.0f;
+    bool loadErrorsReported = false; // the first layout reports the files that did not load
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)
 };

@@ -60,6 +60,13 @@ public:
         subscribeEvents();
         startTicking();
     }
+    // The reverse, while another panel is shown: no bus events, no ticks.
+    void deactivate()
+    {
+        unsubscribeEvents();
+        setActive (false);
+        stopTimer();
+    }
 
     // The column (x) or row (y) whose cell interval holds the coordinate, else -1 (gaps included).
     static int columnAt (float x) noexcept;

@@ -224,21 +224,33 @@ EditorHarness::EditorHarness (juce::AudioProcessor::WrapperType type)
     auto& p = processor();
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
-
-    editorComponent.reset (p.createEditorIfNeeded());
-    jassert (editorComponent != nullptr);
-    editorComponent->setVisible (true);
-    editorMouse = std::make_unique<Mouse> (*editorComponent);
+    reopenEditor();
 }
 
 EditorHarness::~EditorHarness()
 {
+    closeEditor();
+    processor().releaseResources();
+    tq::Themes::getInstance().setThemeByName (themeAtStart);
+}
+
+void EditorHarness::closeEditor()
+{
     editorMouse.reset();
+    if (editorComponent == nullptr)
+        return;
     // As the plug-in wrappers do: the processor forgets its editor before the editor goes.
     processor().editorBeingDeleted (editorComponent.get());
     editorComponent.reset();
-    processor().releaseResources();
-    tq::Themes::getInstance().setThemeByName (themeAtStart);
+}
+
+void EditorHarness::reopenEditor()
+{
+    closeEditor();
+    editorComponent.reset (processor().createEditorIfNeeded());
+    jassert (editorComponent != nullptr);
+    editorComponent->setVisible (true);
+    editorMouse = std::make_unique<Mouse> (*editorComponent);
 }
 
 void EditorHarness::showOnDesktop()

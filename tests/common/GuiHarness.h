@@ -157,6 +157,11 @@ public:
     // Puts the editor on the desktop (a plain window under the virtual display), for what needs a
     // peer: keyboard focus, isShowing, screen positions.
     void showOnDesktop();
+    // Closes the editor as a host does and opens a new one on the same processor (which keeps
+    // running). closeEditor alone leaves the harness without an editor until the next reopen.
+    void closeEditor();
+    void reopenEditor();
+    bool hasEditor() const { return editorComponent != nullptr; }
 
     // Renders one block through processBlock, as the audio device would.
     void renderBlock();

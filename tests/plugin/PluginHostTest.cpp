@@ -4,6 +4,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace juce
+{
+// The framework's own message dispatch: handles the next message, if any.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vbtest
+{
+void tolerateBareXServer(); // common/BareXServer.cpp
+} // namespace vbtest
+
 namespace
 {
 juce::File bundleFolder()
@@ -513,6 +524,62 @@ TEST (PluginHost, BypassIsKeptWithTheState)
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (bypassed.getData(), (int) bypassed.getSize());
     EXPECT_EQ (fresh->getParameters()[0]->getValue(), 1.0f);
+}
+
+// The host opens the plug-in's editor in a window of its own, as a DAW does: the plug-in's view
+// reports the editor's design size (603 x 687 with the grid only), the host's window follows it and
+// paints, and closing and reopening it leaves the instance working.
+TEST (PluginHost, OpensPaintsAndReopensTheEditor)
+{
+    Host host;
+    auto instance = host.create (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    instance->setRateAndBufferSizeDetails (44100.0, 512);
+    instance->prepareToPlay (44100.0, 512);
+
+    auto pump = [] (const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (5);
+        return done();
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        vbtest::tolerateBareXServer();
+        juce::Component window;
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        EXPECT_TRUE (pump ([&] { return editor->getWidth() == 603 && editor->getHeight() == 687; }, 10000))
+            << editor->getWidth() << " x " << editor->getHeight();
+
+        const auto image = window.createComponentSnapshot (window.getLocalBounds());
+        EXPECT_EQ (image.getWidth(), editor->getWidth());
+        const auto shots = juce::File (VELBROOK_SNAPSHOT_DIR).getChildFile ("plugin");
+        shots.createDirectory();
+        const auto file = shots.getChildFile ("host-editor.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+        pump ([] { return false; }, 200); // the plug-in's own timers and posted calls run
+        // As a host closes it: focus given back and the editor gone while its window still exists.
+        juce::Component::unfocusAllComponents();
+        window.removeChildComponent (editor.get());
+        instance->editorBeingDeleted (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+        pump ([] { return false; }, 100);
+    }
+    EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 4));
 }
 
 int main (int argc, char** argv)

@@ -583,26 +583,28 @@ TEST (ProjectFileHandler, OnlyTheTableCommandsAreHandled)
 TEST (ProjectFileHandler, TheEditorOwnsOneHandlerAndItsFileMenuSendsTheCommands)
 {
     ProcessorUnderTest p;
+    const int subscribers = p.context().modalBus.getNumSubscribers();
     std::unique_ptr<juce::AudioProcessorEditor> base (p->createEditor());
     auto* editor = dynamic_cast<KrAudioProcessorEditor*> (base.get());
     ASSERT_NE (editor, nullptr);
 
     ChooserScript choosers;
-    const auto menu = editor->getMenuForIndex (0, "File");
+    auto& fileMenu = editor->controllerPanel.menu;
+    const auto menu = fileMenu.getMenuForIndex (0, "File");
     juce::Array<int> ids;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().itemID != 0)
             ids.add (it.getItem().itemID);
     EXPECT_EQ (ids, juce::Array<int> ({ 35, 36, 37, 38, 39 }));
 
-    editor->menuItemSelected ((int) ModalTypes::saveProjectAs, 0);
+    fileMenu.menuItemSelected ((int) ModalTypes::saveProjectAs, 0);
     ASSERT_EQ (choosers.requests.size(), 1u);
     EXPECT_EQ (choosers.requests[0].title, "Save project as");
     runMessageLoopUntil ([] { return false; }, 20); // the cancel arrives
 
-    const int subscribers = p.context().modalBus.getNumSubscribers();
+    p->editorBeingDeleted (base.get());
     base.reset();
-    EXPECT_EQ (p.context().modalBus.getNumSubscribers(), subscribers - 1);
+    EXPECT_EQ (p.context().modalBus.getNumSubscribers(), subscribers) << "the editor, its panel and its handler all unsubscribed";
 }
 
 // The handler's own render and export commands answer 40 and 46: an empty arrangement is told, the

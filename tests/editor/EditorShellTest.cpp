@@ -1,0 +1,512 @@
+#include "common/GuiHarness.h"
+#include "editor/KrAudioProcessorEditor.h"
+#include "engine/KrAudioProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+#include "samples/SampleLoader.h"
+#include "tqgui/themes/Themes.h"
+
+#include <gtest/gtest.h>
+
+// The editor shell: its panels, sizes and scale, overlay order, the side-panel requests, the
+// processor's callbacks and the start-up polling, all on a real processor and its real editor.
+namespace
+{
+KrAudioProcessorEditor& shell (vbtest::EditorHarness& h)
+{
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    EXPECT_NE (editor, nullptr);
+    return *editor;
+}
+
+// Lets posted calls (panel requests, relayouts) run.
+void settle()
+{
+    vbtest::pumpMessages (20);
+}
+
+// Every value panelType takes, in order.
+struct PanelTypeRecorder : juce::ValueTree::Listener
+{
+    explicit PanelTypeRecorder (juce::ValueTree& s) : settings (s) { settings.addListener (this); }
+    ~PanelTypeRecorder() override { settings.removeListener (this); }
+    void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& key) override
+    {
+        if (key == IDs::panelType)
+            values.add ((int) t[key]);
+    }
+    juce::ValueTree& settings;
+    juce::Array<int> values;
+};
+
+juce::Array<juce::Component*> childrenOf (juce::Component& c)
+{
+    juce::Array<juce::Component*> list;
+    for (auto* child : c.getChildren())
+        list.add (child);
+    return list;
+}
+
+// A project whose box 2 names a file that does not exist: every load of all boxes leaves an error.
+void addMissingFileBox (vbtest::EditorHarness& h)
+{
+    auto box = juce::JSON::parse (R"({"type": 5, "name": "Gone", "filePath": "/nowhere/gone.wav", "id": 2})");
+    h.context().getBoxVar (2) = box;
+}
+
+void loadAllBoxes (vbtest::EditorHarness& h)
+{
+    auto& loader = h.processor().getSampleLoader();
+    h.processor().initModules();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! loader.busy.load() && h.processor().haveModulesStarted(); }, 10000));
+}
+} // namespace
+
+TEST (EditorShell, SizeFollowsThePanelTypeAndTheSidePanels)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (603, 687));
+    EXPECT_EQ (editor.controllerPanel.fullHeight, 687);
+    EXPECT_EQ (editor.controllerPanel.getBounds(), editor.getLocalBounds());
+
+    struct Case { const char* step; std::function<void()> act; int width, height; };
+    auto& bus = h.context().modalBus;
+    auto& settings = h.settings();
+    const Case cases[] = {
+        { "box editor opens", [&] { bus.emit (ModalTypes::showBoxEditor, {}); }, 1077, 687 },
+        { "box editor closes", [&] { bus.emit (ModalTypes::hideBoxEditor, {}); }, 603, 687 },
+        { "instrument panel", [&] { settings.setProperty (IDs::panelType, 2, nullptr); }, 700, 400 },
+        { "developer value keeps the panel", [&] { settings.setProperty (IDs::panelType, 4, nullptr); }, 700, 400 },
+        { "a panel request brings the controller panel back",
+          [&] { bus.emit (ModalTypes::showMediaExplorer, {}); }, 1077, 687 },
+        { "explorer toggles off", [&] { bus.emit (ModalTypes::showMediaExplorer, {}); }, 603, 687 },
+    };
+    for (const auto& c : cases)
+    {
+        c.act();
+        settle();
+        EXPECT_EQ (editor.getWidth(), c.width) << c.step;
+        EXPECT_EQ (editor.getHeight(), c.height) << c.step;
+    }
+
+    // With the instrument panel the controller panel is not a child, the grid's loader job stops.
+    settings.setProperty (IDs::panelType, 2, nullptr);
+    settle();
+    EXPECT_EQ (editor.instrumentPanel.getParentComponent(), &editor);
+    EXPECT_EQ (editor.controllerPanel.getParentComponent(), nullptr);
+    EXPECT_EQ (editor.instrumentPanel.getBounds(), juce::Rectangle<int> (700, 400));
+    EXPECT_FALSE (editor.controllerPanel.launchpadEditor.isActive()) << "the grid sleeps";
+    settings.setProperty (IDs::panelType, 1, nullptr);
+    settle();
+    EXPECT_EQ (editor.instrumentPanel.getParentComponent(), nullptr);
+    EXPECT_TRUE (editor.controllerPanel.launchpadEditor.isActive());
+}
+
+TEST (EditorShell, ScaleIsTheEditorsOwnNeverTheDesktops)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    auto& desktop = juce::Desktop::getInstance();
+    EXPECT_FLOAT_EQ (desktop.getGlobalScaleFactor(), 1.0f);
+
+    h.settings().setProperty (IDs::windowScale, 15000, nullptr);
+    settle();
+    EXPECT_FLOAT_EQ (editor.getUiScale(), 1.5f);
+    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (1.5f));
+    EXPECT_EQ (editor.getWidth(), 603) << "sizes stay logical";
+    EXPECT_NEAR (editor.localAreaToGlobal (editor.getLocalBounds()).getWidth(), 603 * 1.5, 1.0) << "on screen";
+    EXPECT_FLOAT_EQ (desktop.getGlobalScaleFactor(), 1.0f) << "another instance's zoom is untouched";
+
+    // A host's content scale multiplies the user's zoom and holds through relayouts and zoom changes.
+    editor.setScaleFactor (2.0f);
+    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
+    settle();
+    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (3.0f));
+    EXPECT_EQ (editor.getWidth(), 1077);
+    h.settings().setProperty (IDs::windowScale, 10000, nullptr);
+    settle();
+    EXPECT_TRUE (editor.getTransform() == juce::AffineTransform::scale (2.0f));
+    editor.setScaleFactor (1.0f);
+    EXPECT_TRUE (editor.getTransform().isIdentity());
+
+    // An editor opened on a stored zoom starts at it, and a broken value reads as 100 %.
+    h.settings().setProperty (IDs::windowScale, 15000, nullptr);
+    h.reopenEditor();
+    EXPECT_TRUE (h.editor().getTransform() == juce::AffineTransform::scale (1.5f));
+    h.settings().setProperty (IDs::windowScale, 0, nullptr);
+    settle();
+    EXPECT_TRUE (h.editor().getTransform().isIdentity());
+
+    // A second editor on another processor keeps its own zoom.
+    vbtest::EditorHarness other;
+    other.settings().setProperty (IDs::windowScale, 12500, nullptr);
+    settle();
+    EXPECT_TRUE (other.editor().getTransform() == juce::AffineTransform::scale (1.25f));
+    EXPECT_TRUE (h.editor().getTransform().isIdentity());
+}
+
+TEST (EditorShell, OverlaysStayAboveTheShownPanelInTheirOrder)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    auto& settings = h.settings();
+    h.processor().alert ("Title", "Shown through a relayout");
+    ASSERT_TRUE (editor.alertOverlay.isVisible());
+
+    juce::Component* shown = &editor.controllerPanel;
+    for (const int panelType : { 1, 2, 3, 1 })
+    {
+        settings.setProperty (IDs::panelType, panelType, nullptr);
+        settle();
+        if (panelType == 1 || panelType == 2) // any other value keeps the panel shown before
+            shown = panelType == 2 ? (juce::Component*) &editor.instrumentPanel : &editor.controllerPanel;
+        const juce::Array<juce::Component*> expected { shown, &editor.dialogOverlay, &editor.widgetOverlay,
+                                                       &editor.alertOverlay, &editor.spinner };
+        EXPECT_EQ (childrenOf (editor), expected) << "panelType " << panelType;
+        EXPECT_TRUE (editor.alertOverlay.isVisible());
+        EXPECT_EQ (editor.alertOverlay.getBounds(), editor.getLocalBounds());
+    }
+    EXPECT_TRUE (editor.spinner.isAlwaysOnTop());
+    EXPECT_EQ (editor.getComponentID(), "PluginEditor");
+    EXPECT_EQ (tq::findAlertOverlay (editor.controllerPanel.boxEditor), &editor.alertOverlay);
+    EXPECT_EQ (tq::findWidgetOverlay (editor.controllerPanel.boxEditor), &editor.widgetOverlay);
+    EXPECT_EQ (tq::findDialogOverlay (editor.controllerPanel.boxEditor), &editor.dialogOverlay);
+
+    // Layout of the top-level panel.
+    auto& panel = editor.controllerPanel;
+    EXPECT_EQ (panel.launchpadEditor.getBounds(), juce::Rectangle<int> (10, 60, 583, 583));
+    EXPECT_EQ (panel.boxEditor.getBounds(), juce::Rectangle<int> (604, 20, 464, 677));
+    EXPECT_EQ (panel.pageEditor.getBounds(), juce::Rectangle<int> (604, 60, 464, 584));
+    EXPECT_EQ (panel.timelineEditor.getBounds(), juce::Rectangle<int> (602, 20, 466, 662));
+    EXPECT_EQ (panel.mediaExplorer.getBounds(), juce::Rectangle<int> (604, 20, 464, 677));
+    EXPECT_EQ (panel.playerEditor.getBounds(), juce::Rectangle<int> (220, 25, 125, 29));
+    EXPECT_EQ (panel.tempoEditor.getBounds(), juce::Rectangle<int> (352, 25, 140, 29));
+    EXPECT_EQ (panel.masterVolEditor.getBounds(), juce::Rectangle<int> (499, 25, 94, 29));
+    EXPECT_EQ (panel.leftToolbar.getBounds(), juce::Rectangle<int> (10, 28, 200, 24));
+    EXPECT_EQ (panel.menu.getBounds(), juce::Rectangle<int> (5, 5, panel.getWidth(), 17));
+}
+
+TEST (EditorShell, SidePanelRequestsRunInEmissionOrderWithTheLayoutPulse)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    auto& panel = editor.controllerPanel;
+    auto& settings = h.settings();
+    auto& bus = h.context().modalBus;
+    auto flag = [&] (const juce::Identifier& key) { return (bool) settings[key]; };
+    int deselects = 0;
+    const int deselectId = h.context().launchpadBus.subscribe ([&] (LaunchpadEvent& e) { deselects += e.type == LaunchpadEvent::deselectBox; });
+
+    {
+        PanelTypeRecorder pulse (settings);
+        bus.emit (ModalTypes::showBoxEditor, {});
+        EXPECT_FALSE (panel.boxEditor.isVisible()) << "the request runs later, on the message thread";
+        settle();
+        EXPECT_EQ (pulse.values, juce::Array<int> ({ 3, 1 }));
+    }
+    EXPECT_TRUE (flag (IDs::boxEdited));
+    EXPECT_TRUE (panel.boxEditor.isVisible());
+    EXPECT_TRUE (flag (IDs::blockControllerInput));
+    EXPECT_EQ (deselects, 1);
+
+    // Page editor too; closing the box editor keeps the controller blocked for the page editor. The
+    // page editor starts with an empty clipboard and undo history.
+    h.context().clipboardBoxes.push_back (juce::var (1));
+    h.context().pushUndoSnapshot();
+    bus.emit (ModalTypes::showPageEditor, {});
+    bus.emit (ModalTypes::hideBoxEditor, {});
+    settle();
+    EXPECT_TRUE (panel.pageEditor.isVisible());
+    EXPECT_FALSE (panel.boxEditor.isVisible());
+    EXPECT_TRUE (flag (IDs::blockControllerInput));
+    EXPECT_TRUE (h.context().clipboardBoxes.empty());
+    EXPECT_TRUE (h.context().undoStack.empty());
+    bus.emit (ModalTypes::hidePageEditor, {});
+    settle();
+    EXPECT_FALSE (flag (IDs::blockControllerInput));
+    EXPECT_EQ (editor.getWidth(), 603);
+
+    // The arrangement is covered by the box editor and comes back when it closes.
+    bus.emit (ModalTypes::showArranger, {});
+    settle();
+    EXPECT_TRUE (panel.timelineEditor.isVisible());
+    bus.emit (ModalTypes::showBoxEditor, {});
+    settle();
+    EXPECT_FALSE (panel.timelineEditor.isVisible());
+    EXPECT_TRUE (flag (IDs::timelineActive));
+    EXPECT_EQ (editor.getWidth(), 1077);
+    bus.emit (ModalTypes::hideBoxEditor, {});
+    settle();
+    EXPECT_TRUE (panel.timelineEditor.isVisible());
+
+    // The explorer closes the box editor; opening the box editor closes the explorer, whose own
+    // hideMediaExplorer notice changes nothing more.
+    bus.emit (ModalTypes::showBoxEditor, {});
+    bus.emit (ModalTypes::showMediaExplorer, {});
+    settle();
+    EXPECT_TRUE (panel.mediaExplorer.isVisible());
+    EXPECT_FALSE (panel.boxEditor.isVisible());
+    EXPECT_FALSE (flag (IDs::boxEdited));
+    EXPECT_FALSE (panel.timelineEditor.isVisible());
+    EXPECT_TRUE (flag (IDs::mediaExplorerActive));
+    bus.emit (ModalTypes::showBoxEditor, {});
+    settle();
+    EXPECT_FALSE (panel.mediaExplorer.isVisible());
+    EXPECT_FALSE (flag (IDs::mediaExplorerActive));
+    EXPECT_TRUE (panel.boxEditor.isVisible());
+    bus.emit (ModalTypes::hideBoxEditor, {});
+    settle();
+
+    // showMediaExplorer on a shown explorer hides it and brings the arrangement back; hiding a
+    // hidden explorer only rewrites its flag, without a pulse.
+    bus.emit (ModalTypes::showMediaExplorer, {});
+    settle();
+    ASSERT_TRUE (panel.mediaExplorer.isVisible());
+    bus.emit (ModalTypes::showMediaExplorer, {});
+    settle();
+    EXPECT_FALSE (panel.mediaExplorer.isVisible());
+    EXPECT_TRUE (panel.timelineEditor.isVisible());
+    {
+        PanelTypeRecorder pulse (settings);
+        settings.setProperty (IDs::mediaExplorerActive, true, nullptr);
+        bus.emit (ModalTypes::hideMediaExplorer, {});
+        settle();
+        EXPECT_TRUE (pulse.values.isEmpty());
+        EXPECT_FALSE (flag (IDs::mediaExplorerActive));
+    }
+    bus.emit (ModalTypes::hideArranger, {});
+    settle();
+    EXPECT_FALSE (panel.timelineEditor.isVisible());
+    EXPECT_EQ (editor.getWidth(), 603);
+
+    // Requests emitted off the message thread arrive all the same, in their order.
+    juce::Thread::launch ([&bus] { bus.emit (ModalTypes::showBoxEditor, {}); bus.emit (ModalTypes::hideBoxEditor, {});
+                                   bus.emit (ModalTypes::showPageEditor, {}); });
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.pageEditor.isVisible(); }, 2000));
+    settle();
+    EXPECT_FALSE (panel.boxEditor.isVisible());
+    EXPECT_EQ (editor.getWidth(), 1077);
+    h.context().launchpadBus.unsubscribe (deselectId);
+}
+
+TEST (EditorShell, KeysGoToThePageEditorThenTheArrangement)
+{
+    vbtest::EditorHarness h;
+    auto& panel = shell (h).controllerPanel;
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('c')));
+    h.context().modalBus.emit (ModalTypes::showArranger, {});
+    settle();
+    EXPECT_FALSE (panel.keyPressed (juce::KeyPress ('c'))) << "the placeholder arrangement takes no keys";
+    EXPECT_TRUE (panel.getWantsKeyboardFocus());
+}
+
+TEST (EditorShell, RequestsPostedBeforeTheEditorClosedAreDropped)
+{
+    vbtest::EditorHarness h;
+    auto& bus = h.context().modalBus;
+    const int subscribersWithEditor = bus.getNumSubscribers();
+    bus.emit (ModalTypes::showBoxEditor, {});
+    h.settings().setProperty (IDs::windowScale, 20000, nullptr);
+    h.closeEditor();
+    EXPECT_LE (bus.getNumSubscribers(), subscribersWithEditor - 3) << "editor, panel and file handler at least";
+    settle();
+    vbtest::pumpMessages (600); // and the project-name call
+    EXPECT_FALSE ((bool) h.settings()[IDs::boxEdited]);
+    h.reopenEditor();
+}
+
+TEST (EditorShell, AlertsAndConfirmationsOpenInTheAlertOverlay)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    auto& alert = editor.alertOverlay.getAlert();
+
+    juce::Array<int> answers;
+    h.processor().confirm ("Clear Sample Box", "Are you sure?", "OK", [&] (bool ok) { answers.add (ok ? 1 : 0); });
+    ASSERT_TRUE (editor.alertOverlay.isVisible());
+    EXPECT_EQ (alert.title, "Clear Sample Box");
+    EXPECT_EQ (alert.confirmButton.text, "OK");
+    EXPECT_TRUE (alert.confirmButton.isVisible());
+    EXPECT_LT (alert.confirmButton.getX(), alert.cancelButton.getX()) << "confirm left of centre, Cancel right";
+    vbtest::saveSnapshot (editor, "editor", "confirmation");
+    h.mouse().clickOn (alert.confirmButton);
+    EXPECT_FALSE (editor.alertOverlay.isVisible());
+    EXPECT_EQ (answers, juce::Array<int> ({ 1 }));
+
+    h.processor().confirm ("Q", "?", "Yes", [&] (bool ok) { answers.add (ok ? 1 : 0); });
+    h.mouse().clickOn (alert.cancelButton);
+    EXPECT_EQ (answers, juce::Array<int> ({ 1, 0 }));
+
+    // An alert after a confirmation has only "Close".
+    h.processor().alert ("Note", "Something happened");
+    EXPECT_TRUE (editor.alertOverlay.isVisible());
+    EXPECT_EQ (alert.cancelButton.text, "Close");
+    EXPECT_FALSE (alert.confirmButton.isVisible());
+    EXPECT_NEAR (alert.getX() + alert.getWidth() / 2, editor.alertOverlay.getWidth() / 2, 1);
+    h.mouse().clickOn (alert.cancelButton);
+    EXPECT_FALSE (editor.alertOverlay.isVisible());
+    EXPECT_EQ (answers.size(), 2);
+}
+
+TEST (EditorShell, NoCallbackReachesAClosedEditorThroughFiftyReopens)
+{
+    vbtest::EditorHarness h;
+    addMissingFileBox (h);
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE (round);
+        h.closeEditor();
+        loadAllBoxes (h);
+        ASSERT_TRUE (h.processor().getSampleLoader().getLoadLog().isNotEmpty()) << "a load error is pending";
+
+        // Reaches nobody while no editor is open; a question is declined, never left hanging.
+        int answers = 0;
+        h.processor().alert ("x", "y");
+        h.processor().confirm ("x", "y", "OK", [&] (bool ok) { answers += ok ? 100 : 1; });
+        h.processor().setTheme (round % 2 == 0 ? "Dark" : "Light");
+
+        h.reopenEditor();
+        auto& editor = shell (h);
+        // The first layout reported the pending error through this editor's own alert box.
+        EXPECT_TRUE (editor.alertOverlay.isVisible());
+        EXPECT_EQ (editor.alertOverlay.getAlert().title, "Error loading files");
+        EXPECT_TRUE (h.processor().getSampleLoader().getLoadLog().isEmpty());
+        EXPECT_LE (answers, 1);
+
+        // Leave posted work behind for the closed editor: a panel request, a scale change, a
+        // spinner, the project-name call.
+        h.context().modalBus.emit (ModalTypes::showPageEditor, {});
+        h.settings().setProperty (IDs::windowScale, 10000 + 100 * round, nullptr);
+        h.processor().showSpinner ("Loading", "file.wav");
+        EXPECT_TRUE (editor.isSpinnerShown());
+        if (round % 10 == 9)
+            vbtest::pumpMessages (30);
+    }
+    h.closeEditor();
+    vbtest::pumpMessages (600);
+    h.reopenEditor();
+    EXPECT_TRUE (h.processor().getSampleLoader().getLoadLog().isEmpty());
+}
+
+TEST (EditorShell, SpinnerAndWindowTitleEvents)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    ASSERT_TRUE (h.waitForStartupLoad());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isPolling(); }));
+    EXPECT_FALSE (editor.isSpinnerShown()) << "the end of the start-up load hid it";
+    auto& bus = h.context().modalBus;
+
+    h.processor().showSpinner ("Loading samples", "kick.wav");
+    h.processor().showSpinner ("Loading samples", "snare \"1\".wav");
+    EXPECT_TRUE (editor.isSpinnerShown());
+    EXPECT_TRUE (editor.spinner.isVisible());
+    EXPECT_EQ (editor.spinner.getMessage(), "snare \"1\".wav");
+    vbtest::saveSnapshot (editor, "editor", "spinner");
+    bus.emit (ModalTypes::hideSpinner, {});
+    EXPECT_FALSE (editor.spinner.isVisible());
+    bus.emit (ModalTypes::hideSpinner, {});
+    EXPECT_FALSE (editor.isSpinnerShown());
+
+    // A payload that is no object shows two empty lines.
+    bus.emit (ModalTypes::showSpinner, juce::var ("not an object"));
+    EXPECT_TRUE (editor.spinner.isVisible());
+    EXPECT_TRUE (editor.spinner.getTitle().isEmpty());
+    bus.emit (ModalTypes::hideSpinner, {});
+
+    // Half a second after opening, the window (here the editor itself, the top level) takes the
+    // project's name; later names follow the event.
+    h.settings().removeProperty (IDs::newProjectName, nullptr);
+    h.reopenEditor();
+    vbtest::pumpMessages (700);
+    EXPECT_EQ (h.editor().getName(), "New Project");
+    h.context().modalBus.emit (ModalTypes::projectNameChanged, "Live set");
+    EXPECT_EQ (h.editor().getName(), "Live set");
+}
+
+TEST (EditorShell, StartupPollingEndsTheLoadAndRestoresTheSidePanels)
+{
+    struct Case { bool timelineActive, timelineEdited, mediaExplorerActive; };
+    for (const auto c : { Case { true, true, true }, Case { false, true, false } })
+    {
+        vbtest::EditorHarness h;
+        auto& settings = h.settings();
+        settings.setProperty (IDs::timelineActive, c.timelineActive, nullptr);
+        settings.setProperty (IDs::timelineEdited, c.timelineEdited, nullptr);
+        settings.setProperty (IDs::mediaExplorerActive, c.mediaExplorerActive, nullptr);
+        addMissingFileBox (h);
+        h.reopenEditor();
+        auto& editor = shell (h);
+        EXPECT_TRUE (editor.isPolling());
+
+        // The timer alone finishes the load (no audio blocks run here).
+        h.processor().initModules();
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isPolling(); }, 10000));
+        settle();
+        EXPECT_TRUE (h.processor().getSamplePlayer().samplesLoaded.load());
+        EXPECT_FALSE (editor.isSpinnerShown());
+        EXPECT_EQ (editor.alertOverlay.getAlert().title, "Error loading files");
+        auto& panel = editor.controllerPanel;
+        EXPECT_EQ (panel.timelineEditor.isVisible(), c.timelineActive && ! c.mediaExplorerActive);
+        EXPECT_EQ (panel.mediaExplorer.isVisible(), c.mediaExplorerActive);
+        EXPECT_EQ ((bool) settings[IDs::mediaExplorerActive], c.mediaExplorerActive) << "set again by the panel";
+        EXPECT_EQ ((bool) settings[IDs::timelineEdited], c.timelineActive && c.timelineEdited);
+        EXPECT_EQ (editor.getWidth(), c.timelineActive || c.mediaExplorerActive ? 1077 : 603);
+    }
+}
+
+TEST (EditorShell, ThemeSwitchRepaintsTheWholeEditor)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        const auto image = vbtest::snapshot (editor);
+        const auto background = tq::Themes::getInstance().theme->colors[3];
+        EXPECT_TRUE (vbtest::nearColour (image.getPixelAt (300, 677), background)) << theme;
+        EXPECT_EQ (editor.findColour (juce::ResizableWindow::backgroundColourId),
+                   tq::Themes::getInstance().theme->colors[27]) << theme;
+    }
+}
+
+TEST (EditorShell, SnapshotsOfTheMainStates)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    ASSERT_TRUE (h.waitForStartupLoad());
+    settle();
+    auto& bus = h.context().modalBus;
+    struct SidePanel { const char* name; ModalTypes show, hide; };
+    const SidePanel sidePanels[] = {
+        { "box-editor", ModalTypes::showBoxEditor, ModalTypes::hideBoxEditor },
+        { "page-editor", ModalTypes::showPageEditor, ModalTypes::hidePageEditor },
+        { "arrangement", ModalTypes::showArranger, ModalTypes::hideArranger },
+        { "media-explorer", ModalTypes::showMediaExplorer, ModalTypes::hideMediaExplorer },
+    };
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        const auto suffix = "-" + theme.toLowerCase();
+        for (const int scale : { 10000, 15000 })
+        {
+            h.settings().setProperty (IDs::windowScale, scale, nullptr);
+            settle();
+            const auto image = vbtest::saveSnapshot (editor, "editor", "empty-project-" + juce::String (scale / 100) + suffix,
+                                                     editor.getUiScale());
+            EXPECT_EQ (image.getWidth(), juce::roundToInt (603 * scale / 10000.0));
+        }
+        h.settings().setProperty (IDs::windowScale, 10000, nullptr);
+        for (const auto& side : sidePanels)
+        {
+            bus.emit (side.show, {});
+            settle();
+            const auto image = vbtest::saveSnapshot (editor, "editor", juce::String (side.name) + suffix);
+            EXPECT_EQ (image.getWidth(), 1077) << side.name;
+            bus.emit (side.hide, {});
+            settle();
+        }
+    }
+}
