@@ -18,13 +18,14 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       context (p.getContext()),
       settings (p.getContext().settings),
       launchpadEditor (p),
-      fullHeight (launchpadEditor.designHeight + 104)
+      fullHeight (launchpadEditor.designHeight + 104),
+      pageEditor (p)
 {
     // Until their own components exist, each part is a themed panel of its place and size, named
     // after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
         { &leftToolbar, "LeftToolbarEditor" },
-        { &boxEditor, "BoxEditor" },           { &pageEditor, "PageEditor" },
+        { &boxEditor, "BoxEditor" },
         { &timelineEditor, "TimelineEditor" }, { &playerEditor, "PlayerEditor" },
         { &tempoEditor, "TempoEditor" },       { &masterVolEditor, "MasterVolEditor" },
         { &mediaExplorer, "MediaExplorer" }
@@ -164,6 +165,9 @@ void ControllerPanelEditor::showPageEditor (bool show)
         context.clipboardVoices.clear();
         context.clipboardColumns = context.clipboardRows = -1;
         context.clearUndoHistory();
+        // Without a selection this leaves Deselect, Copy, Cut, Paste and Delete disabled.
+        pageEditor.initArrangeBoxes();
+        pageEditor.updateButtons();
         pageEditor.repaint();
     });
 }

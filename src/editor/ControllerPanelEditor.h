@@ -2,6 +2,7 @@
 
 #include "editor/FileMenuBar.h"
 #include "launchpad/LaunchpadEditor.h"
+#include "launchpad/PageEditor.h"
 #include "model/Events.h"
 #include "tqgui/components/Panel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,7 +65,7 @@ public:
     const int fullWidth = 1077;
     const int fullHeight;
     tq::Panel boxEditor;
-    tq::Panel pageEditor;
+    PageEditor pageEditor;
     tq::Panel timelineEditor;
     tq::Panel playerEditor;
     tq::Panel tempoEditor;
