@@ -64,7 +64,7 @@ void NoteBoxEditor::initImportBtn()
     importBtn.setTooltip ("Import/export loop");
     importBtn.setOnMouseUp ([this] (const juce::MouseEvent&) {
         if (boxLoaded && box != nullptr)
-            BoxEditorActions::showBoxAsJson (processor.getContext(), juce::var (box));
+            BoxEditorActions::showBoxAsJson (processor.getContext(), juce::var (box.get()));
     });
 }
 
@@ -114,14 +114,14 @@ void NoteBoxEditor::initIconPicker()
 }
 
 //==============================================================================
-void NoteBoxEditor::showBox (int newPageNo, juce::var& newPage, juce::DynamicObject* newBox, juce::DynamicObject* newTemplate)
+void NoteBoxEditor::showBox (int newPageNo, const juce::var& newPage, juce::DynamicObject* newBox, juce::DynamicObject* newTemplate)
 {
     boxLoaded = false;
     if (newBox == nullptr || newTemplate == nullptr)
         return;
 
     pageNo = newPageNo;
-    page = &newPage;
+    page = newPage;
     box = newBox;
     noteTemplate = newTemplate;
     noteNo = juce::jlimit (0, 127, (int) box->getProperty (IDs::no));
@@ -146,7 +146,7 @@ void NoteBoxEditor::releaseBox()
     boxLoaded = false;
     box = nullptr;
     noteTemplate = nullptr;
-    page = nullptr;
+    page = juce::var();
 }
 
 void NoteBoxEditor::setNote (int n)
@@ -218,8 +218,7 @@ void NoteBoxEditor::writeBoth (const juce::Identifier& key, const juce::var& val
 
 void NoteBoxEditor::rebuildPage()
 {
-    if (page != nullptr)
-        processor.getContext().boxStateTable.updatePage (*page);
+    BoxEditorActions::rebuildShownPage (processor.getContext(), page);
 }
 
 void NoteBoxEditor::groupChosen (int id)

@@ -23,8 +23,10 @@ public:
     ~NoteBoxEditor() override;
 
     // Binds the box (an object of `page`, the page's 64-box array) and the template, copies the box's
-    // name, icon and note into the template, and shows the box's values without notification.
-    void showBox (int pageNo, juce::var& page, juce::DynamicObject* box, juce::DynamicObject* noteTemplate);
+    // name, icon and note into the template, and shows the box's values without notification. The
+    // page keeps all three alive: should the document be replaced while the box is shown, a late edit
+    // goes into the orphaned box, never into freed memory.
+    void showBox (int pageNo, const juce::var& page, juce::DynamicObject* box, juce::DynamicObject* noteTemplate);
     // Forgets the box: the controls write nothing until the next showBox.
     void releaseBox();
 
@@ -46,9 +48,9 @@ public:
     int noteNo = 0;
     int group = 1;
     int colour = 1;
-    juce::var* page = nullptr;
-    juce::DynamicObject* box = nullptr;
-    juce::DynamicObject* noteTemplate = nullptr;
+    juce::var page;
+    juce::DynamicObject::Ptr box;
+    juce::DynamicObject::Ptr noteTemplate;
 
     // The palette colours offered, in this order.
     const std::vector<int> colourChoices { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 16, 17, 19 };

@@ -32,8 +32,8 @@ void StopBoxEditor::initImportBtn()
     addAndMakeVisible (importBtn);
     importBtn.setTooltip ("Import/export loop");
     importBtn.setOnMouseUp ([this] (const juce::MouseEvent&) {
-        if (auto* box = editedBox())
-            BoxEditorActions::showBoxAsJson (processor.getContext(), *box);
+        if (const auto box = editedBox(); box.isObject())
+            BoxEditorActions::showBoxAsJson (processor.getContext(), box);
     });
 }
 
@@ -44,36 +44,31 @@ void StopBoxEditor::initPositionComponent()
     positionPicker.moveOnOk (*this);
 }
 
-void StopBoxEditor::showBox (int newSlot, int newGroup, int newPage, juce::var& newPageBoxes)
+void StopBoxEditor::showBox (int newSlot, int newGroup, int newPage, const juce::var& newPageBoxes)
 {
     slot = newSlot;
     group = newGroup;
     page = newPage;
-    pageBoxes = &newPageBoxes;
+    pageBoxes = newPageBoxes;
     groupCombo.setSelectedId (group, false);
     groupCombo.repaint();
     repaint();
 }
 
-juce::var* StopBoxEditor::editedBox() const
+juce::var StopBoxEditor::editedBox() const
 {
-    if (pageBoxes == nullptr)
-        return nullptr;
-    auto* boxes = pageBoxes->getArray();
-    if (boxes == nullptr || ! juce::isPositiveAndBelow (slot, boxes->size()))
-        return nullptr;
-    return &boxes->getReference (slot);
+    return pageBoxes[slot]; // void when unbound or out of range
 }
 
 void StopBoxEditor::groupChosen (int id)
 {
     group = id;
-    auto* box = editedBox();
-    if (box == nullptr || box->getDynamicObject() == nullptr)
+    auto* box = editedBox().getDynamicObject();
+    if (box == nullptr)
         return;
-    box->getDynamicObject()->setProperty (IDs::group, id);
+    box->setProperty (IDs::group, id);
     auto& context = processor.getContext();
-    context.boxStateTable.updatePage (*pageBoxes);
+    BoxEditorActions::rebuildShownPage (context, pageBoxes);
     BoxEditorActions::announceBoxesChanged (context);
 }
 

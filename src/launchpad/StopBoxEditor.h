@@ -18,13 +18,14 @@ public:
     explicit StopBoxEditor (KrAudioProcessor&);
 
     // Binds the box at `slot` of `pageBoxes` (the page's 64-box array in the project document) and
-    // selects its group in the combo. Writes nothing: only a choice of the user writes.
-    void showBox (int slot, int group, int page, juce::var& pageBoxes);
+    // selects its group in the combo. Writes nothing: only a choice of the user writes. The page shares
+    // the array, so a document replaced meanwhile is never written through a stale pointer.
+    void showBox (int slot, int group, int page, const juce::var& pageBoxes);
 
     int slot = 0;      // 0-63
     int group = 1;     // 1-8, 0 for all groups
     int page = 0;      // 0-7
-    juce::var* pageBoxes = nullptr;
+    juce::var pageBoxes;
 
     void paint (juce::Graphics&) override;
 
@@ -33,7 +34,7 @@ private:
     void initImportBtn();
     void initPositionComponent();
     void groupChosen (int id);
-    juce::var* editedBox() const;
+    juce::var editedBox() const;
 
     KrAudioProcessor& processor;
 

@@ -27,7 +27,7 @@ void TempoBoxEditor::initImportBtn()
     importBtn.setTooltip ("Import/export loop");
     importBtn.setOnMouseUp ([this] (const juce::MouseEvent&) {
         if (boxVar != nullptr)
-            BoxEditorActions::showBoxAsJson (processor.getContext(), juce::var (boxVar));
+            BoxEditorActions::showBoxAsJson (processor.getContext(), juce::var (boxVar.get()));
     });
 }
 
@@ -51,12 +51,12 @@ void TempoBoxEditor::initPositionComponent()
     positionPicker.moveOnOk (*this);
 }
 
-void TempoBoxEditor::showBox (juce::DynamicObject* box, int newPageNo, juce::var& newPageBoxes)
+void TempoBoxEditor::showBox (juce::DynamicObject* box, int newPageNo, const juce::var& newPageBoxes)
 {
     fieldsReady = false;
     boxVar = box;
     pageNo = newPageNo;
-    pageBoxes = &newPageBoxes;
+    pageBoxes = newPageBoxes;
     const auto stored = box != nullptr ? box->getProperty (IDs::bpm) : juce::var();
     bpm = stored.isVoid() ? 120 : (int) stored;
     bpmField.setText (juce::String (bpm), false);
@@ -70,7 +70,7 @@ void TempoBoxEditor::releaseBox()
         commitTempo();
     fieldsReady = false;
     boxVar = nullptr;
-    pageBoxes = nullptr;
+    pageBoxes = juce::var();
 }
 
 void TempoBoxEditor::commitTempo()
@@ -81,8 +81,7 @@ void TempoBoxEditor::commitTempo()
     bpmField.setText (juce::String (bpm), false);
     boxVar->setProperty (IDs::bpm, bpm);
     auto& context = processor.getContext();
-    if (pageBoxes != nullptr)
-        context.boxStateTable.updatePage (*pageBoxes);
+    BoxEditorActions::rebuildShownPage (context, pageBoxes);
     BoxEditorActions::announceBoxesChanged (context);
 }
 

@@ -21,11 +21,13 @@ public:
     static constexpr int maxTempo = 280;
 
     explicit TempoBoxEditor (KrAudioProcessor&);
+    explicit TempoBoxEditor (KrAudioProcessor* p) : TempoBoxEditor (*p) {}
     ~TempoBoxEditor() override;
 
     // Binds the box (an object of pageBoxes, the page's 64-box array) and shows its tempo (120 when
-    // missing) without writing anything.
-    void showBox (juce::DynamicObject* box, int pageNo, juce::var& pageBoxes);
+    // missing) without writing anything. The page keeps both alive: should the document be replaced
+    // while the box is shown, a late edit goes into the orphaned box, never into freed memory.
+    void showBox (juce::DynamicObject* box, int pageNo, const juce::var& pageBoxes);
     // Takes a tempo still being typed into the box, then forgets the box.
     void releaseBox();
     // Limits the typed tempo, shows it, writes it into the box and announces the change. Nothing
@@ -35,8 +37,8 @@ public:
     bool fieldsReady = false;
     int bpm = 120;
     int pageNo = 0;
-    juce::DynamicObject* boxVar = nullptr;
-    juce::var* pageBoxes = nullptr;
+    juce::DynamicObject::Ptr boxVar;
+    juce::var pageBoxes;
 
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;

@@ -251,3 +251,25 @@ TEST (NoteBoxPage, ABoxOfGroupZeroIsNamedButKeepsItsNote)
     EXPECT_EQ (rig.notes[0].group, 0);
     vbtest::saveSnapshot (p, "launchpad", "note-box-page-group-0");
 }
+
+// Open, undo and new replace the whole document; an edit arriving on a page still showing a box of
+// the old one must neither touch the new document nor put the old boxes on the grid.
+TEST (NoteBoxPage, AnEditAfterTheDocumentWasReplacedStaysOutOfTheNewOne)
+{
+    NoteRig rig;
+    auto& p = rig.page;
+    rig.show (1, 49);
+    rig.context().project = JsonText::parse (JsonText::write (rig.context().project, true));
+    rig.context().boxStateTable.updatePage (rig.BoxEditorRig::page (0));
+
+    p.colourPicker.setSelectedId (22, true);
+    p.nameField.setText ("Later", true);
+    vbtest::pumpMessages (10);
+    p.iconPicker.setSelectedId (3, true);
+
+    EXPECT_EQ ((int) rig.box (0, 3)[IDs::color], 5);
+    EXPECT_EQ (rig.box (0, 3)[IDs::name].toString(), "Box");
+    EXPECT_EQ (rig.context().boxStateTable.records[3].note.color, 5);
+    EXPECT_EQ (rig.context().boxStateTable.records[3].note.name, "Box");
+    EXPECT_EQ ((int) p.box->getProperty (IDs::color), 22); // the orphaned box took it
+}
