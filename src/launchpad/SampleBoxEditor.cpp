@@ -131,6 +131,13 @@ void SampleBoxEditor::giveThumbnailFile()
     thumbnailReady = file.existsAsFile() && t->isFullyLoaded();
 }
 
+bool SampleBoxEditor::hasVoice() const
+{
+    // The loader may be adding voices on its own thread.
+    const juce::ScopedLock sl (context.sampleLock);
+    return context.hasSampleVoice (boxNo);
+}
+
 juce::int64 SampleBoxEditor::modificationTimeOf (const juce::String& path) const
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
@@ -189,33 +196,23 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     showSoundSettings (sound);
     writeSoundSettingsInto (templateObject(), sound);
 
-    if (auto* t = templateObject())
-    {
-        for (const auto& key : { IDs::name, IDs::pan, IDs::vol, IDs::icon, IDs::color, IDs::out, IDs::enableVel, IDs::off })
-            t->setProperty (key, boxVar.getProperty (key, key == IDs::enableVel ? juce::var (true)
-                                                         : key == IDs::vol       ? juce::var (100)
-                                                         : key == IDs::off       ? juce::var (false)
-                                                                                 : juce::var (0)));
-        t->setProperty (IDs::name, box[IDs::name].toString());
-        t->setProperty (IDs::filePath, filePath);
-        t->setProperty (IDs::choke, box[IDs::choke].isArray() ? box[IDs::choke] : juce::var (juce::Array<juce::var>()));
-    }
+    const auto* chokeList = box[IDs::choke].getArray();
+    fillTemplate (box[IDs::name].toString(), chokeList != nullptr ? juce::var (*chokeList) : juce::var (juce::Array<juce::var>()));
 
     auto& player = processor.getSamplePlayer();
     if (filePath.isNotEmpty())
     {
-        if (! context.hasSampleVoice (boxNo))
+        if (! hasVoice())
         {
             // Decodes on this thread; the loader takes the sample lock only to bind the voice.
             player.loadFileIntoBox (filePath, boxNo);
             processor.getSampleLoader().setVolumePan (boxNo, volume, pan, outputPair);
-            if (context.hasSampleVoice (boxNo))
+            if (hasVoice())
                 boxObject()->removeProperty (IDs::error);
             else
                 boxObject()->setProperty (IDs::error, true);
         }
         sampleLength = player.getSampleLength (boxNo);
-        giveThumbnailFile();
         repaint();
     }
     else
@@ -239,6 +236,23 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     setFileControlsEnabled (fileExists);
     juce::Timer::startTimer (timerPeriodMs);
     loaded = true;
+}
+
+void SampleBoxEditor::fillTemplate (const juce::String& name, const juce::var& choke)
+{
+    auto* t = templateObject();
+    if (t == nullptr)
+        return;
+    t->setProperty (IDs::name, name);
+    t->setProperty (IDs::pan, pan);
+    t->setProperty (IDs::vol, volume);
+    t->setProperty (IDs::filePath, filePath);
+    t->setProperty (IDs::icon, boxIcon);
+    t->setProperty (IDs::color, colourCode);
+    t->setProperty (IDs::out, outputPair);
+    t->setProperty (IDs::enableVel, velocityEnabled);
+    t->setProperty (IDs::off, stopOnNoteOff);
+    t->setProperty (IDs::choke, choke);
 }
 
 void SampleBoxEditor::setFileControlsEnabled (bool fileLoaded)
@@ -463,19 +477,7 @@ void SampleBoxEditor::finishOpen()
         pan = 0;
         volumeKnob.setValue (volume, false);
         panKnob.setValue (pan, false);
-        if (auto* t = templateObject())
-        {
-            t->setProperty (IDs::color, sf.color);
-            t->setProperty (IDs::filePath, filePath);
-            t->setProperty (IDs::icon, sf.icon);
-            t->setProperty (IDs::name, sf.label.substring (0, 12));
-            t->setProperty (IDs::pan, pan);
-            t->setProperty (IDs::vol, volume);
-            t->setProperty (IDs::out, outputPair);
-            t->setProperty (IDs::enableVel, velocityEnabled);
-            t->setProperty (IDs::off, stopOnNoteOff);
-            t->setProperty (IDs::choke, juce::Array<juce::var>());
-        }
+        fillTemplate (sf.label.substring (0, 12), juce::Array<juce::var>());
         instrumentSelect.setSelectedId (boxVar[IDs::instrument]);
         keySelect.setSelectedId (boxVar[IDs::key], false);
         // The new file's own time: the next check must not take the change of file for an edit.

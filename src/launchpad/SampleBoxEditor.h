@@ -96,12 +96,15 @@ public:
     int waveformCacheRedraws = 0; // how often the cached waveform was drawn again (benchmarks, tests)
 
 private:
+    // The box's settings as shown into the new-sample template, with this name and choke list.
+    void fillTemplate (const juce::String& name, const juce::var& choke);
     void play();
     void stop();
     void showPlaying (bool isPlaying);
     void finishOpen();
     void finishRebuild();
     void checkFile();
+    bool hasVoice() const;
     juce::int64 modificationTimeOf (const juce::String& path) const;
     void giveThumbnailFile();
     juce::AudioThumbnail* thumbnail() const;
