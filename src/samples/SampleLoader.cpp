@@ -917,3 +917,9 @@ juce::StringArray SampleLoader::getCacheFiles() const
     const juce::ScopedLock sl (listLock);
     return cacheFiles;
 }
+
+void SampleLoader::clearCacheFiles()
+{
+    const juce::ScopedLock sl (listLock);
+    cacheFiles.clear();
+}

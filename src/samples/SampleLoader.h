@@ -114,6 +114,8 @@ public:
     juce::String takeLoadLog(); // the log, emptied in the same step
     juce::StringArray getSkippedFiles() const;
     juce::StringArray getCacheFiles() const;
+    // Forgets the converted copies written so far (a box editor starts a fresh list per box).
+    void clearCacheFiles();
 
     //==============================================================================
     Context* context;
