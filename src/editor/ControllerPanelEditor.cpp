@@ -19,13 +19,13 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       settings (p.getContext().settings),
       launchpadEditor (p),
       fullHeight (launchpadEditor.designHeight + 104),
+      boxEditor (p),
       pageEditor (p)
 {
     // Until their own components exist, each part is a themed panel of its place and size, named
     // after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
         { &leftToolbar, "LeftToolbarEditor" },
-        { &boxEditor, "BoxEditor" },
         { &timelineEditor, "TimelineEditor" }, { &playerEditor, "PlayerEditor" },
         { &tempoEditor, "TempoEditor" },       { &masterVolEditor, "MasterVolEditor" },
         { &mediaExplorer, "MediaExplorer" }
@@ -153,7 +153,10 @@ void ControllerPanelEditor::showBoxEditor (bool show)
     {
         context.selectionActive = false;
         context.selectionLeft = context.selectionTop = context.selectionRight = context.selectionBottom = -1;
+        boxEditor.subscribeEvents();
     });
+    if (! show)
+        boxEditor.hideEditors();
 }
 
 void ControllerPanelEditor::showPageEditor (bool show)
@@ -207,6 +210,7 @@ void ControllerPanelEditor::showMediaExplorer (bool requested)
         {
             setFlag (IDs::boxEdited, false);
             boxEditor.setVisible (false);
+            boxEditor.hideEditors();
         }
         if (pageEditor.isVisible())
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FileMenuBar.h"
+#include "launchpad/BoxEditor.h"
 #include "launchpad/LaunchpadEditor.h"
 #include "launchpad/PageEditor.h"
 #include "model/Events.h"
@@ -64,7 +65,7 @@ public:
     // The panel with a side panel open, and its height: the grid's design height plus the bars.
     const int fullWidth = 1077;
     const int fullHeight;
-    tq::Panel boxEditor;
+    BoxEditor boxEditor;
     PageEditor pageEditor;
     tq::Panel timelineEditor;
     tq::Panel playerEditor;

@@ -2,6 +2,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "launchpad/LoopConversion.h"
 #include "launchpad/SidePanelLook.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -48,7 +49,8 @@ PageEditor::PageEditor (KrAudioProcessor& p)
     : processor (p),
       context (p.getContext()),
       settings (p.getContext().settings),
-      sampleTools (p)
+      sampleTools (p),
+      reloader (p.getSampleLoader(), timerIntervalMs)
 {
     setName ("PageEditor");
     setComponentID ("PageEditor");
@@ -92,7 +94,7 @@ PageEditor::PageEditor (KrAudioProcessor& p)
 
 PageEditor::~PageEditor()
 {
-    stopTimer();
+    reloader.cancel();
     unsubscribeEvents();
 }
 
@@ -320,36 +322,19 @@ void PageEditor::convertToLoops()
         return;
     context.pushUndoSnapshot();
 
-    const bool autoConvert = settings.getProperty (IDs::autoConvertTempo, true);
-    const int projectBpm = settings.getProperty (IDs::bpm, 100);
     juce::Array<int> reload;
-
     for (const auto& selected : selectedBoxes())
     {
-        auto box = selected.box;
-        const int id = box[IDs::id];
-        if ((int) box[IDs::type] != sampleType || (bool) box[IDs::error] || id == 0)
+        auto* box = selected.box.getDynamicObject();
+        const int id = selected.box[IDs::id];
+        if (box == nullptr || (int) selected.box[IDs::type] != sampleType || (bool) selected.box[IDs::error] || id == 0)
             continue;
 
         const int result = sampleTools.convertBoxType (id, loopType);
         if (result == SampleTools::notConverted)
             continue;
-
-        const int originalBpm = box[IDs::obpm];
-        if (autoConvert && originalBpm > 0 && originalBpm != projectBpm)
-        {
-            // The new loop plays at the project tempo: stretched by the ratio of the two.
-            if (auto* object = box.getDynamicObject())
-            {
-                object->setProperty (IDs::tempoRatio, (double) originalBpm / (double) projectBpm);
-                object->setProperty (IDs::bpm, projectBpm);
-            }
+        if (LoopConversion::stretchToProjectTempo (*box, settings) || result == SampleTools::convertedReload)
             reload.addIfNotAlreadyThere (id);
-        }
-        else if (result == SampleTools::convertedReload)
-        {
-            reload.addIfNotAlreadyThere (id);
-        }
     }
 
     if (reload.isEmpty())
@@ -361,35 +346,16 @@ void PageEditor::convertToLoops()
     }
 
     converting = true;
-    pendingReload = reload;
     processor.showSpinner ("Converting...", {});
-    timerCallback(); // starts the reload now when the loader is idle
-    startTimer (timerIntervalMs);
-}
-
-void PageEditor::timerCallback()
-{
-    auto& loader = processor.getSampleLoader();
-    if (loader.busy.load())
-        return;
-
-    if (! pendingReload.isEmpty())
-    {
-        // The loader was busy with another job until now: start ours and wait for it in turn.
-        if (loader.loadBoxesAsync (pendingReload))
-            pendingReload.clear();
-        return;
-    }
-    finishConversion();
+    reloader.start ([reload] (SampleLoader& loader) { return loader.loadBoxesAsync (reload); },
+                    [this] { finishConversion(); });
 }
 
 void PageEditor::finishConversion()
 {
     if (! converting)
         return;
-    stopTimer();
     converting = false;
-    pendingReload.clear();
     processor.hideSpinner();
     emitBoxesChanged();
     context.modalBus.emit (ModalTypes::conversionDone, {});

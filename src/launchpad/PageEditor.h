@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launchpad/LoopConversion.h"
 #include "samples/SampleTools.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/Panel.h"
@@ -19,12 +20,11 @@ class KrAudioProcessor;
 // buttons follow the selection: updateButtons runs shortly after every projectEdited.
 //
 // A conversion to loops that must reload boxes waits for the sample loader: a busy loader never
-// refuses the reload, it only delays it; the 200 ms timer starts it once the loader is idle and
-// finishes the conversion when that job has ended.
+// refuses the reload, it only delays it: polled every 200 ms, it starts once the loader is idle and
+// the conversion finishes when that job has ended.
 //
 // Message thread only.
-class PageEditor : public juce::Component,
-                   private juce::Timer
+class PageEditor : public juce::Component
 {
 public:
     static constexpr int buttonVariant = 11;
@@ -75,7 +75,6 @@ private:
         juce::var box; // shares the document's object
     };
 
-    void timerCallback() override;
     void initButton (tq::Button& button, const juce::String& text, int icon, std::function<void()> action);
     void sendCommand (int code);
     // Runs a button's action through the key: nothing when the button is disabled.
@@ -99,7 +98,7 @@ private:
 
     int modalSubscription = -1;
     bool converting = false;
-    juce::Array<int> pendingReload; // boxes waiting for the loader to be idle
+    ReloadWhenIdle reloader;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PageEditor)
     JUCE_DECLARE_NON_COPYABLE (PageEditor)
