@@ -580,3 +580,24 @@ TEST (SampleBoxEditor, GroupChangeFreesTheLoopPlayerSlotHoldingTheBox)
     ASSERT_FALSE (rig.events.empty());
     EXPECT_EQ (rig.events.back().type, LaunchpadEvent::boxesChanged);
 }
+
+TEST (SampleBoxEditor, ApplyWhileTheLoaderIsBusyRebuildsOnceItIsIdle)
+{
+    SampleEditorRig rig;
+    rig.showSample (0, rig.writeWav ("a.wav", 44100));
+    auto& e = *rig.editor;
+    const auto fullLength = e.sampleLength;
+
+    rig.loader().busy = true; // another job runs
+    e.tempoKnob.setSwitchedOff (false, true);
+    e.tempoKnob.setValue (200, true);
+    e.applyButton.onClick();
+    EXPECT_DOUBLE_EQ ((double) rig.box (0)["tempoRatio"], 0.5);
+    for (int i = 0; i < 5; ++i)
+        e.timerCallback();
+    EXPECT_TRUE (e.waitingForLoader);
+
+    rig.loader().busy = false;
+    ASSERT_TRUE (rig.waitForLoader());
+    EXPECT_NEAR (e.sampleLength, fullLength / 2.0, fullLength * 0.02) << "the box sounds as it is stored";
+}
