@@ -167,6 +167,9 @@ public:
     void fillOutputCombo();
     bool outputAvailable (int pair) const;
 
+    // The chart's spectrum from the start of the box's loaded sample; cleared when it has none.
+    void updateChartSpectrum();
+
     // Volume and pan dimmed and the conversion knobs without their switch while there is no file.
     void setSoundKnobsEnabled (bool fileLoaded);
     // Open-in-external, save-metadata and convert follow whether the file exists.
