@@ -25,6 +25,11 @@ bool hasKey (const juce::var& box, const juce::Identifier& key)
 }
 } // namespace
 
+const tq::Theme& boxEditorTheme (const KrAudioProcessor& p)
+{
+    return p.currentTheme != nullptr ? *p.currentTheme : *tq::Themes::getInstance().theme;
+}
+
 //==============================================================================
 SoundSettings SoundSettings::fromBox (const juce::var& box)
 {

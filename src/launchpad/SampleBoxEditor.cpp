@@ -17,24 +17,8 @@
 
 namespace
 {
-// Theme colour positions the editor paints with.
-namespace Colours
-{
-constexpr int background = 3;
-constexpr int label = tq::Theme::textColorSlot;
-constexpr int heading = 43;
-constexpr int waveformBackground = 44;
-constexpr int waveformGrid = 45;
-constexpr int marker = 46;
-constexpr int waveform = 47;
-constexpr int frameFill = 48;
-constexpr int frameBorder = 49;
-} // namespace Colours
-
-const tq::Theme& themeOf (const KrAudioProcessor& p)
-{
-    return p.currentTheme != nullptr ? *p.currentTheme : *tq::Themes::getInstance().theme;
-}
+namespace Colours = BoxEditorColours;
+const tq::Theme& themeOf (const KrAudioProcessor& p) { return boxEditorTheme (p); }
 } // namespace
 
 SampleBoxEditor::SampleBoxEditor (KrAudioProcessor& p)
