@@ -50,9 +50,10 @@ public:
     // Writes the sound settings into the box and the template and starts the loader's conversion;
     // with a busy loader the conversion waits (the timer starts it once the loader is idle).
     void applyFilters (bool showSpinner);
-    // What the side panel does when it leaves the box: forget it, cancel a start waiting for the
-    // next bar, and stop the timer unless a conversion is still to finish.
-    void leaveBox();
+    // What the side panel does when it leaves the box: pending sound changes are applied (without
+    // the spinner), a start waiting for the next bar is cancelled, the box is forgotten, and the
+    // timer stops unless a conversion is still to finish (it then stops itself at the end).
+    void forgetBox();
 
     std::function<void()> onConvertBox;
     std::function<void()> onClearBox;

@@ -166,8 +166,10 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
     repaint();
 }
 
-void LoopBoxEditor::leaveBox()
+void LoopBoxEditor::forgetBox()
 {
+    if (changesPending)
+        applyFilters (false);
     loaded = false;
     boxVar = juce::var();
     if (waitingForBar)

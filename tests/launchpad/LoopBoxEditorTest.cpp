@@ -317,8 +317,12 @@ TEST (LoopBoxEditor, BusyLoaderDefersTheConversion)
     EXPECT_FALSE (rig.sawModal (ModalTypes::hideSpinner));
     EXPECT_NEAR (rig.player().getSampleLength (6), 4.0 * 44100.0, 1.0); // not converted yet
 
+    // The panel leaves the box meanwhile: the conversion still runs, and then the timer stops.
+    e.forgetBox();
+    EXPECT_TRUE (e.isTimerRunning());
     rig.loader().busy = false; // that job ended
     ASSERT_TRUE (rig.tickUntil ([&] { return ! e.conversionPending; }));
+    EXPECT_FALSE (e.isTimerRunning());
     EXPECT_FALSE (e.conversionQueued);
     EXPECT_TRUE (rig.sawModal (ModalTypes::conversionDone));
     EXPECT_TRUE (rig.sawModal (ModalTypes::hideSpinner));
