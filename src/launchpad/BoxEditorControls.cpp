@@ -25,6 +25,11 @@ bool hasKey (const juce::var& box, const juce::Identifier& key)
 }
 } // namespace
 
+const tq::Theme& boxEditorTheme (const KrAudioProcessor& p)
+{
+    return p.currentTheme != nullptr ? *p.currentTheme : *tq::Themes::getInstance().theme;
+}
+
 //==============================================================================
 SoundSettings SoundSettings::fromBox (const juce::var& box)
 {
@@ -565,6 +570,38 @@ void BoxEditorControls::fillOutputCombo()
         outputSelect.list.addItem (juce::String (2 * i + 1) + " / " + juce::String (2 * i + 2)
                                        + (outputAvailable (i) ? "" : " !"), i);
     outputSelect.setSelectedId (outputPair, false);
+}
+
+void BoxEditorControls::updateChartSpectrum()
+{
+    // The frames of a sample's spectrum the chart's largest transform reads; copying more changes nothing.
+    constexpr int spectrumFrames = 2048;
+    juce::AudioBuffer<float> start;
+    double rate = 44100.0;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto index = context.indexOfSampleVoice (boxNo);
+        if (index >= 0)
+        {
+            const auto bufferIndex = context.voices[(size_t) index].bufferIndex;
+            if (juce::isPositiveAndBelow (bufferIndex, (int) context.sampleStore.size()))
+            {
+                const auto& b = context.sampleStore[(size_t) bufferIndex].audio;
+                const auto frames = juce::jmin (b.getNumSamples(), spectrumFrames);
+                if (frames > 0 && b.getNumChannels() > 0)
+                {
+                    start.setSize (b.getNumChannels(), frames, false, false, true);
+                    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                        start.copyFrom (ch, 0, b, ch, 0, frames);
+                    rate = context.sampleStore[(size_t) bufferIndex].sampleRate;
+                }
+            }
+        }
+    }
+    if (start.getNumSamples() > 0)
+        filtersChart.setSpectrum (start, rate);
+    else
+        filtersChart.clearSpectrum();
 }
 
 void BoxEditorControls::setSoundKnobsEnabled (bool fileLoaded)

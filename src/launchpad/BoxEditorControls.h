@@ -16,6 +16,23 @@
 class Context;
 class KrAudioProcessor;
 
+// Theme colour positions the box editors paint with.
+namespace BoxEditorColours
+{
+constexpr int background = 3;
+constexpr int label = tq::Theme::textColorSlot;
+constexpr int heading = 43;
+constexpr int waveformBackground = 44;
+constexpr int waveformGrid = 45;
+constexpr int marker = 46;
+constexpr int waveform = 47;
+constexpr int frameFill = 48;
+constexpr int frameBorder = 49;
+} // namespace BoxEditorColours
+
+// The theme the box editors paint with: the processor's, else the registry's current one.
+const tq::Theme& boxEditorTheme (const KrAudioProcessor& processor);
+
 // The four settings a box's sample is converted with (filters, time-stretch, transposition): each a
 // value and whether it is in use. A setting not in use has no key in the box.
 struct SoundSettings
@@ -166,6 +183,9 @@ public:
     // The output list with " !" on the pairs beyond the device's outputs; selects outputPair again.
     void fillOutputCombo();
     bool outputAvailable (int pair) const;
+
+    // The chart's spectrum from the start of the box's loaded sample; cleared when it has none.
+    void updateChartSpectrum();
 
     // Volume and pan dimmed and the conversion knobs without their switch while there is no file.
     void setSoundKnobsEnabled (bool fileLoaded);

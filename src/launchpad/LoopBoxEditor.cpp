@@ -3,71 +3,84 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
 #include "launchpad/LoopBoxTiming.h"
+#include "launchpad/TimeText.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
-#include "samples/SampleCodes.h"
-#include "widgets/Palette.h"
+#include "samples/SampleLoader.h"
+#include "tqgui/Fonts.h"
 
 #include <cmath>
 
 namespace
 {
-// The theme entries the editor paints with, by role.
-struct Look
-{
-    explicit Look (const tq::Theme& t)
-        : background (t.colors[3]), fill (t.colors[50]), border (t.colors[49]), text (t.textColor()),
-          effectTitle (t.accentColor()), waveBackground (t.colors[39]), wave (t.accentColor()),
-          grid (t.colors[43]), playhead (t.colors[29]), font (t.regularFont)
-    {
-    }
-    juce::Colour background, fill, border, text, effectTitle, waveBackground, wave, grid, playhead;
-    juce::Font font;
-};
-
-const tq::Theme& currentTheme() { return *tq::Themes::getInstance().theme; }
+namespace Colours = BoxEditorColours;
+const tq::Theme& themeOf (const KrAudioProcessor& p) { return boxEditorTheme (p); }
 
 constexpr int durationChoices[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32 };
 
-int buttonHeight (const tq::Button& b) { return (int) std::ceil (b.getStyle().height + 2.0f * b.getStyle().marginY); }
+int buttonHeight (tq::Button& b)
+{
+    b.updateStyle();
+    return (int) std::ceil (b.getStyle().height + 2.0f * b.getStyle().marginY);
+}
 } // namespace
 
 LoopBoxEditor::LoopBoxEditor (KrAudioProcessor& p)
-    : processor (p), context (p.getContext()), settings (p.getContext().settings), tools (p)
+    : BoxEditorControls (p, IDs::lastLoop), tools (p)
 {
     setOpaque (true);
-    initOpenFileBtn();
-    initOpenFolderBtn();
-    initConvertToSampleBtn();
-    initOpenExternalEditorBtn();
-    initSaveMetaBtn();
-    initInstrumentTypeCombo();
-    initKeyScaleCombo();
-    initClearBoxBtn();
-    initPlayBtn();
-    initStopBtn();
-    initAutoBpmBtn();
-    initIconPicker();
-    initColourPicker();
-    initOutCombo();
-    initDurationCombo();
-    initVolKnob();
-    initPanKnob();
-    initLoopCheckbox();
-    initNameField();
-    initPathField();
-    initBpmTextEditor();
-    initGroupCombo();
-    addAndMakeVisible (effectPanel);
-    effectPanel.setInterceptsMouseClicks (false, false);
-    initHiPassKnob();
-    initLoPassKnob();
-    initTempoChangeKnob();
-    initTransposeKnob();
-    initTransposeFineKnob();
-    initApplyFiltersBtn();
-    initCancelFiltersBtn();
-    initDebugButtons();
+
+    openFileButton.setTooltip ("Load loop file(s)");
+    openFileButton.onClick = [this] { handleOpenBtn (false); };
+    openFolderButton.setTooltip ("Load loops from folder");
+    openFolderButton.onClick = [this] { handleOpenBtn (true); };
+    convertButton.setTooltip ("Convert loop to single-shot sample");
+    convertButton.iconNo = 17;
+    convertButton.updateIconPaths();
+    convertButton.onClick = [this]
+    {
+        changesPending = false;
+        if (onConvertBox)
+            onConvertBox();
+    };
+    saveMetadataButton.onClick = [this] { saveMetadata (true); };
+    clearBoxButton.onClick = [this]
+    {
+        askToClear ("Clear Loop Box", "Are you sure you want to clear this loop box?", [this] { if (onClearBox) onClearBox(); });
+    };
+    playButton.setTooltip ("Play loop");
+    playButton.onClick = [this]
+    {
+        if (waitingForBar)
+            cancelBarWait();
+        else
+            playLoop();
+    };
+    stopButton.setTooltip ("Stop loop");
+    stopButton.onClick = [this] { stopLoop(); };
+    applyButton.onClick = [this]
+    {
+        applyFilters (true);
+        updateChartSpectrum();
+    };
+    cancelButton.onClick = [this] { cancelEffects(); };
+    debugButtons[0].setTooltip ("Loop info test");
+    debugButtons[0].onClick = [this] { runNameAnalyserTable(); };
+    debugButtons[2].setTooltip ("Test all metas");
+    debugButtons[2].onClick = [this] { readAllMetadata(); };
+
+    // The tempo knob reads beats per minute here.
+    tempoKnob.suffix = "BPM";
+    tempoKnob.logarithmic = false;
+    tempoKnob.defaultValue = tempoKnobValue (1.0);
+    tempoKnob.setValue (tempoKnob.defaultValue, false);
+    // The filters turn linearly in the loop editor.
+    lowPassKnob.logarithmic = highPassKnob.logarithmic = false;
+    lowPassKnob.defaultValue = 20000;
+    setSoundKnobsEnabled (false);
+
+    initOwnControls();
+    setAutoBpmMode (0);
 
     // A refused open (the loader is busy) hides the spinner without calling back: the load that
     // was waiting for its result is over too.
@@ -85,193 +98,14 @@ LoopBoxEditor::~LoopBoxEditor()
     onClearBox = nullptr;
 }
 
-//==============================================================================
-void LoopBoxEditor::iconButton (tq::Button& button, int iconNumber, const juce::String& tooltip)
-{
-    addAndMakeVisible (button);
-    button.hasIcon = true;
-    button.iconNo = iconNumber;
-    button.updateIconPaths();
-    button.setTooltip (tooltip);
-}
-
-void LoopBoxEditor::initOpenFileBtn()
-{
-    iconButton (openFileBtn, 35, "Load loop file(s)");
-    openFileBtn.onClick = [this] { handleOpenBtn (false); };
-}
-
-void LoopBoxEditor::initOpenFolderBtn()
-{
-    iconButton (openFolderBtn, 36, "Load loops from folder");
-    openFolderBtn.onClick = [this] { handleOpenBtn (true); };
-}
-
-void LoopBoxEditor::initConvertToSampleBtn()
-{
-    iconButton (convertToSampleBtn, 17, "Convert loop to single-shot sample");
-    convertToSampleBtn.onClick = [this]
-    {
-        filtersChanged = false;
-        if (onConvertBox)
-            onConvertBox();
-    };
-}
-
-void LoopBoxEditor::initOpenExternalEditorBtn()
-{
-    iconButton (openExternalBtn, 312, "Open in external app (system default)");
-    openExternalBtn.iconSize = 12.0f;
-    openExternalBtn.updateIconPaths();
-    openExternalBtn.onClick = [this] { openInExternalApp(); };
-}
-
-void LoopBoxEditor::initSaveMetaBtn()
-{
-    iconButton (saveMetaBtn, 314, "Save metadata to audio file");
-    saveMetaBtn.onClick = [this] { saveMetadata(); };
-}
-
-void LoopBoxEditor::initInstrumentTypeCombo()
-{
-    addAndMakeVisible (instrumentTypeCombo);
-    instrumentTypeCombo.setTooltip ("Instrument type");
-    instrumentTypeCombo.maxListHeight = 200.0f;
-    for (const auto& type : instrumentTypes)
-        instrumentTypeCombo.addItem (type.name, type.code);
-    instrumentTypeCombo.setSelectedId (0);
-    instrumentTypeCombo.onChange = [this] (int id, const juce::String&)
-    {
-        if (fieldsReady)
-            writeBoth (IDs::instrument, id);
-    };
-}
-
-void LoopBoxEditor::initKeyScaleCombo()
-{
-    addAndMakeVisible (keyScaleCombo);
-    keyScaleCombo.setTooltip ("Key / Scale");
-    keyScaleCombo.maxListHeight = 260.0f;
-    keyScaleCombo.list.addItem ("-", 0);
-    for (const auto& row : getKeyTable())
-        keyScaleCombo.list.addItem (row.name, row.code);
-    keyScaleCombo.setSelectedId (0, false);
-    keyScaleCombo.onChange = [this] (int id, const juce::String&)
-    {
-        if (fieldsReady)
-            keyChanged (id);
-    };
-}
-
-void LoopBoxEditor::initClearBoxBtn()
-{
-    iconButton (clearBoxBtn, 37, "Clear box");
-    clearBoxBtn.onClick = [this]
-    {
-        if (! processor.confirm)
-            return;
-        juce::Component::SafePointer<LoopBoxEditor> self (this);
-        processor.confirm ("Clear Loop Box", "Are you sure you want to clear this loop box?", "OK",
-                           [self] (bool confirmed)
-                           {
-                               if (confirmed && self != nullptr && self->onClearBox)
-                                   self->onClearBox();
-                           });
-    };
-}
-
-void LoopBoxEditor::initPlayBtn()
-{
-    iconButton (playBtn, 33, "Play loop");
-    playBtn.setText ("");
-    playBtn.onClick = [this]
-    {
-        if (waitingForBar)
-            cancelBarWait();
-        else
-            playLoop();
-    };
-}
-
-void LoopBoxEditor::initStopBtn()
-{
-    iconButton (stopBtn, 34, "Stop loop");
-    stopBtn.setText ("");
-    stopBtn.setVisible (false);
-    stopBtn.onClick = [this] { stopLoop(); };
-}
-
-void LoopBoxEditor::initAutoBpmBtn()
+void LoopBoxEditor::initOwnControls()
 {
     addAndMakeVisible (autoBpmBtn);
     autoBpmBtn.hasIcon = true;
     autoBpmBtn.iconNo = 40;
     autoBpmBtn.updateIconPaths();
-    setAutoBpmMode (0);
     autoBpmBtn.onClick = [this] { autoBpmClicked(); };
-}
 
-void LoopBoxEditor::initIconPicker()
-{
-    addAndMakeVisible (iconPicker);
-    iconPicker.setTooltip ("Icon picker");
-    for (int iconNumber : context.iconOrder)
-        iconPicker.addIcon (iconNumber);
-    iconPicker.setSelectedId (0);
-    iconPicker.onChange = [this] (int id, juce::Path, juce::String)
-    {
-        if (! fieldsReady)
-            return;
-        icon = id;
-        writeBoth (IDs::icon, id);
-        emitBoxesChanged();
-    };
-}
-
-void LoopBoxEditor::initColourPicker()
-{
-    addAndMakeVisible (colourPicker);
-    colourPicker.setTooltip ("Colour picker");
-    colourPicker.addPaletteColours (boxPickerColours);
-    colourPicker.onChange = [this] (int code, juce::Colour, const juce::String&)
-    {
-        if (! fieldsReady)
-            return;
-        colour = code;
-        writeBoth (IDs::color, code);
-        emitBoxesChanged();
-    };
-}
-
-void LoopBoxEditor::initOutCombo()
-{
-    addAndMakeVisible (outCombo);
-    outCombo.setTooltip ("Audio output channels");
-    outCombo.maxListHeight = 160.0f;
-    fillOutputCombo();
-    outCombo.setSelectedId (0, false);
-    outCombo.onChange = [this] (int id, const juce::String&)
-    {
-        if (fieldsReady)
-            outputChanged (id);
-    };
-}
-
-void LoopBoxEditor::fillOutputCombo()
-{
-    outCombo.list.clear();
-    const int pairs = processor.getSamplePlayer().numOutputChannels.load() / 2;
-    for (int i = 0; i < KrAudioProcessor::numOutputPairs; ++i)
-    {
-        auto text = juce::String (2 * i + 1) + " / " + juce::String (2 * i + 2);
-        if (i >= pairs)
-            text << " !";
-        outCombo.list.addItem (text, i);
-    }
-}
-
-void LoopBoxEditor::initDurationCombo()
-{
     addAndMakeVisible (durationCombo);
     durationCombo.setTooltip ("Loop duration");
     durationCombo.maxListHeight = 160.0f;
@@ -280,52 +114,10 @@ void LoopBoxEditor::initDurationCombo()
     durationCombo.setSelectedId (length, false);
     durationCombo.onChange = [this] (int id, const juce::String&)
     {
-        if (fieldsReady)
+        if (loaded)
             durationChanged (id);
     };
-}
 
-void LoopBoxEditor::initVolKnob()
-{
-    addAndMakeVisible (volKnob);
-    volKnob.setTooltip ("Volume");
-    volKnob.label = "Vol";
-    volKnob.suffix = "%";
-    volKnob.minValue = 0;
-    volKnob.maxValue = 200;
-    volKnob.defaultValue = 100;
-    volKnob.setValue (vol, false);
-    volKnob.onValueChange = [this] (int v)
-    {
-        vol = v;
-        writeBoth (IDs::vol, v);
-        applyVolumePan();
-        repaint();
-    };
-}
-
-void LoopBoxEditor::initPanKnob()
-{
-    addAndMakeVisible (panKnob);
-    panKnob.setTooltip ("Pan");
-    panKnob.label = "Pan";
-    panKnob.suffix = "%";
-    panKnob.minValue = -100;
-    panKnob.maxValue = 100;
-    panKnob.defaultValue = 0;
-    panKnob.centred = true;
-    panKnob.setValue (pan, false);
-    panKnob.onValueChange = [this] (int v)
-    {
-        pan = v;
-        writeBoth (IDs::pan, v);
-        applyVolumePan();
-        repaint();
-    };
-}
-
-void LoopBoxEditor::initLoopCheckbox()
-{
     addAndMakeVisible (loopCheckbox);
     loopCheckbox.setText ("Loop");
     loopCheckbox.setTooltip ("Sample looping");
@@ -339,48 +131,25 @@ void LoopBoxEditor::initLoopCheckbox()
         loopCheckbox.toggle();
         loop = loopCheckbox.active;
         writeTemplate (IDs::loop, loop);
-        if (boxVar != nullptr)
-            boxVar->setProperty (IDs::loop, loop);
+        if (auto* b = boxObject())
+            b->setProperty (IDs::loop, loop);
         updatePage();
-        emitBoxesChanged();
+        notifyBoxesChanged();
     };
-}
 
-void LoopBoxEditor::initNameField()
-{
-    addAndMakeVisible (nameField);
-    nameField.onTextChange = [this] (const juce::String& text)
-    {
-        if (! fieldsReady)
-            return;
-        setBoxName (text.substring (0, 12));
-    };
-}
-
-void LoopBoxEditor::initPathField()
-{
-    addAndMakeVisible (pathField);
-    pathField.editor.setReadOnly (true);
-}
-
-void LoopBoxEditor::initBpmTextEditor()
-{
     addAndMakeVisible (bpmField);
     bpmField.editor.setInputRestrictions (3, "0123456789");
     bpmField.onTextChange = [this] (const juce::String&)
     {
-        if (fieldsReady)
+        if (loaded)
             applyBpmText();
     };
     bpmField.onFocusLost = [this]
     {
-        if (fieldsReady)
+        if (loaded)
             applyBpmText();
     };
-}
 
-void LoopBoxEditor::initGroupCombo()
-{
     addAndMakeVisible (groupCombo);
     groupCombo.setTooltip ("Sample group number");
     for (int g = 1; g <= 8; ++g)
@@ -388,240 +157,15 @@ void LoopBoxEditor::initGroupCombo()
     groupCombo.setSelectedId (1, false);
     groupCombo.onChange = [this] (int id, const juce::String&)
     {
-        if (fieldsReady)
+        if (loaded)
             groupChanged (id);
     };
 }
 
-namespace
-{
-void setUpEffectKnob (tq::Knob& knob, const char* label, const char* unit, const char* tooltip, int minValue,
-                      int maxValue, bool withSwitch)
-{
-    knob.label = label;
-    knob.suffix = unit;
-    knob.setTooltip (tooltip);
-    knob.minValue = minValue;
-    knob.maxValue = maxValue;
-    knob.hasSwitch = withSwitch;
-}
-} // namespace
-
-void LoopBoxEditor::initHiPassKnob()
-{
-    addAndMakeVisible (hiPassKnob);
-    setUpEffectKnob (hiPassKnob, "Hi Pass", "Hz", "High pass filter", 20, 20000, true);
-    hiPassKnob.kiloFormat = true;
-    hiPassKnob.defaultValue = hpf;
-    hiPassKnob.setValue (hpf, false);
-    hiPassKnob.setSwitchedOff (true, false);
-    hiPassKnob.onSwitchChange = [this]
-    {
-        hpfOn = ! hiPassKnob.switchedOff;
-        if (hpfOn)
-        {
-            hpf = hiPassKnob.value;
-            chartHighPass (hpf);
-        }
-        else
-        {
-            chartHighPassOn (false);
-        }
-        filtersChanged = true;
-        applyVolumePan();
-    };
-    hiPassKnob.onValueChange = [this] (int v)
-    {
-        hpf = v;
-        chartHighPass (v);
-        filtersChanged = true;
-        applyVolumePan();
-    };
-}
-
-void LoopBoxEditor::initLoPassKnob()
-{
-    addAndMakeVisible (loPassKnob);
-    setUpEffectKnob (loPassKnob, "Lo Pass", "Hz", "Low pass filter", 20, 20000, true);
-    loPassKnob.kiloFormat = true;
-    loPassKnob.defaultValue = lpf;
-    loPassKnob.setValue (lpf, false);
-    loPassKnob.setSwitchedOff (true, false);
-    loPassKnob.onSwitchChange = [this]
-    {
-        lpfOn = ! loPassKnob.switchedOff;
-        filtersChanged = true;
-        if (lpfOn)
-            lpf = loPassKnob.value;
-        chartLowPassOn (lpfOn);
-        applyVolumePan();
-    };
-    loPassKnob.onValueChange = [this] (int v)
-    {
-        lpf = v;
-        chartLowPass (v);
-        filtersChanged = true;
-        applyVolumePan();
-    };
-}
-
-void LoopBoxEditor::initTempoChangeKnob()
-{
-    addAndMakeVisible (tempoKnob);
-    setUpEffectKnob (tempoKnob, "Tempo", "BPM", "Tempo change", 50, 200, true);
-    const int shown = LoopBoxTiming::toInt (obpm / tempoRatio);
-    tempoKnob.defaultValue = shown;
-    tempoKnob.setValue (shown, false);
-    tempoKnob.setSwitchedOff (true, false);
-    tempoKnob.onSwitchChange = [this]
-    {
-        tempoOn = ! tempoKnob.switchedOff;
-        filtersChanged = true;
-        if (tempoOn)
-        {
-            bpm = tempoKnob.value;
-            if (bpm > 0.0)
-                tempoRatio = obpm / bpm;
-        }
-        else
-        {
-            bpm = obpm;
-        }
-        applyVolumePan();
-    };
-    tempoKnob.onValueChange = [this] (int v)
-    {
-        bpm = v;
-        if (v > 0)
-            tempoRatio = obpm / v;
-        filtersChanged = true;
-        applyVolumePan();
-    };
-}
-
-void LoopBoxEditor::initTransposeKnob()
-{
-    addAndMakeVisible (transposeKnob);
-    setUpEffectKnob (transposeKnob, "Pitch", "", "Transpose in semitones", -12, 12, true);
-    transposeKnob.showPlus = true;
-    transposeKnob.setValue (0, false);
-    transposeKnob.setSwitchedOff (true, false);
-    transposeKnob.onSwitchChange = [this]
-    {
-        transposeOn = ! transposeKnob.switchedOff;
-        fineTuneKnob.setSwitchedOff (! transposeOn, false);
-        filtersChanged = true;
-        if (transposeOn)
-            transpose = getCombinedTranspose();
-        applyVolumePan();
-    };
-    transposeKnob.onValueChange = [this] (int)
-    {
-        transpose = getCombinedTranspose();
-        filtersChanged = true;
-        applyVolumePan();
-    };
-}
-
-void LoopBoxEditor::initTransposeFineKnob()
-{
-    addAndMakeVisible (fineTuneKnob);
-    setUpEffectKnob (fineTuneKnob, "Fine Tune", "", "Fine tune transpose", -50, 50, false);
-    fineTuneKnob.showPlus = true;
-    fineTuneKnob.setValue (0, false);
-    fineTuneKnob.setSwitchedOff (true, false);
-    fineTuneKnob.onValueChange = transposeKnob.onValueChange;
-}
-
-void LoopBoxEditor::initApplyFiltersBtn()
-{
-    addAndMakeVisible (applyBtn);
-    applyBtn.setText ("Apply");
-    applyBtn.setTooltip ("Apply filters");
-    applyBtn.setDisabled (true);
-    applyBtn.onClick = [this]
-    {
-        applyFilters (true);
-        updateChartSpectrum();
-    };
-}
-
-void LoopBoxEditor::initCancelFiltersBtn()
-{
-    addAndMakeVisible (cancelBtn);
-    cancelBtn.setText ("Cancel");
-    cancelBtn.setTooltip ("Revert changes");
-    cancelBtn.setDisabled (true);
-    cancelBtn.onClick = [this] { cancelEffects(); };
-}
-
-void LoopBoxEditor::initDebugButtons()
-{
-    iconButton (dbg1Btn, 305, "Loop info test");
-    dbg1Btn.onClick = [this] { runNameAnalyserTable(); };
-    iconButton (dbg2Btn, 305, "Sample debug");
-    dbg2Btn.onClick = [] {};
-    iconButton (dbg3Btn, 305, "Test all metas");
-    dbg3Btn.onClick = [this] { readAllMetadata(); };
-    iconButton (dbg4Btn, 32, "Debug box");
-    dbg4Btn.onClick = [this]
-    {
-        if (boxVar != nullptr)
-            context.modalBus.emit (ModalTypes::showExportModal, juce::JSON::toString (juce::var (boxVar), false));
-    };
-}
-
-//==============================================================================
 void LoopBoxEditor::writeTemplate (const juce::Identifier& key, const juce::var& value)
 {
-    if (loopTemplate != nullptr)
-        loopTemplate->setProperty (key, value);
-}
-
-void LoopBoxEditor::writeBoth (const juce::Identifier& key, const juce::var& value)
-{
-    if (boxVar != nullptr)
-        boxVar->setProperty (key, value);
-    writeTemplate (key, value);
-}
-
-void LoopBoxEditor::removeBoth (const juce::Identifier& key)
-{
-    if (boxVar != nullptr)
-        boxVar->removeProperty (key);
-    if (loopTemplate != nullptr)
-        loopTemplate->removeProperty (key);
-}
-
-void LoopBoxEditor::updatePage()
-{
-    if (currentPage.isArray())
-        context.boxStateTable.updatePage (currentPage);
-}
-
-void LoopBoxEditor::setBoxName (const juce::String& newName)
-{
-    nameField.editor.setText (newName, false);
-    name = newName;
-    writeBoth (IDs::name, newName);
-    updatePage();
-}
-
-void LoopBoxEditor::emitBoxesChanged()
-{
-    LaunchpadEvent e;
-    e.type = LaunchpadEvent::boxesChanged;
-    e.value = 0;
-    e.velocity = 0;
-    e.samplePosition = 0;
-    context.launchpadBus.emit (e);
-}
-
-void LoopBoxEditor::applyVolumePan()
-{
-    processor.getSampleLoader().setVolumePan (boxId, vol, pan, out);
-    if (filtersChanged)
-        enableFilterButtons();
+    if (auto* t = templateObject())
+        t->setProperty (key, value);
 }
 
 //==============================================================================
@@ -630,93 +174,97 @@ void LoopBoxEditor::applyVolumePan()
 void LoopBoxEditor::resized()
 {
     const int w = getWidth();
-    const auto placeButton = [] (tq::Button& b, int x, int y)
-    { b.setBounds (x, y, (int) std::ceil (b.getContentWidth()), buttonHeight (b)); };
-
-    placeButton (openFileBtn, 0, 0);
-    placeButton (openFolderBtn, 28, 0);
-    placeButton (convertToSampleBtn, 56, 0);
-    placeButton (openExternalBtn, 84, 0);
-    placeButton (saveMetaBtn, 112, 0);
-    tq::Button* debug[] = { &dbg1Btn, &dbg2Btn, &dbg3Btn, &dbg4Btn };
-    for (int i = 0; i < 4; ++i)
-        placeButton (*debug[i], w - 140 + 28 * i, 0);
-    placeButton (clearBoxBtn, w - 28, 0);
-    placeButton (playBtn, 10, 40);
-    placeButton (stopBtn, 10, 40);
-
+    const auto contentWidth = [] (tq::ButtonBase& b) { return (int) std::ceil (b.getContentWidth()); };
+    const auto placeButton = [&] (tq::Button& b, int x, int y) { b.setBounds (x, y, contentWidth (b), buttonHeight (b)); };
+    const auto fieldHeight = [] (tq::TextField& f)
+    {
+        f.updateStyle (false);
+        return (int) std::ceil (f.getStyle().height);
+    };
+    const auto selectHeight = [] (tq::Select& s)
+    {
+        s.updateStyle();
+        return s.selectStyle != nullptr ? (int) std::ceil (s.selectStyle->height) : 22;
+    };
     const auto row = [] (int k) { return rowTop + 2 + k * rowStep; };
-    const auto fieldHeight = [] (const tq::TextField& f) { return (int) std::ceil (f.getStyle().height); };
-    const int selectHeight = outCombo.selectStyle != nullptr ? (int) std::ceil (outCombo.selectStyle->height) : 21;
+
+    tq::Button* top[] = { &openFileButton, &openFolderButton, &convertButton, &openExternalButton, &saveMetadataButton };
+    for (int i = 0; i < 5; ++i)
+        placeButton (*top[i], 28 * i, 0);
+    for (int i = 0; i < 4; ++i)
+        placeButton (debugButtons[i], w - 140 + 28 * i, 0);
+    placeButton (clearBoxButton, w - 28, 0);
+    placeButton (playButton, 10, 40);
+    placeButton (stopButton, 10, 40);
 
     pathField.setBounds (40, 40, 415, fieldHeight (pathField));
-    nameField.setBounds (110, rowTop + 2, 150, fieldHeight (nameField));
-    iconPicker.setBounds (110, row (1), 150, selectHeight);
-    colourPicker.setBounds (110, row (2), 150, selectHeight);
-    outCombo.setBounds (110, row (3), 150, selectHeight);
-    instrumentTypeCombo.setBounds (110, row (4), 150, selectHeight);
+    nameField.setBounds (110, row (0), 150, fieldHeight (nameField));
+    iconPicker.updateStyle();
+    iconPicker.setBounds (110, row (1), 150, iconPicker.pickerStyle != nullptr ? (int) std::ceil (iconPicker.pickerStyle->height) : 22);
+    colourPicker.updateStyle();
+    colourPicker.setBounds (110, row (2), 150, colourPicker.pickerStyle != nullptr ? (int) std::ceil (colourPicker.pickerStyle->height) : 22);
+    outputSelect.setBounds (110, row (3), 150, selectHeight (outputSelect));
+    instrumentSelect.updateStyle();
+    instrumentSelect.setBounds (110, row (4), 150,
+                                instrumentSelect.selectStyle != nullptr ? (int) std::ceil (instrumentSelect.selectStyle->height) : 22);
     bpmField.setBounds (110, row (5), 60, fieldHeight (bpmField));
     const int autoHeight = buttonHeight (autoBpmBtn);
     autoBpmBtn.setBounds (176, row (5) + (bpmField.getHeight() - autoHeight) / 2, 85, autoHeight);
     placeButton (loopCheckbox, 110, row (6));
 
-    const int knob = volKnob.getKnobSize();
-    volKnob.setBounds (290, 234, knob, knob);
+    const int knob = volumeKnob.getKnobSize();
+    volumeKnob.setBounds (290, 234, knob, knob);
     panKnob.setBounds (360, 234, panKnob.getKnobSize(), panKnob.getKnobSize());
 
-    keyScaleCombo.setBounds (rightControlX, row (3), 60, selectHeight);
-    groupCombo.setBounds (rightControlX, row (4), 60, selectHeight);
-    durationCombo.setBounds (rightControlX, row (5), 60, selectHeight);
+    keySelect.setBounds (rightControlX, row (3), 60, selectHeight (keySelect));
+    groupCombo.setBounds (rightControlX, row (4), 60, selectHeight (groupCombo));
+    durationCombo.setBounds (rightControlX, row (5), 60, selectHeight (durationCombo));
 
-    effectPanel.setBounds (25, filterTop, 412, 110);
-    tq::Knob* effects[] = { &loPassKnob, &hiPassKnob, &tempoKnob, &transposeKnob, &fineTuneKnob };
+    soundPanel.setBounds (25, filterTop, 412, 110);
+    tq::Knob* effects[] = { &lowPassKnob, &highPassKnob, &tempoKnob, &transposeKnob, &fineTuneKnob };
     for (int i = 0; i < 5; ++i)
     {
         const int side = effects[i]->getKnobSize();
         effects[i]->setBounds (40 + 80 * i, filterTop + 40, side, side);
     }
-    placeChart();
-    cancelBtn.setBounds (320, filterTop + 10, 50, buttonHeight (cancelBtn));
-    applyBtn.setBounds (375, filterTop + 10, 50, buttonHeight (applyBtn));
+    filtersChart.setBounds (36, filterTop + 11, 149, 20);
+    cancelButton.setBounds (320, filterTop + 10, 50, buttonHeight (cancelButton));
+    applyButton.setBounds (375, filterTop + 10, 50, buttonHeight (applyButton));
     waveformDirty = true;
 }
 
 void LoopBoxEditor::paint (juce::Graphics& g)
 {
-    const Look look (currentTheme());
+    const auto& theme = themeOf (processor);
     const int w = getWidth();
 
-    g.fillAll (look.background);
-    {
-        const juce::Rectangle<float> box (0.5f, 30.5f, (float) w - 1.0f, (float) getHeight() - 43.0f - 1.0f);
-        g.setColour (look.fill);
-        g.fillRoundedRectangle (box, 6.0f);
-        g.setColour (look.border);
-        g.drawRoundedRectangle (box, 6.0f, 1.0f);
-    }
+    g.fillAll (theme.colors[Colours::background]);
+    TqGraphics::drawRoundedBox (g, 0.0f, 30.0f, (float) w, (float) getHeight() - 43.0f, 6.0f, 1.0f,
+                                theme.colors[Colours::frameFill], theme.colors[Colours::frameBorder]);
 
-    g.setColour (look.text);
-    g.setFont (look.font.withHeight (13.6f));
-    g.drawText ("Box ID: " + juce::String (boxId), 10, 584, w, 30, juce::Justification::centredLeft);
+    g.setColour (theme.colors[Colours::label]);
+    g.setFont (theme.regularFont.withHeight (theme.fontSize1));
+    g.drawText ("Box ID: " + juce::String (boxNo), 10, 584, w, 30, juce::Justification::centredLeft, true);
 
     static const char* leftLabels[] = { "Name:", "Icon:", "Color:", "Outputs:", "Instr. type:", "Original Tempo:" };
     for (int k = 0; k < 6; ++k)
-        g.drawText (leftLabels[k], labelX, rowTop + k * rowStep, k == 5 ? 120 : 100, 25, juce::Justification::centredLeft);
+        g.drawText (leftLabels[k], labelX, rowTop + k * rowStep, k == 5 ? 120 : 100, 25, juce::Justification::centredLeft, true);
     static const char* rightLabels[] = { "Key:", "Group No:", "Duration [bars]:" };
     for (int k = 3; k < 6; ++k)
         g.drawText (rightLabels[k - 3], rightLabelX, rowTop + k * rowStep, rightControlX - rightLabelX, 25,
-                    juce::Justification::centredLeft);
+                    juce::Justification::centredLeft, true);
 
     const auto area = waveformArea();
-    const int themeId = currentTheme().id;
-    if (themeId != cachedThemeId)
+    if (theme.id != cachedThemeId)
     {
-        cachedThemeId = themeId;
+        cachedThemeId = theme.id;
         waveformDirty = true;
     }
     if (playing && useImageCache)
     {
-        const float scale = juce::jmax (1.0f, (float) g.getInternalContext().getPhysicalPixelScaleFactor());
+        // While playing the editor repaints at every tick: the waveform comes from a picture at the
+        // display's physical size, drawn again only when something it shows changed.
+        const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
         const int iw = juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale));
         const int ih = juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale));
         if (waveformDirty || ! waveformImage.isValid() || waveformImage.getWidth() != iw || waveformImage.getHeight() != ih)
@@ -738,66 +286,62 @@ void LoopBoxEditor::paint (juce::Graphics& g)
 
     drawPlayhead (g, area);
 
-    drawTimes (g);
-}
-
-void LoopBoxEditor::drawTimes (juce::Graphics& g)
-{
-    juce::ignoreUnused (g);
+    g.setColour (theme.colors[Colours::label].withMultipliedAlpha (0.6f));
+    g.setFont (tq::Fonts::digitalDream().withHeight (10.0f));
+    const double rate = processor.getSamplePlayer().sampleRate;
+    g.drawText (formatTime (rate > 0.0 ? (double) playPosition / rate : 0.0), 19, 188, 100, 20, juce::Justification::centredLeft, false);
+    g.drawText (formatTime (juce::jmax (0.0, expectedDuration)), 19, 188, w - 38, 20, juce::Justification::centredRight, false);
 }
 
 void LoopBoxEditor::paintOverChildren (juce::Graphics& g)
 {
-    const Look look (currentTheme());
-    g.setColour (look.effectTitle);
-    g.setFont (look.font.withHeight (16.0f));
-    g.drawText ("D S P", 200, filterTop + 10, 60, 25, juce::Justification::centred);
+    const auto& theme = themeOf (processor);
+    g.setColour (theme.colors[Colours::heading]);
+    g.setFont (theme.boldFont.withHeight (16.0f));
+    g.drawText ("D S P", 200, filterTop + 10, 60, 25, juce::Justification::centred, true);
 }
 
 void LoopBoxEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const Look look (currentTheme());
-    g.setColour (look.waveBackground);
+    const auto& theme = themeOf (processor);
+    const auto a = area.toFloat();
+    g.setColour (theme.colors[Colours::waveformBackground]);
     g.fillRect (area);
-    g.setColour (look.wave);
+    g.setColour (theme.colors[Colours::waveform]);
 
     auto& thumbnail = *processor.getThumbnailCache().thumbnail;
-    const auto a = area.toFloat();
     if (thumbnailHasData && thumbnail.getNumChannels() > 0)
     {
+        // The bars' length at the file's own tempo: the stretch does not change the file.
         const double shownSeconds = obpm > 0.0 ? expectedDuration * bpm / obpm : 0.0;
         if (std::isfinite (shownSeconds) && shownSeconds > 0.0)
             thumbnail.drawChannels (g, area, 0.0, shownSeconds, 1.0f);
 
         if (LoopBoxTiming::hasGrid (timeSigNumerator, bpm))
         {
-            g.setColour (look.grid);
             const int halfBeatsPerBar = 2 * timeSigNumerator;
             const int lines = halfBeatsPerBar * juce::jmax (0, length);
             for (int d = 0; d <= lines; ++d)
             {
                 const bool barLine = d % halfBeatsPerBar == 0;
                 const float x = LoopBoxTiming::gridLineX (d, length, timeSigNumerator, a.getX(), a.getWidth());
-                g.setOpacity (barLine ? 1.0f : 0.5f);
+                g.setColour (theme.colors[Colours::waveformGrid].withMultipliedAlpha (barLine ? 1.0f : 0.5f));
                 g.drawLine (x, a.getY(), x, a.getBottom(), barLine ? 1.0f : 0.5f);
             }
-            g.setOpacity (1.0f);
         }
     }
     else
     {
-        g.setFont (look.font.withHeight (13.6f));
+        g.setFont (theme.regularFont.withHeight (13.6f));
         g.drawText ("No File Loaded", area, juce::Justification::centred, false);
     }
 
-    g.setColour (look.grid);
     for (int k = 0; k <= 8; ++k)
     {
+        g.setColour (theme.colors[Colours::waveformGrid].withMultipliedAlpha (k % 2 == 0 ? 1.0f : 0.5f));
         const float y = a.getY() + 17.0f * (float) k + 0.5f;
-        g.setOpacity (k % 2 == 0 ? 1.0f : 0.5f);
         g.drawLine (a.getX(), y, a.getRight(), y, 0.25f);
     }
-    g.setOpacity (1.0f);
 }
 
 void LoopBoxEditor::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> area)
@@ -805,11 +349,10 @@ void LoopBoxEditor::drawPlayhead (juce::Graphics& g, juce::Rectangle<int> area)
     auto& thumbnail = *processor.getThumbnailCache().thumbnail;
     if (! thumbnailHasData || thumbnail.getNumChannels() <= 0 || ! (playbackLength > 0.0) || ! std::isfinite (playbackLength))
         return;
-    const Look look (currentTheme());
     const auto a = area.toFloat();
     const float x = (float) ((double) playPosition / playbackLength * a.getWidth() + a.getX());
     const float b = a.getY() + a.getHeight() - 1.0f;
-    g.setColour (look.playhead);
+    g.setColour (themeOf (processor).colors[Colours::marker]);
     juce::Path triangle;
     triangle.addTriangle (x, b, x + 3.0f, b + 6.0f, x - 3.0f, b + 6.0f);
     g.fillPath (triangle);

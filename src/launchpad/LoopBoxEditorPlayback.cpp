@@ -10,7 +10,7 @@
 #include "launchpad/LoopBoxTiming.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
-#include "samples/SampleMetadata.h"
+#include "samples/SampleLoader.h"
 
 #include <cmath>
 
@@ -31,43 +31,45 @@ bool isExistingFile (const juce::String& path)
 } // namespace
 
 //==============================================================================
-void LoopBoxEditor::updateFields (const juce::var& box, int boxNo)
+void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
 {
-    fieldsReady = false;
+    loaded = false;
     bufferDuration = 0.0;
     setAutoBpmMode (0);
-    settings.setProperty (IDs::lastBoxNo, boxNo, nullptr);
+    auto& settings = context.settings;
+    settings.setProperty (IDs::lastBoxNo, boxNumber, nullptr);
 
-    boxVar = box.getDynamicObject();
-    colour = (int) box.getProperty (IDs::color, 0);
-    colourPicker.setSelectedId (colour);
-    out = (int) box.getProperty (IDs::out, 0);
+    boxVar = box;
+    colourCode = (int) box.getProperty (IDs::color, 0);
+    colourPicker.setSelectedId (colourCode);
+    outputPair = (int) box.getProperty (IDs::out, 0);
     loop = (bool) box.getProperty (IDs::loop, true);
     loopCheckbox.setActive (loop);
     bpm = (double) box.getProperty (IDs::bpm, 100);
     obpm = (double) box.getProperty (IDs::obpm, bpm);
-    boxId = (int) box.getProperty (IDs::id, 0);
-    currentPage = context.project[IDs::pages][(int) settings.getProperty (IDs::pageNo, 0)];
+    boxNo = (int) box.getProperty (IDs::id, 0);
+    pageNo = (int) settings.getProperty (IDs::pageNo, 0);
+    slot = juce::jlimit (0, 63, boxNumber - 1 - 64 * pageNo);
+    pageVar = context.project[IDs::pages][pageNo];
     wasPlaying = false;
 
     fillOutputCombo();
-    outCombo.setSelectedId (out, false);
 
     auto& loader = processor.getSampleLoader();
     const auto storedPath = box.getProperty (IDs::filePath, "").toString();
     filePath = loader.boxTools.resolvePath (storedPath);
     const bool exists = isExistingFile (filePath);
-    enableFileButtons (exists);
+    updateFileButtons();
     pathField.editor.setText (filePath, false);
 
-    name = box.getProperty (IDs::name, "").toString();
+    const auto name = box.getProperty (IDs::name, "").toString();
     nameField.editor.setText (name, false);
     length = (int) box.getProperty (IDs::length, 0);
     iconPicker.clearSearch();
-    icon = (int) box.getProperty (IDs::icon, 0);
-    iconPicker.setSelectedId (icon);
-    vol = (int) box.getProperty (IDs::vol, 0);
-    volKnob.setValue (vol, false);
+    boxIcon = (int) box.getProperty (IDs::icon, 0);
+    iconPicker.setSelectedId (boxIcon);
+    volume = (int) box.getProperty (IDs::vol, 0);
+    volumeKnob.setValue (volume, false);
     pan = (int) box.getProperty (IDs::pan, 0);
     group = (int) box.getProperty (IDs::group, 1);
     groupCombo.setSelectedId (group, false);
@@ -75,18 +77,18 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNo)
     panKnob.setValue (pan, false);
     bpmField.editor.setText (juce::String (LoopBoxTiming::toInt (obpm)), false);
     const int instrument = (int) box.getProperty (IDs::instrument, 0);
-    instrumentTypeCombo.setSelectedId (instrument);
+    instrumentSelect.setSelectedId (instrument);
     const int key = (int) box.getProperty (IDs::key, 0);
-    keyScaleCombo.setSelectedId (key, false);
+    keySelect.setSelectedId (key, false);
 
-    loopTemplate = settings.getProperty (IDs::lastLoop).getDynamicObject();
+    templateVar = findTemplate();
     writeTemplate (IDs::name, name);
     writeTemplate (IDs::pan, pan);
-    writeTemplate (IDs::vol, vol);
+    writeTemplate (IDs::vol, volume);
     writeTemplate (IDs::filePath, storedPath);
-    writeTemplate (IDs::icon, icon);
-    writeTemplate (IDs::color, colour);
-    writeTemplate (IDs::out, out);
+    writeTemplate (IDs::icon, boxIcon);
+    writeTemplate (IDs::color, colourCode);
+    writeTemplate (IDs::out, outputPair);
     writeTemplate (IDs::loop, loop);
     writeTemplate (IDs::length, length);
     writeTemplate (IDs::group, group);
@@ -109,29 +111,32 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNo)
         else
         {
             fileDuration = loader.readSampleInfo (filePath).duration;
-            if (! context.hasSampleVoice (boxId))
+            if (! context.hasSampleVoice (boxNo))
             {
-                player.loadFileIntoBox (filePath, boxId);
-                loader.setVolumePan (boxId, vol, pan, out);
+                player.loadFileIntoBox (filePath, boxNo);
+                loader.setVolumePan (boxNo, volume, pan, outputPair);
             }
         }
         // The error mark follows whether the box has its audio now.
         const bool marked = (bool) box.getProperty (IDs::error, false);
-        const bool hasVoice = context.hasSampleVoice (boxId);
-        if (marked && hasVoice)
-            boxVar->removeProperty (IDs::error);
-        else if (! marked && ! hasVoice && boxVar != nullptr)
-            boxVar->setProperty (IDs::error, true);
+        const bool hasVoice = context.hasSampleVoice (boxNo);
+        if (auto* b = boxObject())
+        {
+            if (marked && hasVoice)
+                b->removeProperty (IDs::error);
+            else if (! marked && ! hasVoice)
+                b->setProperty (IDs::error, true);
+        }
         if (hasVoice)
         {
-            lengthInSamples = player.getSampleLength (boxId);
-            bufferDuration = player.getSampleDuration (boxId);
+            lengthInSamples = player.getSampleLength (boxNo);
+            bufferDuration = player.getSampleDuration (boxNo);
         }
     }
     else
     {
-        if (boxVar != nullptr)
-            boxVar->setProperty (IDs::error, true);
+        if (auto* b = boxObject())
+            b->setProperty (IDs::error, true);
         expectedDuration = 0.0;
         thumbnail.clear();
         thumbnailLoaded = false;
@@ -139,9 +144,9 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNo)
 
     durationCombo.setSelectedId (length, false);
     loadThumbnail (exists ? filePath : juce::String());
-    snapshotEffects();
-    applyBtn.setDisabled (true);
-    cancelBtn.setDisabled (true);
+    keepAppliedValues();
+    changesPending = false;
+    setApplyCancelEnabled (false);
     loader.clearCacheFiles();
     updateChartSpectrum();
 
@@ -157,25 +162,20 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNo)
         expectedDuration = 0.0;
         playbackLength = 0.0;
     }
-    fieldsReady = true;
+    loaded = true;
     repaint();
 }
 
-void LoopBoxEditor::leaveBox()
+void LoopBoxEditor::forgetBox()
 {
-    fieldsReady = false;
-    boxVar = nullptr;
+    if (changesPending)
+        applyFilters (false);
+    loaded = false;
+    boxVar = juce::var();
     if (waitingForBar)
         cancelBarWait();
     if (! conversionPending)
         stopTimer();
-}
-
-void LoopBoxEditor::enableFileButtons (bool fileExists)
-{
-    convertToSampleBtn.setDisabled (! fileExists);
-    openExternalBtn.setDisabled (! fileExists);
-    saveMetaBtn.setDisabled (! (fileExists && supportsMetadata (juce::File (filePath))));
 }
 
 void LoopBoxEditor::loadThumbnail (const juce::String& path)
@@ -209,12 +209,12 @@ void LoopBoxEditor::handleOpenBtn (bool folder)
         skippedFiles = processor.getSampleLoader().getSkippedFiles();
         loadedFile = std::move (file);
         loadDone = true;
-        filtersChanged = false;
+        changesPending = false;
     };
     if (folder)
-        tools.openLoopDirectory (boxId, done);
+        tools.openLoopDirectory (boxNo, done);
     else
-        tools.openLoopFile (boxId, done);
+        tools.openLoopFile (boxNo, done);
 }
 
 void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
@@ -223,12 +223,12 @@ void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
         return;
 
     filePath = file.path;
-    enableFileButtons (isExistingFile (filePath));
+    updateFileButtons();
 
     lengthInSamples = file.lengthInSamples;
     bufferDuration = file.duration;
     fileDuration = file.duration;
-    name = file.label;
+    const auto name = file.label;
     bpm = file.bpm;
     initialBpm = file.bpm;
     obpm = file.obpm;
@@ -236,50 +236,51 @@ void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
 
     length = file.length;
     group = file.group;
-    icon = file.icon;
-    colour = file.color;
-    colourPicker.setSelectedId (colour);
+    boxIcon = file.icon;
+    colourCode = file.color;
+    colourPicker.setSelectedId (colourCode);
     setBoxName (name);
     pathField.editor.setText (filePath, false);
-    iconPicker.setSelectedId (icon);
+    iconPicker.setSelectedId (boxIcon);
     groupCombo.setSelectedId (group, false);
     bpmField.editor.setText (juce::String (LoopBoxTiming::toInt (bpm)), false);
     durationCombo.setSelectedId (length, false);
 
-    vol = 100;
+    volume = 100;
     pan = 0;
-    volKnob.setValue (vol, false);
+    volumeKnob.setValue (volume, false);
     panKnob.setValue (pan, false);
 
     writeTemplate (IDs::filePath, filePath);
-    writeTemplate (IDs::name, name);
-    writeTemplate (IDs::icon, icon);
-    writeTemplate (IDs::color, colour);
+    writeTemplate (IDs::name, name.substring (0, 12));
+    writeTemplate (IDs::icon, boxIcon);
+    writeTemplate (IDs::color, colourCode);
     writeTemplate (IDs::group, group);
     writeTemplate (IDs::bpm, LoopBoxTiming::toInt (bpm));
     writeTemplate (IDs::obpm, obpm);
     writeTemplate (IDs::length, length);
-    writeTemplate (IDs::vol, vol);
+    writeTemplate (IDs::vol, volume);
     writeTemplate (IDs::pan, pan);
-    instrumentTypeCombo.setSelectedId (boxVar != nullptr ? (int) boxVar->getProperty (IDs::instrument) : 0);
-    keyScaleCombo.setSelectedId (boxVar != nullptr ? (int) boxVar->getProperty (IDs::key) : 0, false);
+    instrumentSelect.setSelectedId (boxObject() != nullptr ? (int) boxVar.getProperty (IDs::instrument, 0) : 0);
+    keySelect.setSelectedId (boxObject() != nullptr ? (int) boxVar.getProperty (IDs::key, 0) : 0, false);
 
     resetEffects();
 
     // A loop recorded at another tempo than the project's is stretched to it right away.
+    const auto& settings = context.settings;
     const int fileTempo = LoopBoxTiming::toInt (obpm);
     const int project = LoopBoxTiming::toInt ((double) settings.getProperty (IDs::bpm, 100));
     if ((bool) settings.getProperty (IDs::autoConvertTempo, true) && fileTempo > 0 && project > 0 && project != fileTempo)
     {
         bpm = project;
-        tempoRatio = obpm / project;
-        tempoOn = true;
-        writeBoth (IDs::tempoRatio, tempoRatio);
+        sound.tempoRatio = obpm / project;
+        sound.tempoOn = true;
+        writeBoth (IDs::tempoRatio, sound.tempoRatio);
         writeBoth (IDs::bpm, project);
         tempoKnob.setValue (project, false);
         tempoKnob.setSwitchedOff (false, false);
-        filtersChanged = false;
-        snapshotEffects();
+        changesPending = false;
+        keepAppliedValues();
         startConversion (false);
     }
 
@@ -348,7 +349,7 @@ bool LoopBoxEditor::readLoopPlayerBar (double& bar) const
 
 void LoopBoxEditor::playLoop()
 {
-    if (filtersChanged)
+    if (changesPending)
     {
         resumeAfterConversion = true;
         applyFilters (true);
@@ -363,9 +364,9 @@ void LoopBoxEditor::playLoop()
         waitingForBar = true;
         blinkOn = true;
         blinkCount = 0;
-        playBtn.setAlpha (1.0f);
-        playBtn.setVisible (true);
-        stopBtn.setVisible (false);
+        playButton.setAlpha (1.0f);
+        playButton.setVisible (true);
+        stopButton.setVisible (false);
         return;
     }
     startLoop();
@@ -374,11 +375,11 @@ void LoopBoxEditor::playLoop()
 void LoopBoxEditor::startLoop()
 {
     const int end = LoopBoxTiming::cutEnd (lengthMatches, expectedDuration, bufferDuration, lengthInSamples);
-    playing = processor.getSamplePlayer().playSample (boxId, 127, 0, end, 0, loop);
+    playing = processor.getSamplePlayer().playSample (boxNo, 127, 0, end, 0, loop);
     if (playing)
     {
-        playBtn.setVisible (false);
-        stopBtn.setVisible (true);
+        playButton.setVisible (false);
+        stopButton.setVisible (true);
     }
 }
 
@@ -387,20 +388,20 @@ void LoopBoxEditor::cancelBarWait()
     waitingForBar = false;
     blinkOn = false;
     blinkCount = 0;
-    playBtn.setAlpha (1.0f);
+    playButton.setAlpha (1.0f);
 }
 
 void LoopBoxEditor::startAtBar()
 {
-    processor.getLoopPlayer().updateLoopLength (boxId, length, group, loop);
+    processor.getLoopPlayer().updateLoopLength (boxNo, length, group, loop);
     {
         const juce::ScopedLock sl (context.sampleLock);
-        if (context.hasSampleVoice (boxId))
-            context.getSampleVoice (boxId).position = 0;
+        if (context.hasSampleVoice (boxNo))
+            context.getSampleVoice (boxNo).position = 0;
     }
     playing = true;
-    playBtn.setVisible (false);
-    stopBtn.setVisible (true);
+    playButton.setVisible (false);
+    stopButton.setVisible (true);
 }
 
 void LoopBoxEditor::stopLoop()
@@ -408,13 +409,13 @@ void LoopBoxEditor::stopLoop()
     if (waitingForBar)
     {
         cancelBarWait();
-        playBtn.setVisible (true);
-        stopBtn.setVisible (false);
+        playButton.setVisible (true);
+        stopButton.setVisible (false);
         return;
     }
     if (loopPlayerRunning())
         processor.getLoopPlayer().resetGroupSlot (group);
-    processor.getSamplePlayer().stopSample (boxId);
+    processor.getSamplePlayer().stopSample (boxNo);
 }
 
 void LoopBoxEditor::mouseDown (const juce::MouseEvent& e)
@@ -426,8 +427,8 @@ void LoopBoxEditor::mouseDown (const juce::MouseEvent& e)
         return;
     const double p = (double) (x - 15) / (double) juce::jmax (1, getWidth() - 30);
     auto& player = processor.getSamplePlayer();
-    player.stopSample (boxId);
-    player.playSample (boxId, 127, LoopBoxTiming::seekSample (p, playbackLength), 0, 0, loop);
+    player.stopSample (boxNo);
+    player.playSample (boxNo, 127, LoopBoxTiming::seekSample (p, playbackLength), 0, 0, loop);
 }
 
 //==============================================================================
@@ -454,13 +455,13 @@ void LoopBoxEditor::timerCallback()
         else if (++blinkCount >= 2)
         {
             blinkCount = 0;
-            playBtn.setAlpha (blinkOn ? 0.2f : 1.0f);
+            playButton.setAlpha (blinkOn ? 0.2f : 1.0f);
             blinkOn = ! blinkOn;
         }
     }
 
     // 2. The loop file on disk, about once a second.
-    if (fieldsReady && ! conversionPending && ! loading && filePath.isNotEmpty() && ++reloadTick >= reloadCheckTicks)
+    if (loaded && ! conversionPending && ! loading && filePath.isNotEmpty() && ++reloadTick >= reloadCheckTicks)
     {
         reloadTick = 0;
         if (isExistingFile (filePath))
@@ -468,7 +469,7 @@ void LoopBoxEditor::timerCallback()
             const auto modified = lastWriteTime (filePath);
             if (modified != fileModTime && fileModTime > 0)
             {
-                loader.deleteBufferFile (boxId);
+                loader.deleteBufferFile (boxNo);
                 fileModTime = modified;
                 processor.showSpinner ("Reloading File", "");
                 reloadPending = true;
@@ -479,19 +480,19 @@ void LoopBoxEditor::timerCallback()
 
     // 3. The voice.
     thumbnailHasData = thumbnail.getNumChannels() > 0;
-    const bool nowPlaying = player.isSamplePlaying (boxId);
+    const bool nowPlaying = player.isSamplePlaying (boxNo);
     if (nowPlaying != playing)
     {
         playing = nowPlaying;
-        playBtn.setVisible (! playing);
-        stopBtn.setVisible (playing);
+        playButton.setVisible (! playing);
+        stopButton.setVisible (playing);
         if (! playing)
             playPosition = 0;
         repaintRequested = true;
     }
     if (playing)
     {
-        playPosition = (juce::uint32) juce::jmax (0, player.getSamplePosition (boxId));
+        playPosition = (juce::uint32) juce::jmax (0, player.getSamplePosition (boxNo));
         repaintRequested = true;
     }
 
@@ -560,24 +561,24 @@ void LoopBoxEditor::finishConversion()
 
     conversionPending = false;
     processor.hideSpinner();
-    filtersChanged = false;
+    changesPending = false;
 
-    const double newLength = player.getSampleLength (boxId);
-    const double newDuration = player.getSampleDuration (boxId);
+    const double newLength = player.getSampleLength (boxNo);
+    const double newDuration = player.getSampleDuration (boxNo);
     if (resumeAfterConversion)
     {
         resumeAfterConversion = false;
-        playBtn.setVisible (false);
-        stopBtn.setVisible (true);
+        playButton.setVisible (false);
+        stopButton.setVisible (true);
         if (loopPlayerRunning())
         {
-            processor.getLoopPlayer().updateLoopLength (boxId, length, group, loop);
+            processor.getLoopPlayer().updateLoopLength (boxNo, length, group, loop);
         }
-        else if (! player.isSamplePlaying (boxId))
+        else if (! player.isSamplePlaying (boxNo))
         {
             const int start = LoopBoxTiming::toInt (newLength * juce::jlimit (0.0, 1.0, resumePosition));
             const int end = LoopBoxTiming::cutEnd (lengthMatches, expectedDuration, newDuration, newLength);
-            playing = player.playSample (boxId, 127, start, end, 0, loop);
+            playing = player.playSample (boxNo, 127, start, end, 0, loop);
         }
     }
 
@@ -589,6 +590,6 @@ void LoopBoxEditor::finishConversion()
     waveformDirty = true;
     repaintRequested = true;
 
-    if (! fieldsReady)
+    if (! loaded)
         stopTimer();
 }

@@ -17,27 +17,8 @@
 
 namespace
 {
-// Theme colour positions the editor paints with.
-namespace Colours
-{
-constexpr int background = 3;
-constexpr int label = tq::Theme::textColorSlot;
-constexpr int heading = 43;
-constexpr int waveformBackground = 44;
-constexpr int waveformGrid = 45;
-constexpr int marker = 46;
-constexpr int waveform = 47;
-constexpr int frameFill = 48;
-constexpr int frameBorder = 49;
-} // namespace Colours
-
-// The frames of a sample's spectrum the chart's largest transform reads; copying more changes nothing.
-constexpr int spectrumFrames = 2048;
-
-const tq::Theme& themeOf (const KrAudioProcessor& p)
-{
-    return p.currentTheme != nullptr ? *p.currentTheme : *tq::Themes::getInstance().theme;
-}
+namespace Colours = BoxEditorColours;
+const tq::Theme& themeOf (const KrAudioProcessor& p) { return boxEditorTheme (p); }
 } // namespace
 
 SampleBoxEditor::SampleBoxEditor (KrAudioProcessor& p)
@@ -382,32 +363,7 @@ void SampleBoxEditor::applyFilters (bool showSpinner)
 
 void SampleBoxEditor::updateSpectrum()
 {
-    juce::AudioBuffer<float> start;
-    double rate = 44100.0;
-    {
-        const juce::ScopedLock sl (context.sampleLock);
-        const auto index = context.indexOfSampleVoice (boxNo);
-        if (index >= 0)
-        {
-            const auto bufferIndex = context.voices[(size_t) index].bufferIndex;
-            if (juce::isPositiveAndBelow (bufferIndex, (int) context.sampleStore.size()))
-            {
-                const auto& b = context.sampleStore[(size_t) bufferIndex].audio;
-                const auto frames = juce::jmin (b.getNumSamples(), spectrumFrames);
-                if (frames > 0 && b.getNumChannels() > 0)
-                {
-                    start.setSize (b.getNumChannels(), frames, false, false, true);
-                    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-                        start.copyFrom (ch, 0, b, ch, 0, frames);
-                    rate = context.sampleStore[(size_t) bufferIndex].sampleRate;
-                }
-            }
-        }
-    }
-    if (start.getNumSamples() > 0)
-        filtersChart.setSpectrum (start, rate);
-    else
-        filtersChart.clearSpectrum();
+    updateChartSpectrum();
 }
 
 //==============================================================================

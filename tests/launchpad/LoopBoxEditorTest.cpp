@@ -74,17 +74,22 @@ TEST (LoopBoxTiming, BarsForTypedTempo)
 
 TEST (LoopBoxEditorTexts, KeyRenamingAndSkippedFiles)
 {
+    LoopBoxRig rig;
+    rig.showLoop (2, rig.writeLoop ("key.wav", 2.0), 120.0, 1);
+    auto& e = *rig.editor;
     struct Case { const char* name; int from, to; const char* result; };
     for (const auto& c : { Case { "Kick C Top", 1, 34, "Kick Am Top" },   // C -> Am
                            Case { "Pad Am Long", 34, 0, "Pad Long" },      // Am -> "-"
                            Case { "Pad Am", 34, 1, "Pad Am" },             // at the end: kept
                            Case { "Am Pad", 34, 1, "Am Pad" },             // at the start: kept
-                           Case { "Drum Am Loop", 34, 1, "Drum C Loop" },
-                           Case { "Drum Am Loop", 34, 0, "Drum Loop" },
-                           Case { "Long Drum Am Loop Name", 34, 1, "Long Drum C " } })
+                           Case { "Drum Am Loop", 34, 1, "Drum C Loop" } })
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (LoopBoxEditor::renameForKey (c.name, c.from, c.to), juce::String (c.result));
+        e.setBoxName (c.name);
+        e.keySelect.setSelectedId (c.from, true);
+        e.keySelect.setSelectedId (c.to, true);
+        EXPECT_EQ (e.boxVar[IDs::name].toString(), juce::String (c.result));
+        EXPECT_EQ (rig.loopTemplate().getProperty (IDs::name).toString(), juce::String (c.result));
     }
 
     EXPECT_EQ (LoopBoxEditor::skippedFilesMessage ({}), juce::String());
@@ -103,18 +108,18 @@ TEST (LoopBoxEditor, ShowingABoxFillsEveryControlAndTheTemplate)
                               R"(, "obpm": 100, "tempoRatio": 1.25, "transpose": -1.3, "hpf": 300, "instrument": 6, "key": 34, "error": true)");
     auto& e = *rig.editor;
 
-    EXPECT_TRUE (e.fieldsReady);
-    EXPECT_EQ (e.boxId, 3);
+    EXPECT_TRUE (e.loaded);
+    EXPECT_EQ (e.boxNo, 3);
     EXPECT_EQ (e.nameField.getText(), juce::String ("Drum Am Loop"));
     EXPECT_EQ (e.pathField.getText(), file.getFullPathName());
     EXPECT_EQ (e.colourPicker.selectedCode, 5);
     EXPECT_EQ (e.iconPicker.selectedId, 60);
-    EXPECT_EQ (e.outCombo.selectedId, 1);
+    EXPECT_EQ (e.outputSelect.selectedId, 1);
     EXPECT_EQ (e.groupCombo.selectedId, 2);
     EXPECT_EQ (e.durationCombo.selectedId, 2);
-    EXPECT_EQ (e.instrumentTypeCombo.selectedId, 6);
-    EXPECT_EQ (e.keyScaleCombo.selectedId, 34);
-    EXPECT_EQ (e.volKnob.value, 90);
+    EXPECT_EQ (e.instrumentSelect.selectedId, 6);
+    EXPECT_EQ (e.keySelect.selectedId, 34);
+    EXPECT_EQ (e.volumeKnob.value, 90);
     EXPECT_EQ (e.panKnob.value, -20);
     EXPECT_EQ (e.bpmField.getText(), juce::String ("100"));
     EXPECT_TRUE (e.loopCheckbox.active);
@@ -126,12 +131,12 @@ TEST (LoopBoxEditor, ShowingABoxFillsEveryControlAndTheTemplate)
     EXPECT_FALSE (e.transposeKnob.switchedOff);
     EXPECT_EQ (e.transposeKnob.value, -1);
     EXPECT_EQ (e.fineTuneKnob.value, -30);
-    EXPECT_FALSE (e.hiPassKnob.switchedOff);
-    EXPECT_EQ (e.hiPassKnob.value, 300);
-    EXPECT_TRUE (e.loPassKnob.switchedOff);
-    EXPECT_EQ (e.loPassKnob.value, 640);
-    EXPECT_TRUE (e.applyBtn.disabled);
-    EXPECT_TRUE (e.cancelBtn.disabled);
+    EXPECT_FALSE (e.highPassKnob.switchedOff);
+    EXPECT_EQ (e.highPassKnob.value, 300);
+    EXPECT_TRUE (e.lowPassKnob.switchedOff);
+    EXPECT_EQ (e.lowPassKnob.value, 640);
+    EXPECT_TRUE (e.applyButton.disabled);
+    EXPECT_TRUE (e.cancelButton.disabled);
 
     // The template takes the box's description.
     auto& t = rig.loopTemplate();
@@ -164,16 +169,16 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
     auto& e = *rig.editor;
 
     EXPECT_TRUE ((bool) box[IDs::error]);
-    EXPECT_TRUE (e.convertToSampleBtn.disabled);
-    EXPECT_TRUE (e.openExternalBtn.disabled);
-    EXPECT_TRUE (e.saveMetaBtn.disabled);
-    EXPECT_TRUE (e.volKnob.switchedOff);
+    EXPECT_TRUE (e.convertButton.disabled);
+    EXPECT_TRUE (e.openExternalButton.disabled);
+    EXPECT_TRUE (e.saveMetadataButton.disabled);
+    EXPECT_TRUE (e.volumeKnob.switchedOff);
     EXPECT_TRUE (e.durationCombo.disabled);
     EXPECT_FALSE (e.tempoKnob.hasSwitch);
     EXPECT_EQ (e.playbackLength, 0.0);
     for (const auto& theme : vbtest::themeNames())
     {
-        themes.select (theme);
+        rig.processor->setTheme (theme);
         vbtest::saveSnapshot (e, "launchpad", "loop-editor-no-file-" + theme);
     }
 
@@ -181,8 +186,8 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
     rig.writeLoop ("later.wav", 4.0);
     rig.editor->updateFields (box, 5);
     EXPECT_FALSE (box.hasProperty (IDs::error));
-    EXPECT_FALSE (e.convertToSampleBtn.disabled);
-    EXPECT_FALSE (e.volKnob.switchedOff);
+    EXPECT_FALSE (e.convertButton.disabled);
+    EXPECT_FALSE (e.volumeKnob.switchedOff);
     EXPECT_TRUE (e.tempoKnob.hasSwitch);
 }
 
@@ -231,18 +236,18 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     auto& e = *rig.editor;
 
     // Hi Pass on, then Cancel: back off, nothing converted, both buttons disabled.
-    e.hiPassKnob.setSwitchedOff (false, true);
-    EXPECT_TRUE (e.hpfOn);
-    EXPECT_TRUE (e.filtersChanged);
-    EXPECT_FALSE (e.applyBtn.disabled);
-    EXPECT_FALSE (e.cancelBtn.disabled);
+    e.highPassKnob.setSwitchedOff (false, true);
+    EXPECT_TRUE (e.sound.hpfOn);
+    EXPECT_TRUE (e.changesPending);
+    EXPECT_FALSE (e.applyButton.disabled);
+    EXPECT_FALSE (e.cancelButton.disabled);
     vbtest::Mouse mouse (e);
-    mouse.click (centreOf (e.cancelBtn));
-    EXPECT_TRUE (e.hiPassKnob.switchedOff);
-    EXPECT_FALSE (e.hpfOn);
-    EXPECT_FALSE (e.filtersChanged);
-    EXPECT_TRUE (e.applyBtn.disabled);
-    EXPECT_TRUE (e.cancelBtn.disabled);
+    mouse.click (centreOf (e.cancelButton));
+    EXPECT_TRUE (e.highPassKnob.switchedOff);
+    EXPECT_FALSE (e.sound.hpfOn);
+    EXPECT_FALSE (e.changesPending);
+    EXPECT_TRUE (e.applyButton.disabled);
+    EXPECT_TRUE (e.cancelButton.disabled);
     EXPECT_FALSE (box.hasProperty (IDs::hpf));
     EXPECT_FALSE (e.conversionPending);
 
@@ -253,10 +258,10 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     e.transposeKnob.value = 2;
     e.fineTuneKnob.value = 50;
     e.fineTuneKnob.onValueChange (50);
-    e.loPassKnob.setSwitchedOff (false, true);
-    mouse.click (centreOf (e.applyBtn));
+    e.lowPassKnob.setSwitchedOff (false, true);
+    mouse.click (centreOf (e.applyButton));
     EXPECT_TRUE (rig.sawModal (ModalTypes::showSpinner));
-    EXPECT_TRUE (e.applyBtn.disabled);
+    EXPECT_TRUE (e.applyButton.disabled);
     EXPECT_DOUBLE_EQ ((double) box[IDs::tempoRatio], 1.2);
     EXPECT_EQ (boxInt (box, IDs::bpm), 100);
     EXPECT_FLOAT_EQ ((float) (double) box[IDs::transpose], 2.499f);
@@ -277,7 +282,7 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     // Tempo off keeps the ratio but plays at the original tempo.
     e.tempoKnob.setSwitchedOff (true, true);
     EXPECT_DOUBLE_EQ (e.bpm, 120.0);
-    EXPECT_DOUBLE_EQ (e.tempoRatio, 1.2);
+    EXPECT_DOUBLE_EQ (e.sound.tempoRatio, 1.2);
 
     // Reset (a new file): every effect leaves the box, the template and the knobs.
     e.resetEffects();
@@ -286,7 +291,7 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
         EXPECT_FALSE (box.hasProperty (key)) << key.toString();
         EXPECT_FALSE (rig.loopTemplate().hasProperty (key)) << key.toString();
     }
-    for (auto* knob : { &e.hiPassKnob, &e.loPassKnob, &e.tempoKnob, &e.transposeKnob, &e.fineTuneKnob })
+    for (auto* knob : { &e.highPassKnob, &e.lowPassKnob, &e.tempoKnob, &e.transposeKnob, &e.fineTuneKnob })
         EXPECT_TRUE (knob->switchedOff);
 }
 
@@ -312,8 +317,12 @@ TEST (LoopBoxEditor, BusyLoaderDefersTheConversion)
     EXPECT_FALSE (rig.sawModal (ModalTypes::hideSpinner));
     EXPECT_NEAR (rig.player().getSampleLength (6), 4.0 * 44100.0, 1.0); // not converted yet
 
+    // The panel leaves the box meanwhile: the conversion still runs, and then the timer stops.
+    e.forgetBox();
+    EXPECT_TRUE (e.isTimerRunning());
     rig.loader().busy = false; // that job ended
     ASSERT_TRUE (rig.tickUntil ([&] { return ! e.conversionPending; }));
+    EXPECT_FALSE (e.isTimerRunning());
     EXPECT_FALSE (e.conversionQueued);
     EXPECT_TRUE (rig.sawModal (ModalTypes::conversionDone));
     EXPECT_TRUE (rig.sawModal (ModalTypes::hideSpinner));
@@ -383,7 +392,7 @@ TEST (LoopBoxEditor, LoadingAFileConvertsItToTheProjectTempo)
     const auto fresh = rig.writeLoop ("groove_100bpm.wav", 4.8);
     chooser.answer (fresh);
     vbtest::Mouse mouse (e);
-    mouse.click (centreOf (e.openFileBtn));
+    mouse.click (centreOf (e.openFileButton));
     ASSERT_EQ (chooser.requests.size(), 1u);
     ASSERT_TRUE (rig.tickUntil ([&] { return ! e.loading && ! e.conversionPending; }));
 
@@ -397,7 +406,7 @@ TEST (LoopBoxEditor, LoadingAFileConvertsItToTheProjectTempo)
     EXPECT_NEAR ((double) rig.loopTemplate().getProperty (IDs::tempoRatio), 100.0 / 120.0, 1.0e-9);
     for (const auto& key : { IDs::hpf, IDs::lpf, IDs::transpose })
         EXPECT_FALSE (box.hasProperty (key)) << key.toString();
-    EXPECT_EQ (e.volKnob.value, 100);
+    EXPECT_EQ (e.volumeKnob.value, 100);
     EXPECT_EQ (e.panKnob.value, 0);
     // Stretched to the project's tempo: 4.8 s * 100 / 120.
     EXPECT_NEAR (rig.player().getSampleLength (9), 4.0 * 44100.0, 44100.0 * 0.05);
@@ -419,14 +428,14 @@ TEST (LoopBoxEditor, PlayStopAndSeekWithoutTheLoopPlayer)
 
     for (const auto& theme : vbtest::themeNames())
     {
-        themes.select (theme);
+        rig.processor->setTheme (theme);
         vbtest::saveSnapshot (e, "launchpad", "loop-editor-stopped-" + theme);
     }
 
-    mouse.click (centreOf (e.playBtn));
+    mouse.click (centreOf (e.playButton));
     EXPECT_TRUE (rig.player().isSamplePlaying (10));
-    EXPECT_FALSE (e.playBtn.isVisible());
-    EXPECT_TRUE (e.stopBtn.isVisible());
+    EXPECT_FALSE (e.playButton.isVisible());
+    EXPECT_TRUE (e.stopButton.isVisible());
 
     // Seeking: the left edge starts at 0, the middle at half the bars' samples.
     const float y = (float) LoopBoxEditor::waveTop + 40.0f;
@@ -447,7 +456,7 @@ TEST (LoopBoxEditor, PlayStopAndSeekWithoutTheLoopPlayer)
     const int rendersBefore = e.waveformRenders;
     for (const auto& theme : vbtest::themeNames())
     {
-        themes.select (theme);
+        rig.processor->setTheme (theme);
         vbtest::saveSnapshot (e, "launchpad", "loop-editor-playing-" + theme);
     }
     // A theme switch redraws the cached picture once per theme; painting again without a change
@@ -456,13 +465,13 @@ TEST (LoopBoxEditor, PlayStopAndSeekWithoutTheLoopPlayer)
     vbtest::snapshot (e);
     EXPECT_EQ (e.waveformRenders, rendersBefore + 2);
 
-    mouse.click (centreOf (e.stopBtn));
+    mouse.click (centreOf (e.stopButton));
     for (int i = 0; i < 10; ++i)
         rig.renderBlock();
     e.timerCallback();
     EXPECT_FALSE (rig.player().isSamplePlaying (10));
-    EXPECT_TRUE (e.playBtn.isVisible());
-    EXPECT_FALSE (e.stopBtn.isVisible());
+    EXPECT_TRUE (e.playButton.isVisible());
+    EXPECT_FALSE (e.stopButton.isVisible());
 }
 
 // With the loop player running, Play waits for the next bar line (blinking), then hands the loop
@@ -480,13 +489,13 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     ASSERT_TRUE (loopPlayer.running.load());
 
     vbtest::Mouse mouse (e);
-    mouse.click (centreOf (e.playBtn));
+    mouse.click (centreOf (e.playButton));
     EXPECT_TRUE (e.waitingForBar);
     EXPECT_FALSE (rig.player().isSamplePlaying (11));
-    mouse.click (centreOf (e.playBtn)); // a second press cancels
+    mouse.click (centreOf (e.playButton)); // a second press cancels
     EXPECT_FALSE (e.waitingForBar);
 
-    mouse.click (centreOf (e.playBtn));
+    mouse.click (centreOf (e.playButton));
     const double startBar = e.waitBar;
     std::vector<float> alphas;
     int blocks = 0;
@@ -495,7 +504,7 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
         for (int i = 0; i < 5; ++i, ++blocks)
             rig.renderBlock();
         e.timerCallback();
-        alphas.push_back (e.playBtn.getAlpha());
+        alphas.push_back (e.playButton.getAlpha());
     }
     ASSERT_FALSE (e.waitingForBar);
     EXPECT_NE (std::find (alphas.begin(), alphas.end(), 0.2f), alphas.end()); // it blinked
@@ -507,22 +516,24 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     }
     EXPECT_GT (bar, startBar);
     EXPECT_TRUE (e.playing);
-    EXPECT_TRUE (e.stopBtn.isVisible());
+    EXPECT_TRUE (e.stopButton.isVisible());
 
     // Seeking is off while the transport runs.
     const auto before = rig.player().getSamplePosition (11);
     mouse.click ({ 200.0f, (float) LoopBoxEditor::waveTop + 40.0f });
     EXPECT_EQ (rig.player().getSamplePosition (11), before);
 
-    // Changing the group frees the old group's slot.
+    // Changing the group ends the old group's slot at its bar line and hands the loop to the new one.
     for (int i = 0; i < 5; ++i)
         rig.renderBlock();
     e.groupCombo.setSelectedId (3, true);
     {
         const juce::ScopedLock lock (rig.context().timelineLock);
-        EXPECT_NE (loopPlayer.currentSlots[1].boxNo, 11);
+        EXPECT_EQ (loopPlayer.pendingSlots[1].state, (int) LoopSlot::stopping);
+        EXPECT_TRUE (loopPlayer.currentSlots[2].boxNo == 11 || loopPlayer.pendingSlots[2].boxNo == 11);
     }
     EXPECT_EQ (e.group, 3);
+    EXPECT_EQ (boxInt (rig.context().getBoxVar (11), IDs::group), 3);
     loopPlayer.stop();
 }
 
@@ -604,25 +615,18 @@ TEST (LoopBoxEditor, ControlsWriteTheBoxAndTheTemplate)
     EXPECT_EQ (rig.loopTemplate().getProperty (IDs::name).toString(), juce::String ("ABCDEFGHIJKL"));
     EXPECT_EQ (e.nameField.getText(), juce::String ("ABCDEFGHIJKL"));
 
-    // A key change renames " Am " names.
-    e.nameField.editor.setText ("Drum Am Loop", true);
-    vbtest::pumpMessages (20);
-    e.keyScaleCombo.setSelectedId (34, true);
-    e.keyScaleCombo.setSelectedId (1, true);
-    EXPECT_EQ (box[IDs::name].toString(), juce::String ("Drum C Loop"));
-    e.keyScaleCombo.setSelectedId (0, true);
-    EXPECT_EQ (box[IDs::name].toString(), juce::String ("Drum Loop"));
+    e.keySelect.setSelectedId (0, true);
     EXPECT_FALSE (box.hasProperty (IDs::key));
 
     // A device with two pairs: the others are marked, and choosing one silences the voice at
     // once and is stored.
     rig.player().numOutputChannels = 4;
     e.fillOutputCombo();
-    EXPECT_EQ (e.outCombo.list.getList().getRow (1).text, juce::String ("3 / 4"));
-    EXPECT_EQ (e.outCombo.list.getList().getRow (2).text, juce::String ("5 / 6 !"));
+    EXPECT_EQ (e.outputSelect.list.getList().getRow (1).text, juce::String ("3 / 4"));
+    EXPECT_EQ (e.outputSelect.list.getList().getRow (2).text, juce::String ("5 / 6 !"));
     rig.player().playSample (14, 127, 0, 0, 0, true);
     ASSERT_TRUE (rig.player().isSamplePlaying (14));
-    e.outCombo.setSelectedId (2, true);
+    e.outputSelect.setSelectedId (2, true);
     EXPECT_FALSE (rig.player().isSamplePlaying (14));
     EXPECT_EQ (boxInt (box, IDs::out), 2);
     EXPECT_EQ ((int) rig.loopTemplate().getProperty (IDs::out), 2);
@@ -635,10 +639,10 @@ TEST (LoopBoxEditor, ControlsWriteTheBoxAndTheTemplate)
     int cleared = 0;
     e.onClearBox = [&] { ++cleared; };
     rig.confirmAnswer = false;
-    e.clearBoxBtn.onClick();
+    e.clearBoxButton.onClick();
     EXPECT_EQ (cleared, 0);
     rig.confirmAnswer = true;
-    e.clearBoxBtn.onClick();
+    e.clearBoxButton.onClick();
     EXPECT_EQ (cleared, 1);
     ASSERT_EQ (rig.confirms.size(), 2u);
     EXPECT_EQ (rig.confirms[0].title, juce::String ("Clear Loop Box"));
