@@ -221,17 +221,15 @@ void BoxEditor::hideActiveEditor()
 
         case loopType:
         {
-            auto* box = loopEditor.boxVar;
-            const bool soundChanged = loopEditor.filtersChanged;
+            // The loop goes on in its group while the transport runs; pending sound changes are
+            // applied by forgetBox.
+            const bool soundChanged = loopEditor.changesPending;
             auto& loopPlayer = processor.getLoopPlayer();
-            if (box != nullptr && ! (loopPlayer.running.load() || loopPlayer.hostPlaying.load()))
+            if (auto* box = loopEditor.boxVar.getDynamicObject(); box != nullptr && ! (loopPlayer.running.load() || loopPlayer.hostPlaying.load()))
                 processor.getSamplePlayer().stopSampleNow (box->getProperty (IDs::id));
+            loopEditor.forgetBox();
             if (soundChanged)
-            {
-                loopEditor.applyFilters (false);
                 stopRunningLoopPlayer();
-            }
-            loopEditor.leaveBox();
             break;
         }
 

@@ -293,7 +293,7 @@ TEST_F (BoxEditorTest, LeavingAPlayingLoopSilencesItUnlessTheTransportRuns)
     ASSERT_TRUE (player.playSample (1, 127, 0, 0, 0, true));
     press (1);
     EXPECT_FALSE (player.isSamplePlaying (1));
-    EXPECT_EQ (panel.loopEditor.boxVar, nullptr);
+    EXPECT_FALSE (panel.loopEditor.boxVar.isObject());
     EXPECT_FALSE (panel.loopEditor.isVisible());
 
     // While the transport runs, the loop goes on in its group.
