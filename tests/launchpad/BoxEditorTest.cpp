@@ -373,3 +373,44 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
     EXPECT_FALSE (boxes.isEditing());
     EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
 }
+
+// The real editor with the page editor open: keys reach it through the controller panel.
+TEST (PageEditorInTheEditor, KeysOfTheControllerPanelReachThePageEditor)
+{
+    vbtest::EditorHarness h;
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    ASSERT_NE (editor, nullptr);
+    auto& panel = editor->controllerPanel;
+    auto& page = *h.context().project[IDs::pages][0].getArray();
+    page.set (9, juce::JSON::parse (R"({"type": 6, "name": "Groove", "id": 10, "color": 7, "group": 1})"));
+    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
+
+    std::vector<int> commands;
+    const int id = h.context().modalBus.subscribe ([&] (ModalTypes type, juce::var payload)
+    {
+        if (type == ModalTypes::launchpadCommand)
+            commands.push_back (getLaunchpadCommandCode (payload));
+    });
+
+    h.context().modalBus.emit (ModalTypes::showPageEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.pageEditor.isVisible(); }, 2000));
+    EXPECT_TRUE (panel.pageEditor.copyBtn.disabled) << "nothing selected yet";
+
+    auto& c = h.context();
+    c.selectionActive = true;
+    c.selectionLeft = c.selectionRight = 1;
+    c.selectionTop = c.selectionBottom = 1;
+    c.modalBus.emit (ModalTypes::projectEdited, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! panel.pageEditor.copyBtn.disabled; }, 2000));
+
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (commands, (std::vector<int> { 2, 5 }));
+    h.context().modalBus.unsubscribe (id);
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        vbtest::saveSnapshot (*editor, "launchpad", "page-editor-open-" + theme.toLowerCase());
+    }
+}
