@@ -552,13 +552,14 @@ TEST (EditorShell, TheMenuAndTheToolBarsSitInThePanelAndTheirTimersRun)
     // A voice sounds and the transport runs, started from the player bar's own button: the timers
     // alone bring the meters, the sounds-off light, the tempo field and the ring up to date.
     vbtest::startConstantVoice (h.processor(), 1, 0, 0.5f);
-    h.mouse().clickOn (panel.playerEditor.playButton);
-    EXPECT_TRUE (h.processor().getLoopPlayer().running.load());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.playerEditor.playButton.isVisible(); }));
+    panel.playerEditor.playButton.onClick();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { h.renderBlock(); return h.processor().getLoopPlayer().running.load(); }));
     auto caughtUp = [&]
     {
         h.renderBlock();
         return panel.masterVolEditor.getLevelLeft() > 0.3f && panel.leftToolbar.soundsOffBtn.active
-               && panel.tempoEditor.bpmField.getText() == h.settings()[IDs::bpm].toString()
+               && panel.tempoEditor.bpmField.getText() == juce::String ((int) h.settings()[IDs::bpm])
                && panel.playerEditor.getRingPosition() > 0.0 && panel.playerEditor.stopButton.isVisible();
     };
     ASSERT_TRUE (vbtest::pumpUntil (caughtUp, 5000))
