@@ -45,6 +45,11 @@ TEST (LoopBoxTiming, GuardsEveryDivisionAndConversion)
     EXPECT_EQ (LoopBoxTiming::cutEnd (false, 9.0, 8.0, 1000.0), 0);
     EXPECT_EQ (LoopBoxTiming::cutEnd (false, 4.0, 0.0, 1000.0), 0);
 
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (2, 4), 16);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (0, 4), 0);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (std::numeric_limits<int>::max(), 4), 8 * LoopBoxTiming::maxGridBars);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (2, 0), 0);
+    EXPECT_DOUBLE_EQ (LoopBoxTiming::expectedSeconds (1 << 20, 1 << 20, 60.0), (double) (1 << 20) * (1 << 20));
     EXPECT_FALSE (LoopBoxTiming::hasGrid (0, 120.0));
     EXPECT_FALSE (LoopBoxTiming::hasGrid (4, 0.0));
     EXPECT_TRUE (LoopBoxTiming::hasGrid (4, 120.0));
@@ -214,6 +219,19 @@ TEST (LoopBoxEditor, ZeroTempoAndMissingNumeratorDrawNoGridAndDoNotCrash)
     vbtest::Mouse mouse (e);
     mouse.click ({ 200.0f, 120.0f });
     EXPECT_FALSE (rig.player().isSamplePlaying (7));
+
+    // Damaged numbers: a negative tempo and a length beyond any int draw and time nothing.
+    rig.showBox (7, R"({"type": 6, "id": 7, "filePath": ")" + file.getFullPathName()
+                        + R"(", "bpm": -90, "obpm": 1e999, "length": 1e300, "vol": 1e999})");
+    EXPECT_EQ (e.expectedDuration, 0.0);
+    EXPECT_EQ (e.playbackLength, 0.0);
+    EXPECT_EQ (e.length, std::numeric_limits<int>::max());
+    vbtest::snapshot (e);
+    rig.showBox (7, R"({"type": 6, "id": 7, "filePath": ")" + file.getFullPathName()
+                        + R"(", "bpm": 120, "obpm": 120, "length": 1e300})");
+    vbtest::snapshot (e); // a grid of at most the bars a pixel can show
+    mouse.click ({ 200.0f, 120.0f });
+    rig.player().stopSampleNow (7);
 
     rig.settings().setProperty (IDs::timeSigNumerator, 0, nullptr);
     rig.showLoop (7, file, 120.0, 2);
