@@ -351,8 +351,7 @@ void SampleBoxEditor::applyFilters (bool showSpinner)
     }
 
     writeSoundSettings();
-    if (boxObject() != nullptr)
-        processor.getSampleLoader().loadBoxAsync (boxVar, false);
+    startRebuild (boxVar, false);
 
     setApplyCancelEnabled (false);
     keepAppliedValues();
@@ -474,11 +473,27 @@ void SampleBoxEditor::checkFile()
     processor.showSpinner ("Reloading File", {});
     waitingForLoader = true;
     refreshThumbnail = true;
-    loader.loadBoxAsync (boxVar, true);
+    startRebuild (boxVar, true);
+}
+
+bool SampleBoxEditor::startRebuild (const juce::var& box, bool forceReload)
+{
+    // A busy loader refuses the job: it is kept and started once the loader is idle, so the
+    // settings the box now holds are the ones its sample is built with.
+    queuedRebuild = juce::var();
+    if (box.getDynamicObject() == nullptr)
+        return false;
+    if (processor.getSampleLoader().loadBoxAsync (box, forceReload))
+        return true;
+    queuedRebuild = box;
+    queuedReload = forceReload;
+    return false;
 }
 
 void SampleBoxEditor::finishRebuild()
 {
+    if (queuedRebuild.getDynamicObject() != nullptr && startRebuild (juce::var (queuedRebuild), queuedReload))
+        return; // started now: wait for it
     auto& player = processor.getSamplePlayer();
     waitingForLoader = false;
     processor.hideSpinner();

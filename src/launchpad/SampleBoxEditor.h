@@ -74,6 +74,8 @@ public:
     int tickCount = 0;
 
     bool waitingForLoader = false;
+    juce::var queuedRebuild;   // a box whose rebuild a busy loader refused; started when it is idle
+    bool queuedReload = false;
     bool playAfterApply = false;
     double resumeRatio = 0.0;
     bool refreshThumbnail = false;
@@ -102,6 +104,7 @@ private:
     void stop();
     void showPlaying (bool isPlaying);
     void finishOpen();
+    bool startRebuild (const juce::var& box, bool forceReload);
     void finishRebuild();
     void checkFile();
     bool hasVoice() const;

@@ -1,4 +1,5 @@
 #include "launchpad/SampleEditorRig.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "samples/SampleMetadata.h"
 #include "tqgui/themes/Themes.h"
 #include <gtest/gtest.h>
@@ -555,4 +556,48 @@ TEST (SampleBoxEditor, SnapshotsInBothThemes)
         EXPECT_EQ (rig.editor->waveformCacheRedraws, redraws + 1);
         vbtest::saveSnapshot (*rig.editor, "launchpad", "sample-editor-playing-" + themeName, 2.0f);
     }
+}
+
+TEST (SampleBoxEditor, GroupChangeFreesTheLoopPlayerSlotHoldingTheBox)
+{
+    SampleEditorRig rig;
+    rig.showSample (0, rig.writeWav ("loop.wav", 44100), R"(, "group": 1, "length": 1, "loop": true)");
+    auto& loops = rig.processor->getLoopPlayer();
+    rig.player().playSample (1, 127, 0, 0, 0, false);
+    loops.running = true;
+    {
+        const juce::ScopedLock sl (rig.context().timelineLock);
+        loops.currentSlots[0].state = LoopSlot::start;
+        loops.currentSlots[0].boxNo = 1;
+    }
+    rig.events.clear();
+    rig.editor->changeGroup (3);
+    loops.running = false;
+
+    EXPECT_EQ ((int) rig.box (0)["group"], 3);
+    EXPECT_EQ ((int) rig.sampleTemplate()["group"], 3);
+    EXPECT_EQ (loops.pendingSlots[0].state, (int) LoopSlot::stopping) << "the old group's slot is freed";
+    ASSERT_FALSE (rig.events.empty());
+    EXPECT_EQ (rig.events.back().type, LaunchpadEvent::boxesChanged);
+}
+
+TEST (SampleBoxEditor, ApplyWhileTheLoaderIsBusyRebuildsOnceItIsIdle)
+{
+    SampleEditorRig rig;
+    rig.showSample (0, rig.writeWav ("a.wav", 44100));
+    auto& e = *rig.editor;
+    const auto fullLength = e.sampleLength;
+
+    rig.loader().busy = true; // another job runs
+    e.tempoKnob.setSwitchedOff (false, true);
+    e.tempoKnob.setValue (200, true);
+    e.applyButton.onClick();
+    EXPECT_DOUBLE_EQ ((double) rig.box (0)["tempoRatio"], 0.5);
+    for (int i = 0; i < 5; ++i)
+        e.timerCallback();
+    EXPECT_TRUE (e.waitingForLoader);
+
+    rig.loader().busy = false;
+    ASSERT_TRUE (rig.waitForLoader());
+    EXPECT_NEAR (e.sampleLength, fullLength / 2.0, fullLength * 0.02) << "the box sounds as it is stored";
 }
