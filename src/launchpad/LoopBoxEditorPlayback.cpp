@@ -31,13 +31,13 @@ bool isExistingFile (const juce::String& path)
 } // namespace
 
 //==============================================================================
-void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
+void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
 {
     loaded = false;
     bufferDuration = 0.0;
     setAutoBpmMode (0);
     auto& settings = context.settings;
-    settings.setProperty (IDs::lastBoxNo, boxNumber, nullptr);
+    settings.setProperty (IDs::lastBoxNo, boxSlot, nullptr);
 
     boxVar = box;
     colourCode = LoopBoxTiming::intProperty (box, IDs::color, 0);
@@ -49,7 +49,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
     obpm = (double) box.getProperty (IDs::obpm, bpm);
     boxNo = LoopBoxTiming::intProperty (box, IDs::id, 0);
     pageNo = juce::jlimit (0, 7, LoopBoxTiming::toInt ((double) settings.getProperty (IDs::pageNo, 0)));
-    slot = juce::jlimit (0, 63, boxNumber - 1 - 64 * pageNo);
+    slot = juce::jlimit (0, 63, boxSlot);
     pageVar = context.project[IDs::pages][pageNo];
     wasPlaying = false;
 

@@ -128,7 +128,7 @@ TEST (LoopBoxEditor, ShowingABoxFillsEveryControlAndTheTemplate)
     EXPECT_EQ (e.panKnob.value, -20);
     EXPECT_EQ (e.bpmField.getText(), juce::String ("100"));
     EXPECT_TRUE (e.loopCheckbox.active);
-    EXPECT_EQ ((int) rig.settings()[IDs::lastBoxNo], 3);
+    EXPECT_EQ ((int) rig.settings()[IDs::lastBoxNo], 2); // the slot
 
     // The effects: tempo 100 / 1.25 on, -1.3 semitones as -1 and -30 cents, no low-pass at 640 Hz.
     EXPECT_FALSE (e.tempoKnob.switchedOff);
@@ -189,7 +189,7 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
 
     // The file is back: showing the box again loads it and clears the mark.
     rig.writeLoop ("later.wav", 4.0);
-    rig.editor->updateFields (box, 5);
+    rig.editor->updateFields (box, 4);
     EXPECT_FALSE (box.hasProperty (IDs::error));
     EXPECT_FALSE (e.convertButton.disabled);
     EXPECT_FALSE (e.volumeKnob.switchedOff);
@@ -292,7 +292,7 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     EXPECT_NEAR (e.lengthInSamples, 4.0 * 44100.0 * 1.2, 44100.0 * 0.05);
 
     // Reading 2.499 back shows Pitch 2 and Fine Tune 50.
-    rig.editor->updateFields (box, 4);
+    rig.editor->updateFields (box, 3);
     EXPECT_EQ (e.transposeKnob.value, 2);
     EXPECT_EQ (e.fineTuneKnob.value, 50);
     EXPECT_EQ (e.tempoKnob.value, 100);
