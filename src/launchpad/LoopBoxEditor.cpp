@@ -320,7 +320,7 @@ void LoopBoxEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<int> area)
         if (LoopBoxTiming::hasGrid (timeSigNumerator, bpm))
         {
             const int halfBeatsPerBar = 2 * timeSigNumerator;
-            const int lines = halfBeatsPerBar * juce::jmax (0, length);
+            const int lines = LoopBoxTiming::gridLineCount (length, timeSigNumerator);
             for (int d = 0; d <= lines; ++d)
             {
                 const bool barLine = d % halfBeatsPerBar == 0;

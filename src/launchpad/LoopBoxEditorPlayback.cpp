@@ -31,25 +31,25 @@ bool isExistingFile (const juce::String& path)
 } // namespace
 
 //==============================================================================
-void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
+void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
 {
     loaded = false;
     bufferDuration = 0.0;
     setAutoBpmMode (0);
     auto& settings = context.settings;
-    settings.setProperty (IDs::lastBoxNo, boxNumber, nullptr);
+    settings.setProperty (IDs::lastBoxNo, boxSlot, nullptr);
 
     boxVar = box;
-    colourCode = (int) box.getProperty (IDs::color, 0);
+    colourCode = LoopBoxTiming::intProperty (box, IDs::color, 0);
     colourPicker.setSelectedId (colourCode);
-    outputPair = (int) box.getProperty (IDs::out, 0);
+    outputPair = LoopBoxTiming::intProperty (box, IDs::out, 0);
     loop = (bool) box.getProperty (IDs::loop, true);
     loopCheckbox.setActive (loop);
     bpm = (double) box.getProperty (IDs::bpm, 100);
     obpm = (double) box.getProperty (IDs::obpm, bpm);
-    boxNo = (int) box.getProperty (IDs::id, 0);
-    pageNo = (int) settings.getProperty (IDs::pageNo, 0);
-    slot = juce::jlimit (0, 63, boxNumber - 1 - 64 * pageNo);
+    boxNo = LoopBoxTiming::intProperty (box, IDs::id, 0);
+    pageNo = juce::jlimit (0, 7, LoopBoxTiming::toInt ((double) settings.getProperty (IDs::pageNo, 0)));
+    slot = juce::jlimit (0, 63, boxSlot);
     pageVar = context.project[IDs::pages][pageNo];
     wasPlaying = false;
 
@@ -64,21 +64,21 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxNumber)
 
     const auto name = box.getProperty (IDs::name, "").toString();
     nameField.editor.setText (name, false);
-    length = (int) box.getProperty (IDs::length, 0);
+    length = LoopBoxTiming::intProperty (box, IDs::length, 0);
     iconPicker.clearSearch();
-    boxIcon = (int) box.getProperty (IDs::icon, 0);
+    boxIcon = LoopBoxTiming::intProperty (box, IDs::icon, 0);
     iconPicker.setSelectedId (boxIcon);
-    volume = (int) box.getProperty (IDs::vol, 0);
+    volume = LoopBoxTiming::intProperty (box, IDs::vol, 0);
     volumeKnob.setValue (volume, false);
-    pan = (int) box.getProperty (IDs::pan, 0);
-    group = (int) box.getProperty (IDs::group, 1);
+    pan = LoopBoxTiming::intProperty (box, IDs::pan, 0);
+    group = LoopBoxTiming::intProperty (box, IDs::group, 1);
     groupCombo.setSelectedId (group, false);
     timeSigNumerator = LoopBoxTiming::numeratorOr4 (settings.getProperty (IDs::timeSigNumerator));
     panKnob.setValue (pan, false);
     bpmField.editor.setText (juce::String (LoopBoxTiming::toInt (obpm)), false);
-    const int instrument = (int) box.getProperty (IDs::instrument, 0);
+    const int instrument = LoopBoxTiming::intProperty (box, IDs::instrument, 0);
     instrumentSelect.setSelectedId (instrument);
-    const int key = (int) box.getProperty (IDs::key, 0);
+    const int key = LoopBoxTiming::intProperty (box, IDs::key, 0);
     keySelect.setSelectedId (key, false);
 
     templateVar = findTemplate();
@@ -261,8 +261,8 @@ void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
     writeTemplate (IDs::length, length);
     writeTemplate (IDs::vol, volume);
     writeTemplate (IDs::pan, pan);
-    instrumentSelect.setSelectedId (boxObject() != nullptr ? (int) boxVar.getProperty (IDs::instrument, 0) : 0);
-    keySelect.setSelectedId (boxObject() != nullptr ? (int) boxVar.getProperty (IDs::key, 0) : 0, false);
+    instrumentSelect.setSelectedId (LoopBoxTiming::intProperty (boxVar, IDs::instrument, 0));
+    keySelect.setSelectedId (LoopBoxTiming::intProperty (boxVar, IDs::key, 0), false);
 
     resetEffects();
 

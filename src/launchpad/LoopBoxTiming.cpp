@@ -22,6 +22,14 @@ int toInt (double value)
     return (int) r;
 }
 
+int intProperty (const juce::var& object, const juce::Identifier& key, int fallback)
+{
+    const auto* o = object.getDynamicObject();
+    if (o == nullptr || ! o->hasProperty (key))
+        return fallback;
+    return toInt ((double) o->getProperty (key));
+}
+
 int numeratorOr4 (const juce::var& setting)
 {
     if (setting.isVoid() || setting.isUndefined())
@@ -33,7 +41,7 @@ double expectedSeconds (int numerator, int bars, double bpm)
 {
     if (numerator <= 0 || bars <= 0 || ! positive (bpm))
         return 0.0;
-    return numerator * bars * (60.0 / bpm);
+    return (double) numerator * (double) bars * (60.0 / bpm);
 }
 
 double playbackLength (double expected, double bufferSeconds, double bufferSamples)
@@ -77,6 +85,14 @@ float gridLineX (int d, int bars, int numerator, float areaX, float areaWidth)
     if (numerator <= 0)
         return areaX;
     return (float) std::round ((double) d * areaWidth / juce::jmax (bars, 1) / (2.0 * numerator) + areaX) + 0.5f;
+}
+
+int gridLineCount (int bars, int numerator)
+{
+    if (numerator <= 0)
+        return 0;
+    // Past maxGridBars the lines would be closer than a pixel apart; the count stays an int.
+    return 2 * juce::jmin (numerator, 64) * juce::jlimit (0, maxGridBars, bars);
 }
 
 int seekSample (double p, double playbackSamples)

@@ -12,6 +12,9 @@ namespace LoopBoxTiming
 // The nearest integer to a double, limited to the int range; 0 for NaN and infinities.
 int toInt (double value);
 
+// A numeric box property as an int (toInt of its value); `fallback` when the object lacks it.
+int intProperty (const juce::var& object, const juce::Identifier& key, int fallback);
+
 // The time signature's numerator as the editor uses it: 4 when the setting is missing.
 int numeratorOr4 (const juce::var& setting);
 
@@ -35,6 +38,9 @@ int barsForDuration (double seconds, double bpm, int numerator);
 // exists only for a positive numerator and tempo.
 float gridLineX (int d, int bars, int numerator, float areaX, float areaWidth);
 bool hasGrid (int numerator, double bpm);
+// The index of the last half-beat line (lines 0 to it are drawn).
+constexpr int maxGridBars = 999;
+int gridLineCount (int bars, int numerator);
 
 // The start sample of a click at fraction p (clamped to 0..1) of the waveform's width.
 int seekSample (double p, double playbackSamples);

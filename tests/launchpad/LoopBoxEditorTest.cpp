@@ -45,6 +45,11 @@ TEST (LoopBoxTiming, GuardsEveryDivisionAndConversion)
     EXPECT_EQ (LoopBoxTiming::cutEnd (false, 9.0, 8.0, 1000.0), 0);
     EXPECT_EQ (LoopBoxTiming::cutEnd (false, 4.0, 0.0, 1000.0), 0);
 
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (2, 4), 16);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (0, 4), 0);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (std::numeric_limits<int>::max(), 4), 8 * LoopBoxTiming::maxGridBars);
+    EXPECT_EQ (LoopBoxTiming::gridLineCount (2, 0), 0);
+    EXPECT_DOUBLE_EQ (LoopBoxTiming::expectedSeconds (1 << 20, 1 << 20, 60.0), (double) (1 << 20) * (1 << 20));
     EXPECT_FALSE (LoopBoxTiming::hasGrid (0, 120.0));
     EXPECT_FALSE (LoopBoxTiming::hasGrid (4, 0.0));
     EXPECT_TRUE (LoopBoxTiming::hasGrid (4, 120.0));
@@ -123,7 +128,7 @@ TEST (LoopBoxEditor, ShowingABoxFillsEveryControlAndTheTemplate)
     EXPECT_EQ (e.panKnob.value, -20);
     EXPECT_EQ (e.bpmField.getText(), juce::String ("100"));
     EXPECT_TRUE (e.loopCheckbox.active);
-    EXPECT_EQ ((int) rig.settings()[IDs::lastBoxNo], 3);
+    EXPECT_EQ ((int) rig.settings()[IDs::lastBoxNo], 2); // the slot
 
     // The effects: tempo 100 / 1.25 on, -1.3 semitones as -1 and -30 cents, no low-pass at 640 Hz.
     EXPECT_FALSE (e.tempoKnob.switchedOff);
@@ -184,7 +189,7 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
 
     // The file is back: showing the box again loads it and clears the mark.
     rig.writeLoop ("later.wav", 4.0);
-    rig.editor->updateFields (box, 5);
+    rig.editor->updateFields (box, 4);
     EXPECT_FALSE (box.hasProperty (IDs::error));
     EXPECT_FALSE (e.convertButton.disabled);
     EXPECT_FALSE (e.volumeKnob.switchedOff);
@@ -214,6 +219,19 @@ TEST (LoopBoxEditor, ZeroTempoAndMissingNumeratorDrawNoGridAndDoNotCrash)
     vbtest::Mouse mouse (e);
     mouse.click ({ 200.0f, 120.0f });
     EXPECT_FALSE (rig.player().isSamplePlaying (7));
+
+    // Damaged numbers: a negative tempo and a length beyond any int draw and time nothing.
+    rig.showBox (7, R"({"type": 6, "id": 7, "filePath": ")" + file.getFullPathName()
+                        + R"(", "bpm": -90, "obpm": 1e999, "length": 1e300, "vol": 1e999})");
+    EXPECT_EQ (e.expectedDuration, 0.0);
+    EXPECT_EQ (e.playbackLength, 0.0);
+    EXPECT_EQ (e.length, std::numeric_limits<int>::max());
+    vbtest::snapshot (e);
+    rig.showBox (7, R"({"type": 6, "id": 7, "filePath": ")" + file.getFullPathName()
+                        + R"(", "bpm": 120, "obpm": 120, "length": 1e300})");
+    vbtest::snapshot (e); // a grid of at most the bars a pixel can show
+    mouse.click ({ 200.0f, 120.0f });
+    rig.player().stopSampleNow (7);
 
     rig.settings().setProperty (IDs::timeSigNumerator, 0, nullptr);
     rig.showLoop (7, file, 120.0, 2);
@@ -274,7 +292,7 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     EXPECT_NEAR (e.lengthInSamples, 4.0 * 44100.0 * 1.2, 44100.0 * 0.05);
 
     // Reading 2.499 back shows Pitch 2 and Fine Tune 50.
-    rig.editor->updateFields (box, 4);
+    rig.editor->updateFields (box, 3);
     EXPECT_EQ (e.transposeKnob.value, 2);
     EXPECT_EQ (e.fineTuneKnob.value, 50);
     EXPECT_EQ (e.tempoKnob.value, 100);
