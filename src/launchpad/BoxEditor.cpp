@@ -2,6 +2,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "launchpad/BoxEditorActions.h"
 #include "launchpad/LoopConversion.h"
 #include "launchpad/NewBoxes.h"
 #include "launchpad/SidePanelLook.h"
@@ -270,13 +271,12 @@ juce::var BoxEditor::templateOf (const juce::Identifier& key) const
 
 void BoxEditor::refreshPageStates()
 {
-    if (pageBoxes.isArray())
-        context.boxStateTable.updatePage (pageBoxes);
+    BoxEditorActions::rebuildShownPage (context, pageBoxes);
 }
 
 void BoxEditor::emitBoxesChanged()
 {
-    context.launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
+    BoxEditorActions::announceBoxesChanged (context);
 }
 
 void BoxEditor::emitConversionDone()

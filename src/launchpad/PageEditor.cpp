@@ -2,6 +2,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "launchpad/BoxEditorActions.h"
 #include "launchpad/LoopConversion.h"
 #include "launchpad/SidePanelLook.h"
 #include "model/Context.h"
@@ -290,13 +291,13 @@ void PageEditor::afterHistoryStep()
 void PageEditor::refreshPageStates()
 {
     if (auto* page = currentPageBoxes())
-        context.boxStateTable.updatePage (*page);
+        BoxEditorActions::rebuildShownPage (context, *page);
 }
 
 void PageEditor::emitBoxesChanged()
 {
     refreshPageStates();
-    context.launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
+    BoxEditorActions::announceBoxesChanged (context);
 }
 
 void PageEditor::convertToSamples()
