@@ -4,9 +4,9 @@
 // BM_ConvertSelectedLoops: converting 64 selected loops to another tempo: the command's own time, and
 //   as the counter stallMs the longest single message-thread task until the conversion has ended.
 // BM_UndoAfterDeletingPage: undo after deleting 64 boxes.
-// BM_DropFolderTree: dropping a folder tree of 10,000 files (64 of them audio) on the grid; the
+// BM_DropFolderTree: dropping a folder tree of 10,000 files (65 of them audio) on the grid; the
 //   counter stallMs is the longest single message-thread task from the drop to the end of the
-//   analysis, the time is the whole drop.
+//   analysis, the time is the whole drop; boxesFilled the boxes of the page the drop filled (64).
 #include "BenchSupport.h"
 #include "engine/KrAudioProcessor.h"
 #include "launchpad/LaunchpadEditor.h"
@@ -185,6 +185,10 @@ void BM_DropFolderTree (benchmark::State& state)
         stall = std::max (stall, longestStallWhile ([&] { return hides == before; }));
     }
     state.counters["stallMs"] = stall;
+    int filled = 0;
+    for (const auto& box : rig.page (0))
+        filled += (int) box[IDs::type] != 0 ? 1 : 0;
+    state.counters["boxesFilled"] = filled;
     rig.context().modalBus.unsubscribe (sub);
 }
 } // namespace
