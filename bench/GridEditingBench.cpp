@@ -8,6 +8,7 @@
 //   counter stallMs is the longest single message-thread task from the drop to the end of the
 //   analysis, the time is the whole drop; boxesFilled the boxes of the page the drop filled (64).
 #include "BenchSupport.h"
+#include "GridBenchRig.h"
 #include "engine/KrAudioProcessor.h"
 #include "launchpad/LaunchpadEditor.h"
 #include "model/Context.h"
@@ -20,39 +21,16 @@ namespace
 {
 using vbbench::Clock;
 
-struct Rig
+struct Rig : vbbench::GridBenchRig
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::File userData = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("velbrook-bench-gridedit-" + juce::Uuid().toDashedString());
-    std::unique_ptr<KrAudioProcessor> processor;
-    std::unique_ptr<LaunchpadEditor> grid;
-    juce::File loopFile;
+    juce::File loopFile = userData.getChildFile ("loop.wav");
 
     Rig()
     {
-        userData.createDirectory();
-        processor = std::make_unique<KrAudioProcessor> (userData);
-        processor->prepareToPlay (44100.0, 512);
         processor->alert = [] (juce::String, juce::String) {};
-        grid = std::make_unique<LaunchpadEditor> (*processor);
-        grid->setBounds (0, 0, grid->designWidth, grid->designHeight);
-        grid->setVisible (true);
-        grid->setActive (true);
-        grid->subscribeEvents();
-        loopFile = userData.getChildFile ("loop.wav");
         vbbench::writeSineWav (loopFile, 44100.0, 11025, 0.05);
     }
 
-    ~Rig()
-    {
-        grid.reset();
-        processor->releaseResources();
-        processor.reset();
-        userData.deleteRecursively();
-    }
-
-    Context& context() { return processor->getContext(); }
     juce::Array<juce::var>& page (int p) { return *context().project[IDs::pages][p].getArray(); }
 
     void select (int left, int top, int right, int bottom)

@@ -37,6 +37,27 @@ juce::var emptyBox()
     return juce::var (object);
 }
 
+// A moved box's own choke list follows the moves too: the Context's pass leaves the boxes standing at
+// the moves' sources alone, and a moved box is one of them.
+void followMoves (juce::var& box, const std::vector<BoxMove>& moves)
+{
+    auto* list = box[IDs::choke].getArray();
+    if (list == nullptr)
+        return;
+    for (auto& entry : *list)
+    {
+        const int n = entry.isInt() || entry.isInt64() || entry.isDouble() ? (int) entry : 0;
+        for (const auto& move : moves)
+        {
+            if (n != 0 && move.from == n)
+            {
+                entry = move.to;
+                break;
+            }
+        }
+    }
+}
+
 int column (int cell) { return cell % LaunchpadEditor::numColumns; }
 int row (int cell) { return cell / LaunchpadEditor::numColumns; }
 int cellOf (int c, int r) { return c + r * LaunchpadEditor::numColumns; }
@@ -383,6 +404,8 @@ void LaunchpadEditor::moveSelectedBoxes()
 
     context.remapChokeIds (moves);
     context.remapTimelineIds (moves);
+    for (auto& copy : copies)
+        followMoves (copy, moves);
 
     for (const int cell : draggedCells)
         page->set (cell, emptyBox());
@@ -440,6 +463,8 @@ void LaunchpadEditor::swapWithTarget()
     }
     context.remapChokeIds (moves);
     context.remapTimelineIds (moves);
+    followMoves (boxA, moves);
+    followMoves (boxB, moves);
     page->set (a, boxB);
     page->set (b, boxA);
     {

@@ -1,4 +1,5 @@
 #include "launchpad/GridRig.h"
+#include "editor/TempoEditor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "samples/SampleLoader.h"
 #include "samples/SampleTools.h"
@@ -184,7 +185,8 @@ TEST (GridEditing, MovingBoxesRenumbersThemAndEverythingThatNamesThem)
 {
     EditRig rig;
     rig.setBox (0, 0, R"({"type": 5, "id": 1, "name": "S"})");
-    rig.playingLoop (1, 3);                                        // (1, 0), box 2, playing in group 3
+    rig.playingLoop (1, 3);
+    rig.box (1).getDynamicObject()->setProperty (IDs::choke, juce::JSON::parse ("[1, 41]")); // moves with its partner                                        // (1, 0), box 2, playing in group 3
     rig.setBox (0, 8, R"({"type": 1, "no": 60, "name": "N"})");   // (0, 1): a box without a number
     rig.setBox (0, 40, R"({"type": 5, "id": 41, "choke": [1, 2]})");
     rig.loadAudio (1);
@@ -210,6 +212,7 @@ TEST (GridEditing, MovingBoxesRenumbersThemAndEverythingThatNamesThem)
     EXPECT_EQ ((int) rig.box (3)[IDs::id], 4);
     EXPECT_EQ (rig.box (10)[IDs::name].toString(), "N");
     EXPECT_EQ (rig.json (rig.box (40)[IDs::choke]), "[3, 4]");
+    EXPECT_EQ (rig.json (rig.box (3)[IDs::choke]), "[3, 41]");
     EXPECT_EQ (rig.json (rig.context().project[IDs::timeline][0][IDs::l]), "[4, 0]");
     EXPECT_EQ ((int) rig.context().project[IDs::timeline][0][IDs::s][0][IDs::i], 3);
 
@@ -467,6 +470,37 @@ TEST (GridEditing, TempoConversionConvertsLoopsAndRecoversFromABusyLoader)
     rig.grid->timerCallback();
     EXPECT_EQ ((int) rig.box (0)[IDs::bpm], 90);
     EXPECT_EQ ((int) rig.box (1)[IDs::bpm], 90);
+}
+
+TEST (GridEditing, TheTempoBarOffersApplyAgainWhenTheBusyLoaderRefusedTheConversion)
+{
+    EditRig rig;
+    TempoEditor bar (*rig.processor);
+    bar.setBounds (0, 0, 135, 29);
+    bar.setVisible (true);
+    rig.settings().setProperty (IDs::bpm, 120, nullptr);
+    const auto file = rig.home / "loop.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (file, 8000.0, 1, 8000, vbtest::sine (220.0, 8000.0)));
+    rig.setBox (0, 0, R"({"type": 6, "id": 1, "bpm": 100})");
+    rig.box (0).getDynamicObject()->setProperty (IDs::filePath, file.getFullPathName());
+    rig.showPage();
+    rig.processor->confirm = [] (juce::String, juce::String, juce::String, std::function<void (bool)> result) { result (true); };
+    bar.bpmField.editor.setText ("120", false);
+    bar.updateApplyButton();
+    ASSERT_TRUE (bar.applyBtn.isVisible());
+
+    auto& loader = rig.processor->getSampleLoader();
+    loader.busy = true;
+    bar.applyBtn.onClick();
+    EXPECT_FALSE (bar.applyBtn.isVisible());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! rig.alerts.empty(); }, 2000));
+    loader.busy = false;
+
+    EXPECT_EQ (rig.alerts[0].first, SampleTools::busyTitle);
+    EXPECT_FALSE (rig.spinnerShown());
+    EXPECT_FALSE (rig.grid->conversionRunning);
+    EXPECT_EQ ((int) rig.box (0)[IDs::bpm], 100);
+    EXPECT_TRUE (bar.applyBtn.isVisible()) << "the loop still differs: Apply is offered again";
 }
 
 //==============================================================================
