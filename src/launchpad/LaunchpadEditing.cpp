@@ -133,7 +133,8 @@ void LaunchpadEditor::beginSelectionPress (const juce::MouseEvent& e, int cell)
 {
     lastPressKind = noPress;
     const int c = column (cell), r = row (cell);
-    pressInsideSelection = isCellSelected (cell) && context.hasSelection();
+    pressInsideSelection = context.hasSelection() && c >= context.selectionLeft && c <= context.selectionRight
+                        && r >= context.selectionTop && r <= context.selectionBottom;
     pressCell = targetCell = cell;
     pressPosition = e.position;
     dragOffset = {};

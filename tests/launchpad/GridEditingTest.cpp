@@ -262,6 +262,37 @@ TEST (GridEditing, AMoveOntoAnotherBoxIsRefusedWithoutAnUndoStep)
     EXPECT_TRUE (rig.grid->getHighlightedCells().empty());
 }
 
+TEST (GridEditing, ADragWhoseSelectionWasDroppedSwapsTwoBoxesWithTheirVoices)
+{
+    EditRig rig;
+    rig.setBox (0, 0, R"({"type": 5, "id": 1, "name": "A"})");
+    rig.setBox (0, 5, R"({"type": 5, "id": 6, "name": "B", "choke": [1]})");
+    rig.loadAudio (1);
+    rig.loadAudio (6);
+    rig.showPage();
+    int bufferA = -1, bufferB = -1;
+    {
+        const juce::ScopedLock lock (rig.context().sampleLock);
+        bufferA = rig.context().getSampleVoice (1).bufferIndex;
+        bufferB = rig.context().getSampleVoice (6).bufferIndex;
+    }
+
+    rig.mouse->press (GridRig::cellCentre (0));
+    rig.command (LaunchpadCommand::deselect); // e.g. the page editor closed meanwhile
+    rig.mouse->dragTo (GridRig::cellCentre (5));
+    EXPECT_EQ (rig.grid->getHighlightedCells(), std::vector<int> { 5 });
+    rig.mouse->release();
+
+    EXPECT_EQ (rig.box (5)[IDs::name].toString(), "A");
+    EXPECT_EQ ((int) rig.box (5)[IDs::id], 6);
+    EXPECT_EQ (rig.box (0)[IDs::name].toString(), "B");
+    EXPECT_EQ ((int) rig.box (0)[IDs::id], 1);
+    EXPECT_EQ (rig.json (rig.box (0)[IDs::choke]), "[6]") << "B chokes A, wherever A went";
+    const juce::ScopedLock lock (rig.context().sampleLock);
+    EXPECT_EQ (rig.context().getSampleVoice (6).bufferIndex, bufferA);
+    EXPECT_EQ (rig.context().getSampleVoice (1).bufferIndex, bufferB);
+}
+
 //==============================================================================
 TEST (GridEditing, CopyAndPasteWithPreviewAndEdgeClipping)
 {
