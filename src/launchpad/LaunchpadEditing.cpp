@@ -919,18 +919,14 @@ bool LaunchpadEditor::startTempoConversion (juce::Array<int> boxNumbers, int tem
     conversionFinished = false;
     processor.showSpinner ("Converting sample BPM", {});
 
+    // The loader posts its completion to the message thread; the grid may be gone by then.
     juce::Component::SafePointer<LaunchpadEditor> self (this);
-    const bool started = processor.getSampleLoader().updateBpmAsync (std::move (boxNumbers), tempo, [self]
-                                                                     {
-                                                                         if (self == nullptr)
-                                                                             return;
-                                                                         juce::MessageManager::callAsync ([self]
-                                                                                                          {
-                                                                                                              if (self != nullptr)
-                                                                                                                  self->onTempoConverted();
-                                                                                                          });
-                                                                     });
-    if (started)
+    auto onDone = [self]
+    {
+        if (self != nullptr)
+            self->onTempoConverted();
+    };
+    if (processor.getSampleLoader().updateBpmAsync (std::move (boxNumbers), tempo, std::move (onDone)))
         return true;
 
     // The loader runs another job and took nothing: no completion will come to end the spinner.
