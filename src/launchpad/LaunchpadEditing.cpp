@@ -3,6 +3,7 @@
 
 #include "launchpad/LaunchpadEditor.h"
 
+#include "launchpad/BoxEditorActions.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
@@ -100,7 +101,7 @@ void LaunchpadEditor::setSelection (int left, int top, int right, int bottom)
 
 void LaunchpadEditor::emitBoxesChanged()
 {
-    launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
+    BoxEditorActions::announceBoxesChanged (context);
 }
 
 void LaunchpadEditor::stopBoxPlayback (const juce::var& box)
