@@ -1,5 +1,7 @@
 #include "launchpad/BoxEditorControls.h"
 
+#include "launchpad/BoxEditorActions.h"
+
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
@@ -234,14 +236,12 @@ void BoxEditorControls::setBoxName (const juce::String& name)
 
 void BoxEditorControls::updatePage()
 {
-    if (pageVar.isArray())
-        context.boxStateTable.updatePage (pageVar);
+    BoxEditorActions::rebuildShownPage (context, pageVar);
 }
 
 void BoxEditorControls::notifyBoxesChanged()
 {
-    LaunchpadEvent event { LaunchpadEvent::boxesChanged, 0, 0, 0 };
-    context.launchpadBus.emit (event);
+    BoxEditorActions::announceBoxesChanged (context);
 }
 
 void BoxEditorControls::updateVoiceAndButtons()
@@ -544,7 +544,7 @@ void BoxEditorControls::saveMetadata (bool isLoop)
 void BoxEditorControls::showBoxJson()
 {
     if (boxObject() != nullptr)
-        context.modalBus.emit (ModalTypes::showExportModal, juce::JSON::toString (boxVar, false));
+        BoxEditorActions::showBoxAsJson (context, boxVar);
 }
 
 juce::Array<int> BoxEditorControls::parseChokeList (const juce::String& text)

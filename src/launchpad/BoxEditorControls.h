@@ -120,7 +120,7 @@ public:
     void notifyBoxesChanged();
     // Volume, pan and output on the box's voice; a pending change enables Apply and Cancel.
     void updateVoiceAndButtons();
-    // Rebuilds the page's box states so the grid shows an edit.
+    // Rebuilds the box states so the grid shows an edit, when the box's page is the one it shows.
     void updatePage();
 
     void chooseIcon (int icon);

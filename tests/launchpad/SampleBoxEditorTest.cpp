@@ -121,11 +121,11 @@ TEST (SampleBoxEditor, EveryControlWritesTheBoxAndTheTemplate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        rig.events.clear();
+        rig.launchpadEvents.clear();
         c.act();
         EXPECT_EQ (rig.box (0)[c.key].toString(), c.value.toString());
         EXPECT_EQ (rig.sampleTemplate()[c.key].toString(), c.value.toString());
-        EXPECT_EQ (! rig.events.empty() && rig.events.back().type == LaunchpadEvent::boxesChanged, c.notifies);
+        EXPECT_EQ (! rig.launchpadEvents.empty() && rig.launchpadEvents.back().type == LaunchpadEvent::boxesChanged, c.notifies);
     }
     EXPECT_EQ (e.nameField.getText(), "Sixteen lett");
     EXPECT_EQ (rig.context().boxStateTable.records[0].sample.name, "Sixteen lett");
@@ -531,8 +531,8 @@ TEST (SampleBoxEditor, SnapshotsInBothThemes)
     for (const auto& themeName : vbtest::themeNames())
     {
         SampleEditorRig rig;
-        rig.processor->setTheme (themeName);
-        const auto& theme = *rig.processor->currentTheme;
+        rig.processor().setTheme (themeName);
+        const auto& theme = *rig.processor().currentTheme;
 
         rig.setBox (1, R"({"type": 5, "id": 2, "name": "No file", "color": 5})");
         rig.show (1);
@@ -551,7 +551,7 @@ TEST (SampleBoxEditor, SnapshotsInBothThemes)
         vbtest::snapshot (*rig.editor);
         const auto redraws = rig.editor->waveformCacheRedraws;
         EXPECT_GE (redraws, 1);
-        rig.processor->setTheme (themeName == "Dark" ? "Light" : "Dark");
+        rig.processor().setTheme (themeName == "Dark" ? "Light" : "Dark");
         vbtest::snapshot (*rig.editor);
         EXPECT_EQ (rig.editor->waveformCacheRedraws, redraws + 1);
         vbtest::saveSnapshot (*rig.editor, "launchpad", "sample-editor-playing-" + themeName, 2.0f);
@@ -562,7 +562,7 @@ TEST (SampleBoxEditor, GroupChangeFreesTheLoopPlayerSlotHoldingTheBox)
 {
     SampleEditorRig rig;
     rig.showSample (0, rig.writeWav ("loop.wav", 44100), R"(, "group": 1, "length": 1, "loop": true)");
-    auto& loops = rig.processor->getLoopPlayer();
+    auto& loops = rig.processor().getLoopPlayer();
     rig.player().playSample (1, 127, 0, 0, 0, false);
     loops.running = true;
     {
@@ -570,15 +570,15 @@ TEST (SampleBoxEditor, GroupChangeFreesTheLoopPlayerSlotHoldingTheBox)
         loops.currentSlots[0].state = LoopSlot::start;
         loops.currentSlots[0].boxNo = 1;
     }
-    rig.events.clear();
+    rig.launchpadEvents.clear();
     rig.editor->changeGroup (3);
     loops.running = false;
 
     EXPECT_EQ ((int) rig.box (0)["group"], 3);
     EXPECT_EQ ((int) rig.sampleTemplate()["group"], 3);
     EXPECT_EQ (loops.pendingSlots[0].state, (int) LoopSlot::stopping) << "the old group's slot is freed";
-    ASSERT_FALSE (rig.events.empty());
-    EXPECT_EQ (rig.events.back().type, LaunchpadEvent::boxesChanged);
+    ASSERT_FALSE (rig.launchpadEvents.empty());
+    EXPECT_EQ (rig.launchpadEvents.back().type, LaunchpadEvent::boxesChanged);
 }
 
 TEST (SampleBoxEditor, ApplyWhileTheLoaderIsBusyRebuildsOnceItIsIdle)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/GuiHarness.h"
+#include "launchpad/BoxEditorRig.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "launchpad/SampleBoxEditor.h"
@@ -13,18 +13,18 @@
 
 namespace vbtest
 {
-// A real processor, prepared as a device would, with a sample box editor at its side-panel size. It
-// records the spinner, the alerts, the confirmations (answered from `confirmAnswer`) and the
-// launchpad events, and writes its audio fixtures into a temporary folder.
-struct SampleEditorRig
+// The box editor rig's processor, prepared as a device would, with a sample box editor at its
+// side-panel size. It also records the spinner, the alerts and the confirmations (answered from
+// `confirmAnswer`), and writes its audio fixtures into a temporary folder.
+struct SampleEditorRig : BoxEditorRig
 {
     static constexpr int width = 474, height = 615;
 
     SampleEditorRig()
     {
-        processor->prepareToPlay (44100.0, 512);
-        processor->alert = [this] (juce::String title, juce::String message) { alerts.push_back ({ title, message }); };
-        processor->confirm = [this] (juce::String title, juce::String message, juce::String button, std::function<void (bool)> result)
+        processor().prepareToPlay (44100.0, 512);
+        processor().alert = [this] (juce::String title, juce::String message) { alerts.push_back ({ title, message }); };
+        processor().confirm = [this] (juce::String title, juce::String message, juce::String button, std::function<void (bool)> result)
         {
             confirms.push_back ({ title, message, button });
             result (confirmAnswer);
@@ -36,13 +36,7 @@ struct SampleEditorRig
             else if (type == ModalTypes::hideSpinner)
                 ++spinnerHides;
         });
-        events.reserve (256);
-        launchpadSubscription = context().launchpadBus.subscribe ([this] (LaunchpadEvent& e)
-        {
-            if (events.size() < events.capacity())
-                events.push_back (e);
-        });
-        editor = std::make_unique<SampleBoxEditor> (*processor);
+        editor = std::make_unique<SampleBoxEditor> (processor());
         editor->setBounds (0, 0, width, height);
         editor->setVisible (true);
     }
@@ -50,16 +44,14 @@ struct SampleEditorRig
     ~SampleEditorRig()
     {
         editor.reset();
-        context().launchpadBus.unsubscribe (launchpadSubscription);
         context().modalBus.unsubscribe (modalSubscription);
-        processor->getSampleLoader().stopLoading();
-        processor->resetEditorCallbacks();
-        processor->releaseResources();
+        processor().getSampleLoader().stopLoading();
+        processor().resetEditorCallbacks();
+        processor().releaseResources();
     }
 
-    Context& context() { return processor.context(); }
-    SamplePlayerProcessor& player() { return processor->getSamplePlayer(); }
-    SampleLoader& loader() { return processor->getSampleLoader(); }
+    SamplePlayerProcessor& player() { return processor().getSamplePlayer(); }
+    SampleLoader& loader() { return processor().getSampleLoader(); }
 
     // A sine WAV of the given length in the rig's folder.
     juce::File writeWav (const juce::String& name, int frames, int channels = 2, double rate = 44100.0,
@@ -70,13 +62,11 @@ struct SampleEditorRig
         return file;
     }
 
-    // Puts a box (JSON) into a slot of page 0.
-    void setBox (int slot, const juce::String& json)
-    {
-        context().project[IDs::pages][0].getArray()->set (slot, juce::JSON::parse (json));
-    }
-
-    juce::var box (int slot) { return context().project[IDs::pages][0][slot]; }
+    // Boxes of page 0.
+    using BoxEditorRig::setBox;
+    using BoxEditorRig::box;
+    void setBox (int slot, const juce::String& json) { BoxEditorRig::setBox (0, slot, json); }
+    juce::var box (int slot) { return BoxEditorRig::box (0, slot); }
     juce::var sampleTemplate() { return context().settings[IDs::lastSample]; }
 
     // A sample box for the file in the slot, shown in the editor.
@@ -100,7 +90,7 @@ struct SampleEditorRig
     {
         juce::AudioBuffer<float> buffer (32, 512);
         juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
+        processor().processBlock (buffer, midi);
     }
 
     bool waitForLoader() { return tickUntil ([this] { return ! loader().busy.load() && ! editor->waitingForLoader; }); }
@@ -108,7 +98,6 @@ struct SampleEditorRig
     struct Alert { juce::String title, message; };
     struct Confirm { juce::String title, message, button; };
 
-    ProcessorUnderTest processor;
     TempFolder files;
     std::unique_ptr<SampleBoxEditor> editor;
     std::vector<Alert> alerts;
@@ -116,7 +105,6 @@ struct SampleEditorRig
     bool confirmAnswer = true;
     juce::StringArray spinnerTitles;
     int spinnerHides = 0;
-    std::vector<LaunchpadEvent> events;
-    int modalSubscription = -1, launchpadSubscription = -1;
+    int modalSubscription = -1;
 };
 } // namespace vbtest
