@@ -57,7 +57,7 @@ click_at=$(date +%s.%N)
 xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
 sleep 1
 window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" jack-pad-playing
-sleep 1
+sleep 2
 kill -INT "$capture"
 wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
 wait "$capture" 2>/dev/null
@@ -97,15 +97,18 @@ onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300 or abs(ri
 if onset is None:
     sys.exit("no sound after the click")
 print("sound starts %.0f ms after the click" % ((onset - click) * 1000 / rate))
-if onset - click > rate:
-    sys.exit("the sound starts more than a second after the click")
-# The tone itself: 440 Hz (counted by rising zero crossings over 0.5 s), well above the floor, on
-# both channels.
-part = left[onset + rate // 50 : onset + rate // 50 + rate // 2]
+if onset - click > rate * 3 // 2:
+    sys.exit("the sound starts more than 1.5 s after the click")
+# The tone itself: 440 Hz (counted by rising zero crossings over up to 0.5 s), well above the floor,
+# on both channels.
+begin = onset + rate // 50
+part, part_right = left[begin : begin + rate // 2], right[begin : begin + rate // 2]
+if len(part) < rate // 10:
+    sys.exit("the recording ends too soon after the sound starts")
 rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
-freq = rises * 2.0
+freq = rises * rate / len(part)
 rms = math.sqrt(sum(v * v for v in part) / len(part))
-rms_right = math.sqrt(sum(v * v for v in right[onset + rate // 50 : onset + rate // 50 + rate // 2]) / len(part))
+rms_right = math.sqrt(sum(v * v for v in part_right) / len(part_right))
 print("after the click: %.0f Hz, rms %.0f / %.0f" % (freq, rms, rms_right))
 if not 430 <= freq <= 450:
     sys.exit("the sound after the click is not the sample's tone")

@@ -64,7 +64,9 @@ export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 
 start_jack_server() {
-  jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+  # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
+  # client timeout keeps the server from throwing the program out for it.
+  jackd --no-realtime -t 10000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
   pids+=("$!")
   wait_for "the JACK server" 200 jack_lsp
 }
