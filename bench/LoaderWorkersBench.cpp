@@ -9,6 +9,8 @@
 //   longestLockWait_us / lockWaitPerBlock   the longest wait for the sample lock of a thread that
 //                   takes it once per 128-frame block, as the audio thread does, and its share of
 //                   that block: the target is below 0.25.
+// BM_StopDuringOpen: the same job on every worker, stopped one second in: how long stopLoading
+// takes to end it (every worker included); the target is about 100 ms.
 // VELBROOK_BENCH_LOOPS lowers the number of loops for a quick run.
 #include "BenchSupport.h"
 #include "model/Context.h"
@@ -96,37 +98,48 @@ struct MemoryWatcher
 
 double oneWorkerSeconds = 0.0;
 
+// Every loop in a box of its own, at 100 bpm in a 120 bpm project.
+std::unique_ptr<SampleLoader> makeProject (Context& context, int workers)
+{
+    auto loader = std::make_unique<SampleLoader> (context);
+    loader->sampleRate = deviceRate;
+    loader->workerLimit = workers;
+    loader->prepared = true;
+    for (int i = 0; i < numLoops(); ++i)
+    {
+        auto* box = new juce::DynamicObject();
+        box->setProperty (IDs::type, 6);
+        box->setProperty (IDs::id, i + 1);
+        box->setProperty (IDs::filePath, loops().file (i).getFullPathName());
+        box->setProperty (IDs::obpm, 100);
+        box->setProperty (IDs::bpm, 120);
+        box->setProperty (IDs::tempoRatio, 100.0 / 120.0);
+        context.getBoxVar (i + 1) = juce::var (box);
+    }
+    return loader;
+}
+
+juce::File freshUserFolder()
+{
+    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getChildFile ("velbrook-bench-user-" + juce::Uuid().toDashedString());
+    f.createDirectory();
+    return f;
+}
+
 void BM_OpenStretchedProject (benchmark::State& state)
 {
     juce::MessageManager::getInstance(); // this thread is the message thread
     const int workers = (int) state.range (0);
     // What the loader really runs: the cores (less one) cap the request.
     const int running = ConversionWorkers::workerCount (workers);
-    const auto& files = loops();
-
     for (auto _ : state)
     {
         state.PauseTiming();
         // A fresh user folder: a cold cache.
-        const auto userData = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("velbrook-bench-user-" + juce::Uuid().toDashedString());
-        userData.createDirectory();
+        const auto userData = freshUserFolder();
         auto context = std::make_unique<Context> (userData);
-        auto loader = std::make_unique<SampleLoader> (*context);
-        loader->sampleRate = deviceRate;
-        loader->workerLimit = workers;
-        loader->prepared = true;
-        for (int i = 0; i < numLoops(); ++i)
-        {
-            auto* box = new juce::DynamicObject();
-            box->setProperty (IDs::type, 6);
-            box->setProperty (IDs::id, i + 1);
-            box->setProperty (IDs::filePath, files.file (i).getFullPathName());
-            box->setProperty (IDs::obpm, 100);
-            box->setProperty (IDs::bpm, 120);
-            box->setProperty (IDs::tempoRatio, 100.0 / 120.0);
-            context->getBoxVar (i + 1) = juce::var (box);
-        }
+        auto loader = makeProject (*context, workers);
 
         double peak = 0.0, start = 0.0, waited = 0.0;
         const auto t0 = vbbench::Clock::now();
@@ -172,6 +185,40 @@ void BM_OpenStretchedProject (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_StopDuringOpen (benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    const int running = ConversionWorkers::workerCount (0);
+    double longest = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto userData = freshUserFolder();
+        auto context = std::make_unique<Context> (userData);
+        auto loader = makeProject (*context, 0);
+        loader->startJob (SampleLoader::jobAllBoxes);
+        const auto started = vbbench::Clock::now();
+        while (vbbench::microsecondsSince (started) < 1.0e6)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        state.ResumeTiming();
+
+        const auto t0 = vbbench::Clock::now();
+        loader->stopLoading();
+        const double stopMs = vbbench::microsecondsSince (t0) * 1.0e-3;
+        longest = juce::jmax (longest, stopMs);
+
+        state.PauseTiming();
+        if (loader->busy)
+            state.SkipWithError ("the job did not stop");
+        loader.reset();
+        context.reset();
+        userData.deleteRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["workers"] = running;
+    state.counters["longestStop_ms"] = longest;
+}
 } // namespace
 
 BENCHMARK (BM_OpenStretchedProject)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);
+BENCHMARK (BM_StopDuringOpen)->Iterations (5)->UseRealTime()->Unit (benchmark::kMillisecond);
