@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -49,4 +50,40 @@ inline void writeSineWav (const juce::File& file, double rate, int frames, doubl
     out.release();
     writer->writeFromAudioSampleBuffer (audio, 0, frames);
 }
+// Takes a lock the way the audio thread does, once per period, and keeps the longest wait for it.
+struct LockWatcher
+{
+    explicit LockWatcher (juce::CriticalSection& l, std::chrono::microseconds p = std::chrono::microseconds (100))
+        : lock (l), period (p), thread ([this] { watch(); })
+    {
+    }
+
+    ~LockWatcher()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void watch()
+    {
+        while (! stop)
+        {
+            const auto t0 = juce::Time::getHighResolutionTicks();
+            {
+                const juce::ScopedLock sl (lock);
+            }
+            const auto waited = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0);
+            for (auto m = longest.load(); waited > m && ! longest.compare_exchange_weak (m, waited);)
+            {
+            }
+            std::this_thread::sleep_for (period);
+        }
+    }
+
+    juce::CriticalSection& lock;
+    const std::chrono::microseconds period;
+    std::atomic<bool> stop { false };
+    std::atomic<double> longest { 0.0 };
+    std::thread thread;
+};
 } // namespace vbbench

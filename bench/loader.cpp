@@ -57,39 +57,6 @@ void fillProject (Context& context, bool stretched)
     }
 }
 
-// Takes the sample lock like the audio thread, about every 100 microseconds, and keeps the
-// longest wait.
-struct LockWatcher
-{
-    explicit LockWatcher (juce::CriticalSection& l) : lock (l), thread ([this] { watch(); }) {}
-    ~LockWatcher()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    void watch()
-    {
-        while (! stop)
-        {
-            const auto t0 = juce::Time::getHighResolutionTicks();
-            {
-                const juce::ScopedLock sl (lock);
-            }
-            const auto waited = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0);
-            for (auto m = longest.load(); waited > m && ! longest.compare_exchange_weak (m, waited);)
-            {
-            }
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    }
-
-    juce::CriticalSection& lock;
-    std::atomic<bool> stop { false };
-    std::atomic<double> longest { 0.0 };
-    std::thread thread;
-};
-
 // The message loop as the program runs it: this thread sleeps until a message arrives (the
 // loader's document accesses), and is woken once more when the job has ended.
 void runAllBoxes (SampleLoader& loader)
@@ -128,7 +95,7 @@ void BM_LoadAllBoxes (benchmark::State& state)
         state.ResumeTiming();
 
         {
-            LockWatcher watcher (context->sampleLock);
+            vbbench::LockWatcher watcher (context->sampleLock);
             runAllBoxes (*loader);
             longestWait = juce::jmax (longestWait, watcher.longest.load());
         }

@@ -3,6 +3,7 @@
 #include "model/DocumentAccess.h"
 #include "model/Identifiers.h"
 #include "samples/ConversionKey.h"
+#include "samples/ConversionWorkers.h"
 #include "samples/ConversionRequest.h"
 #include "samples/SampleCache.h"
 #include "samples/SampleCodes.h"
@@ -10,6 +11,7 @@
 #include "samples/AudioFormats.h"
 #include "samples/SampleMetadata.h"
 #include <climits>
+#include <map>
 
 namespace
 {
@@ -258,43 +260,38 @@ void SampleLoader::loadAllBoxes()
         wait (20);
     }
 
-    // One trip to the document finds the boxes with audio; each is read again when its turn comes.
-    std::vector<juce::var> boxes;
+    // One trip to the document reads every box with audio.
+    std::vector<BoxLoad> loads;
     if (! withDocument ([&]
                         {
                             for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
                             {
-                                const auto& box = boxTools.getBoxVar (n);
-                                if (isSampleOrLoop (box[IDs::type]) && box[IDs::filePath].toString().isNotEmpty())
-                                    boxes.push_back (box);
+                                BoxLoad load;
+                                if (readBoxLoad (boxTools.getBoxVar (n), load))
+                                    loads.push_back (std::move (load));
                             }
                         }))
         return;
 
-    for (const auto& box : boxes)
-    {
-        if (threadShouldExit() || cancelRequested)
-            return;
-        loadBox (box);
-    }
-
-    if (! shouldStop())
+    if (loadBoxes (loads) && ! shouldStop())
         withDocument ([this] { context->timelineBuilder.rebuild(); });
 }
 
 void SampleLoader::loadBoxList()
 {
-    for (int n : boxList)
-    {
-        if (shouldStop())
-            return;
-        juce::var box;
-        if (! withDocument ([&] { box = boxTools.getBoxVar (n); }))
-            return;
-        loadBox (box);
-    }
+    std::vector<BoxLoad> loads;
+    if (! withDocument ([&]
+                        {
+                            for (int n : boxList)
+                            {
+                                BoxLoad load;
+                                if (readBoxLoad (boxTools.getBoxVar (n), load))
+                                    loads.push_back (std::move (load));
+                            }
+                        }))
+        return;
 
-    if (! shouldStop())
+    if (loadBoxes (loads) && ! shouldStop())
         withDocument ([this] { context->timelineBuilder.rebuild(); });
 }
 
@@ -392,12 +389,19 @@ void SampleLoader::loadFiles (bool loops)
             result = sf;
     }
 
-    for (int n : toRestore)
+    if (! toRestore.isEmpty() && ! shouldStop())
     {
-        juce::var box;
-        if (shouldStop() || ! withDocument ([&] { box = boxTools.getBoxVar (n); }))
-            break;
-        loadBox (box);
+        std::vector<BoxLoad> loads;
+        if (withDocument ([&]
+                          {
+                              for (int n : toRestore)
+                              {
+                                  BoxLoad load;
+                                  if (readBoxLoad (boxTools.getBoxVar (n), load))
+                                      loads.push_back (std::move (load));
+                              }
+                          }))
+            loadBoxes (loads);
     }
 
     if (loops)
@@ -413,38 +417,35 @@ void SampleLoader::loadFiles (bool loops)
 void SampleLoader::updateBpm()
 {
     setStatusText ("Updating BPM");
-    for (int n : bpmBoxList)
-    {
-        if (shouldStop())
-            return;
-
-        juce::var box;
-        bool convert = false;
-        if (! withDocument ([&]
+    // Each box gets its new ratio right before its own load, so a stop leaves the boxes whose turn
+    // had not come as they were; the conversion starts earlier from a copy that has it already.
+    std::vector<BoxLoad> loads;
+    if (! withDocument ([&]
+                        {
+                            for (int n : bpmBoxList)
                             {
-                                box = boxTools.getBoxVar (n);
+                                const auto box = boxTools.getBoxVar (n);
                                 auto* object = box.getDynamicObject();
                                 if (object == nullptr || ! isSampleOrLoop (object->getProperty (IDs::type)))
-                                    return;
+                                    continue;
                                 const int bpm = object->hasProperty (IDs::bpm) ? (int) object->getProperty (IDs::bpm) : 120;
                                 const int obpm = object->hasProperty (IDs::obpm) ? (int) object->getProperty (IDs::obpm) : bpm;
-                                if (obpm == newBpm)
-                                    object->removeProperty (IDs::tempoRatio);
-                                else
-                                    object->setProperty (IDs::tempoRatio, (double) obpm / newBpm);
-                                object->setProperty (IDs::bpm, newBpm);
-                                convert = true;
-                            }))
-            return;
+                                BoxLoad load;
+                                readBoxLoad (box, load);
+                                load.box = box;
+                                load.setsTempo = true;
+                                if (obpm != newBpm)
+                                    load.tempoRatio = (double) obpm / newBpm;
+                                load.bpm = newBpm;
+                                load.applyTempo (load.description);
+                                loads.push_back (std::move (load));
+                            }
+                        }))
+        return;
 
-        if (! convert)
-            continue;
-        if (shouldStop())
-            return;
-        loadBox (box);
-    }
-
-    if (! shouldStop() && onBpmDone)
+    if (! loadBoxes (loads) || shouldStop())
+        return;
+    if (onBpmDone)
         post ([done = onBpmDone] { done(); });
 }
 
@@ -475,42 +476,46 @@ void SampleLoader::clearCache()
 }
 
 //==============================================================================
-void SampleLoader::loadBox (const juce::var& box, bool reload)
+void SampleLoader::BoxLoad::applyTempo (const juce::var& target) const
 {
-    juce::String path;
-    juce::var description;
-    int boxNo = 0, volume = 100, pan = 0, output = 0;
-    bool wanted = false, hadError = false;
+    if (auto* object = target.getDynamicObject())
+    {
+        if (tempoRatio.isVoid())
+            object->removeProperty (IDs::tempoRatio);
+        else
+            object->setProperty (IDs::tempoRatio, tempoRatio);
+        object->setProperty (IDs::bpm, bpm);
+    }
+}
 
-    if (! withDocument ([&]
-                        {
-                            auto* object = box.getDynamicObject();
-                            if (object == nullptr)
-                                return;
-                            const auto filePath = object->getProperty (IDs::filePath).toString();
-                            if (filePath.isEmpty() || ! isSampleOrLoop (object->getProperty (IDs::type)))
-                                return;
-                            boxNo = object->getProperty (IDs::id);
-                            output = object->getProperty (IDs::out);
-                            volume = object->hasProperty (IDs::vol) ? (int) object->getProperty (IDs::vol) : 100;
-                            pan = object->getProperty (IDs::pan);
-                            path = boxTools.resolvePath (filePath.replaceCharacter ('\\', '/'));
-                            // The conversion reads the description while the document may change.
-                            description = box.clone();
-                            hadError = object->hasProperty (IDs::error);
-                            wanted = true;
-                        }))
-        return;
-    if (! wanted)
-        return;
+bool SampleLoader::readBoxLoad (const juce::var& box, BoxLoad& load)
+{
+    auto* object = box.getDynamicObject();
+    if (object == nullptr)
+        return false;
+    const auto filePath = object->getProperty (IDs::filePath).toString();
+    if (filePath.isEmpty() || ! isSampleOrLoop (object->getProperty (IDs::type)))
+        return false;
+    load.box = box;
+    load.boxNo = object->getProperty (IDs::id);
+    load.output = object->getProperty (IDs::out);
+    load.volume = object->hasProperty (IDs::vol) ? (int) object->getProperty (IDs::vol) : 100;
+    load.pan = object->getProperty (IDs::pan);
+    load.path = boxTools.resolvePath (filePath.replaceCharacter ('\\', '/'));
+    load.description = box.clone();
+    load.hadError = object->hasProperty (IDs::error);
+    load.wanted = true;
+    return true;
+}
 
-    const bool ok = loadFileIntoBox (path, boxNo, description, reload);
-    setVolumePan (boxNo, volume, pan, output);
+void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
+{
+    setVolumePan (load.boxNo, load.volume, load.pan, load.output);
 
-    if (! ok || hadError)
+    if (! ok || load.hadError)
         withDocument ([&]
                       {
-                          if (auto* object = box.getDynamicObject())
+                          if (auto* object = load.box.getDynamicObject())
                           {
                               if (! ok)
                                   object->setProperty (IDs::error, true);
@@ -521,15 +526,163 @@ void SampleLoader::loadBox (const juce::var& box, bool reload)
 
     if (! ok)
     {
-        const int page = LaunchpadData::pageOfBox (boxNo);
-        const int cell = LaunchpadData::slotOfBox (boxNo) + 1;
-        const auto shown = path.replaceCharacter ('\\', '/');
+        const int page = LaunchpadData::pageOfBox (load.boxNo);
+        const int cell = LaunchpadData::slotOfBox (load.boxNo) + 1;
+        const auto shown = load.path.replaceCharacter ('\\', '/');
         loadLog.append ("Page: " + juce::String (page + 1) + ", box: " + juce::String (cell) + ", file: "
                         + (shown.isEmpty() ? juce::String ("No file selected") : shown) + "\n");
     }
 }
 
+void SampleLoader::loadBox (const juce::var& box, bool reload)
+{
+    BoxLoad load;
+    if (! withDocument ([&] { readBoxLoad (box, load); }) || ! load.wanted)
+        return;
+    finishBoxLoad (load, loadFileIntoBox (load.path, load.boxNo, load.description, reload));
+}
+
+juce::String SampleLoader::readCacheFolder()
+{
+    juce::String folder;
+    withDocument ([&] { folder = context->appSettings.cacheFolder.getFullPathName(); });
+    return folder;
+}
+
+bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
+{
+    const SampleCache cache (readCacheFolder());
+    auto jobStopped = [this] { return cancelRequested || threadShouldExit(); };
+    // Declared before the workers, so that the workers have ended before the results go.
+    std::vector<std::optional<PreparedSample>> results;
+    std::vector<int> taskOf (loads.size(), -1);
+
+    // One task per conversion the store does not hold yet, in list order; boxes of one file and
+    // conversion share it, as a lone load would share the buffer the first of them made.
+    struct Planned
+    {
+        juce::String path;
+        juce::var description;
+    };
+    std::vector<Planned> planned;
+    std::map<juce::String, int> taskOfHash, lastTaskOfCopy;
+    std::vector<int> after;
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        const auto& load = loads[i];
+        if (! load.wanted)
+            continue;
+        const auto path = load.path.replaceCharacter ('\\', '/');
+        if (! LaunchpadData::isAbsoluteFilePath (path))
+            continue;
+        const auto hash = getConversionHash (path, load.description);
+        if (const auto found = taskOfHash.find (hash); found != taskOfHash.end())
+        {
+            taskOf[i] = found->second;
+            continue;
+        }
+        bool inStore = false;
+        {
+            const juce::ScopedLock sl (context->sampleLock);
+            for (const auto& b : context->sampleStore)
+                if (b.filePath.isNotEmpty() && b.length != 0 && b.audio.getNumSamples() > 0 && b.conversionHash == hash)
+                {
+                    inStore = true;
+                    break;
+                }
+        }
+        if (inStore)
+            continue;
+
+        const int t = (int) planned.size();
+        taskOf[i] = taskOfHash[hash] = t;
+        planned.push_back ({ path, load.description });
+        // Conversions writing one converted copy run in list order: the later ones read the copy.
+        int previous = -1;
+        const auto request = ConversionRequest::fromBox (load.description);
+        if (request.hasTranspose || request.hasTempoRatio)
+        {
+            const auto copy = cache.getSampleCacheFile (juce::File (path), load.description).getFullPathName();
+            if (copy.isNotEmpty())
+            {
+                if (const auto last = lastTaskOfCopy.find (copy); last != lastTaskOfCopy.end())
+                    previous = last->second;
+                lastTaskOfCopy[copy] = t;
+            }
+        }
+        after.push_back (previous);
+    }
+
+    results.resize (planned.size());
+    std::optional<ConversionWorkers> workers;
+    if (! planned.empty())
+    {
+        workers.emplace (juce::jmin ((int) planned.size(), ConversionWorkers::workerCount (workerLimit)), jobStopped);
+        for (size_t t = 0; t < planned.size(); ++t)
+            workers->add ([this, &planned, &results, &cache, t] (const ConversionWorkers::StopTest& stop)
+                          {
+                              juce::AudioFormatManager formats; // the shared one is the loader thread's
+                              registerAudioFormats (formats);
+                              results[t] = prepareSample (planned[t].path, planned[t].description, false, cache,
+                                                          formats, stop);
+                          },
+                          after[t]);
+    }
+    std::vector<bool> taken (planned.size(), false);
+
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        if (shouldStop())
+            return false;
+        const auto& load = loads[i];
+        if (load.setsTempo)
+        {
+            if (! withDocument ([&] { load.applyTempo (load.box); }))
+                return false;
+            if (shouldStop())
+                return false;
+        }
+        if (! load.wanted)
+            continue;
+
+        // The box keeps sounding until its new buffer is ready.
+        std::optional<PreparedSample> prepared;
+        const int t = taskOf[i];
+        const bool hasTask = t >= 0;
+        if (hasTask && ! taken[(size_t) t])
+        {
+            if (! workers->waitFor (t))
+                return false;
+            prepared = std::move (results[(size_t) t]);
+            results[(size_t) t].reset();
+            taken[(size_t) t] = true;
+            workers->release (t);
+        }
+
+        const bool ok = bindToBox (load.path, load.boxNo, load.description, false, [&] (const juce::String& path)
+                                   {
+                                       if (! prepared)
+                                           // Gone from the store since the plan was made: a lone load.
+                                           return hasTask ? -1 : loadAudioFile (path, load.description, false);
+                                       if (shouldStop())
+                                           return -1;
+                                       return storeSample (std::move (*prepared));
+                                   });
+        // A box whose load the stop cut short failed for no fault of its file.
+        if (! ok && shouldStop())
+            return false;
+        finishBoxLoad (load, ok);
+    }
+    return true;
+}
+
 bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool reload)
+{
+    return bindToBox (path, boxNo, box, reload, [&] (const juce::String& p) { return loadAudioFile (p, box, reload); });
+}
+
+bool SampleLoader::bindToBox (juce::String path, int boxNo, const juce::var& box, bool reload,
+                              const std::function<int (const juce::String&)>& makeBuffer)
 {
     path = path.replaceCharacter ('\\', '/');
     if (! LaunchpadData::isAbsoluteFilePath (path))
@@ -570,7 +723,7 @@ bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::va
         // A file that cannot be decoded (a failed allocation included) is an error on that file alone.
         try
         {
-            index = loadAudioFile (path, box, reload);
+            index = makeBuffer (path);
         }
         catch (...)
         {
@@ -604,13 +757,27 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
 {
     if (shouldStop())
         return -1;
+    const SampleCache cache (readCacheFolder());
+    auto prepared = prepareSample (path, box, reload, cache, formatManager, [this] { return shouldStop(); });
+    if (! prepared)
+        return -1;
+    return storeSample (std::move (*prepared));
+}
+
+std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::String path, const juce::var& box,
+                                                                          bool reload, const SampleCache& cache,
+                                                                          juce::AudioFormatManager& formats,
+                                                                          const std::function<bool()>& stop)
+{
+    if (stop())
+        return {};
 
     path = path.replaceCharacter ('\\', '/');
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return -1;
+        return {};
     const juce::File file (path);
     if (! file.existsAsFile())
-        return -1;
+        return {};
 
     setCurrentFileName (file.getFileName());
     setStatusText ("Loading file");
@@ -618,31 +785,28 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     const auto request = ConversionRequest::fromBox (box);
     const bool convertible = request.hasTranspose || request.hasTempoRatio;
 
-    juce::String cacheFolder;
-    withDocument ([&] { cacheFolder = context->appSettings.cacheFolder.getFullPathName(); });
-    const SampleCache cache (cacheFolder);
-
     std::unique_ptr<juce::AudioFormatReader> reader;
     bool fromCache = false;
     if (convertible)
     {
         if (reload)
             cache.getSampleCacheFile (file, box).deleteFile();
-        reader = cache.openCopy (file, box, formatManager);
+        reader = cache.openCopy (file, box, formats);
         fromCache = reader != nullptr;
     }
     if (reader == nullptr)
-        reader.reset (formatManager.createReaderFor (file));
+        reader.reset (formats.createReaderFor (file));
     if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
-        return -1;
+        return {};
     // The header's length only once checked against the bytes the file holds.
     const auto readable = readableLength (*reader, (fromCache ? cache.getSampleCacheFile (file, box) : file).getSize());
     if (readable <= 0 || readable > INT_MAX)
-        return -1;
-    if (shouldStop())
-        return -1;
+        return {};
+    if (stop())
+        return {};
 
-    SampleBuffer buffer;
+    PreparedSample prepared;
+    auto& buffer = prepared.buffer;
     buffer.fromCache = fromCache;
     buffer.conversionHash = getConversionHash (path, box);
     buffer.numChannels = (int) reader->numChannels;
@@ -655,35 +819,34 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     // Read in pieces so that a stop request does not wait for a long file to be decoded.
     for (int start = 0; start < length; start += decodeChunk)
     {
-        if (shouldStop())
-            return -1;
+        if (stop())
+            return {};
         const int count = juce::jmin (decodeChunk, length - start);
         if (! reader->read (&buffer.audio, start, count, start, true, true))
-            return -1;
+            return {};
     }
 
     const double deviceRate = sampleRate;
     const bool needsResample = deviceRate != reader->sampleRate;
-    if (shouldStop())
-        return -1;
+    if (stop())
+        return {};
 
     SampleConverter converter;
     converter.onStatus = [this] (const juce::String& text) { setStatusText (text); };
-    converter.shouldStop = [this] { return shouldStop(); };
+    converter.shouldStop = stop;
 
     if (! fromCache && convertible)
     {
-        if (shouldStop())
-            return -1;
+        if (stop())
+            return {};
         converter.timeStretch (buffer.audio, buffer.sampleRate, request.tempoRatio, (float) request.transpose, deviceRate);
-        if (shouldStop())
-            return -1;
+        ++stretchCount;
+        // A stretch cut short is incomplete: neither cached nor kept.
+        if (stop())
+            return {};
         const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, file, box);
         if (written != juce::File())
-        {
-            const juce::ScopedLock sl (listLock);
-            cacheFiles.add (written.getFullPathName());
-        }
+            prepared.writtenCopy = written.getFullPathName();
     }
 
     if (request.hasStretch)
@@ -702,6 +865,16 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
         const auto copy = cache.getSampleCacheFile (juce::File (buffer.filePath), box);
         buffer.cacheFile = copy == juce::File() ? juce::String() : copy.getFullPathName();
     }
+    return prepared;
+}
+
+int SampleLoader::storeSample (PreparedSample&& prepared)
+{
+    if (prepared.writtenCopy.isNotEmpty())
+    {
+        const juce::ScopedLock sl (listLock);
+        cacheFiles.add (prepared.writtenCopy);
+    }
 
     const juce::ScopedLock sl (context->sampleLock);
     auto& store = context->sampleStore;
@@ -709,11 +882,11 @@ int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool r
     {
         if (store[i].filePath.isEmpty())
         {
-            store[i] = std::move (buffer);
+            store[i] = std::move (prepared.buffer);
             return (int) i;
         }
     }
-    store.push_back (std::move (buffer));
+    store.push_back (std::move (prepared.buffer));
     return (int) store.size() - 1;
 }
 

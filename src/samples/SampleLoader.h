@@ -7,13 +7,21 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class Context;
+class SampleCache;
 
 // The worker thread that puts audio files into boxes. It runs one job per start: a job is started
 // on the message thread, runs to its end on this thread and hands its result back to the message
 // thread with one posted message. A start while a job runs is refused; nothing is queued.
+//
+// The jobs that load a list of boxes (all boxes, a box list, the tempo update) decode and convert
+// different files at the same time on worker threads (ConversionWorkers); the loader thread installs
+// the results itself, box by box in list order, exactly as a lone load would, so what is played,
+// marked and logged does not depend on the number of workers.
 //
 // Besides the jobs it offers loads that run on the caller's thread (loadBox, loadFileIntoBox,
 // loadSampleFile) and a few small synchronous operations.
@@ -125,6 +133,10 @@ public:
     std::atomic<bool> prepared { false };            // the device was prepared once; job 2 waits for it
     std::atomic<double> sampleRate { 44100.0 };      // the device rate conversion resamples to
     std::atomic<bool> forceReload { false };         // job 3 decodes its box again; consumed by the job
+    std::atomic<int> workerLimit { 0 };              // lowers the list jobs' worker count; 0: the cores decide
+
+    // Time-stretches run since the loader was made: boxes sharing a file and conversion cost one.
+    int getStretchCount() const { return stretchCount; }
 
     BoxTools boxTools;
     SampleNameParser nameParser;
@@ -162,6 +174,53 @@ private:
     bool scanFolder();
     void updateBpm();
     void clearCache();
+
+    // What a box's load needs, read from the document in one go.
+    struct BoxLoad
+    {
+        juce::var box;         // the document's box: its error mark
+        juce::var description; // a copy: the conversion reads it while the document may change
+        juce::String path;     // resolved
+        int boxNo = 0, volume = 100, pan = 0, output = 0;
+        bool hadError = false;
+        bool wanted = false;   // a sample or loop box with a file
+        // The tempo update writes these into the box right before its load (the description has them).
+        bool setsTempo = false;
+        juce::var tempoRatio;  // void: the property goes
+        int bpm = 0;
+
+        void applyTempo (const juce::var& target) const;
+    };
+
+    // Fills load from a box; the document is held. False when the box has nothing to load.
+    bool readBoxLoad (const juce::var& box, BoxLoad& load);
+    // Applies volume and pan, and marks and logs a failure.
+    void finishBoxLoad (const BoxLoad& load, bool ok);
+    // Loads the list in order, the decoding and conversion spread over the workers. False when the
+    // job was stopped: a box whose turn had not come is left as it was.
+    bool loadBoxes (std::vector<BoxLoad>& loads);
+
+    // A file decoded and converted, not yet in the store.
+    struct PreparedSample
+    {
+        SampleBuffer buffer;
+        juce::String writtenCopy; // the converted copy this conversion wrote to the cache, if any
+    };
+
+    // Everything a load does before the store: decoding, metadata, conversion, the cache copy.
+    // Runs on any thread; touches neither the document nor the store.
+    std::optional<PreparedSample> prepareSample (juce::String path, const juce::var& box, bool reload,
+                                                 const SampleCache& cache, juce::AudioFormatManager& formats,
+                                                 const std::function<bool()>& stop);
+    // Puts a prepared buffer into the first free entry of the store; its index.
+    int storeSample (PreparedSample&& prepared);
+
+    // The body of loadFileIntoBox; makeBuffer gives the store index of the box's new buffer, or -1,
+    // when the store holds none of the same file and conversion.
+    bool bindToBox (juce::String path, int boxNo, const juce::var& box, bool reload,
+                    const std::function<int (const juce::String&)>& makeBuffer);
+
+    juce::String readCacheFolder();
 
     // Runs fn with the project document held for this thread (directly on the message thread, under
     // a MessageManagerLock elsewhere). False, without running fn, when this thread is being stopped.
@@ -209,6 +268,7 @@ private:
     mutable juce::CriticalSection listLock; // guards the two lists below
     juce::StringArray skippedFiles;         // files of the last file job that were too long
     juce::StringArray cacheFiles;           // converted copies written, oldest first
+    std::atomic<int> stretchCount { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
 };
