@@ -14,6 +14,7 @@
 #include "model/Identifiers.h"
 #include "model/JsonText.h"
 #include "model/LaunchpadData.h"
+#include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
 #include "samples/AudioFormats.h"
@@ -36,13 +37,19 @@ namespace
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("velbrook-fuzz-" + juce::String (juce::Time::currentTimeMillis())
+        : folder (baseFolder().getChildFile ("velbrook-fuzz-" + juce::String (juce::Time::currentTimeMillis())
                                      + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         folder.createDirectory();
     }
     ~ScratchFolder() { folder.deleteRecursively(); }
+
+    // Memory-backed when the system has such a folder: every input is written and read back.
+    static juce::File baseFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
     juce::File folder;
 };
 
@@ -60,9 +67,10 @@ juce::File writeInput (const juce::String& relativePath, const uint8_t* data, si
     return file;
 }
 
+// Bytes as the text the program's readers make of outside bytes.
 juce::String asText (const uint8_t* data, size_t size)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) juce::jmin (size, (size_t) INT_MAX));
+    return OutsideText::fromUtf8 (data, size);
 }
 
 // A property every input must keep: its failure stops the run like a crash, naming what broke.

@@ -1,4 +1,5 @@
 #include "model/AppSettings.h"
+#include "model/OutsideText.h"
 
 #include <limits>
 
@@ -97,9 +98,9 @@ juce::File AppSettings::locateIniFile (const juce::File& userDataFolder)
 
 void AppSettings::load()
 {
-    // loadFileAsString honours UTF-8 and UTF-16 byte-order marks; addLines splits at LF, CR LF and CR.
+    // UTF-8 and UTF-16 byte-order marks are honoured; addLines splits at LF, CR LF and CR.
     juce::StringArray lines;
-    lines.addLines (iniFile.loadFileAsString());
+    lines.addLines (OutsideText::loadFile (iniFile));
 
     for (const auto& line : lines)
     {

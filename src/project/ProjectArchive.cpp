@@ -1,4 +1,5 @@
 #include "project/ProjectArchive.h"
+#include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
 
 #include <zlib.h>
@@ -76,7 +77,7 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     if (data.getDataSize() != (size_t) declared)
         return juce::Result::fail ("the project entry is damaged");
 
-    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getDataSize());
+    text = OutsideText::fromUtf8 (data.getData(), data.getDataSize());
     return juce::Result::ok();
 }
 
