@@ -283,3 +283,75 @@ TEST_F (CombosFixture, ScrollableComboRefusesPressesWhileDisabledAndPickersShowT
     icons.setSelectedId (25, false);
     saveSnapshot (icons, "MyIconPicker");
 }
+
+// Dragging the scrollbar of a long pop-up (the note box's 156 icons, its 128 notes) moves the content
+// with the thumb and stops at the first and at the last row, however far the pointer goes.
+TEST_F (CombosFixture, DraggingAPopupScrollbarStopsAtTheFirstAndLastRow)
+{
+    MyIconPicker icons (theme.iconPicker);
+    for (int i = 0; i < 156; ++i)
+        icons.addIcon (i);
+    window.addAndMakeVisible (icons);
+    icons.setPickerBounds (150, 10, 186, 5, 2);
+    icons.setSelectedId (0, false);
+
+    MyScrollableCombo notes (theme.scrollableCombo, 0);
+    for (int i = 0; i < 128; ++i)
+        notes.addItem (juce::String (i) + " - Note", i);
+    window.addAndMakeVisible (notes);
+    notes.setComboBounds (400, 10, 185, 250);
+    notes.setSelectedId (0, false);
+
+    struct Case
+    {
+        const char* what;
+        MyDropDown& dropDown;
+        MyScrollbar& bar;
+        std::function<float()> offset;
+        std::function<juce::Range<int>()> range;
+        std::function<int()> rowOffset;
+        int frame; // the frame border: the first row's offset is -frame, its row offset 0
+    };
+    auto& grid = icons.getGrid();
+    auto& list = notes.getList();
+    const Case cases[] {
+        { "icon grid", icons, grid.getScrollbar(), [&] { return grid.getOffset(); }, [&] { return grid.getScrollRange(); },
+          [&] { return grid.getGrid().rowOffset; }, theme.iconPicker.grid.frameBorderWidth },
+        { "list", notes, list.getScrollbar(), [&] { return list.getOffset(); }, [&] { return list.getScrollRange(); },
+          [&] { return list.getList().rowOffset; }, theme.scrollableCombo.list.frameBorderWidth },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.dropDown.openPopup();
+        ASSERT_TRUE (c.bar.isVisible());
+        const auto range = c.range();
+        ASSERT_LT (range.getStart(), range.getEnd());
+        EXPECT_EQ (c.offset(), (float) -c.frame);
+        EXPECT_EQ (c.bar.getThumbPos(), 0);
+
+        // Down, in steps, and on past the bar's end: the last row.
+        const int thumbCentre = c.bar.getThumbLength() / 2;
+        window.press (inWindow (c.bar, 6, thumbCentre));
+        for (int y = thumbCentre + 20; y < c.bar.getHeight() + 40; y += 20)
+            window.press (inWindow (c.bar, 6, y));
+        window.press (inWindow (c.bar, 6, c.bar.getHeight() - 1));
+        window.release (inWindow (c.bar, 6, c.bar.getHeight() - 1));
+        EXPECT_EQ (c.offset(), (float) range.getStart());
+        EXPECT_EQ (c.rowOffset(), range.getStart() + c.frame);
+        EXPECT_EQ (c.bar.getThumbPos(), c.bar.getFreeTrack());
+        saveSnapshot (c.dropDown, juce::String ("MyPopup-scrolled-to-end-") + juce::String (c.what).replaceCharacter (' ', '-'));
+
+        // Back up and past the top: the first row.
+        const int bottomThumb = c.bar.getThumbPos() + c.bar.getThumbLength() / 2;
+        window.press (inWindow (c.bar, 6, bottomThumb));
+        for (int y = bottomThumb - 20; y > 0; y -= 20)
+            window.press (inWindow (c.bar, 6, y));
+        window.press (inWindow (c.bar, 6, 0));
+        window.release (inWindow (c.bar, 6, 0));
+        EXPECT_EQ (c.offset(), (float) -c.frame);
+        EXPECT_EQ (c.rowOffset(), 0);
+        EXPECT_EQ (c.bar.getThumbPos(), 0);
+        c.dropDown.closePopup();
+    }
+}
