@@ -127,7 +127,7 @@ case "$cmd" in
       # As in the tests: the user's own folders stay untouched, windows go to a virtual display.
       HOME="$here/build-fuzz/home" ASAN_OPTIONS="detect_leaks=0" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" \
-        with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+        with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
           -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" "fuzz/regressions/$t" \
           > "build-fuzz/logs/$t.log" 2>&1
     }
