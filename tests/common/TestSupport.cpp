@@ -70,6 +70,8 @@ bool writeMp3 (const juce::File& file, double sampleRate, int numChannels, int n
 }
 } // namespace
 
+// Besides JUCE's writers: ".caf" through libsndfile as 16-bit PCM and ".mp3" through LAME at 192 kbps
+// (one or two channels), both without metadata.
 bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels, int numFrames,
                      const std::function<float (int, int)>& generator, int bitsPerSample,
                      const juce::StringPairArray& metadata)

@@ -19,10 +19,9 @@ private:
     juce::File folder;
 };
 
-// Writes an audio file (format chosen by the file's extension: wav, aif/aiff, flac, ogg through
-// JUCE's writers; caf through libsndfile as 16-bit PCM; mp3 through LAME at 192 kbps, one or two
-// channels) holding numFrames frames of what the generator returns for (channel, frame), with the
-// metadata pairs the format's writer keeps (JUCE's writers only). Returns true on success.
+// Writes an audio file (format chosen by the file's extension: wav, aif/aiff, flac, ogg) holding
+// numFrames frames of what the generator returns for (channel, frame), with the metadata pairs the
+// format's writer keeps. Returns true on success.
 bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels, int numFrames,
                      const std::function<float (int channel, int frame)>& generator, int bitsPerSample = 16,
                      const juce::StringPairArray& metadata = {});
