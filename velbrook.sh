@@ -125,7 +125,9 @@ case "$cmd" in
       local t="$1" exe="build-fuzz/fuzz/fuzz_$1"
       mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t" "build-fuzz/logs" "build-fuzz/home"
       # As in the tests: the user's own folders stay untouched, windows go to a virtual display.
-      HOME="$here/build-fuzz/home" ASAN_OPTIONS="detect_leaks=0" \
+      # Freed memory stays with the allocator: returning it to the system stalls for seconds on a
+      # busy machine, which would read as a hang of whatever input was running.
+      HOME="$here/build-fuzz/home" ASAN_OPTIONS="detect_leaks=0:allocator_release_to_os_interval_ms=-1" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" \
         with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
           -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" "fuzz/regressions/$t" \

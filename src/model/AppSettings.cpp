@@ -152,8 +152,15 @@ void AppSettings::createCacheFolder()
 juce::String AppSettings::toText() const
 {
     // A line break inside a value would end its line early and let the rest read as another key.
-    auto line = [] (const char* key, const juce::String& value)
-    { return juce::String (key) + "=" + value.removeCharacters ("\r\n"); };
+    // A value that the reader would change (white space around it trimmed, a quote at both ends
+    // taken off) is written in quotes, which the reader takes off again.
+    auto line = [] (const char* key, const juce::String& text)
+    {
+        auto value = text.removeCharacters ("\r\n");
+        if (value != value.trim() || (value.startsWithChar ('"') && value.endsWithChar ('"')))
+            value = "\"" + value + "\"";
+        return juce::String (key) + "=" + value;
+    };
 
     juce::StringArray lines;
     lines.add (line ("cacheFolder", cacheFolder.getFullPathName()));
