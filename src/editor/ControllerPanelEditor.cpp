@@ -12,28 +12,36 @@ void TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
 }
 
 //==============================================================================
+namespace
+{
+// Every child carries its class's name as name and component id, so that it can be found by either.
+void nameChild (juce::Component& child, const char* name)
+{
+    child.setName (name);
+    child.setComponentID (name);
+}
+} // namespace
+
 ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
-    : menu (p.getContext()),
+    : menu (p),
+      leftToolbar (p),
       processor (p),
       context (p.getContext()),
       settings (p.getContext().settings),
       launchpadEditor (p),
-      fullHeight (launchpadEditor.designHeight + 104)
+      fullHeight (launchpadEditor.designHeight + 104),
+      playerEditor (p),
+      tempoEditor (p),
+      masterVolEditor (p)
 {
-    // Until their own components exist, each part is a themed panel of its place and size, named
-    // after the component that will take it.
+    // Until their own components exist, the side panels are themed panels of their place and size,
+    // named after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
-        { &leftToolbar, "LeftToolbarEditor" },
         { &boxEditor, "BoxEditor" },           { &pageEditor, "PageEditor" },
-        { &timelineEditor, "TimelineEditor" }, { &playerEditor, "PlayerEditor" },
-        { &tempoEditor, "TempoEditor" },       { &masterVolEditor, "MasterVolEditor" },
-        { &mediaExplorer, "MediaExplorer" }
+        { &timelineEditor, "TimelineEditor" }, { &mediaExplorer, "MediaExplorer" }
     };
     for (const auto& [panel, name] : placeholders)
-    {
-        panel->setName (name);
-        panel->setComponentID (name);
-    }
+        nameChild (*panel, name);
 
     setOpaque (true);
     setName ("Controller Panel");
@@ -41,9 +49,12 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
     setWantsKeyboardFocus (true);
     tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &menu, &playerEditor, &tempoEditor, &masterVolEditor,
-                                                             &launchpadEditor, &leftToolbar })
-        addAndMakeVisible (c);
+    initMenu();
+    initPlayerEditor();
+    initTempoEditor();
+    initMasterVolEditor();
+    addAndMakeVisible (launchpadEditor);
+    initLeftToolbar();
     for (auto* c : std::initializer_list<juce::Component*> { &timelineEditor, &boxEditor, &pageEditor, &mediaExplorer })
         addChildComponent (c);
 
@@ -58,6 +69,38 @@ ControllerPanelEditor::~ControllerPanelEditor()
         modalSubscriptionId = -1;
     }
     tooltipWindow.setLookAndFeel (nullptr);
+}
+
+void ControllerPanelEditor::initMenu()
+{
+    nameChild (menu, "MainMenu");
+    addAndMakeVisible (menu);
+}
+
+// The player, tempo and master volume bars run their own timers from construction; the left tool
+// bar's runs only while this panel is shown, which the editor shell decides.
+void ControllerPanelEditor::initPlayerEditor()
+{
+    nameChild (playerEditor, "PlayerEditor");
+    addAndMakeVisible (playerEditor);
+}
+
+void ControllerPanelEditor::initTempoEditor()
+{
+    nameChild (tempoEditor, "TempoEditor");
+    addAndMakeVisible (tempoEditor);
+}
+
+void ControllerPanelEditor::initMasterVolEditor()
+{
+    nameChild (masterVolEditor, "MasterVolEditor");
+    addAndMakeVisible (masterVolEditor);
+}
+
+void ControllerPanelEditor::initLeftToolbar()
+{
+    nameChild (leftToolbar, "LeftToolbarEditor");
+    addAndMakeVisible (leftToolbar);
 }
 
 void ControllerPanelEditor::subscribeEvents()

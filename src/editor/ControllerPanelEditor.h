@@ -1,6 +1,10 @@
 #pragma once
 
-#include "editor/FileMenuBar.h"
+#include "editor/LeftToolbarEditor.h"
+#include "editor/MainMenu.h"
+#include "editor/MasterVolEditor.h"
+#include "editor/PlayerEditor.h"
+#include "editor/TempoEditor.h"
 #include "launchpad/LaunchpadEditor.h"
 #include "model/Events.h"
 #include "tqgui/components/Panel.h"
@@ -26,8 +30,8 @@ public:
 // editor lay itself out again by writing panelType 3 and then 1 (the "layout pulse": each write
 // notifies, and the editor relays out on every panelType change).
 //
-// Parts whose components are still to come are themed panels of their design size, named after the
-// component that will take their place; the menu area carries the File menu meanwhile.
+// The side panels whose components are still to come are themed panels of their design size, named
+// after the component that will take their place.
 //
 // Threads: the bus handler may run on any thread and only posts; everything else runs on the
 // message thread. A posted request that arrives after the panel is gone is dropped.
@@ -53,9 +57,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     // The children, for the editor shell and for tests.
-    FileMenuBar menu;
+    MainMenu menu;
     juce::TooltipWindow tooltipWindow { this, 1000 };
-    tq::Panel leftToolbar;
+    LeftToolbarEditor leftToolbar;
     KrAudioProcessor& processor;
     Context& context;
     juce::ValueTree& settings;
@@ -66,14 +70,19 @@ public:
     tq::Panel boxEditor;
     tq::Panel pageEditor;
     tq::Panel timelineEditor;
-    tq::Panel playerEditor;
-    tq::Panel tempoEditor;
-    tq::Panel masterVolEditor;
+    PlayerEditor playerEditor;
+    TempoEditor tempoEditor;
+    MasterVolEditor masterVolEditor;
     tq::Panel mediaExplorer;
 
     int getModalSubscriptionId() const noexcept { return modalSubscriptionId; }
 
 private:
+    void initMenu();
+    void initPlayerEditor();
+    void initTempoEditor();
+    void initMasterVolEditor();
+    void initLeftToolbar();
     void setFlag (const juce::Identifier& key, bool value);
     bool getFlag (const juce::Identifier& key) const;
     void updateControllerBlock();

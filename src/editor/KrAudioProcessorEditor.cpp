@@ -20,6 +20,7 @@ float readWindowScale (const juce::ValueTree& settings)
 KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       controllerPanel (p),
+      instrumentPanel (p),
       context (p.getContext()),
       kr (p),
       settings (p.getContext().settings),
@@ -109,6 +110,7 @@ void KrAudioProcessorEditor::showControllerPanel()
     setBounds (getX(), getY(), width, controllerPanel.fullHeight);
     controllerPanel.setBounds (0, 0, getWidth(), getHeight());
     controllerPanel.launchpadEditor.activate();
+    controllerPanel.leftToolbar.startTimer (leftToolbarIntervalMs);
     controllerPanel.setVisible (true);
     addAndMakeVisible (controllerPanel, 0);
 }
@@ -118,9 +120,16 @@ void KrAudioProcessorEditor::showInstrumentPanel()
     // The grid sleeps and any running load stops while the instrument panel is shown.
     controllerPanel.launchpadEditor.deactivate();
     kr.getSampleLoader().stopLoading();
+    controllerPanel.leftToolbar.stopTimer();
     removeAllChildren();
-    setBounds (getX(), getY(), instrumentPanelWidth, instrumentPanelHeight);
+    setBounds (getX(), getY(), instrumentPanel.panelWidth, instrumentPanel.panelHeight);
     instrumentPanel.setBounds (0, 0, getWidth(), getHeight());
+
+    // The selectors show the stored choices without writing them back; groupNo 0 is "All".
+    instrumentPanel.panelSelector.setSelectedId (settings[IDs::panelType], false);
+    instrumentPanel.channelSelector.setSelectedId (settings[IDs::channelNo], false);
+    const int group = settings[IDs::groupNo];
+    instrumentPanel.groupSelector.setSelectedId (group == 0 ? InstrumentPanelEditor::allGroupsId : group, false);
     instrumentPanel.setVisible (true);
     addAndMakeVisible (instrumentPanel, 0);
 }

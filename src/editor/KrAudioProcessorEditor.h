@@ -1,12 +1,12 @@
 #pragma once
 
 #include "editor/ControllerPanelEditor.h"
+#include "editor/InstrumentPanelEditor.h"
 #include "model/Events.h"
 #include "project/ProjectFileHandler.h"
 #include "tqgui/components/AlertOverlay.h"
 #include "tqgui/components/DialogOverlay.h"
 #include "tqgui/components/Overlay.h"
-#include "tqgui/components/Panel.h"
 #include "tqgui/components/Spinner.h"
 #include "tqgui/components/TQLookAndFeel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,9 +37,8 @@ class KrAudioProcessorEditor : public juce::AudioProcessorEditor,
                                private juce::Timer
 {
 public:
-    static constexpr int instrumentPanelWidth = 700;
-    static constexpr int instrumentPanelHeight = 400;
     static constexpr int pollIntervalMs = 100;
+    static constexpr int leftToolbarIntervalMs = 200;
     static constexpr int projectNameDelayMs = 500;
 
     explicit KrAudioProcessorEditor (KrAudioProcessor&);
@@ -74,7 +73,7 @@ public:
     tq::DialogOverlay dialogOverlay;
     tq::AlertOverlay alertOverlay;
     ControllerPanelEditor controllerPanel;
-    tq::Panel instrumentPanel;
+    InstrumentPanelEditor instrumentPanel;
     tq::Spinner spinner;
     bool isSpinnerShown() const noexcept { return spinnerShown; }
     ProjectFileHandler& getProjectFileHandler() { return projectFileHandler; }

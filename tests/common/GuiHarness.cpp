@@ -190,6 +190,22 @@ bool pressKey (juce::Component& root, const juce::KeyPress& key)
     return false;
 }
 
+juce::PopupMenu::Item* findMenuItem (juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+juce::StringArray menuItemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? "-" : it.getItem().text);
+    return texts;
+}
+
 //==============================================================================
 ThemeScope::ThemeScope() : previous (tq::Themes::getInstance().theme->name) {}
 

@@ -114,6 +114,11 @@ private:
 // the focus) and up its parents until one handles it. Returns whether one did.
 bool pressKey (juce::Component& root, const juce::KeyPress& key);
 
+// Menus whose items carry their own actions (a menu bar model builds them): the item with this text,
+// nullptr when there is none, and every item's text in order ("-" for a separator).
+juce::PopupMenu::Item* findMenuItem (juce::PopupMenu& menu, const juce::String& text);
+juce::StringArray menuItemTexts (const juce::PopupMenu& menu);
+
 //==============================================================================
 // The theme registry is shared by the whole process: a test that switches the theme puts the one it
 // found back at scope end.

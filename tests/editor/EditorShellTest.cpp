@@ -1,6 +1,8 @@
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/KrAudioProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/ProcessorFixture.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -91,9 +93,17 @@ TEST (EditorShell, SizeFollowsThePanelTypeAndTheSidePanels)
         EXPECT_EQ (editor.getHeight(), c.height) << c.step;
     }
 
-    // With the instrument panel the controller panel is not a child, the grid's loader job stops.
+    // With the instrument panel the controller panel is not a child, the grid's loader job stops and
+    // the left tool bar's timer with it. The selectors show the stored choices, groupNo 0 as "All".
+    settings.setProperty (IDs::channelNo, 5, nullptr);
+    settings.setProperty (IDs::groupNo, 0, nullptr);
     settings.setProperty (IDs::panelType, 2, nullptr);
     settle();
+    EXPECT_EQ (editor.instrumentPanel.panelSelector.getSelectedId(), 2);
+    EXPECT_EQ (editor.instrumentPanel.channelSelector.getSelectedId(), 5);
+    EXPECT_EQ (editor.instrumentPanel.groupSelector.getSelectedId(), InstrumentPanelEditor::allGroupsId);
+    EXPECT_EQ ((int) settings[IDs::groupNo], 0) << "showing the choice wrote nothing back";
+    EXPECT_FALSE (editor.controllerPanel.leftToolbar.isTimerRunning());
     EXPECT_EQ (editor.instrumentPanel.getParentComponent(), &editor);
     EXPECT_EQ (editor.controllerPanel.getParentComponent(), nullptr);
     EXPECT_EQ (editor.instrumentPanel.getBounds(), juce::Rectangle<int> (700, 400));
@@ -102,6 +112,7 @@ TEST (EditorShell, SizeFollowsThePanelTypeAndTheSidePanels)
     settle();
     EXPECT_EQ (editor.instrumentPanel.getParentComponent(), nullptr);
     EXPECT_TRUE (editor.controllerPanel.launchpadEditor.isActive());
+    EXPECT_TRUE (editor.controllerPanel.leftToolbar.isTimerRunning());
 }
 
 TEST (EditorShell, ScaleIsTheEditorsOwnNeverTheDesktops)
@@ -508,5 +519,60 @@ TEST (EditorShell, SnapshotsOfTheMainStates)
             bus.emit (side.hide, {});
             settle();
         }
+    }
+}
+
+TEST (EditorShell, TheMenuAndTheToolBarsSitInThePanelAndTheirTimersRun)
+{
+    vbtest::EditorHarness h;
+    auto& editor = shell (h);
+    auto& panel = editor.controllerPanel;
+    ASSERT_TRUE (h.waitForStartupLoad());
+
+    EXPECT_EQ (panel.menu.getMenuBarNames(), (juce::StringArray { "File", "Edit", "View", "Help", "Developer" }));
+    EXPECT_EQ (panel.menu.getMenuBarComponent().getBounds(), panel.menu.getLocalBounds());
+    struct Placed { juce::Component& bar; const char* id; juce::Rectangle<int> bounds; };
+    const Placed placed[] = {
+        { panel.menu, "MainMenu", { 5, 5, panel.getWidth(), 17 } },
+        { panel.leftToolbar, "LeftToolbarEditor", { 10, 28, 200, 24 } },
+        { panel.playerEditor, "PlayerEditor", { 220, 25, 125, 29 } },
+        { panel.tempoEditor, "TempoEditor", { 352, 25, 140, 29 } },
+        { panel.masterVolEditor, "MasterVolEditor", { 499, 25, 94, 29 } },
+    };
+    for (const auto& p : placed)
+    {
+        EXPECT_EQ (panel.findChildWithID (p.id), &p.bar) << p.id;
+        EXPECT_TRUE (p.bar.isVisible()) << p.id;
+        EXPECT_EQ (p.bar.getBounds(), p.bounds) << p.id;
+    }
+    for (juce::Timer* timer : std::initializer_list<juce::Timer*> { &panel.leftToolbar, &panel.playerEditor,
+                                                                    &panel.tempoEditor, &panel.masterVolEditor })
+        EXPECT_TRUE (timer->isTimerRunning());
+
+    // A voice sounds and the transport runs, started from the player bar's own button: the timers
+    // alone bring the meters, the sounds-off light, the tempo field and the ring up to date.
+    vbtest::startConstantVoice (h.processor(), 1, 0, 0.5f);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.playerEditor.playButton.isVisible(); }));
+    panel.playerEditor.playButton.onClick();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { h.renderBlock(); return h.processor().getLoopPlayer().running.load(); }));
+    auto caughtUp = [&]
+    {
+        h.renderBlock();
+        return panel.masterVolEditor.getLevelLeft() > 0.3f && panel.leftToolbar.soundsOffBtn.active
+               && panel.tempoEditor.bpmField.getText() == juce::String ((int) h.settings()[IDs::bpm])
+               && panel.playerEditor.getRingPosition() > 0.0 && panel.playerEditor.stopButton.isVisible();
+    };
+    ASSERT_TRUE (vbtest::pumpUntil (caughtUp, 5000))
+        << "meter " << panel.masterVolEditor.getLevelLeft() << ", sounds off " << (int) panel.leftToolbar.soundsOffBtn.active
+        << ", tempo '" << panel.tempoEditor.bpmField.getText() << "', ring " << panel.playerEditor.getRingPosition();
+    EXPECT_FALSE (panel.masterVolEditor.isClipLeft());
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        const auto image = vbtest::saveSnapshot (editor, "editor", "playing-" + theme.toLowerCase());
+        // The master meter's left bar is lit green at the bottom.
+        const auto meter = panel.masterVolEditor.meterArea (false) + panel.masterVolEditor.getPosition();
+        EXPECT_EQ (vbtest::colourAt (image, meter.getX() + 2, meter.getBottom() - 1), "0xff00cc44") << theme;
     }
 }

@@ -47,10 +47,7 @@ struct MenuRig
 
     juce::PopupMenu::Item* find (juce::PopupMenu& built, const juce::String& text)
     {
-        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
-            if (it.getItem().text == text)
-                return &it.getItem();
-        return nullptr;
+        return vbtest::findMenuItem (built, text);
     }
 
     // Builds the menu now (taking its snapshots) and runs the item's action.
@@ -66,11 +63,7 @@ struct MenuRig
 
     juce::StringArray texts (int menuIndex)
     {
-        auto built = menu.getMenuForIndex (menuIndex, {});
-        juce::StringArray result;
-        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
-            result.add (it.getItem().isSeparator ? "-" : it.getItem().text);
-        return result;
+        return vbtest::menuItemTexts (menu.getMenuForIndex (menuIndex, {}));
     }
 
     vbtest::ProcessorUnderTest p;

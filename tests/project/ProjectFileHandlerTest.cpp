@@ -588,16 +588,13 @@ TEST (ProjectFileHandler, TheEditorOwnsOneHandlerAndItsFileMenuSendsTheCommands)
     auto* editor = dynamic_cast<KrAudioProcessorEditor*> (base.get());
     ASSERT_NE (editor, nullptr);
 
+    // The File menu's project items reach the handler: Save As asks where to save.
     ChooserScript choosers;
-    auto& fileMenu = editor->controllerPanel.menu;
-    const auto menu = fileMenu.getMenuForIndex (0, "File");
-    juce::Array<int> ids;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().itemID != 0)
-            ids.add (it.getItem().itemID);
-    EXPECT_EQ (ids, juce::Array<int> ({ 35, 36, 37, 38, 39 }));
-
-    fileMenu.menuItemSelected ((int) ModalTypes::saveProjectAs, 0);
+    auto fileMenu = editor->controllerPanel.menu.getMenuForIndex (0, "File");
+    auto* saveAs = findMenuItem (fileMenu, "Save As");
+    ASSERT_NE (saveAs, nullptr);
+    ASSERT_TRUE (saveAs->action);
+    saveAs->action();
     ASSERT_EQ (choosers.requests.size(), 1u);
     EXPECT_EQ (choosers.requests[0].title, "Save project as");
     runMessageLoopUntil ([] { return false; }, 20); // the cancel arrives
