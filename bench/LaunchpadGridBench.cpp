@@ -7,6 +7,7 @@
 // BM_ConstructGrid: building and destroying the grid; the resident memory that one grid adds is
 //   reported as the counters rssKiB (resident pages) and heapKiB (heap bytes in use), each the mean over
 //   200 grids kept at once.
+#include "GridBenchRig.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "launchpad/LaunchpadEditor.h"
@@ -35,41 +36,8 @@ double heapInUseKiB()
     return (double) mallinfo2().uordblks / 1024.0;
 }
 
-struct Rig
+struct Rig : vbbench::GridBenchRig
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::File userData = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("velbrook-bench-grid-" + juce::Uuid().toDashedString());
-    std::unique_ptr<KrAudioProcessor> processor;
-    std::unique_ptr<LaunchpadEditor> grid;
-
-    Rig()
-    {
-        userData.createDirectory();
-        processor = std::make_unique<KrAudioProcessor> (userData);
-        processor->prepareToPlay (44100.0, 512);
-        grid = std::make_unique<LaunchpadEditor> (*processor);
-        grid->setBounds (0, 0, grid->designWidth, grid->designHeight);
-        grid->setVisible (true);
-        grid->setActive (true);
-        grid->subscribeEvents();
-    }
-
-    ~Rig()
-    {
-        grid.reset();
-        processor->releaseResources();
-        processor.reset();
-        userData.deleteRecursively();
-    }
-
-    Context& context() { return processor->getContext(); }
-
-    void setBox (int slot, const juce::String& json)
-    {
-        context().project[IDs::pages][0].getArray()->set (slot, juce::JSON::parse (json));
-    }
-
     // A page with one box of every type in its first eight cells, the rest sample boxes.
     void fillPage()
     {

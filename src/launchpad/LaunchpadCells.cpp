@@ -38,11 +38,20 @@ void LaunchpadMediaBox::paint (juce::Graphics& g)
     g.fillAll (theme.colors[GridColours::background]);
     if (state.dragSource)
         return; // the box is being dragged: its place looks empty
+    paintGridBox (g, source, painters, cell, state, {}, false);
+}
 
+void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
+                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost)
+{
+    const auto& theme = *tq::Themes::getInstance().theme;
     const auto& table = source.table;
     const auto& record = table.records[(size_t) cell];
 
     BoxPaintContext c (g);
+    c.x = topLeft.x;
+    c.y = topLeft.y;
+    c.ghost = ghost;
     c.cell = cell;
     c.hovered = state.hovered;
     c.selected = state.selected;

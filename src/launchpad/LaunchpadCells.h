@@ -19,6 +19,17 @@ constexpr int errorBox = 37;
 constexpr juce::uint32 buttonText = 0xffdddddd;
 } // namespace GridColours
 
+// The grid's geometry, in pixels at 100 % (the editor scales the whole grid). Intervals are inclusive.
+namespace GridLayout
+{
+constexpr float margin = 8.0f;
+constexpr float cellSize = 60.0f;
+constexpr float pitch = 63.0f;
+constexpr float firstRowTop = 74.0f;
+constexpr float columnsRight = 509.0f;
+constexpr float rowsBottom = 575.0f;
+} // namespace GridLayout
+
 // What a grid cell shows besides its box: computed by the grid at each refresh and compared with
 // what the cell last drew, so that a cell repaints only when its picture changes.
 struct CellDisplayState
@@ -72,6 +83,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LaunchpadMediaBox)
 };
+
+// Draws the box of a cell of the shown page with its top-left corner at topLeft; a ghost is the
+// half-transparent picture of a box being dragged.
+void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
+                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost);
 
 // One of the eight page buttons to the right of the grid. A press or release emits the page
 // button's event on the Context's launchpad bus, as the controller's page buttons do.

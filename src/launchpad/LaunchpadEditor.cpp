@@ -1,5 +1,8 @@
 #include "launchpad/LaunchpadEditor.h"
 
+#include "launchpad/DroppedPaths.h"
+#include "samples/SampleTools.h"
+
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -11,19 +14,11 @@
 
 namespace
 {
-// Layout, in pixels at 100 % (the editor scales the whole grid). Intervals are inclusive.
-constexpr float margin = 8.0f;
-constexpr float cellSize = 60.0f;
-constexpr float pitch = 63.0f;
-constexpr float firstRowTop = 74.0f;
-constexpr float columnsRight = 509.0f;
-constexpr float rowsBottom = 575.0f;
+using namespace GridLayout;
 constexpr float stripTop = 8.0f;
 constexpr float stripBottom = 68.0f;
 constexpr float pageColumnLeft = 515.0f;
 constexpr float pageColumnRight = 575.0f;
-
-constexpr int noPress = 100;
 
 bool within (float v, float low, float high) { return v >= low && v <= high; }
 
@@ -71,6 +66,11 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     for (auto* list : { &highlightedCells, &pressedStopButtons, &playingCells, &flashingCells, &pulsingCells, &scratch })
         list->reserve (numCells * 2);
     voices.outputOk.fill (true);
+    draggedCells.reserve (numCells);
+    otherCells.reserve (numCells);
+
+    sampleTools = std::make_unique<SampleTools> (processor);
+    expander = std::make_unique<DroppedPathExpander>();
 
     setSize (designWidth, designHeight);
 }
@@ -101,16 +101,7 @@ void LaunchpadEditor::subscribeEvents()
             }
         });
     if (modalSubscription == -1)
-        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload) {
-            if (type == ModalTypes::hidePageEditor
-                || (type == ModalTypes::launchpadCommand
-                    && getLaunchpadCommandCode (payload) == (int) LaunchpadCommand::deselect))
-            {
-                clearSelection();
-                refreshAllCells();
-                repaint();
-            }
-        });
+        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload) { onModalEvent (type, payload); });
 }
 
 void LaunchpadEditor::unsubscribeEvents()
@@ -218,6 +209,7 @@ void LaunchpadEditor::clearSelection()
     context.selectionLeft = context.selectionTop = context.selectionRight = context.selectionBottom = -1;
     editedBox = -1;
     highlightedCells.clear();
+    previewShown = false; // the preview's targets are gone with the highlighted cells
     context.modalBus.emit (ModalTypes::projectEdited, {});
 }
 
@@ -254,6 +246,7 @@ CellDisplayState LaunchpadEditor::computeState (int cell) const
     s.hovered = cell == hoveredCell;
     s.highlighted = contains (highlightedCells, cell);
     s.selected = isCellSelected (cell);
+    s.dragSource = isDragging() && contains (draggedCells, cell);
     s.flashing = isFlashing (cell) && flashPhase;
     s.pulsing = boxStates.pulsing[(size_t) cell].load();
     s.pulseLevel = s.pulsing ? pulseLevel : 0.0f;
@@ -359,6 +352,22 @@ void LaunchpadEditor::timerCallback()
         repaintStopStrip();
     }
 
+    // A tempo conversion in progress; before the full refresh below, which ends the tick early
+    // (a conversion's own end asks for one).
+    if (conversionRunning)
+    {
+        if (conversionFinished.exchange (false))
+        {
+            conversionRunning = false;
+            processor.hideSpinner();
+            processor.getSampleLoader().stopLoading();
+        }
+        else
+        {
+            processor.showLoaderSpinner();
+        }
+    }
+
     // 3. A bus handler asked for everything.
     if (repaintRequested.exchange (false))
     {
@@ -424,21 +433,6 @@ void LaunchpadEditor::timerCallback()
         if (voices.progress[(size_t) cell].playing)
             scratch.push_back (cell);
     diffAndRefresh (playingCells, scratch, true);
-
-    // 10. A tempo conversion in progress.
-    if (conversionRunning)
-    {
-        if (conversionFinished.exchange (false))
-        {
-            conversionRunning = false;
-            processor.hideSpinner();
-            processor.getSampleLoader().stopLoading();
-        }
-        else
-        {
-            processor.showLoaderSpinner();
-        }
-    }
 
     // 11. Take the keyboard focus once, the first time the grid shows.
     if (! focusTaken && isShowing())
@@ -592,8 +586,18 @@ void LaunchpadEditor::mouseDown (const juce::MouseEvent& e)
 
     if (! boxEdited)
     {
-        if (pageEdited || (arrangerActive && timelineEdited))
-            return; // selecting, moving and dragging to the timeline: no press reaches the players
+        // Selecting, moving and dragging to the timeline: no press reaches the players, and none
+        // waits for a release.
+        if (pageEdited)
+        {
+            beginSelectionPress (e, cell);
+            return;
+        }
+        if (arrangerActive && timelineEdited)
+        {
+            beginTimelineDrag (e.position, cell);
+            return;
+        }
 
         const int type = getBoxState (cell).kind;
         if (hotCorner && (type == 5 || type == 6)
@@ -635,7 +639,14 @@ void LaunchpadEditor::stopFromHotCorner (int cell)
 
 void LaunchpadEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent != this || lastPressKind == noPress)
+    if (e.eventComponent != this)
+        return;
+    if (gesture != Gesture::none)
+    {
+        endGesture (e.position);
+        return;
+    }
+    if (lastPressKind == noPress)
         return;
 
     const int releaseKind = lastPressKind == LaunchpadEvent::stopButtonPressed   ? (int) LaunchpadEvent::stopButtonReleased

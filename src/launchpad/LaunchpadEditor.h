@@ -12,6 +12,9 @@
 
 class Context;
 class KrAudioProcessor;
+class SampleTools;
+class DroppedPathExpander;
+struct SampleFile;
 
 // The on-screen pad grid: one page of 64 boxes as 8 x 8 cells, the strip of eight group stop buttons
 // above them, the column of eight page buttons to their right. Mouse presses become the same
@@ -28,9 +31,18 @@ class KrAudioProcessor;
 // hand-off and set the repaint request; the timer takes the events over, so the pressed lists, the
 // selection and everything else belong to the message thread alone.
 //
+// Editing. While the page editor is open a press selects instead of triggering: a click selects a
+// box, a right- or shift-drag draws a rectangle, a left-drag moves the selected boxes. While the
+// arrangement is open for editing a left-drag hands the box to the timeline instead. The page
+// editor, the tempo bar and the change-tempo dialog reach the grid's copy, cut, paste, delete and
+// tempo conversion only through launchpadCommand on the Context's modal bus. Files, folders and
+// media-explorer items dropped on an empty box are loaded into consecutive empty boxes.
+//
 // Sized by setBounds to its design size (583 x 583); the owner marks it active, calls
 // subscribeEvents and starts its timer with startTicking once it is laid out.
 class LaunchpadEditor : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        public juce::DragAndDropTarget,
                         public Shapes,
                         public tq::Icons,
                         private juce::Timer
@@ -93,7 +105,52 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    //==============================================================================
+    // Commands (message thread): what a launchpadCommand code does, on the shown page and the
+    // Context's selection. Codes outside the command list do nothing.
+    void onModalEvent (ModalTypes type, const juce::var& payload);
+    void runCommand (int code);
+    void copySelection (bool deselectAfter);
+    void deleteSelection();
+    void paste();
+    void showPastePreview();
+    void clearPastePreview();
+    void convertSelectedTempo();
+    void convertTempoAll();
+    // The end of a tempo conversion, on the message thread.
+    void onTempoConverted();
+
+    // The box object of a cell of the shown page, inside the live document.
+    juce::var& getPageBox (int cell);
+    // Silences a sample or loop box at once and, when it is the loop its group plays, frees the group.
+    void stopBoxPlayback (const juce::var& box);
+    // Shrinks the selection to the rows and columns that hold boxes (after a selection gesture).
+    void trimSelection (juce::Point<float> releasePosition);
+
+    // The message a paste of cut boxes that would run off the page shows instead of pasting.
+    static constexpr const char* overflowTitle = "Paste";
+    static constexpr const char* overflowMessage =
+        "The cut boxes do not fit on the page from the selected box. Select a box further up or to the left.";
+
+    //==============================================================================
+    // Drops (message thread).
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool canDropAt (int x, int y);
+    int boxNumberAt (int x, int y);
+    // The second stage of a drop: the loaded boxes are sorted into samples and loops.
+    void onFilesDroppedLoaded (juce::Array<int> boxNumbers);
+    // The "Samples Skipped" text for the names of files that were too long.
+    static juce::String skippedFilesMessage (const juce::StringArray& names);
 
     //==============================================================================
     // State, for the owner and for tests (message thread).
@@ -116,6 +173,15 @@ public:
     // Tempo-conversion progress (the grid's conversion commands set them).
     bool conversionRunning = false;
     std::atomic<bool> conversionFinished { false };
+
+    // Editing state, for tests.
+    bool isDragging() const noexcept { return gesture == Gesture::moving || gesture == Gesture::timelineDrag; }
+    bool isMoveAllowed() const noexcept { return moveAllowed; }
+    bool isPasteOverflow() const noexcept { return pasteOverflow; }
+    const std::vector<int>& getDraggedCells() const noexcept { return draggedCells; }
+    bool isCutPending() const noexcept { return cutPending; }
+    const juce::StringArray& getSkippedFiles() const noexcept { return skippedFiles; }
+    SampleTools& getSampleTools() { return *sampleTools; }
 
 private:
     struct VoiceView
@@ -151,7 +217,8 @@ private:
 
     int hoveredCell = -1, hoveredStopButton = -1, hoveredPageButton = -1;
     bool hotCorner = false;
-    int lastPressKind = 100, lastPressValue = 0; // 100: no press waiting for its release
+    static constexpr int noPress = 100;
+    int lastPressKind = noPress, lastPressValue = 0; // noPress: no press waiting for its release
     std::vector<int> highlightedCells;
     std::vector<int> pressedStopButtons;
     std::vector<int> playingCells, flashingCells, pulsingCells;
@@ -179,6 +246,53 @@ private:
     // ever emit, and the message thread never takes it.
     RealtimeHandOff<LaunchpadEvent, 256> handedEvents;
     juce::SpinLock producerLock;
+
+    //==============================================================================
+    // Editing (LaunchpadEditing.cpp, LaunchpadDrops.cpp).
+    enum class Gesture
+    {
+        none,
+        selecting,    // a rubber band after a right or shift press
+        moving,       // the selected boxes follow the pointer
+        timelineDrag  // one box is handed to the arrangement
+    };
+
+    void beginSelectionPress (const juce::MouseEvent& e, int cell);
+    void beginTimelineDrag (juce::Point<float> position, int cell);
+    void endGesture (juce::Point<float> position);
+    void dragSelection();
+    void dragMove (juce::Point<float> position);
+    void releaseMove (juce::Point<float> position);
+    void moveSelectedBoxes();
+    void swapWithTarget();
+    void setSelection (int left, int top, int right, int bottom);
+    void emitBoxesChanged();
+    int cellAt (juce::Point<float> position) const;
+    // A conversion of these boxes to the tempo, under the spinner; false when the loader refused.
+    bool startTempoConversion (juce::Array<int> boxNumbers, int tempo);
+    bool hasLoadableFile (const juce::var& box);
+    void startDropLoad (int boxNo, juce::Array<juce::File> files);
+    void onDropLoaded (juce::Array<int> boxNumbers);
+    void setDropHover (int cell);
+
+    Gesture gesture = Gesture::none;
+    int pressCell = -1;
+    int targetCell = -1;
+    bool pressInsideSelection = false;
+    juce::Point<float> pressPosition;
+    juce::Point<int> dragOffset;
+    bool extendMode = false;
+    std::array<int, 4> savedRectangle { -1, -1, -1, -1 };
+    bool moveAllowed = true;
+    bool pasteOverflow = false;
+    bool previewShown = false; // the paste preview is drawn: a paste then lands only on empty boxes
+    bool cutPending = false;   // the clipboard came from a cut: the next paste moves references
+    float lastGhostLeft = 0.0f;
+    std::vector<int> draggedCells, otherCells;
+    juce::StringArray skippedFiles;
+    int dropHoverCell = -1;
+    std::unique_ptr<SampleTools> sampleTools;
+    std::unique_ptr<DroppedPathExpander> expander;
 
     int launchpadSubscription = -1;
     int boxStateSubscription = -1;
