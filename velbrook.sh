@@ -18,6 +18,7 @@ APT_PACKAGES=(
   librubberband-dev libmp3lame-dev libsndfile1-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   cmake ninja-build ccache pkg-config xvfb xauth
+  jackd2 jack-capture xdotool x11-apps
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
@@ -34,6 +35,8 @@ install_deps() { # extra packages...
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -q
+  # jackd2 asks whether to allow realtime scheduling: keep the system's limits as they are.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 

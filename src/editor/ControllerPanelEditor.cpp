@@ -30,6 +30,8 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       settings (p.getContext().settings),
       launchpadEditor (p),
       fullHeight (launchpadEditor.designHeight + 104),
+      boxEditor (p),
+      pageEditor (p),
       playerEditor (p),
       tempoEditor (p),
       masterVolEditor (p)
@@ -37,7 +39,6 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
     // Until their own components exist, the side panels are themed panels of their place and size,
     // named after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
-        { &boxEditor, "BoxEditor" },           { &pageEditor, "PageEditor" },
         { &timelineEditor, "TimelineEditor" }, { &mediaExplorer, "MediaExplorer" }
     };
     for (const auto& [panel, name] : placeholders)
@@ -195,7 +196,10 @@ void ControllerPanelEditor::showBoxEditor (bool show)
     {
         context.selectionActive = false;
         context.selectionLeft = context.selectionTop = context.selectionRight = context.selectionBottom = -1;
+        boxEditor.subscribeEvents();
     });
+    if (! show)
+        boxEditor.hideEditors();
 }
 
 void ControllerPanelEditor::showPageEditor (bool show)
@@ -207,6 +211,9 @@ void ControllerPanelEditor::showPageEditor (bool show)
         context.clipboardVoices.clear();
         context.clipboardColumns = context.clipboardRows = -1;
         context.clearUndoHistory();
+        // Without a selection this leaves Deselect, Copy, Cut, Paste and Delete disabled.
+        pageEditor.initArrangeBoxes();
+        pageEditor.updateButtons();
         pageEditor.repaint();
     });
 }
@@ -246,6 +253,7 @@ void ControllerPanelEditor::showMediaExplorer (bool requested)
         {
             setFlag (IDs::boxEdited, false);
             boxEditor.setVisible (false);
+            boxEditor.hideEditors();
         }
         if (pageEditor.isVisible())
         {

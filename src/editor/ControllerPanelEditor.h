@@ -5,7 +5,9 @@
 #include "editor/MasterVolEditor.h"
 #include "editor/PlayerEditor.h"
 #include "editor/TempoEditor.h"
+#include "launchpad/BoxEditor.h"
 #include "launchpad/LaunchpadEditor.h"
+#include "launchpad/PageEditor.h"
 #include "model/Events.h"
 #include "tqgui/components/Panel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,8 +69,8 @@ public:
     // The panel with a side panel open, and its height: the grid's design height plus the bars.
     const int fullWidth = 1077;
     const int fullHeight;
-    tq::Panel boxEditor;
-    tq::Panel pageEditor;
+    BoxEditor boxEditor;
+    PageEditor pageEditor;
     tq::Panel timelineEditor;
     PlayerEditor playerEditor;
     TempoEditor tempoEditor;

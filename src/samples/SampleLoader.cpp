@@ -123,6 +123,15 @@ bool SampleLoader::loadBoxAsync (const juce::var& box, bool reload)
     return true;
 }
 
+bool SampleLoader::loadBoxesAsync (juce::Array<int> boxNumbers)
+{
+    if (busy || boxNumbers.isEmpty())
+        return false;
+    boxList = std::move (boxNumbers);
+    startJob (jobBoxList);
+    return true;
+}
+
 void SampleLoader::openSampleFilesAsync (int boxNo, juce::Array<juce::File> files,
                                          std::function<void (SampleFile, juce::Array<int>)> onDone)
 {
@@ -907,4 +916,10 @@ juce::StringArray SampleLoader::getCacheFiles() const
 {
     const juce::ScopedLock sl (listLock);
     return cacheFiles;
+}
+
+void SampleLoader::clearCacheFiles()
+{
+    const juce::ScopedLock sl (listLock);
+    cacheFiles.clear();
 }

@@ -51,6 +51,8 @@ public:
     void startJob (int jobNumber);
 
     bool loadBoxAsync (const juce::var& box, bool forceReload);
+    // Reloads the listed boxes (numbers 1-512) from their properties, as loadBoxAsync does one.
+    bool loadBoxesAsync (juce::Array<int> boxNumbers);
     void openSampleFilesAsync (int boxNo, juce::Array<juce::File> files,
                                std::function<void (SampleFile, juce::Array<int>)> onDone);
     bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone);
@@ -112,6 +114,8 @@ public:
     juce::String takeLoadLog(); // the log, emptied in the same step
     juce::StringArray getSkippedFiles() const;
     juce::StringArray getCacheFiles() const;
+    // Forgets the converted copies written so far (a box editor starts a fresh list per box).
+    void clearCacheFiles();
 
     //==============================================================================
     Context* context;

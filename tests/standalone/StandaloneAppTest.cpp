@@ -81,3 +81,25 @@ TEST (StandaloneApp, HandsAProjectToTheProcessorsFileHandler)
     EXPECT_EQ (pending, second.getFullPathName());
     p.context().modalBus.unsubscribe (id);
 }
+
+// The audio-settings dialog's device selector offers both Linux device types, whether or not a
+// JACK library or server is there (JUCE loads libjack only when it scans).
+TEST (StandaloneApp, AudioSettingsOfferAlsaAndJack)
+{
+    juce::AudioDeviceManager devices;
+    juce::AudioDeviceSelectorComponent selector (devices, 0, 0, 0, 2, true, true, true, false);
+    selector.setSize (500, 550);
+
+    juce::StringArray offered;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                offered.add (box->getItemText (i));
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (selector);
+    EXPECT_TRUE (offered.contains ("ALSA")) << offered.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (offered.contains ("JACK")) << offered.joinIntoString (", ").toStdString();
+}

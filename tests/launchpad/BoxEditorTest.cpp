@@ -1,0 +1,416 @@
+#include "SidePanelRig.h"
+#include "editor/KrAudioProcessorEditor.h"
+#include "engine/LoadedBox.h"
+#include "engine/LoopPlayerProcessor.h"
+#include "launchpad/BoxEditor.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+// The box editor panel: which editor a pad press shows (from the grid in the real editor and from a
+// controller thread), new boxes from the templates, clearing, the conversions between sample and
+// loop through the real loader, and leaving a box.
+namespace
+{
+constexpr int note = 1, beat = 2, stop = 3, program = 4, sample = 5, loop = 6, tempo = 7;
+
+struct BoxEditorTest : ::testing::Test, vbtest::SidePanelRig
+{
+    BoxEditorTest()
+    {
+        settings().setProperty (IDs::boxEdited, true, nullptr);
+        panel.setBounds (0, 0, 464, 677);
+        panel.setVisible (true);
+        panel.subscribeEvents();
+    }
+
+    ~BoxEditorTest() override { panel.hideEditors(); }
+
+    void press (int pad)
+    {
+        LaunchpadEvent e { LaunchpadEvent::padPressed, pad, 127, 0 };
+        context().launchpadBus.emit (e);
+        vbtest::pumpMessages (5);
+    }
+
+    juce::String sampleJson (const juce::File& file, int id, int type = sample)
+    {
+        return "{\"type\": " + juce::String (type) + ", \"name\": \"B\", \"id\": " + juce::String (id)
+               + ", \"group\": 2, \"filePath\": " + juce::JSON::toString (file.getFullPathName()) + "}";
+    }
+
+    juce::StringArray keysOf (const juce::var& box)
+    {
+        juce::StringArray keys;
+        for (const auto& p : box.getDynamicObject()->getProperties())
+            keys.add (p.name.toString());
+        keys.sort (false);
+        return keys;
+    }
+
+    vbtest::ThemeScope keepTheme;
+    BoxEditor panel { *processor };
+};
+} // namespace
+
+TEST_F (BoxEditorTest, APressChoosesTheEditorOfTheBoxType)
+{
+    const auto wav = loopFile ("Beat 120bpm.wav", 120.0);
+    setBox (0, 1, R"({"type": 1, "no": 40, "group": 1, "name": "N"})");
+    setBox (0, 2, R"({"type": 2, "name": "Beat", "id": 3})");
+    setBox (0, 3, R"({"type": 3, "group": 4})");
+    setBox (0, 4, R"({"type": 4})");
+    setBox (0, 5, sampleJson (wav, 6, sample));
+    setBox (0, 6, sampleJson (wav, 7, loop));
+    setBox (0, 7, R"({"type": 7, "bpm": 95})");
+    setBox (0, 8, R"({"type": 9})");
+
+    EXPECT_FALSE (panel.isEditing());
+    EXPECT_EQ (panel.getVisibleEditor(), nullptr);
+
+    const struct
+    {
+        int pad, type;
+        juce::Component* editor;
+    } cases[] = {
+        { 0, 0, &panel.emptyEditor },   { 1, note, &panel.noteEditor },     { 2, beat, nullptr },
+        { 3, stop, &panel.stopEditor }, { 4, program, nullptr },            { 5, sample, &panel.sampleEditor },
+        { 6, loop, &panel.loopEditor }, { 7, tempo, &panel.tempoEditor },   { 8, 9, nullptr },
+        { 0, 0, &panel.emptyEditor },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pad);
+        press (c.pad);
+        EXPECT_TRUE (panel.isEditing());
+        EXPECT_EQ (panel.getActiveType(), c.type);
+        EXPECT_EQ (panel.getVisibleEditor(), c.editor);
+        EXPECT_EQ ((int) settings()[IDs::lastBoxNo], c.pad);
+    }
+    EXPECT_EQ (panel.emptyEditor.boxId, 1);
+
+    // Releases, buttons and pads beyond the page choose nothing.
+    for (const auto& e : { LaunchpadEvent { LaunchpadEvent::padReleased, 3, 0, 0 },
+                           LaunchpadEvent { LaunchpadEvent::stopButtonPressed, 3, 127, 0 },
+                           LaunchpadEvent { LaunchpadEvent::padPressed, 64, 127, 0 },
+                           LaunchpadEvent { LaunchpadEvent::padPressed, -1, 127, 0 } })
+    {
+        auto event = e;
+        context().launchpadBus.emit (event);
+    }
+    vbtest::pumpMessages (50);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.emptyEditor);
+
+    // A closed box editor takes no presses.
+    panel.hideEditors();
+    press (3);
+    EXPECT_FALSE (panel.isEditing());
+    EXPECT_EQ (panel.getVisibleEditor(), nullptr);
+}
+
+TEST_F (BoxEditorTest, ControllerPadsFromAnotherThreadAreRangeCheckedAndShownOnTheMessageThread)
+{
+    setBox (0, 9, R"({"type": 3, "group": 2})");
+    setBox (2, 9, R"({"type": 7, "bpm": 100})");
+    settings().setProperty (IDs::pageNo, 2, nullptr);
+
+    // The audio thread of a controller: out-of-range values first, then pad 9 of the shown page.
+    std::thread controller ([this]
+    {
+        for (int value : { 64, 200, -5, 9 })
+        {
+            LaunchpadEvent e { LaunchpadEvent::padPressed, value, 100, 0 };
+            context().launchpadBus.emit (e);
+        }
+    });
+    controller.join();
+    EXPECT_FALSE (panel.isEditing()) << "nothing happens on the controller's thread";
+
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.isEditing(); }, 2000));
+    EXPECT_EQ (panel.getEditedPage(), 2);
+    EXPECT_EQ (panel.getEditedSlot(), 9);
+    EXPECT_EQ (panel.getActiveType(), tempo);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.tempoEditor);
+    EXPECT_EQ ((int) settings()[IDs::lastBoxNo], 9);
+}
+
+TEST_F (BoxEditorTest, NewBoxesCopyExactlyTheirTemplateKeys)
+{
+    const auto wav = loopFile ("Beat 120bpm.wav", 120.0);
+    const auto filePath = juce::JSON::toString (wav.getFullPathName());
+    settings().setProperty (IDs::lastSample, juce::JSON::parse (
+        R"({"type": 5, "color": 3, "out": 1, "filePath": )" + filePath + R"(, "name": "Kick", "icon": 7, "vol": 90,
+            "pan": -10, "group": 2, "off": true, "hpf": 300, "stretch": 1, "bpm": 99, "junk": 1, "id": 77})"), nullptr);
+    settings().setProperty (IDs::lastLoop, juce::JSON::parse (
+        R"({"type": 6, "color": 4, "out": 0, "filePath": )" + filePath + R"(, "name": "Groove", "icon": 2, "vol": 100,
+            "pan": 0, "group": 3, "loop": true, "length": 1, "enableVel": false, "bpm": 120, "lpf": 5000, "choke": [1]})"), nullptr);
+    settings().setProperty (IDs::lastNote, juce::JSON::parse (
+        R"({"color": 5, "preset": 1, "name": "C3", "no": 48, "group": 1, "iconPresent": true, "iconNo": 12, "vol": 1})"), nullptr);
+
+    const struct
+    {
+        const char* button;
+        std::function<void()> click;
+        int type;
+        const char* keys;
+        juce::Component* editor;
+    } cases[] = {
+        { "Sample", [this] { panel.emptyEditor.onAddSample(); }, sample,
+          "color filePath group hpf icon id name off out pan stretch type vol", &panel.sampleEditor },
+        { "Loop", [this] { panel.emptyEditor.onAddLoop(); }, loop,
+          "bpm color enableVel filePath group icon id length loop lpf name obpm out pan type vol", &panel.loopEditor },
+        { "Note", [this] { panel.emptyEditor.onAddNote(); }, note, "color group iconNo iconPresent name no preset type",
+          &panel.noteEditor },
+    };
+    int pad = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.button);
+        // The box starts full of another box's keys: none of them survives.
+        setBox (0, pad, R"({"type": 0, "hpf": 100, "tempoRatio": 2.0, "choke": [4], "data": {}})");
+        press (pad);
+        ASSERT_EQ (panel.getVisibleEditor(), &panel.emptyEditor);
+        c.click();
+        const auto& made = box (0, pad);
+        EXPECT_EQ ((int) made[IDs::type], c.type);
+        EXPECT_EQ (keysOf (made).joinIntoString (" "), c.keys);
+        EXPECT_EQ (panel.getVisibleEditor(), c.editor);
+        if (c.type != note)
+        {
+            EXPECT_EQ ((int) made[IDs::id], pad + 1);
+        }
+        ++pad;
+    }
+    EXPECT_EQ ((int) box (0, 11)[IDs::obpm], 120) << "a loop template without obpm takes its bpm";
+    EXPECT_EQ (box (0, 10)[IDs::name].toString(), "Kick");
+
+    // A beat box from the beat template: the panel stays blank until beat boxes get their editor.
+    setBox (0, 20, R"({"type": 0})");
+    press (20);
+    panel.emptyEditor.onAddBeat();
+    EXPECT_EQ ((int) box (0, 20)[IDs::type], beat);
+    EXPECT_EQ ((int) box (0, 20)[IDs::id], 21);
+    EXPECT_TRUE (box (0, 20)[IDs::data].isObject());
+    EXPECT_EQ (panel.getVisibleEditor(), nullptr);
+}
+
+TEST_F (BoxEditorTest, ClearingAPlayingLoopStopsItResetsItsGroupAndShowsTheEmptyEditor)
+{
+    const auto wav = loopFile ("Beat 120bpm.wav", 120.0);
+    setBox (0, 4, sampleJson (wav, 5, loop));
+    vbtest::loadFileIntoBox (context(), 5, wav, 0);
+    auto& player = processor->getSamplePlayer();
+    ASSERT_TRUE (player.playSample (5, 127, 0, 0, 0, true));
+    auto& loops = processor->getLoopPlayer();
+    {
+        const juce::ScopedLock sl (context().timelineLock);
+        loops.currentSlots[1].state = LoopSlot::start;
+        loops.currentSlots[1].boxNo = 5;
+        loops.pendingSlots[1].state = LoopSlot::stopping;
+    }
+
+    press (4);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+    launchpadEvents.clear();
+    panel.clearBox();
+
+    EXPECT_EQ (juce::JSON::toString (box (0, 4), true), R"({"type": 0})");
+    EXPECT_FALSE (player.isSamplePlaying (5));
+    EXPECT_FALSE (context().hasSampleVoice (5));
+    EXPECT_EQ (loops.currentSlots[1].state, (int) LoopSlot::idle);
+    EXPECT_EQ (loops.pendingSlots[1].state, (int) LoopSlot::idle);
+    EXPECT_EQ (count (LaunchpadEvent::boxesChanged), 1);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.emptyEditor);
+    EXPECT_EQ (context().boxStateTable.records[4].kind, 0);
+
+    // An empty box has nothing to clear.
+    panel.clearBox();
+    EXPECT_EQ (count (LaunchpadEvent::boxesChanged), 1);
+}
+
+TEST_F (BoxEditorTest, ASampleBecomesALoopAtTheProjectTempoAfterTheLoaderIsFree)
+{
+    const auto beat90 = loopFile ("Beat 90bpm.wav", 90.0);
+    settings().setProperty (IDs::bpm, 120, nullptr);
+    settings().setProperty (IDs::autoConvertTempo, true, nullptr);
+    setBox (0, 0, sampleJson (beat90, 1, sample));
+    press (0);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! loader().busy.load(); }, 5000)); // the editor's own load
+
+    // The loader is busy with another job: the reload waits for it instead of being reported done.
+    holdLoaderBusy();
+    panel.convertSampleToLoop();
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], loop);
+    EXPECT_DOUBLE_EQ ((double) box (0, 0)[IDs::tempoRatio], 0.75);
+    EXPECT_EQ ((int) box (0, 0)[IDs::bpm], 120);
+    EXPECT_EQ ((int) box (0, 0)[IDs::obpm], 90);
+    EXPECT_EQ (spinnerTitles(), juce::StringArray ("Converting..."));
+    EXPECT_EQ (panel.getVisibleEditor(), nullptr) << "no editor while the box converts";
+    vbtest::pumpMessages (400);
+    EXPECT_TRUE (panel.isConverting());
+    EXPECT_EQ (count (ModalTypes::conversionDone), 0);
+
+    releaseLoader();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! panel.isConverting(); }, 10000));
+    EXPECT_EQ (count (ModalTypes::hideSpinner), 1);
+    EXPECT_EQ (count (ModalTypes::conversionDone), 1);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+    EXPECT_NEAR (processor->getSamplePlayer().getSampleDuration (1), 2.0, 0.01) << "reloaded at 120 BPM";
+
+    // And back: the loop keys go, the sample editor shows it.
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! loader().busy.load(); }, 5000));
+    panel.convertLoopToSample();
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], sample);
+    EXPECT_FALSE (box (0, 0).hasProperty (IDs::obpm));
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+}
+
+TEST_F (BoxEditorTest, ABoxThatCannotBeConvertedStartsAgainFromItsTemplate)
+{
+    setBox (0, 3, R"({"type": 5, "name": "Gone", "id": 4, "filePath": "/nowhere/gone.wav"})");
+    press (3);
+    panel.convertSampleToLoop();
+    EXPECT_EQ ((int) box (0, 3)[IDs::type], sample);
+    // The sample editor made the shown box the template, so it comes back as it was.
+    EXPECT_EQ (box (0, 3)[IDs::name].toString(), settings()[IDs::lastSample][IDs::name].toString());
+    EXPECT_EQ (box (0, 3)[IDs::filePath].toString(), "/nowhere/gone.wav");
+    EXPECT_EQ ((int) box (0, 3)[IDs::id], 4);
+    EXPECT_EQ (count (ModalTypes::conversionDone), 1);
+    EXPECT_FALSE (panel.isConverting());
+    EXPECT_TRUE (spinnerTitles().isEmpty());
+}
+
+TEST_F (BoxEditorTest, LeavingAPlayingLoopSilencesItUnlessTheTransportRuns)
+{
+    const auto wav = loopFile ("Beat 120bpm.wav", 120.0);
+    setBox (0, 0, sampleJson (wav, 1, loop));
+    setBox (0, 1, R"({"type": 0})");
+    auto& player = processor->getSamplePlayer();
+
+    press (0);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return context().hasSampleVoice (1) && ! loader().busy.load(); }, 5000));
+    ASSERT_TRUE (player.playSample (1, 127, 0, 0, 0, true));
+    press (1);
+    EXPECT_FALSE (player.isSamplePlaying (1));
+    EXPECT_FALSE (panel.loopEditor.boxVar.isObject());
+    EXPECT_FALSE (panel.loopEditor.isVisible());
+
+    // While the transport runs, the loop goes on in its group.
+    press (0);
+    ASSERT_TRUE (player.playSample (1, 127, 0, 0, 0, true));
+    processor->getLoopPlayer().running = true;
+    press (1);
+    EXPECT_TRUE (player.isSamplePlaying (1));
+    processor->getLoopPlayer().running = false;
+}
+
+//==============================================================================
+// The real editor: a press on the grid opens the pressed box's editor in the box panel.
+TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
+{
+    vbtest::EditorHarness h;
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    ASSERT_NE (editor, nullptr);
+    auto& panel = editor->controllerPanel;
+    auto& boxes = panel.boxEditor;
+
+    vbtest::TempFolder files;
+    const auto wav = files / "Groove 120bpm.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 88200, vbtest::sine (220.0, 44100.0)));
+    const auto path = juce::JSON::toString (wav.getFullPathName());
+    auto& page = *h.context().project[IDs::pages][0].getArray();
+    const char* boxJson[] = {
+        R"({"type": 0})",
+        R"({"type": 1, "no": 36, "group": 1, "name": "Kick", "color": 5})",
+        R"({"type": 3, "group": 2, "color": 9})",
+        R"({"type": 7, "bpm": 128, "color": 12})",
+    };
+    for (int i = 0; i < 4; ++i)
+        page.set (i, juce::JSON::parse (boxJson[i]));
+    page.set (4, juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 5, "color": 3, "filePath": )" + path + "}"));
+    page.set (5, juce::JSON::parse (R"({"type": 6, "name": "Groove", "id": 6, "color": 7, "group": 1, "bpm": 120, "obpm": 120, "length": 1, "filePath": )" + path + "}"));
+    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
+    ASSERT_TRUE (h.waitForStartupLoad());
+
+    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 2000));
+    vbtest::pumpMessages (50);
+    const auto nothing = vbtest::saveSnapshot (*editor, "launchpad", "box-editor-nothing-selected");
+    EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
+
+    const auto cellCentre = [&] (int cell)
+    {
+        return panel.launchpadEditor.getPosition().toFloat()
+               + juce::Point<float> (8.0f + 63.0f * (float) (cell % 8) + 30.0f, 74.0f + 63.0f * (float) (cell / 8) + 30.0f);
+    };
+    const struct
+    {
+        int cell;
+        const char* name;
+        juce::Component* editor;
+    } cases[] = {
+        { 0, "empty", &boxes.emptyEditor }, { 1, "note", &boxes.noteEditor },     { 2, "stop", &boxes.stopEditor },
+        { 3, "tempo", &boxes.tempoEditor }, { 4, "sample", &boxes.sampleEditor }, { 5, "loop", &boxes.loopEditor },
+    };
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " " + theme);
+            h.mouse().click (cellCentre (c.cell));
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == c.editor; }, 2000));
+            vbtest::pumpUntil ([&] { return ! h.processor().getSampleLoader().busy.load(); }, 5000);
+            vbtest::pumpMessages (150);
+            vbtest::saveSnapshot (*editor, "launchpad", juce::String ("box-editor-") + c.name + "-" + theme.toLowerCase());
+        }
+    }
+
+    // Closing the box editor hides the box's editor again.
+    h.context().modalBus.emit (ModalTypes::hideBoxEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 2000));
+    EXPECT_FALSE (boxes.isEditing());
+    EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
+}
+
+// The real editor with the page editor open: keys reach it through the controller panel.
+TEST (PageEditorInTheEditor, KeysOfTheControllerPanelReachThePageEditor)
+{
+    vbtest::EditorHarness h;
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    ASSERT_NE (editor, nullptr);
+    auto& panel = editor->controllerPanel;
+    auto& page = *h.context().project[IDs::pages][0].getArray();
+    page.set (9, juce::JSON::parse (R"({"type": 6, "name": "Groove", "id": 10, "color": 7, "group": 1})"));
+    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
+
+    std::vector<int> commands;
+    const int id = h.context().modalBus.subscribe ([&] (ModalTypes type, juce::var payload)
+    {
+        if (type == ModalTypes::launchpadCommand)
+            commands.push_back (getLaunchpadCommandCode (payload));
+    });
+
+    h.context().modalBus.emit (ModalTypes::showPageEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.pageEditor.isVisible(); }, 2000));
+    EXPECT_TRUE (panel.pageEditor.copyBtn.disabled) << "nothing selected yet";
+
+    auto& c = h.context();
+    c.selectionActive = true;
+    c.selectionLeft = c.selectionRight = 1;
+    c.selectionTop = c.selectionBottom = 1;
+    c.modalBus.emit (ModalTypes::projectEdited, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! panel.pageEditor.copyBtn.disabled; }, 2000));
+
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (commands, (std::vector<int> { 2, 5 }));
+    h.context().modalBus.unsubscribe (id);
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        vbtest::saveSnapshot (*editor, "launchpad", "page-editor-open-" + theme.toLowerCase());
+    }
+}

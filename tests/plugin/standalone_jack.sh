@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# End to end through a real audio server: a JACK server of its own on the dummy backend, the real
+# standalone program started as a user starts it (a project on the command line, JACK chosen in its
+# settings), its first output pair recorded with jack_capture, a click on the first box's pad on the
+# real window. The recording must hold silence up to the click and the box's sample after it; the
+# program must quit cleanly and keep JACK as its device type.
+#   standalone_jack.sh <program> [<snapshot folder>]
+set -u
+exe="$1"
+snapshots="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/plugin/standalone_lib.sh
+. "$here/standalone_lib.sh"
+
+need jackd jack_lsp jack_capture xdotool xwd python3
+start_jack_server || fail "the JACK server did not start"
+
+# The sample: 1.5 s of a 440 Hz tone at the server's rate (nothing to resample).
+python3 - "$work/tone.wav" <<'PY'
+import math, struct, sys, wave
+rate, seconds = 48000, 1.5
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+    frames = bytearray()
+    for i in range(int(rate * seconds)):
+        v = int(16000 * math.sin(2 * math.pi * 440 * i / rate))
+        frames += struct.pack("<hh", v, v)
+    w.writeframes(bytes(frames))
+PY
+# The project: the first box of the first page a sample box playing the tone on the first output pair.
+write_project "$work/Tone Song.vbk" \
+  '{"type": 5, "name": "Tone", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": "'"$work/tone.wav"'"}'
+# JACK as the stored device choice, as the audio-settings dialog leaves it.
+write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
+
+start_program "$work/Tone Song.vbk"
+wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
+wid=$(find_window) || fail "no program window"
+
+# The pad: the box's colour found on a picture of the real window. While the project opens and its
+# samples load, the spinner dims the grid and the exact colour is nowhere: finding it means loaded.
+pad=""
+for _ in $(seq 1 200); do
+  pad=$(find_colour_region "$wid" 94E729) && break # the palette's "Inch Worm", colour 5
+  alive || fail "the program ended"
+  sleep 0.1
+done
+[ -n "$pad" ] || fail "the first box's pad never showed on the window"
+read -r pad_x pad_y <<<"$pad"
+
+# Recording starts; a second of it must stay silent before the pad is clicked.
+jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
+capture=$!
+pids+=("$capture")
+wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+sleep 1
+click_at=$(date +%s.%N)
+xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
+sleep 1
+window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" jack-pad-playing
+sleep 2
+kill -INT "$capture"
+wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
+wait "$capture" 2>/dev/null
+
+python3 - "$work/rec.wav" "$click_at" <<'PY' || fail "the recording does not show the click"
+import math, struct, sys, wave
+path, click_at = sys.argv[1], float(sys.argv[2])
+first_frame = None
+# The .tme file holds the system time of the recording's first frame.
+for line in open(path + ".tme"):
+    for word in line.replace("=", " ").split():
+        try:
+            value = float(word)
+        except ValueError:
+            continue
+        if value > 1e9:
+            first_frame = value
+            break
+    if first_frame:
+        break
+if first_frame is None:
+    sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+with wave.open(path) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = w.readframes(w.getnframes())
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+left, right = samples[0::channels], samples[1::channels]
+click = int((click_at - first_frame) * rate)
+print("recorded %.2f s at %d Hz, click at %.2f s" % (len(left) / rate, rate, click / rate))
+if click < rate // 2 or click > len(left):
+    sys.exit("the click is not inside the recording")
+# Silence up to the click (the program makes no sound of its own).
+loud_before = max(abs(v) for v in left[:click] + right[:click])
+if loud_before > 2:
+    sys.exit("sound before the click: peak %d" % loud_before)
+onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300 or abs(right[i]) > 300), None)
+if onset is None:
+    sys.exit("no sound after the click")
+print("sound starts %.0f ms after the click" % ((onset - click) * 1000 / rate))
+if onset - click > rate * 3 // 2:
+    sys.exit("the sound starts more than 1.5 s after the click")
+# The tone itself: 440 Hz (counted by rising zero crossings over up to 0.5 s), well above the floor,
+# on both channels.
+begin = onset + rate // 50
+part, part_right = left[begin : begin + rate // 2], right[begin : begin + rate // 2]
+if len(part) < rate // 10:
+    sys.exit("the recording ends too soon after the sound starts")
+rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
+freq = rises * rate / len(part)
+rms = math.sqrt(sum(v * v for v in part) / len(part))
+rms_right = math.sqrt(sum(v * v for v in part_right) / len(part_right))
+print("after the click: %.0f Hz, rms %.0f / %.0f" % (freq, rms, rms_right))
+if not 430 <= freq <= 450:
+    sys.exit("the sound after the click is not the sample's tone")
+if rms < 1000 or rms_right < 1000:
+    sys.exit("the sample plays too quietly")
+PY
+
+stop_program || fail "the program did not quit cleanly"
+grep -q 'deviceType="JACK"' "$home/.config/Velbrook.settings" \
+  || fail "the settings no longer hold JACK: $(cat "$home/.config/Velbrook.settings")"
+echo "standalone on JACK: silent before the click, the sample's tone after it, quit cleanly"

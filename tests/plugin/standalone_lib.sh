@@ -1,0 +1,159 @@
+# Shared by the standalone program's end-to-end scripts (sourced, not run): a private working folder and
+# HOME, a JACK server of the script's own, the program started and stopped, its window found and
+# pictured. Every process started here is ended, and the folder removed, however the script ends.
+# The caller sets `exe` (the program) and `snapshots` (where pictures are kept; may be empty).
+
+work=$(mktemp -d)
+home="$work/home"
+mkdir -p "$home/.config"
+pids=()
+program=""
+
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 1 30); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAILED: $*"
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+  done
+  exit 1
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (./velbrook.sh installs it)"
+  done
+}
+
+# wait_for <what> <tries, 0.1 s apart> <command...>: polls until the command succeeds.
+wait_for() {
+  local what="$1" tries="$2"
+  shift 2
+  for _ in $(seq 1 "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "gave up waiting for $what"
+  return 1
+}
+
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+alive() { [ -n "$program" ] && kill -0 "$program" 2>/dev/null; }
+
+# A server name of this run's own, so parallel runs (and a user's own server) never meet; clients
+# never start a server by themselves.
+export JACK_DEFAULT_SERVER="velbrook-test-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+
+start_jack_server() {
+  # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
+  # client timeout keeps the server from throwing the program out for it.
+  jackd --no-realtime -t 10000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+  pids+=("$!")
+  wait_for "the JACK server" 200 jack_lsp
+}
+
+jack_port_exists() { jack_lsp | grep -qx "$1"; }
+
+# write_project <file.vbk> <first box JSON>: a project archive as the program writes it (the state
+# text and a 20-character signature, not checked for a project named on the command line), with the
+# given box first on the first page and every other box empty.
+write_project() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys, zipfile
+from xml.sax.saxutils import quoteattr
+first = json.loads(sys.argv[2])
+pages = [[{"type": 0} for _ in range(64)] for _ in range(8)]
+pages[0][0] = first
+document = {"name": "Default Launchpad data", "description": "", "pages": pages,
+            "timeline": [{"l": [0] * 8} for _ in range(16)]}
+state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="120"/>\r\n'
+         % quoteattr(json.dumps(document)))
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("velbrook.file", state + "S" * 20)
+PY
+}
+
+# write_settings <DEVICESETUP element>: the standalone settings file with that audio set-up stored.
+write_settings() {
+  cat >"$home/.config/Velbrook.settings" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    $1
+  </VALUE>
+</PROPERTIES>
+EOF
+}
+
+# start_program [arguments...]: the program on the current display with the private HOME.
+start_program() {
+  # Under AddressSanitizer the whole program's leak report is dominated by the libraries it dlopens.
+  [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+  HOME="$home" "$exe" "$@" >"$work/program.log" 2>&1 &
+  program=$!
+  pids+=("$program")
+}
+
+# stop_program: SIGTERM, then a clean exit within 10 s.
+stop_program() {
+  kill -TERM "$program" 2>/dev/null || return 1
+  wait_for "the program to quit" 100 not_running "$program" || return 1
+  wait "$program"
+  local rc=$?
+  program=""
+  [ "$rc" -eq 0 ] || { echo "exit code $rc"; return 1; }
+}
+
+# find_window: the id of the program's visible top-level window.
+find_window() {
+  local id
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    alive || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# window_picture <window id> <png file>: the window as it is on screen, kept as a PNG.
+window_picture() {
+  xwd -silent -id "$1" -out "$work/window.xwd" 2>/dev/null || return 1
+  python3 "$here/xwd_picture.py" png "$work/window.xwd" "$2"
+}
+
+# find_colour_region <window id> <RRGGBB> [<least pixels>]: "x y" on screen of the centre of the area
+# painted in that colour (a pad's fill, a button's row); fails while no such area is on the window.
+find_colour_region() {
+  xwd -silent -id "$1" -out "$work/find.xwd" 2>/dev/null || return 1
+  local at
+  at=$(python3 "$here/xwd_picture.py" find "$work/find.xwd" "$2" "${3:-200}") || return 1
+  local x y
+  read -r x y <<<"$at"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$((X + x)) $((Y + y))"
+}
+
+keep_snapshot() { # <png> <name>
+  [ -n "$snapshots" ] && [ -s "$1" ] && mkdir -p "$snapshots/standalone" && cp "$1" "$snapshots/standalone/$2.png"
+  return 0
+}
