@@ -4,6 +4,9 @@
 #   ./velbrook.sh test             install, build, run every test (GUI tests under a virtual display)
 #   ./velbrook.sh sanitize [thread] build and test with ASan+UBSan, or with TSan
 #   ./velbrook.sh bench            build and run the benchmarks
+#   ./velbrook.sh fuzz [seconds] [target...]
+#                                  build the libFuzzer targets with clang and run each for the given
+#                                  seconds (60 by default); non-zero on any finding
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
@@ -19,9 +22,12 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
-install_deps() {
+# Only the fuzz build needs these.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+install_deps() { # extra packages...
   local missing=()
-  for p in "${APT_PACKAGES[@]}"; do
+  for p in "${APT_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -102,8 +108,69 @@ case "$cmd" in
       [ -x "$b" ] && with_display "$b" "${@:2}"
     done
     ;;
+  fuzz)
+    install_deps "${FUZZ_PACKAGES[@]}"
+    seconds="${2:-60}"
+    case "$seconds" in ''|*[!0-9]*) echo "velbrook: fuzz takes a number of seconds" >&2; exit 2 ;; esac
+    # -O1 with line tables: quick to build, fast enough to run, stacks that name file and line.
+    configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVELBROOK_FUZZ=ON -DBUILD_TESTING=OFF \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
+    targets=("${@:3}")
+    if [ ${#targets[@]} -eq 0 ]; then
+      mapfile -t targets < <(sed -n 's/^    \([A-Za-z]*\)[)]*$/\1/p' fuzz/targets.cmake)
+    fi
+    # Each target runs in its own working corpus (seeded from fuzz/corpus and the regressions); a
+    # finding is written to build-fuzz/findings/<target>/ and fails the command. A slow input (10 s)
+    # and one that takes more than 2 GB count as findings, like a crash. VELBROOK_FUZZ_PARALLEL
+    # targets run at once (1 by default).
+    fuzz_one() { # target
+      local t="$1" exe="build-fuzz/fuzz/fuzz_$1"
+      mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t" "build-fuzz/logs" "build-fuzz/home"
+      # As in the tests: the user's own folders stay untouched, windows go to a virtual display.
+      # Freed memory stays with the allocator: returning it to the system stalls for seconds on a
+      # busy machine, which would read as a hang of whatever input was running.
+      HOME="$here/build-fuzz/home" ASAN_OPTIONS="detect_leaks=0:allocator_release_to_os_interval_ms=-1" \
+      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" \
+        with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+          -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" "fuzz/regressions/$t" \
+          > "build-fuzz/logs/$t.log" 2>&1
+    }
+    for t in "${targets[@]}"; do
+      [ -x "build-fuzz/fuzz/fuzz_$t" ] || { echo "velbrook: no fuzz target $t" >&2; exit 2; }
+      mkdir -p "fuzz/corpus/$t" "fuzz/regressions/$t"
+    done
+    failed=()
+    pids=()
+    names=()
+    finish() { # index
+      if wait "${pids[$1]}"; then
+        local runs
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/logs/${names[$1]}.log" | tail -1)
+        echo "velbrook: ${names[$1]}: clean, ${runs:-?} executions in ${seconds}s"
+      else
+        echo "velbrook: ${names[$1]} found a fault: see build-fuzz/logs/${names[$1]}.log and build-fuzz/findings/${names[$1]}/" >&2
+        failed+=("${names[$1]}")
+      fi
+    }
+    parallel="${VELBROOK_FUZZ_PARALLEL:-1}"
+    for t in "${targets[@]}"; do
+      echo "velbrook: fuzzing $t for ${seconds}s"
+      fuzz_one "$t" &
+      pids+=($!)
+      names+=("$t")
+      if [ $(( ${#pids[@]} % parallel )) -eq 0 ]; then
+        for ((i = ${#pids[@]} - parallel; i < ${#pids[@]}; ++i)); do finish "$i"; done
+      fi
+    done
+    for ((i = ${#pids[@]} - ${#pids[@]} % parallel; i < ${#pids[@]}; ++i)); do finish "$i"; done
+    if [ ${#failed[@]} -gt 0 ]; then
+      echo "velbrook: findings in ${failed[*]}; keep each input in fuzz/regressions/<target>/ once fixed" >&2
+      exit 1
+    fi
+    ;;
   *)
-    echo "usage: ./velbrook.sh run|test|sanitize [thread]|bench" >&2
+    echo "usage: ./velbrook.sh run|test|sanitize [thread]|bench|fuzz [seconds] [target...]" >&2
     exit 2
     ;;
 esac

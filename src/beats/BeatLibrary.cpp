@@ -3,6 +3,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/JsonText.h"
+#include "model/OutsideText.h"
 #include <algorithm>
 #include <vector>
 
@@ -343,7 +344,7 @@ void BeatLibrary::loadUserBeats()
     if (userFile.getSize() > maxUserFileBytes)
         return fail ("it is too large");
     juce::var root;
-    const auto parsed = JsonText::parse (userFile.loadFileAsString(), root);
+    const auto parsed = JsonText::parse (OutsideText::loadFile (userFile), root);
     if (parsed.failed())
         return fail ("not valid JSON: " + parsed.getErrorMessage());
     const auto* beats = root[beatsKey].getArray();

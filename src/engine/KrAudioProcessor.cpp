@@ -9,6 +9,7 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/PackSampler.h"
 #include "engine/SaveDataText.h"
+#include "model/OutsideText.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
 #include "samples/SampleLoader.h"
@@ -489,9 +490,8 @@ void KrAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     juce::String text;
     if (data != nullptr && sizeInBytes > 0)
     {
-        const auto* bytes = static_cast<const char*> (data);
-        const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t) sizeInBytes));
-        text = juce::String::fromUTF8 (bytes, end != nullptr ? (int) (end - bytes) : sizeInBytes);
+        // The text ends at the first zero byte (the one getStateInformation writes, or a host's padding).
+        text = OutsideText::fromUtf8 (data, (size_t) sizeInBytes);
     }
 
     // Only the standalone program has a command line of its own; a plug-in shares its host's.

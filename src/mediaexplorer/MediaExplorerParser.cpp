@@ -127,6 +127,11 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
         if (juce::File::isAbsolutePath (path))
             reader.reset (workspace.formats.createReaderFor (juce::File (path)));
 
+        // The header's length only as far as the file's bytes can hold it: a damaged or crafted
+        // header may claim days of audio, which the passes below would read (and time) in full.
+        if (reader != nullptr)
+            reader->lengthInSamples = readableLength (*reader, juce::File (path).getSize());
+
         if (reader == nullptr)
             warn (unreadableWarning);
         else if (reader->lengthInSamples <= 0)

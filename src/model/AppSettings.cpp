@@ -1,4 +1,5 @@
 #include "model/AppSettings.h"
+#include "model/OutsideText.h"
 
 #include <limits>
 
@@ -97,9 +98,9 @@ juce::File AppSettings::locateIniFile (const juce::File& userDataFolder)
 
 void AppSettings::load()
 {
-    // loadFileAsString honours UTF-8 and UTF-16 byte-order marks; addLines splits at LF, CR LF and CR.
+    // UTF-8 and UTF-16 byte-order marks are honoured; addLines splits at LF, CR LF and CR.
     juce::StringArray lines;
-    lines.addLines (iniFile.loadFileAsString());
+    lines.addLines (OutsideText::loadFile (iniFile));
 
     for (const auto& line : lines)
     {
@@ -151,8 +152,15 @@ void AppSettings::createCacheFolder()
 juce::String AppSettings::toText() const
 {
     // A line break inside a value would end its line early and let the rest read as another key.
-    auto line = [] (const char* key, const juce::String& value)
-    { return juce::String (key) + "=" + value.removeCharacters ("\r\n"); };
+    // A value that the reader would change (white space around it trimmed, a quote at both ends
+    // taken off) is written in quotes, which the reader takes off again.
+    auto line = [] (const char* key, const juce::String& text)
+    {
+        auto value = text.removeCharacters ("\r\n");
+        if (value != value.trim() || (value.startsWithChar ('"') && value.endsWithChar ('"')))
+            value = "\"" + value + "\"";
+        return juce::String (key) + "=" + value;
+    };
 
     juce::StringArray lines;
     lines.add (line ("cacheFolder", cacheFolder.getFullPathName()));

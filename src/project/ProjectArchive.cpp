@@ -1,4 +1,5 @@
 #include "project/ProjectArchive.h"
+#include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
 
 #include <zlib.h>
@@ -60,20 +61,23 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     if (stream == nullptr)
         return juce::Result::fail ("the project entry cannot be read");
 
-    // One byte more than declared tells an entry that inflates larger than it says.
-    juce::MemoryBlock data ((size_t) declared + 1);
-    size_t got = 0;
-    while (got < data.getSize())
+    // One byte more than declared tells an entry that inflates larger than it says. The memory grows
+    // with what really inflates, not with the size a few damaged header bytes may claim.
+    // (MemoryOutputStream::writeFromInputStream would reserve the declared size up front.)
+    juce::MemoryOutputStream data;
+    const auto wanted = (size_t) declared + 1;
+    juce::HeapBlock<char> chunk (65536);
+    while (data.getDataSize() < wanted)
     {
-        const int n = stream->read (static_cast<char*> (data.getData()) + got, (int) juce::jmin ((size_t) 65536, data.getSize() - got));
+        const int n = stream->read (chunk.get(), (int) juce::jmin ((size_t) 65536, wanted - data.getDataSize()));
         if (n <= 0)
             break;
-        got += (size_t) n;
+        data.write (chunk.get(), (size_t) n);
     }
-    if (got != (size_t) declared)
+    if (data.getDataSize() != (size_t) declared)
         return juce::Result::fail ("the project entry is damaged");
 
-    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) got);
+    text = OutsideText::fromUtf8 (data.getData(), data.getDataSize());
     return juce::Result::ok();
 }
 

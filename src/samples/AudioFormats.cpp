@@ -20,7 +20,9 @@ juce::int64 readableLength (const juce::AudioFormatReader& reader, juce::int64 f
     if (uncompressed && bytesPerFrame > 0)
         return juce::jmin (claimed, fileBytes / bytesPerFrame);
 
-    return juce::jmin (claimed, fileBytes * maxCompressedFramesPerByte);
+    // Per sample of every channel: a header that claims eight channels claims no more memory (or
+    // decoding time) for the same bytes than one that claims one.
+    return juce::jmin (claimed, fileBytes * maxCompressedFramesPerByte / (juce::int64) reader.numChannels);
 }
 
 bool isPlausibleSampleRate (double sampleRate)

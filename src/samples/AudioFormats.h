@@ -10,8 +10,8 @@ void registerAudioFormats (juce::AudioFormatManager& formats);
 // claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its
 // header, and a crafted one may claim anything: buffers are sized from this, never from the header
 // alone, so memory follows the file's real content. Uncompressed WAV and AIFF hold a fixed number
-// of bytes per frame; a compressed format is allowed maxCompressedFramesPerByte (far beyond what any
-// codec reaches on real sound, digital silence aside).
+// of bytes per frame; a compressed format is allowed maxCompressedFramesPerByte samples per byte,
+// shared among its channels (far beyond what any codec reaches on real sound, digital silence aside).
 juce::int64 readableLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
 
 constexpr juce::int64 maxCompressedFramesPerByte = 1024;

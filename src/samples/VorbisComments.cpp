@@ -1,5 +1,7 @@
 #include "samples/VorbisComments.h"
 
+#include "model/OutsideText.h"
+
 #include <FLAC/metadata.h>
 #include <vorbis/vorbisfile.h>
 
@@ -7,7 +9,7 @@ namespace
 {
 void addComment (juce::StringPairArray& pairs, const char* bytes, int length)
 {
-    const auto text = juce::String::fromUTF8 (bytes, length);
+    const auto text = OutsideText::fromUtf8 (bytes, (size_t) juce::jmax (0, length));
     const int equals = text.indexOfChar ('=');
     if (equals > 0)
         pairs.set (text.substring (0, equals), text.substring (equals + 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "samples/AudioFormats.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace vbtest
@@ -14,9 +16,14 @@ class ScriptedAudioFormat : public juce::AudioFormat
 public:
     ScriptedAudioFormat() : juce::AudioFormat ("Scripted", ".scripted") {}
 
+    // The script, padded with spaces to the bytes a compressed file of its length may hold at
+    // least: readers believe no more frames than a file's size allows (readableLength).
     static bool write (const juce::File& file, const juce::var& script)
     {
-        return file.replaceWithText (juce::JSON::toString (script, true));
+        const auto samples = (juce::int64) script["length"] * juce::jmax (1, (int) script["channels"]);
+        const auto text = juce::JSON::toString (script, true);
+        const auto padding = juce::jmax ((juce::int64) 0, samples / maxCompressedFramesPerByte + 1 - (juce::int64) text.length());
+        return file.replaceWithText (text + juce::String::repeatedString (" ", (int) padding));
     }
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }

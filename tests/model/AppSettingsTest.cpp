@@ -215,6 +215,16 @@ TEST (AppSettings, SaveRoundTripsAndReportsAFailedWrite)
     EXPECT_EQ (s.mediaExplorerFolders, "/a;/b");
     EXPECT_TRUE (s.mediaExplorerFoldersSet);
 
+    // Values the reader would change if written bare (white space around them, quotes at both ends)
+    // come back as they were.
+    for (const juce::String value : { " padded ", "\fight", "\"quoted\"", "\"", "\"\"", "a\"b\"" })
+    {
+        SCOPED_TRACE (value.toStdString());
+        s.theme = value;
+        ASSERT_TRUE (s.save());
+        EXPECT_EQ (AppSettings (home.get()).theme, value);
+    }
+
     // The new file cannot take the old one's place (a folder that is not empty is there): the
     // failure is reported, not hidden.
     ASSERT_TRUE (iniOf (home).deleteFile());

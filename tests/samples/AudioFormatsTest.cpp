@@ -3,8 +3,6 @@
 #include "samples/SampleMetadata.h"
 
 #include <gtest/gtest.h>
-#include <lame/lame.h>
-#include <sndfile.h>
 
 namespace
 {
@@ -13,47 +11,6 @@ constexpr double rate = 44100.0;
 float tone (int channel, int frame)
 {
     return (channel == 0 ? 0.5f : -0.25f) * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * frame / rate);
-}
-
-// A CAF file written by libsndfile itself, 16-bit PCM.
-bool writeCaf (const juce::File& file, int channels, int frames)
-{
-    SF_INFO info {};
-    info.samplerate = (int) rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-    SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-    if (sf == nullptr)
-        return false;
-    std::vector<float> interleaved ((size_t) (channels * frames));
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            interleaved[(size_t) (i * channels + c)] = tone (c, i);
-    const bool ok = sf_writef_float (sf, interleaved.data(), frames) == frames;
-    sf_close (sf);
-    return ok;
-}
-
-// An MP3 file encoded by LAME, stereo at 192 kbps.
-bool writeMp3 (const juce::File& file, int frames)
-{
-    lame_global_flags* lame = lame_init();
-    lame_set_in_samplerate (lame, (int) rate);
-    lame_set_num_channels (lame, 2);
-    lame_set_brate (lame, 192);
-    if (lame_init_params (lame) < 0)
-        return false;
-    std::vector<float> left ((size_t) frames), right ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        left[(size_t) i] = tone (0, i);
-        right[(size_t) i] = tone (1, i);
-    }
-    std::vector<unsigned char> mp3 ((size_t) frames * 2 + 16384);
-    int size = lame_encode_buffer_ieee_float (lame, left.data(), right.data(), frames, mp3.data(), (int) mp3.size());
-    size += lame_encode_flush (lame, mp3.data() + size, (int) mp3.size() - size);
-    lame_close (lame);
-    return size > 0 && file.replaceWithData (mp3.data(), (size_t) size);
 }
 
 // The loudest sample of a channel between two frames.
@@ -85,10 +42,7 @@ TEST (AudioFormats, EveryRegisteredFormatReadsAGeneratedFile)
     {
         SCOPED_TRACE (c.name);
         const auto file = temp / c.name;
-        const auto ext = file.getFileExtension();
-        ASSERT_TRUE (ext == ".mp3" ? writeMp3 (file, frames)
-                     : ext == ".caf" ? writeCaf (file, 2, frames)
-                                     : vbtest::writeAudioFile (file, rate, 2, frames, tone));
+        ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 2, frames, tone));
 
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr);
@@ -118,7 +72,7 @@ TEST (AudioFormats, CafReaderSeeksClearsPastTheEndAndRefusesOtherContent)
 {
     vbtest::TempFolder temp;
     const auto file = temp / "mono.caf";
-    ASSERT_TRUE (writeCaf (file, 1, 1000));
+    ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 1, 1000, tone));
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
