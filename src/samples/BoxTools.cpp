@@ -33,7 +33,7 @@ bool BoxTools::checkLoopLength (double bpm, int bars, double seconds) const
 
 bool BoxTools::loopLengthMatches (int beatsPerBar, double bpm, int bars, double seconds)
 {
-    const double expected = beatsPerBar * bars * (60.0 / bpm);
+    const double expected = (double) beatsPerBar * (double) bars * (60.0 / bpm);
     if (! std::isfinite (expected) || expected == 0.0)
         return false;
     return std::abs (1.0 - seconds / expected) < 0.0001;

@@ -10,6 +10,7 @@
 #include "tqgui/themes/Themes.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 // The editor shell: its panels, sizes and scale, overlay order, the side-panel requests, the
 // processor's callbacks and the start-up polling, all on a real processor and its real editor.
@@ -293,8 +294,10 @@ TEST (EditorShell, SidePanelRequestsRunInEmissionOrderWithTheLayoutPulse)
     EXPECT_EQ (editor.getWidth(), 603);
 
     // Requests emitted off the message thread arrive all the same, in their order.
-    juce::Thread::launch ([&bus] { bus.emit (ModalTypes::showBoxEditor, {}); bus.emit (ModalTypes::hideBoxEditor, {});
-                                   bus.emit (ModalTypes::showPageEditor, {}); });
+    // A joined std::thread: JUCE's self-deleting Thread::launch can free its lock while startThread still holds it.
+    std::thread emitter ([&bus] { bus.emit (ModalTypes::showBoxEditor, {}); bus.emit (ModalTypes::hideBoxEditor, {});
+                                  bus.emit (ModalTypes::showPageEditor, {}); });
+    emitter.join();
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.pageEditor.isVisible(); }, 2000));
     settle();
     EXPECT_FALSE (panel.boxEditor.isVisible());
