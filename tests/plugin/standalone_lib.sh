@@ -30,7 +30,7 @@ trap 'exit 130' INT TERM
 fail() {
   echo "FAILED: $*"
   for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+    [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n "${VELBROOK_LOG_LINES:-40}" "$log"; }
   done
   exit 1
 }
