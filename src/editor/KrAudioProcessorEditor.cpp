@@ -61,11 +61,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     if (context.isStandalone)
         fixWindowPositionIfNeeded();
 
-    juce::Timer::callAfterDelay (projectNameDelayMs, [safe = SafeEditor (this)]
-    {
-        if (auto* editor = safe.getComponent())
-            editor->updateProjectName();
-    });
+    projectNameCall.start (projectNameDelayMs, [this] { updateProjectName(); });
 }
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()

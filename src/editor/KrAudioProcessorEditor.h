@@ -2,6 +2,7 @@
 
 #include "editor/ControllerPanelEditor.h"
 #include "editor/InstrumentPanelEditor.h"
+#include "engine/DelayedCall.h"
 #include "model/Events.h"
 #include "project/ProjectFileHandler.h"
 #include "tqgui/components/AlertOverlay.h"
@@ -103,6 +104,7 @@ private:
     float hostScale = 1.0f;
     float userScale = 1.0f;
     bool loadErrorsReported = false; // the first layout reports the files that did not load
+    DelayedCall projectNameCall; // declared last: gone before anything it calls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)
 };

@@ -1,4 +1,5 @@
 #include "engine/KrAudioProcessor.h"
+#include "engine/DelayedCall.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "beats/BeatLibrary.h"
 #include "beats/BeatPreviewPlayer.h"
@@ -27,37 +28,9 @@
 
 int KrAudioProcessor::instanceCounter = 0;
 
-// A call made once after a delay on the message thread, by a timer the processor owns: destroying
-// the processor cancels it.
-class KrAudioProcessor::DelayedCall : private juce::Timer
+// The processor's delayed calls: destroying the processor cancels them.
+class KrAudioProcessor::DelayedCall : public ::DelayedCall
 {
-public:
-    ~DelayedCall() override { stopTimer(); }
-
-    // Replaces a call still waiting.
-    void start (int delayMs, std::function<void()> fn)
-    {
-        call = std::move (fn);
-        startTimer (delayMs);
-    }
-
-    void cancel()
-    {
-        stopTimer();
-        call = nullptr;
-    }
-
-private:
-    void timerCallback() override
-    {
-        stopTimer();
-        auto fn = std::move (call);
-        call = nullptr;
-        if (fn)
-            fn();
-    }
-
-    std::function<void()> call;
 };
 
 namespace
