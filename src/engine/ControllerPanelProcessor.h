@@ -1,11 +1,11 @@
 #pragma once
 
-#include "launchpad/ControllerInputMap.h"
-#include "launchpad/ControllerLightState.h"
-#include "launchpad/ControllerSettingsMirror.h"
-#include "launchpad/LaunchpadOut.h"
-#include "launchpad/NotePreviewQueue.h"
-#include "launchpad/PadTriggerTable.h"
+#include "engine/controller/ControllerInputMap.h"
+#include "engine/controller/ControllerLightState.h"
+#include "engine/controller/ControllerSettingsMirror.h"
+#include "engine/controller/LaunchpadOut.h"
+#include "engine/controller/NotePreviewQueue.h"
+#include "engine/controller/PadTriggerTable.h"
 #include "model/RealtimeHandOff.h"
 #include <juce_events/juce_events.h>
 

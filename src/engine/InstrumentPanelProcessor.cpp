@@ -1,6 +1,6 @@
 #include "engine/InstrumentPanelProcessor.h"
 
-#include "launchpad/NotePreviewQueue.h"
+#include "engine/controller/NotePreviewQueue.h"
 
 #include "model/Context.h"
 #include "model/Identifiers.h"

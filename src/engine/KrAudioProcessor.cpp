@@ -1,6 +1,5 @@
 #include "engine/KrAudioProcessor.h"
 #include "engine/DelayedCall.h"
-#include "editor/KrAudioProcessorEditor.h"
 #include "beats/BeatLibrary.h"
 #include "beats/BeatPreviewPlayer.h"
 #include "engine/DefaultTemplates.h"
@@ -21,8 +20,6 @@
 #include "model/ProjectSignature.h"
 #include "model/SettingsSchema.h"
 #include "project/ProjectArchive.h"
-#include "standalone/StandaloneAudioSettings.h"
-#include "tqgui/themes/Themes.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstring>
 
@@ -204,7 +201,7 @@ void KrAudioProcessor::createDefaultTemplates()
     auto theme = app.theme;
     if (theme.isEmpty())
     {
-        theme = tq::Themes::isSystemDarkMode() ? "Dark" : "Light";
+        theme = systemThemeName();
     }
     set (IDs::theme, theme);
 
@@ -293,23 +290,6 @@ void KrAudioProcessor::resetEditorCallbacks()
     openProjectInfoDialog = nullptr;
     openRenderDialog = nullptr;
     openCheckForUpdatesDialog = nullptr;
-}
-
-void KrAudioProcessor::applyStoredTheme()
-{
-    auto& themes = tq::Themes::getInstance();
-    themes.setThemeByName (context->settings.getProperty (IDs::theme).toString());
-    currentTheme = themes.theme.get();
-}
-
-void KrAudioProcessor::setTheme (const juce::String& name)
-{
-    auto& themes = tq::Themes::getInstance();
-    themes.setThemeByName (name);
-    currentTheme = themes.theme.get();
-    context->settings.setProperty (IDs::theme, name, nullptr);
-    if (onThemeChanged)
-        onThemeChanged();
 }
 
 void KrAudioProcessor::showSpinner (const juce::String& title, const juce::String& message)
@@ -586,7 +566,7 @@ void KrAudioProcessor::promptAudioDeviceError()
                      return;
                  if (confirmed && p->isStandalone)
                  {
-                     showStandaloneAudioSettings();
+                     p->openAudioSettings();
                      p->deviceWaitCount = 0;
                      p->deviceWaitRetry->start (500, [p] { p->initModules(); });
                  }
@@ -869,18 +849,6 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
-}
-
-juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
-{
-    auto* editor = new KrAudioProcessorEditor (*this);
-    // The first editor is the first place a damaged user beats file can be reported.
-    if (beatLibrary->getLoadError().isNotEmpty() && ! beatLibraryErrorShown)
-    {
-        beatLibraryErrorShown = true;
-        alert ("Beat Library Error", beatLibrary->getLoadError());
-    }
-    return editor;
 }
 
 // The plug-in wrappers create the processor through this.

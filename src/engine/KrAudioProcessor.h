@@ -143,6 +143,11 @@ public:
     // Selects a theme by name, stores the name in the settings (and so in config.ini) and tells the editor.
     void setTheme (const juce::String& name);
 
+    // The theme a first start takes: "Dark" when the desktop is in dark mode, else "Light".
+    static juce::String systemThemeName();
+    // Opens the standalone program's audio and MIDI settings window (nothing in a plug-in host).
+    void openAudioSettings();
+
     //==============================================================================
     // Messages on the Context's modal bus.
     void showSpinner (const juce::String& title, const juce::String& message);

@@ -3,7 +3,7 @@
 #include "tqgui/Fonts.h"
 #include "tqgui/Icons.h"
 #include "tqgui/MaterialIcons.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "model/Identifiers.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Themes.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 bool CellDisplayState::looksLike (const CellDisplayState& o) const noexcept
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/EventBus.h"
-#include "tqgui/Icons.h"
+#include <juce_core/juce_core.h>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -77,22 +77,21 @@ struct BoxStateRecord
 };
 
 // The display state of the 64 boxes of the page that is shown, rebuilt from the project document by
-// `updatePage` whenever the page changes or one of its boxes is edited. It derives from the icon
-// set so that box painters holding the table draw icons from it (the decoded set is shared).
+// `updatePage` whenever the page changes or one of its boxes is edited.
 //
 // Threads. `records`, `padNoteNames` and `updatePage` belong to the message thread (page changes
 // from the controller reach it through the processor's hand-off). The audio thread's light refresh
 // reads and writes only atomics: the flag arrays, `groupStates`, `pageButtonColours`, and each
 // slot's light state through getPadState, which updatePage publishes whole, so a reader never sees
 // half of one record.
-class BoxStateTable : public tq::Icons
+class BoxStateTable
 {
 public:
     static constexpr int numSlots = 64;
     static constexpr int numGroups = 8;
 
     BoxStateTable();
-    ~BoxStateTable() override;
+    ~BoxStateTable();
 
     // Rebuilds all 64 records and both flag arrays from one page of the project document (the array
     // of 64 box objects), then notifies the listeners. An element that is missing or not an object

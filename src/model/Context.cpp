@@ -1,7 +1,7 @@
 #include "model/Context.h"
 
 #include "model/ProjectSignature.h"
-#include "tqgui/IconSet.h"
+#include "model/BoxIconOrder.h"
 
 #include <algorithm>
 

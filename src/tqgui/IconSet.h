@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BoxIconOrder.h"
 #include <juce_core/juce_core.h>
 #include <array>
 #include <vector>
@@ -20,10 +21,6 @@ namespace tq
 // without a lock. Blank entries (0, 39, 265 to 299) draw nothing. The drawings come from
 // IconSetData.cpp, which tools/icons/generate.sh writes.
 extern const std::vector<IconSetEntry> iconSet;
-
-// Icon numbers the box icon pickers offer, in their order: "Blank", then every instrument and music
-// icon once, with "Vibra Slap" (264) among the percussion right after "Guiro" (125).
-extern const std::array<int, 226> boxIconOrder;
 
 // The icon search of the icon grids and pickers: the text is trimmed and lower-cased; an empty text
 // matches every icon; otherwise an icon matches when its lower-cased name contains the text or,

@@ -1,7 +1,7 @@
 #include "widgets/MyCombos.h"
 
 #include "widgets/MyText.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 // The guard that keeps the press which focused a drop-down (and so opened it) from closing it again.
 static constexpr int focusGuardMs = 10;

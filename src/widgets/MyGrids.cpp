@@ -1,7 +1,7 @@
 #include "widgets/MyGrids.h"
 
 #include "widgets/MyText.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 #include <cmath>
 

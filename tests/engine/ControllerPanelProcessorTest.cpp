@@ -8,7 +8,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 #include <gtest/gtest.h>
 #include <thread>
 

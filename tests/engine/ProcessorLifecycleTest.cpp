@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 using vbtest::ModalRecorder;
 using vbtest::ProcessorUnderTest;

@@ -3,7 +3,7 @@
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "tqgui/themes/Themes.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 #include <gtest/gtest.h>
 #include <thread>
 

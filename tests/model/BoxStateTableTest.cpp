@@ -22,12 +22,11 @@ std::vector<int> asVector (const BoxStateTable::SlotList& list)
 }
 } // namespace
 
-TEST (BoxStateTable, StartsEmptyAndSharesTheIconSet)
+TEST (BoxStateTable, StartsEmptyAndDecodesNoIcons)
 {
     const int decodedBefore = tq::Icons::DecodedSet::getNumAlive();
     BoxStateTable table;
     EXPECT_LE (tq::Icons::DecodedSet::getNumAlive(), juce::jmax (1, decodedBefore));
-    EXPECT_EQ (table.getNumIcons(), 326);
 
     ASSERT_EQ (table.records.size(), 64u);
     for (const auto& record : table.records)

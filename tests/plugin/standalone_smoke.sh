@@ -4,19 +4,18 @@
 # <snapshots>/standalone/window-menu.png for people to look at), keeps it up for 3 seconds, then
 # ends it with SIGTERM and expects a clean exit, with the project's state (opened on this first
 # start) saved by the program.
+#   standalone_smoke.sh <program> [<snapshot folder>]
 set -u
 exe="$1"
 snapshots="${2:-}"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-shot="$home/window.png"
-# Under AddressSanitizer the whole program's leak report is dominated by the audio and display
-# libraries it dlopens and unloads (ALSA, JACK, X modules) and cannot be symbolised; our own code is
-# leak-checked by the test programs instead.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/plugin/standalone_lib.sh
+. "$here/standalone_lib.sh"
+
+need python3
 # A project archive as the program writes them: the state text plus a 20-character signature (not
 # checked when opened from the command line).
-project="$home/Smoke Song.vbk"
+project="$work/Smoke Song.vbk"
 python3 - "$project" <<'PY'
 import sys, zipfile
 state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n'
@@ -24,31 +23,23 @@ state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n'
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("velbrook.file", state + "S" * 20)
 PY
-HOME="$home" VELBROOK_SCREENSHOT="$shot" VELBROOK_SCREENSHOT_MENU=1 "$exe" "$project" >"$home/out.log" 2>&1 &
-pid=$!
+shot="$work/window.png"
+shot_ready() { [ -s "$shot" ]; }
+VELBROOK_SCREENSHOT="$shot" VELBROOK_SCREENSHOT_MENU=1 start_program "$project"
 for _ in $(seq 1 300); do
-  [ -s "$shot" ] && break
-  kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo "program ended (exit $?) before its window showed"; cat "$home/out.log"; exit 1; }
+  shot_ready && break
+  alive || fail "the program ended before its window showed"
   sleep 0.1
 done
-[ -s "$shot" ] || { echo "no window within 30 s"; cat "$home/out.log"; kill -9 "$pid"; exit 1; }
-if [ -n "$snapshots" ]; then
-  mkdir -p "$snapshots/standalone" && cp "$shot" "$snapshots/standalone/window-menu.png"
-fi
+shot_ready || fail "no window within 30 s"
+keep_snapshot "$shot" window-menu
 sleep 3
-kill -0 "$pid" 2>/dev/null || { echo "program did not stay up"; cat "$home/out.log"; exit 1; }
-kill -TERM "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then echo "program did not quit on SIGTERM"; kill -9 "$pid"; exit 1; fi
-wait "$pid"; rc=$?
-cat "$home/out.log"
-[ "$rc" -eq 0 ] || { echo "exit code $rc"; exit 1; }
+alive || fail "the program did not stay up"
+stop_program || fail "the program did not quit cleanly on SIGTERM"
+cat "$work/program.log"
 # The saved state (JUCE's own base64 form: "<size>.<6-bit digits, least significant first>") must
 # be the project's.
-python3 - "$home/.config/Velbrook.settings" <<'PY' || exit 1
+python3 - "$home/.config/Velbrook.settings" <<'PY' || fail "the saved state is not the project's"
 import re, sys
 text = open(sys.argv[1]).read()
 m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)

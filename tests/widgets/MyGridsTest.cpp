@@ -1,6 +1,6 @@
 #include "MyWidgetRig.h"
 #include "widgets/MyGrids.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 #include <gtest/gtest.h>
 

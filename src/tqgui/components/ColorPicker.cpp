@@ -1,5 +1,5 @@
 #include "tqgui/components/ColorPicker.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 namespace tq
 {

@@ -1,6 +1,6 @@
 #include "tqgui/themes/Theme.h"
 
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 namespace tq
 {

@@ -1,6 +1,6 @@
 #include "DropDownRig.h"
 #include "tqgui/components/ColorPicker.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 #include <gtest/gtest.h>
 

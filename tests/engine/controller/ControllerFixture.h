@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "launchpad/ControllerSettingsMirror.h"
+#include "engine/controller/ControllerSettingsMirror.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
-#include "launchpad/LaunchpadOut.h"
-#include "widgets/Palette.h"
+#include "engine/controller/LaunchpadOut.h"
+#include "model/Palette.h"
 #include <gtest/gtest.h>
 #include <thread>
 

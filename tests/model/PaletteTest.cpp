@@ -1,5 +1,5 @@
 #include "tqgui/themes/Theme.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 #include <gtest/gtest.h>
 #include <map>
 

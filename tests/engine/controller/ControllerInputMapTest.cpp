@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
-#include "launchpad/ControllerInputMap.h"
-#include "launchpad/LaunchpadOut.h"
+#include "engine/controller/ControllerInputMap.h"
+#include "engine/controller/LaunchpadOut.h"
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "launchpad/LaunchpadOut.h"
-#include "launchpad/PlayerActivity.h"
+#include "engine/controller/LaunchpadOut.h"
+#include "engine/controller/PlayerActivity.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "launchpad/ControllerSettingsMirror.h"
+#include "engine/controller/ControllerSettingsMirror.h"
 
 #include "model/Identifiers.h"
 

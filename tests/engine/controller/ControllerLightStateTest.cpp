@@ -1,9 +1,9 @@
 #include "ControllerFixture.h"
-#include "launchpad/ControllerInputMap.h"
-#include "launchpad/ControllerLightState.h"
-#include "launchpad/LaunchpadOut.h"
+#include "engine/controller/ControllerInputMap.h"
+#include "engine/controller/ControllerLightState.h"
+#include "engine/controller/LaunchpadOut.h"
 #include "model/AllocationCounter.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 #include <gtest/gtest.h>
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "launchpad/NotePreviewQueue.h"
+#include "engine/controller/NotePreviewQueue.h"
 
 NotePreviewQueue::NotePreviewQueue()
 {

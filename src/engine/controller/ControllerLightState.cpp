@@ -1,9 +1,9 @@
-#include "launchpad/ControllerLightState.h"
+#include "engine/controller/ControllerLightState.h"
 
-#include "launchpad/LaunchpadOut.h"
+#include "engine/controller/LaunchpadOut.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 #include <cmath>
 
 namespace

@@ -1,8 +1,8 @@
-#include "launchpad/LaunchpadOut.h"
+#include "engine/controller/LaunchpadOut.h"
 
 #include "model/Context.h"
 #include "model/Identifiers.h"
-#include "widgets/Palette.h"
+#include "model/Palette.h"
 
 namespace
 {

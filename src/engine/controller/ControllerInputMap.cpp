@@ -1,6 +1,6 @@
-#include "launchpad/ControllerInputMap.h"
+#include "engine/controller/ControllerInputMap.h"
 
-#include "launchpad/ControllerSettingsMirror.h"
+#include "engine/controller/ControllerSettingsMirror.h"
 #include "model/Context.h"
 
 namespace

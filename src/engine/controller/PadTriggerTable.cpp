@@ -1,4 +1,4 @@
-#include "launchpad/PadTriggerTable.h"
+#include "engine/controller/PadTriggerTable.h"
 
 #include "model/Identifiers.h"
 
