@@ -120,44 +120,10 @@ void ColorGrid::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ColorPicker::ColorPicker (Theme::ColorPickerVariant v) : ButtonBase (0), pickerVariant (v)
+ColorPicker::ColorPicker (Theme::ColorPickerVariant v) : PickerPopup (grid), pickerVariant (v)
 {
-    iconNo = dropdown::arrowIcon;
-    hasIcon = true;
-    refreshPickerStyle();
-    onClick = [this] { open(); };
+    bindStyle (pickerStyle, &Theme::colorPickerStyles, pickerVariant, true);
     grid.onChange = [this] (int code, juce::Colour colour, const juce::String& name) { picked (code, colour, name); };
-}
-
-void ColorPicker::refreshPickerStyle()
-{
-    auto& current = *themes.theme;
-    theme = &current;
-    pickerThemeId = current.id;
-    pickerState = dropdown::stateOf (*this);
-    if (const auto* found = findStyle (current.colorPickerStyles, pickerVariant, pickerState))
-        pickerStyle = found;
-    updateIconPaths();
-}
-
-void ColorPicker::updateLayout() { refreshPickerStyle(); }
-
-void ColorPicker::updateIconPaths()
-{
-    if (hasIcon && pickerStyle != nullptr)
-        iconPath = dropdown::arrowPath (icons, iconNo, *pickerStyle, (float) getWidth());
-}
-
-void ColorPicker::mouseEnter (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseEnter (e);
-    refreshPickerStyle();
-}
-
-void ColorPicker::mouseExit (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseExit (e);
-    refreshPickerStyle();
 }
 
 void ColorPicker::addColour (int code, juce::Colour colour, const std::string& name)
@@ -202,25 +168,20 @@ void ColorPicker::clearSelection()
     repaint();
 }
 
-bool ColorPicker::open()
+void ColorPicker::widenLimits()
 {
-    if (getWidth() < 1 || getHeight() < 1)
-        return false;
     maxGridWidth = juce::jmax (maxGridWidth, 20.0f);
-    juce::Point<float> below;
-    if (! dropdown::findPlaceBelow (*this, overlay, below))
-        return false;
+}
+
+juce::Point<float> ColorPicker::readyPopup()
+{
     const auto width = grid.gridWidth < 20.0f ? 20.0f : juce::jmin (maxGridWidth, grid.gridWidth);
-    const auto height = juce::jmin (maxGridHeight, grid.gridHeight);
-    overlay->setVisible (true);
-    overlay->show (&grid, below.x, below.y, width, height);
-    return true;
+    return { width, juce::jmin (maxGridHeight, grid.gridHeight) };
 }
 
 void ColorPicker::picked (int code, juce::Colour colour, const juce::String& name)
 {
-    if (isOpen())
-        overlay->close();
+    closePopup();
     hasValue = true;
     text = name;
     selectedCode = code;
@@ -230,20 +191,9 @@ void ColorPicker::picked (int code, juce::Colour colour, const juce::String& nam
         onChange (code, colour, name);
 }
 
-void ColorPicker::paint (juce::Graphics& g)
+void ColorPicker::paintPicker (juce::Graphics& g, float width, float height)
 {
-    updateStyle();
-    if (pickerThemeId != themes.theme->id || pickerState != dropdown::stateOf (*this))
-        refreshPickerStyle();
-    if (pickerStyle == nullptr)
-        return;
     const auto& s = *pickerStyle;
-    if (fillWithPickedColour)
-    {
-        g.setColour (theme->backgroundFill (pickedColourIndex));
-        g.fillAll();
-    }
-    const auto width = (float) getWidth(), height = (float) getHeight();
     if (width <= 0.0f || height <= 0.0f)
         return;
     if (s.showFill)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tqgui/components/DropDown.h"
 #include "tqgui/components/Panel.h"
+#include "tqgui/components/PickerPopup.h"
 #include <string>
 #include <vector>
 
@@ -58,7 +58,7 @@ private:
 // A drop-down for a box colour: a box with the chosen colour's swatch and name and a down arrow,
 // opening its ColorGrid below itself in the editor's widget overlay. Codes are box palette positions
 // (0-52): a box's "color" goes in through setSelectedId and comes back through onChange.
-class ColorPicker : public ButtonBase, public TqGraphics
+class ColorPicker : public PickerPopup
 {
 public:
     explicit ColorPicker (Theme::ColorPickerVariant variant);
@@ -68,10 +68,8 @@ public:
     bool hasValue = false;
     std::function<void (int code, juce::Colour colour, const juce::String& name)> onChange;
     int pickerVariant = 0;
-    int pickerState = 0;
     const ColorPickerStyle* pickerStyle = nullptr;
     juce::Colour selectedColour;
-    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     ColorGrid grid;
     int selectedCode = -1;
 
@@ -90,21 +88,13 @@ public:
     // except one outside the palette (a damaged project's colour), which shows no colour at all.
     void setSelectedId (int code);
     void clearSelection();
-    bool open();
-    bool isOpen() const { return overlay != nullptr && overlay->getShownComponent() == &grid; }
 
     float getContentWidth() override { return grid.gridWidth; }
-    void updateIconPaths() override;
-    void updateLayout() override;
-    void paint (juce::Graphics&) override;
-    void resized() override { updateIconPaths(); }
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
 
 private:
+    void paintPicker (juce::Graphics&, float width, float height) override;
+    void widenLimits() override;
+    juce::Point<float> readyPopup() override;
     void picked (int code, juce::Colour colour, const juce::String& name);
-    void refreshPickerStyle();
-
-    int pickerThemeId = -1;
 };
 } // namespace tq

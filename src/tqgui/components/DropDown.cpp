@@ -10,17 +10,4 @@ juce::Component* findEditor (juce::Component& component)
         return editor;
     return component.findParentComponentOfClass<juce::AudioProcessorEditor>();
 }
-
-bool findPlaceBelow (juce::Component& widget, juce::Component::SafePointer<WidgetOverlay>& overlay, juce::Point<float>& below)
-{
-    auto* editor = findEditor (widget);
-    if (editor == nullptr)
-        return false;
-    auto* found = findWidgetOverlay (widget);
-    if (found == nullptr)
-        return false;
-    overlay = found;
-    below = editor->getLocalPoint (&widget, juce::Point<int> (0, widget.getHeight())).toFloat();
-    return true;
-}
 } // namespace tq::dropdown

@@ -6,8 +6,8 @@
 
 namespace tq
 {
-// What the drop-downs (Select, SearchableSelect, ColorPicker, IconPicker) share: the style state,
-// the box, the arrow and the place below them in their editor. Their style records all carry the
+// What the drop-downs (Select, SearchableSelect, ColorPicker, IconPicker) draw alike: the style state,
+// the box and the arrow (PickerPopup holds the rest they share). Their style records all carry the
 // same box rows (see TQ_DROP_DOWN_BOX in ComponentStyles.h).
 namespace dropdown
 {
@@ -78,9 +78,5 @@ float selectContentWidth (const Theme& theme, const Style* s, const juce::String
 // The nearest juce::AudioProcessorEditor at or above the component (where its overlays live), as
 // a plain component; nullptr outside an editor.
 juce::Component* findEditor (juce::Component& component);
-
-// The widget overlay of the editor around `widget` and the point right below the widget in that
-// editor's coordinates; false when the widget is outside an editor or its editor has no overlay.
-bool findPlaceBelow (juce::Component& widget, juce::Component::SafePointer<WidgetOverlay>& overlay, juce::Point<float>& below);
 } // namespace dropdown
 } // namespace tq

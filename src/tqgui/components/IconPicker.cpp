@@ -333,43 +333,11 @@ void IconGridFilter::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-IconPicker::IconPicker (Theme::IconPickerVariant v) : ButtonBase (0), pickerVariant (v)
+IconPicker::IconPicker (Theme::IconPickerVariant v) : PickerPopup (filter), pickerVariant (v)
 {
-    iconNo = dropdown::arrowIcon;
-    hasIcon = true;
-    refreshPickerStyle();
-    onClick = [this] { open(); };
+    keepPopupInEditor = true;
+    bindStyle (pickerStyle, &Theme::iconPickerStyles, pickerVariant, false);
     filter.onChange = [this] (int number, juce::Path path, juce::String name) { picked (number, path, name); };
-}
-
-void IconPicker::refreshPickerStyle()
-{
-    auto& current = *themes.theme;
-    theme = &current;
-    pickerThemeId = current.id;
-    pickerState = dropdown::stateOf (*this);
-    pickerStyle = findStyle (current.iconPickerStyles, pickerVariant, pickerState);
-    updateIconPaths();
-}
-
-void IconPicker::updateLayout() { refreshPickerStyle(); }
-
-void IconPicker::updateIconPaths()
-{
-    if (hasIcon && pickerStyle != nullptr)
-        iconPath = dropdown::arrowPath (icons, iconNo, *pickerStyle, (float) getWidth());
-}
-
-void IconPicker::mouseEnter (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseEnter (e);
-    refreshPickerStyle();
-}
-
-void IconPicker::mouseExit (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseExit (e);
-    refreshPickerStyle();
 }
 
 void IconPicker::addIcon (int iconNumber)
@@ -430,55 +398,21 @@ float IconPicker::getContentWidth()
     return 2.0f * s.padding + filter.grid.contentWidth + s.scrollbarGap + filter.scrollbarWidth;
 }
 
-bool IconPicker::open()
+void IconPicker::widenLimits()
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return false;
+    popupWidth = juce::jmax (popupWidth, themes.theme->scaleFactor * 20.0f);
+}
+
+juce::Point<float> IconPicker::readyPopup()
+{
     const auto minimum = themes.theme->scaleFactor * 20.0f;
-    popupWidth = juce::jmax (popupWidth, minimum);
     const auto natural = getContentWidth();
-    const auto width = natural >= minimum ? juce::jmin (popupWidth, natural) : minimum;
-    const auto l = getPopupHeight();
-
-    // The editor, not the top-level component: in the standalone program that is the window.
-    auto* editor = dropdown::findEditor (*this);
-    auto* found = editor != nullptr ? findWidgetOverlay (*this) : nullptr;
-    if (found == nullptr)
-        return false;
-    overlay = found;
-
-    const auto at = editor->getLocalPoint (this, juce::Point<int>()).toFloat();
-    const auto x = at.x, y = at.y, w = (float) getWidth(), h = (float) getHeight();
-    const auto topWidth = (float) editor->getWidth(), topHeight = (float) editor->getHeight();
-    const auto centredX = x + (w - width) / 2.0f, rightX = x + w - width;
-    const auto below = y + h, above = y - l;
-    juce::Point<float> place;
-    switch (popupPlacement)
-    {
-        case centredBelow: place = { centredX, below }; break;
-        case centredAbove: place = { centredX, above }; break;
-        case leftAbove:    place = { x, above }; break;
-        case rightAbove:   place = { rightX, above }; break;
-        case leftBelow:    place = { x, below }; break;
-        case rightBelow:   place = { rightX, below }; break;
-        default:
-        {
-            const auto spaceBelow = topHeight - (y + h);
-            const bool fitsBelow = l <= spaceBelow || y <= spaceBelow;
-            place = { x, fitsBelow ? below : above };
-        }
-    }
-    place.x = juce::jlimit (0.0f, juce::jmax (0.0f, topWidth - width), place.x);
-    place.y = juce::jlimit (0.0f, juce::jmax (0.0f, topHeight - l), place.y);
-    overlay->setVisible (true);
-    overlay->show (&filter, place.x, place.y, width, l);
-    return true;
+    return { natural >= minimum ? juce::jmin (popupWidth, natural) : minimum, getPopupHeight() };
 }
 
 void IconPicker::picked (int iconNumber, juce::Path path, juce::String name)
 {
-    if (isOpen())
-        overlay->close();
+    closePopup();
     text = name;
     selectedId = iconNumber;
     hasIconSelected = true;
@@ -488,20 +422,9 @@ void IconPicker::picked (int iconNumber, juce::Path path, juce::String name)
         onChange (iconNumber, path, name);
 }
 
-void IconPicker::paint (juce::Graphics& g)
+void IconPicker::paintPicker (juce::Graphics& g, float w, float h)
 {
-    updateStyle();
-    if (pickerThemeId != themes.theme->id || pickerState != dropdown::stateOf (*this))
-        refreshPickerStyle();
-    if (pickerStyle == nullptr)
-        return;
     const auto& s = *pickerStyle;
-    if (fillWithPickedColour)
-    {
-        g.setColour (theme->backgroundFill (pickedColourIndex));
-        g.fillAll();
-    }
-    const auto w = (float) getWidth(), h = (float) getHeight();
     if (s.showFill)
         dropdown::paintBox (g, s, w, h);
     g.setColour (s.textColor);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tqgui/components/Button.h"
-#include "tqgui/components/DropDown.h"
 #include "tqgui/components/Panel.h"
+#include "tqgui/components/PickerPopup.h"
 #include "tqgui/components/Scrollbar.h"
 #include "tqgui/components/TextField.h"
 #include <vector>
@@ -111,48 +111,34 @@ private:
 // IconGridFilter in the editor's widget overlay, placed by popupPlacement around the picker.
 // Style states: 0 normal, 1 hover, 2 disabled. ButtonBase::hasIcon is the drop-down arrow; whether
 // an icon is chosen is hasIconSelected.
-class IconPicker : public ButtonBase, public TqGraphics
+class IconPicker : public PickerPopup
 {
 public:
     explicit IconPicker (Theme::IconPickerVariant variant);
 
-    // Where the pop-up opens: 0 centred below, 1 centred above, 2 left above, 3 right above,
-    // 4 left below, 5 right below, anything else left-aligned wherever there is more room.
-    enum Placement { centredBelow = 0, centredAbove = 1, leftAbove = 2, rightAbove = 3, leftBelow = 4, rightBelow = 5, automatic = 6 };
-
     std::function<void (int, juce::Path, juce::String)> onChange;
     IconGridFilter filter { Theme::iconGridFilterDefault };
-    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     int selectedId = -1;
     bool hasIconSelected = false;
     juce::Path selectedPath;
     float popupWidth = 250.0f;
-    int popupPlacement = leftBelow;
     int pickerVariant = 0;
-    int pickerState = 0;
     const IconPickerStyle* pickerStyle = nullptr;
 
     void addIcon (int iconNumber);
     // -1, or a number outside the icon set (a damaged project's icon), shows no icon and no name.
     void setSelectedId (int iconNumber);
     void clearSearch();
-    bool open();
-    bool isOpen() const { return overlay != nullptr && overlay->getShownComponent() == &filter; }
     float getPopupHeight() const noexcept { return pickerStyle != nullptr ? pickerStyle->popupHeight : 200.0f; }
 
     float getContentWidth() override;
-    void updateIconPaths() override;
-    void updateLayout() override;
-    void paint (juce::Graphics&) override;
-    void resized() override { updateIconPaths(); }
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
 
 private:
+    void paintPicker (juce::Graphics&, float width, float height) override;
+    void widenLimits() override;
+    juce::Point<float> readyPopup() override;
     void picked (int iconNumber, juce::Path path, juce::String name);
-    void refreshPickerStyle();
 
     bool iconsAdded = false;
-    int pickerThemeId = -1;
 };
 } // namespace tq

@@ -122,49 +122,14 @@ void ListFilter::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-SearchableSelect::SearchableSelect (Theme::SearchableSelectVariant v) : ButtonBase (0), selectVariant (v)
+SearchableSelect::SearchableSelect (Theme::SearchableSelectVariant v)
+    : TextSelect (filter, v, &Theme::searchableSelectStyles, 200.0f)
 {
-    iconNo = dropdown::arrowIcon;
-    hasIcon = true;
-    refreshSelectStyle();
-    onClick = [this] { open(); };
-    filter.onChange = [this] (int id, const juce::String& pickedText) { picked (id, pickedText); };
-}
-
-void SearchableSelect::refreshSelectStyle()
-{
-    auto& current = *themes.theme;
-    theme = &current;
-    selectThemeId = current.id;
-    selectState = dropdown::stateOf (*this);
-    if (const auto* found = findStyle (current.searchableSelectStyles, selectVariant, selectState))
-        selectStyle = found;
-    updateIconPaths();
-}
-
-void SearchableSelect::updateLayout() { refreshSelectStyle(); }
-
-void SearchableSelect::updateIconPaths()
-{
-    if (hasIcon && selectStyle != nullptr)
-        iconPath = dropdown::arrowPath (icons, iconNo, *selectStyle, (float) getWidth());
-}
-
-void SearchableSelect::mouseEnter (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseEnter (e);
-    refreshSelectStyle();
-}
-
-void SearchableSelect::mouseExit (const juce::MouseEvent& e)
-{
-    ButtonBase::mouseExit (e);
-    refreshSelectStyle();
-}
-
-float SearchableSelect::getContentWidth()
-{
-    return dropdown::selectContentWidth (*theme, selectStyle, text, hasIcon);
+    filter.onChange = [this] (int id, const juce::String& pickedText)
+    {
+        hasValue = true;
+        picked (id, pickedText);
+    };
 }
 
 void SearchableSelect::setSelectedId (int id)
@@ -176,14 +141,9 @@ void SearchableSelect::setSelectedId (int id)
     repaint();
 }
 
-bool SearchableSelect::open()
+// The drop-down always opens unfiltered.
+juce::Point<float> SearchableSelect::readyPopup()
 {
-    if (getWidth() < 1 || getHeight() < 1)
-        return false;
-    listWidth = juce::jmax (listWidth, (float) getWidth());
-    juce::Point<float> below;
-    if (! dropdown::findPlaceBelow (*this, overlay, below))
-        return false;
     if (filter.searchField.getText().isNotEmpty())
     {
         filter.searchField.editor.setText ({}, false);
@@ -195,42 +155,8 @@ bool SearchableSelect::open()
     const auto& fs = filter.getStyle();
     const auto listPadding = list.getStyle().padding;
     const auto needed = list.scrollbarWidth + list.getStyle().scrollbarGap + 2.0f * listPadding + rows.contentWidth + 2.0f * fs.padding;
-    const auto width = (float) getWidth() > needed ? (float) getWidth() : juce::jmin (listWidth, needed);
     const auto height = juce::jmin (maxListHeight, fs.padding + filter.getSearchFieldHeight() + fs.fieldGap
                                                        + 2.0f * listPadding + rows.contentHeight + fs.padding);
-    overlay->setVisible (true);
-    overlay->show (&filter, below.x, below.y, width, height);
-    return true;
-}
-
-void SearchableSelect::picked (int id, const juce::String& pickedText)
-{
-    selectedId = id;
-    text = pickedText;
-    hasValue = true;
-    repaint();
-    if (isOpen())
-        overlay->close();
-    if (onChange)
-        onChange (selectedId, text);
-}
-
-void SearchableSelect::paint (juce::Graphics& g)
-{
-    updateStyle();
-    if (selectThemeId != themes.theme->id || selectState != dropdown::stateOf (*this))
-        refreshSelectStyle();
-    if (selectStyle == nullptr)
-        return;
-    const auto& s = *selectStyle;
-    if (fillWithPickedColour)
-    {
-        g.setColour (theme->backgroundFill (pickedColourIndex));
-        g.fillAll();
-    }
-    const auto width = (float) getWidth(), height = (float) getHeight();
-    if (width <= 0.0f || height <= 0.0f)
-        return;
-    dropdown::paintSelect (g, *theme, s, iconPath, text, selectedId != -1, width, height);
+    return { popupWidth (needed), height };
 }
 } // namespace tq

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tqgui/components/DropDown.h"
 #include "tqgui/components/List.h"
+#include "tqgui/components/TextSelect.h"
 #include "tqgui/components/TextField.h"
 
 namespace tq
@@ -52,40 +52,18 @@ private:
 };
 
 // A select whose drop-down can be narrowed by typing: it opens a ListFilter, always unfiltered.
-class SearchableSelect : public ButtonBase, public TqGraphics
+class SearchableSelect : public TextSelect<SearchableSelectStyle>
 {
 public:
     explicit SearchableSelect (Theme::SearchableSelectVariant variant);
 
-    float listWidth = 250.0f;
-    float maxListHeight = 200.0f;
-    std::function<void (int id, const juce::String& text)> onChange;
-    bool hasValue = false;
-    int selectVariant = 0;
-    int selectState = 0;
-    const SearchableSelectStyle* selectStyle = nullptr;
-    juce::Component::SafePointer<WidgetOverlay> overlay; // not owned; found when opening
     ListFilter filter;
-    int selectedId = -1;
 
     void addItem (const juce::String& itemText, int id) { filter.addItem (itemText, id); }
     // Never notifies; an id that no item has shows an empty text.
     void setSelectedId (int id);
-    bool open();
-    bool isOpen() const { return overlay != nullptr && overlay->getShownComponent() == &filter; }
-
-    float getContentWidth() override;
-    void updateIconPaths() override;
-    void updateLayout() override;
-    void paint (juce::Graphics&) override;
-    void resized() override { updateIconPaths(); }
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
 
 private:
-    void picked (int id, const juce::String& pickedText);
-    void refreshSelectStyle();
-
-    int selectThemeId = -1;
+    juce::Point<float> readyPopup() override;
 };
 } // namespace tq
