@@ -1,7 +1,10 @@
-// Loading a full 512-box project (the loader's start-up job) from 64 distinct generated files:
-// wall time, and the longest wait for the sample lock seen by a thread that takes it the way the
+// Loading a full 512-box project (the loader's start-up job): wall time, the wall time per box
+// (perBox_us), and the longest wait for the sample lock seen by a thread that takes it the way the
 // audio thread does, every block. Its target is far below one block of 128 frames at 48 kHz.
-// Arg 0: plain sample and loop boxes; arg 1: every box time-stretched, read from a warm cache.
+// Arg 0: plain sample and loop boxes of 64 distinct files; arg 1: the same boxes time-stretched,
+// read from a warm cache; arg 2: 512 distinct very short files, every box time-stretched and read
+// from a warm cache into a device at the files' rate, so that nothing is converted and little is
+// decoded: what is left is the loader's own work per box.
 #include "BenchSupport.h"
 #include "model/Context.h"
 #include "samples/SampleLoader.h"
@@ -16,6 +19,14 @@ namespace
 constexpr int numFiles = 64;
 constexpr double fileRate = 44100.0;
 constexpr double deviceRate = 48000.0;
+constexpr int shortFrames = 256;
+
+enum Project
+{
+    plainBoxes = 0,
+    stretchedBoxes = 1,
+    shortStretchedBoxes = 2
+};
 
 // The generated files, made on first use and deleted at exit.
 struct GeneratedFiles
@@ -39,15 +50,27 @@ const juce::File& fileFolder()
     return generated.folder;
 }
 
-void fillProject (Context& context, bool stretched)
+// One short file per box, made on first use in the same folder.
+juce::File shortFile (int n)
 {
+    const auto file = fileFolder().getChildFile ("Hit " + juce::String (n) + ".wav");
+    if (! file.existsAsFile())
+        vbbench::writeSineWav (file, fileRate, shortFrames, 0.001 * n);
+    return file;
+}
+
+void fillProject (Context& context, Project project)
+{
+    const bool stretched = project != plainBoxes;
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
     {
         auto* box = new juce::DynamicObject();
         box->setProperty (IDs::type, n % 2 == 0 ? 6 : 5);
         box->setProperty (IDs::id, n);
-        box->setProperty (IDs::filePath,
-                          fileFolder().getChildFile ("Loop " + juce::String (n % numFiles) + " 120bpm.wav").getFullPathName());
+        const auto file = project == shortStretchedBoxes
+                              ? shortFile (n)
+                              : fileFolder().getChildFile ("Loop " + juce::String (n % numFiles) + " 120bpm.wav");
+        box->setProperty (IDs::filePath, file.getFullPathName());
         box->setProperty (IDs::vol, 90);
         box->setProperty (IDs::pan, 0);
         box->setProperty (IDs::out, 0);
@@ -69,25 +92,27 @@ void runAllBoxes (SampleLoader& loader)
 void BM_LoadAllBoxes (benchmark::State& state)
 {
     juce::MessageManager::getInstance(); // this thread is the message thread
-    const bool stretched = state.range (0) != 0;
+    const auto project = (Project) state.range (0);
+    const bool stretched = project != plainBoxes;
+    const double rate = project == shortStretchedBoxes ? fileRate : deviceRate;
     const auto userData = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("velbrook-bench-user-" + juce::Uuid().toDashedString());
     userData.createDirectory();
 
-    double longestWait = 0.0;
+    double longestWait = 0.0, seconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto context = std::make_unique<Context> (userData);
         auto loader = std::make_unique<SampleLoader> (*context);
-        loader->sampleRate = deviceRate;
-        fillProject (*context, stretched);
+        loader->sampleRate = rate;
+        fillProject (*context, project);
         if (stretched && ! context->appSettings.cacheFolder.getChildFile ("warm").exists())
         {
             runAllBoxes (*loader); // fills the cache once, untimed
             context->appSettings.cacheFolder.getChildFile ("warm").create();
             loader = std::make_unique<SampleLoader> (*context);
-            loader->sampleRate = deviceRate;
+            loader->sampleRate = rate;
             const juce::ScopedLock sl (context->sampleLock);
             context->voices.clear();
             context->sampleStore.clear();
@@ -96,8 +121,15 @@ void BM_LoadAllBoxes (benchmark::State& state)
 
         {
             vbbench::LockWatcher watcher (context->sampleLock);
+            const auto start = vbbench::Clock::now();
             runAllBoxes (*loader);
+            seconds += vbbench::microsecondsSince (start) * 1.0e-6;
             longestWait = juce::jmax (longestWait, watcher.longest.load());
+        }
+        if (stretched && loader->getStretchCount() != 0)
+        {
+            state.SkipWithError ("a box was converted instead of read from the cache");
+            break;
         }
 
         state.PauseTiming();
@@ -106,10 +138,11 @@ void BM_LoadAllBoxes (benchmark::State& state)
         state.ResumeTiming();
     }
 
+    state.counters["perBox_us"] = seconds / (double) state.iterations() / LaunchpadData::numBoxes * 1.0e6;
     state.counters["longestLockWait_us"] = longestWait * 1.0e6;
     state.counters["block128_us"] = 128.0 / deviceRate * 1.0e6;
     userData.deleteRecursively();
 }
 } // namespace
 
-BENCHMARK (BM_LoadAllBoxes)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_LoadAllBoxes)->Arg (plainBoxes)->Arg (stretchedBoxes)->Arg (shortStretchedBoxes)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -33,13 +33,10 @@ juce::int64 getModificationTime (const juce::String& path)
     return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
 }
 
-juce::String getConversionKey (const juce::String& path, const juce::var& box)
+juce::String getConversionKey (const juce::String& path, juce::int64 modified, const ConversionRequest& r)
 {
-    const auto p = path.replaceCharacter ('\\', '/');
-    const auto r = ConversionRequest::fromBox (box);
-
     juce::String key;
-    key << p << "M" << getModificationTime (p) << tempoTags (r);
+    key << path << "M" << modified << tempoTags (r);
     if (r.hasStretch)
         key << "S" << formatConversionNumber (r.stretch);
     if (r.hasLpf)
@@ -49,17 +46,33 @@ juce::String getConversionKey (const juce::String& path, const juce::var& box)
     return key;
 }
 
+juce::String getConversionKey (const juce::String& path, const juce::var& box)
+{
+    const auto p = path.replaceCharacter ('\\', '/');
+    return getConversionKey (p, getModificationTime (p), ConversionRequest::fromBox (box));
+}
+
 juce::String getConversionHash (const juce::String& path, const juce::var& box)
 {
     return sha256Hex (getConversionKey (path, box));
 }
 
+juce::String getCacheKey (const juce::String& fullPath, juce::int64 modified, const ConversionRequest& r)
+{
+    juce::String key;
+    key << fullPath << "M" << modified << tempoTags (r);
+    return key;
+}
+
 juce::String getCacheKey (const juce::File& source, const juce::var& box)
 {
     const auto path = source.getFullPathName();
-    juce::String key;
-    key << path << "M" << getModificationTime (path) << tempoTags (ConversionRequest::fromBox (box));
-    return key;
+    return getCacheKey (path, getModificationTime (path), ConversionRequest::fromBox (box));
+}
+
+juce::String getCacheFileName (const juce::String& fullPath, juce::int64 modified, const ConversionRequest& r)
+{
+    return sha256Hex (getCacheKey (fullPath, modified, r)) + ".wav";
 }
 
 juce::String getCacheFileName (const juce::File& source, const juce::var& box)

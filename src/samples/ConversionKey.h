@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+struct ConversionRequest;
+
 // Names of converted audio. Two texts identify a file plus its conversion:
 // - the conversion key (and its SHA-256 hash): path with "/" separators, "M", the file's
 //   modification time, then the P, T, S, L and H tags of the box's transpose, tempoRatio,
@@ -18,9 +20,15 @@ juce::String formatConversionNumber (double value);
 // path is empty or relative, names a folder, or does not exist.
 juce::int64 getModificationTime (const juce::String& path);
 
+// The keys from what was read of the file and the box already (path with "/" separators, the
+// modification time as getModificationTime gives it); the forms taking a box read both themselves.
+juce::String getConversionKey (const juce::String& path, juce::int64 modified, const ConversionRequest& request);
 juce::String getConversionKey (const juce::String& path, const juce::var& box);
 juce::String getConversionHash (const juce::String& path, const juce::var& box);
 
+// fullPath: the source's full native path (juce::File::getFullPathName).
+juce::String getCacheKey (const juce::String& fullPath, juce::int64 modified, const ConversionRequest& request);
 juce::String getCacheKey (const juce::File& source, const juce::var& box);
 // The converted copy's file name: the cache key's hash followed by ".wav".
+juce::String getCacheFileName (const juce::String& fullPath, juce::int64 modified, const ConversionRequest& request);
 juce::String getCacheFileName (const juce::File& source, const juce::var& box);

@@ -1,7 +1,7 @@
 #include "samples/SampleCache.h"
 #include "samples/AudioFormats.h"
+#include "samples/BoxLoadPlan.h"
 #include "samples/ConversionKey.h"
-#include "samples/ConversionRequest.h"
 
 namespace
 {
@@ -20,15 +20,27 @@ juce::File SampleCache::getSampleCacheFile (const juce::File& source, const juce
     return isEnabled() ? folder.getChildFile (getCacheFileName (source, box)) : juce::File();
 }
 
+juce::File SampleCache::getSampleCacheFile (const BoxLoadPlan& plan) const
+{
+    return isEnabled() && plan.cacheFileName.isNotEmpty() ? folder.getChildFile (plan.cacheFileName) : juce::File();
+}
+
 std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File& source, const juce::var& box,
                                                                 juce::AudioFormatManager& formats) const
 {
-    const auto request = ConversionRequest::fromBox (box);
+    return openCopy (BoxLoadPlan::make (source, box), formats);
+}
+
+std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPlan& plan,
+                                                                juce::AudioFormatManager& formats) const
+{
+    const auto& request = plan.request;
     if (! request.wantsTimeStretch())
         return nullptr;
-    const auto copy = getSampleCacheFile (source, box);
+    const auto copy = getSampleCacheFile (plan);
     if (! copy.existsAsFile())
         return nullptr;
+    const auto& source = plan.file;
 
     // The copy's expected shape comes from the source; without a readable source nothing is trusted.
     std::unique_ptr<juce::AudioFormatReader> original (formats.createReaderFor (source));
@@ -59,9 +71,15 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File
 juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate,
                                         const juce::File& source, const juce::var& box) const
 {
-    if (! ConversionRequest::fromBox (box).wantsTimeStretch())
+    return writeCacheFile (audio, sampleRate, BoxLoadPlan::make (source, box));
+}
+
+juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate,
+                                        const BoxLoadPlan& plan) const
+{
+    if (! plan.request.wantsTimeStretch())
         return {};
-    const auto target = getSampleCacheFile (source, box);
+    const auto target = getSampleCacheFile (plan);
     if (target == juce::File() || target.exists())
         return {};
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+struct BoxLoadPlan;
+
 // The converted-sample cache: one 24-bit WAV file per source file, modification time, tempo ratio
 // and transposition, holding the time-stretched and transposed audio at the source's rate. Copies
 // lie directly in the cache folder under the names of getCacheFileName and are never rewritten in
@@ -19,18 +21,22 @@ public:
     // Where the copy for this source and box belongs, whether or not it exists; no file when the
     // cache is disabled.
     juce::File getSampleCacheFile (const juce::File& source, const juce::var& box) const;
+    // The same for a load already planned: the plan's file and copy name.
+    juce::File getSampleCacheFile (const BoxLoadPlan& plan) const;
 
     // A reader of the copy when the box asks for a time-stretch and a complete copy exists: a WAV with the source's rate and channels
     // and exactly the stretched length of the source. A copy failing that (cut short, damaged) is
     // deleted, so the conversion that follows can store a sound one.
     std::unique_ptr<juce::AudioFormatReader> openCopy (const juce::File& source, const juce::var& box,
                                                        juce::AudioFormatManager& formats) const;
+    std::unique_ptr<juce::AudioFormatReader> openCopy (const BoxLoadPlan& plan, juce::AudioFormatManager& formats) const;
 
     // Stores the stretched audio as the copy for this source and box: written to a temporary file
     // beside it, checked, then renamed into place. Returns the copy written; no file when the
     // cache is disabled, the box asks for no time-stretch, the copy already exists or the write failed.
     juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& source,
                                const juce::var& box) const;
+    juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const BoxLoadPlan& plan) const;
 
     // Whether a file name is one of the copies' names (64 lower-case hex digits and ".wav"), so
     // clearing the cache deletes only what it wrote.

@@ -2,9 +2,7 @@
 #include "model/Context.h"
 #include "model/DocumentAccess.h"
 #include "model/Identifiers.h"
-#include "samples/ConversionKey.h"
 #include "samples/ConversionWorkers.h"
-#include "samples/ConversionRequest.h"
 #include "samples/SampleCache.h"
 #include "samples/SampleCodes.h"
 #include "samples/SampleConverter.h"
@@ -559,23 +557,19 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
 
     // One task per conversion the store does not hold yet, in list order; boxes of one file and
     // conversion share it, as a lone load would share the buffer the first of them made.
-    struct Planned
-    {
-        juce::String path;
-        juce::var description;
-    };
-    std::vector<Planned> planned;
+    std::vector<const BoxLoadPlan*> planned;
     std::map<juce::String, int> taskOfHash, lastTaskOfCopy;
     std::vector<int> after;
     for (size_t i = 0; i < loads.size(); ++i)
     {
-        const auto& load = loads[i];
+        auto& load = loads[i];
         if (! load.wanted)
             continue;
         const auto path = load.path.replaceCharacter ('\\', '/');
         if (! LaunchpadData::isAbsoluteFilePath (path))
             continue;
-        const auto hash = getConversionHash (path, load.description);
+        const auto& plan = load.plan.emplace (BoxLoadPlan::make (path, load.description));
+        const auto& hash = plan.conversionHash;
         if (const auto found = taskOfHash.find (hash); found != taskOfHash.end())
         {
             taskOf[i] = found->second;
@@ -596,13 +590,12 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
 
         const int t = (int) planned.size();
         taskOf[i] = taskOfHash[hash] = t;
-        planned.push_back ({ path, load.description });
+        planned.push_back (&plan);
         // Conversions writing one converted copy run in list order: the later ones read the copy.
         int previous = -1;
-        const auto request = ConversionRequest::fromBox (load.description);
-        if (request.hasTranspose || request.hasTempoRatio)
+        if (plan.usesCacheCopy())
         {
-            const auto copy = cache.getSampleCacheFile (juce::File (path), load.description).getFullPathName();
+            const auto copy = cache.getSampleCacheFile (plan).getFullPathName();
             if (copy.isNotEmpty())
             {
                 if (const auto last = lastTaskOfCopy.find (copy); last != lastTaskOfCopy.end())
@@ -623,8 +616,7 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
                           {
                               juce::AudioFormatManager formats; // the shared one is the loader thread's
                               registerAudioFormats (formats);
-                              results[t] = prepareSample (planned[t].path, planned[t].description, false, cache,
-                                                          formats, stop);
+                              results[t] = prepareSample (*planned[t], false, cache, formats, stop);
                           },
                           after[t]);
     }
@@ -659,15 +651,15 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
             workers->release (t);
         }
 
-        const bool ok = bindToBox (load.path, load.boxNo, load.description, false, [&] (const juce::String& path)
-                                   {
-                                       if (! prepared)
-                                           // Gone from the store since the plan was made: a lone load.
-                                           return hasTask ? -1 : loadAudioFile (path, load.description, false);
-                                       if (shouldStop())
-                                           return -1;
-                                       return storeSample (std::move (*prepared));
-                                   });
+        const bool ok = load.plan && bindToBox (*load.plan, load.boxNo, false, [&]
+                                                {
+                                                    if (! prepared)
+                                                        // Gone from the store since the plan was made: a lone load.
+                                                        return hasTask ? -1 : loadAudioFile (*load.plan, false);
+                                                    if (shouldStop())
+                                                        return -1;
+                                                    return storeSample (std::move (*prepared));
+                                                });
         // A box whose load the stop cut short failed for no fault of its file.
         if (! ok && shouldStop())
             return false;
@@ -678,20 +670,19 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
 
 bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool reload)
 {
-    return bindToBox (path, boxNo, box, reload, [&] (const juce::String& p) { return loadAudioFile (p, box, reload); });
-}
-
-bool SampleLoader::bindToBox (juce::String path, int boxNo, const juce::var& box, bool reload,
-                              const std::function<int (const juce::String&)>& makeBuffer)
-{
     path = path.replaceCharacter ('\\', '/');
     if (! LaunchpadData::isAbsoluteFilePath (path))
         return false;
+    const auto plan = BoxLoadPlan::make (path, box);
+    return bindToBox (plan, boxNo, reload, [&] { return loadAudioFile (plan, reload); });
+}
 
+bool SampleLoader::bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, const std::function<int()>& makeBuffer)
+{
     int index = -1;
     if (! reload)
     {
-        const auto hash = getConversionHash (path, box);
+        const auto& hash = plan.conversionHash;
         const juce::ScopedLock sl (context->sampleLock);
         for (size_t i = 0; i < context->sampleStore.size(); ++i)
         {
@@ -723,7 +714,7 @@ bool SampleLoader::bindToBox (juce::String path, int boxNo, const juce::var& box
         // A file that cannot be decoded (a failed allocation included) is an error on that file alone.
         try
         {
-            index = makeBuffer (path);
+            index = makeBuffer();
         }
         catch (...)
         {
@@ -753,45 +744,46 @@ bool SampleLoader::bindToBox (juce::String path, int boxNo, const juce::var& box
     return true;
 }
 
-int SampleLoader::loadAudioFile (juce::String path, const juce::var& box, bool reload)
+int SampleLoader::loadAudioFile (const BoxLoadPlan& plan, bool reload)
 {
     if (shouldStop())
         return -1;
     const SampleCache cache (readCacheFolder());
-    auto prepared = prepareSample (path, box, reload, cache, formatManager, [this] { return shouldStop(); });
+    auto prepared = prepareSample (plan, reload, cache, formatManager, [this] { return shouldStop(); });
     if (! prepared)
         return -1;
     return storeSample (std::move (*prepared));
 }
 
-std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::String path, const juce::var& box,
-                                                                          bool reload, const SampleCache& cache,
+std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const BoxLoadPlan& plan, bool reload,
+                                                                          const SampleCache& cache,
                                                                           juce::AudioFormatManager& formats,
                                                                           const std::function<bool()>& stop)
 {
     if (stop())
         return {};
 
-    path = path.replaceCharacter ('\\', '/');
+    const auto& path = plan.path;
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return {};
-    const juce::File file (path);
+    const auto& file = plan.file;
     if (! file.existsAsFile())
         return {};
 
     setCurrentFileName (file.getFileName());
     setStatusText ("Loading file");
 
-    const auto request = ConversionRequest::fromBox (box);
-    const bool convertible = request.hasTranspose || request.hasTempoRatio;
+    const auto& request = plan.request;
+    const bool convertible = plan.usesCacheCopy();
+    const auto copy = convertible ? cache.getSampleCacheFile (plan) : juce::File();
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     bool fromCache = false;
     if (convertible)
     {
         if (reload)
-            cache.getSampleCacheFile (file, box).deleteFile();
-        reader = cache.openCopy (file, box, formats);
+            copy.deleteFile();
+        reader = cache.openCopy (plan, formats);
         fromCache = reader != nullptr;
     }
     if (reader == nullptr)
@@ -799,7 +791,7 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::S
     if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
         return {};
     // The header's length only once checked against the bytes the file holds.
-    const auto readable = readableLength (*reader, (fromCache ? cache.getSampleCacheFile (file, box) : file).getSize());
+    const auto readable = readableLength (*reader, (fromCache ? copy : file).getSize());
     if (readable <= 0 || readable > INT_MAX)
         return {};
     if (stop())
@@ -808,7 +800,7 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::S
     PreparedSample prepared;
     auto& buffer = prepared.buffer;
     buffer.fromCache = fromCache;
-    buffer.conversionHash = getConversionHash (path, box);
+    buffer.conversionHash = plan.conversionHash;
     buffer.numChannels = (int) reader->numChannels;
     takeFileMetadata (reader->metadataValues, buffer);
 
@@ -844,7 +836,7 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::S
         // A stretch cut short is incomplete: neither cached nor kept.
         if (stop())
             return {};
-        const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, file, box);
+        const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, plan);
         if (written != juce::File())
             prepared.writtenCopy = written.getFullPathName();
     }
@@ -861,10 +853,7 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (juce::S
     buffer.length = (juce::uint32) buffer.audio.getNumSamples();
     buffer.duration = buffer.length / deviceRate;
     if (convertible)
-    {
-        const auto copy = cache.getSampleCacheFile (juce::File (buffer.filePath), box);
         buffer.cacheFile = copy == juce::File() ? juce::String() : copy.getFullPathName();
-    }
     return prepared;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "samples/BoxLoadPlan.h"
 #include "samples/BoxTools.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
@@ -86,8 +87,8 @@ public:
     // one made, and gives the box a fresh voice. False when the box has no playable voice after it.
     bool loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool forceReload);
 
-    // Decodes and converts a file into a free entry of the sample store; its index, or -1.
-    int loadAudioFile (juce::String path, const juce::var& box, bool forceReload);
+    // Decodes and converts a planned file into a free entry of the sample store; its index, or -1.
+    int loadAudioFile (const BoxLoadPlan& plan, bool forceReload);
 
     // Loads a file into a box's voice and describes it for the box; an error record on failure.
     SampleFile loadSampleFile (const juce::String& path, int boxNo);
@@ -188,6 +189,9 @@ private:
         bool setsTempo = false;
         juce::var tempoRatio;  // void: the property goes
         int bpm = 0;
+        // Derived from path and description once the description is final, outside the document;
+        // none for a path that is not absolute.
+        std::optional<BoxLoadPlan> plan;
 
         void applyTempo (const juce::var& target) const;
     };
@@ -209,16 +213,14 @@ private:
 
     // Everything a load does before the store: decoding, metadata, conversion, the cache copy.
     // Runs on any thread; touches neither the document nor the store.
-    std::optional<PreparedSample> prepareSample (juce::String path, const juce::var& box, bool reload,
-                                                 const SampleCache& cache, juce::AudioFormatManager& formats,
-                                                 const std::function<bool()>& stop);
+    std::optional<PreparedSample> prepareSample (const BoxLoadPlan& plan, bool reload, const SampleCache& cache,
+                                                 juce::AudioFormatManager& formats, const std::function<bool()>& stop);
     // Puts a prepared buffer into the first free entry of the store; its index.
     int storeSample (PreparedSample&& prepared);
 
-    // The body of loadFileIntoBox; makeBuffer gives the store index of the box's new buffer, or -1,
-    // when the store holds none of the same file and conversion.
-    bool bindToBox (juce::String path, int boxNo, const juce::var& box, bool reload,
-                    const std::function<int (const juce::String&)>& makeBuffer);
+    // The body of loadFileIntoBox, for a plan of an absolute path; makeBuffer gives the store index
+    // of the box's new buffer, or -1, when the store holds none of the same file and conversion.
+    bool bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, const std::function<int()>& makeBuffer);
 
     juce::String readCacheFolder();
 
