@@ -139,8 +139,9 @@ TEST_F (PageEditorTest, KeysRunTheEnabledButtonsAndSwallowTheDisabledOnes)
     EXPECT_TRUE (editor.keyPressed (ctrl ('Z')));
     EXPECT_EQ (box (0, 0)[IDs::name].toString(), "L");
     EXPECT_EQ (commands(), (std::vector<int> { 1 })) << "the grid drops its selection after an undo";
-    vbtest::pumpMessages (20); // the buttons follow the history
-    EXPECT_TRUE (editor.undoBtn.disabled);
+    // The buttons follow the history through a posted update: wait for it rather than for a fixed
+    // time, which a loaded machine overruns.
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return editor.undoBtn.disabled; }));
     EXPECT_TRUE (editor.keyPressed (ctrl ('Z'))) << "swallowed";
     EXPECT_EQ (box (0, 0)[IDs::name].toString(), "L");
 
@@ -153,7 +154,8 @@ TEST_F (PageEditorTest, KeysRunTheEnabledButtonsAndSwallowTheDisabledOnes)
     {
         EXPECT_TRUE (editor.keyPressed (step.key));
         EXPECT_EQ (box (0, 0)[IDs::name].toString(), step.name) << step.key.getTextDescription();
-        vbtest::pumpMessages (20);
+        const bool redone = juce::String (step.name) == "Changed";
+        EXPECT_TRUE (vbtest::pumpUntil ([&] { return editor.undoBtn.disabled == ! redone; }));
     }
 }
 
