@@ -196,7 +196,7 @@ void audioFile (const uint8_t* data, size_t size)
         formats = std::make_unique<juce::AudioFormatManager>();
         registerAudioFormats (*formats);
     }
-    if (std::unique_ptr<juce::AudioFormatReader> reader { formats->createReaderFor (file) })
+    if (std::unique_ptr<juce::AudioFormatReader> reader { createAudioReader (*formats, file) })
     {
         const auto readable = readableLength (*reader, file.getSize());
         if (isPlausibleSampleRate (reader->sampleRate) && readable > 0 && readable <= INT_MAX)

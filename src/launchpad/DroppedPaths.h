@@ -18,7 +18,8 @@ constexpr int maxFiles = 512;
 // Directory entries looked at per dropped folder at most, accepted or not.
 constexpr int maxEntries = 200000;
 
-// An accepted audio file name: ".wav", ".aif", ".aiff", ".mp3", ".ogg" or ".caf", in any case.
+// An accepted audio file name: ".wav", ".aif", ".aiff", ".mp3", ".ogg", ".oga" or ".caf", in
+// any case.
 bool isAcceptedFile (const juce::File& file);
 
 // Cheap enough for drag-over: a folder, or a file with an accepted extension; nothing is read.

@@ -1,4 +1,6 @@
 #include "mediaexplorer/FolderScanner.h"
+#include "mediaexplorer/WorkerStop.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <set>
@@ -70,7 +72,7 @@ void sortByFileName (juce::StringArray& paths)
 
 bool isMediaFileName (const juce::String& fileName)
 {
-    for (const char* extension : { ".wav", ".ogg", ".aif", ".aiff", ".caf" })
+    for (const char* extension : { ".wav", ".ogg", ".oga", ".aif", ".aiff", ".caf" })
         if (fileName.endsWithIgnoreCase (extension))
             return true;
     return false;
@@ -81,28 +83,26 @@ MediaExplorer::FolderScanner::FolderScanner() : juce::Thread ("FolderScanner") {
 
 MediaExplorer::FolderScanner::~FolderScanner()
 {
-    stop();
+    WorkerStop::stopBeforeDestruction (*this, destructorTimeoutMs);
 }
 
-void MediaExplorer::FolderScanner::scanFolder (const juce::String& folder)
+bool MediaExplorer::FolderScanner::scanFolder (const juce::String& folder)
 {
-    stop();
-    folders = juce::StringArray (folder);
-    start();
+    return scanFolders (juce::StringArray (folder));
 }
 
-void MediaExplorer::FolderScanner::scanFolders (const juce::StringArray& list)
+bool MediaExplorer::FolderScanner::scanFolders (const juce::StringArray& list)
 {
-    stop();
+    if (! stop())
+        return false; // the old scan still reads `folders`
     folders = list;
     start();
+    return true;
 }
 
-void MediaExplorer::FolderScanner::stop()
+bool MediaExplorer::FolderScanner::stop (int timeoutMs)
 {
-    // Never a time-out: a thread killed inside the walk would leave its locks and allocations
-    // behind, and the walk answers the request within one directory entry anyway.
-    stopThread (-1);
+    return WorkerStop::stopWithin (*this, timeoutMs);
 }
 
 juce::StringArray MediaExplorer::FolderScanner::getResults() const
@@ -198,7 +198,7 @@ bool MediaExplorer::FolderScanner::walk (const juce::File& root, juce::StringArr
                     continue;
                 (isLink ? linked : toVisit).push_back ({ file, depth + 1 });
             }
-            else if (isMediaFileName (file.getFileName()))
+            else if (isMediaFileName (file.getFileName()) && platform::isRegularFile (file))
             {
                 found.add (file.getFullPathName());
             }

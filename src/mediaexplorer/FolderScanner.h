@@ -13,7 +13,7 @@ bool compareFileNames (const juce::String& a, const juce::String& b);
 void sortByFileName (juce::StringArray& paths);
 
 // Whether a file name carries one of the extensions the media explorer lists (".wav", ".ogg",
-// ".aif", ".aiff", ".caf"), in any letter case.
+// ".oga", ".aif", ".aiff", ".caf"), in any letter case.
 bool isMediaFileName (const juce::String& fileName);
 
 // The worker that finds every audio file below one folder, or below all media folders at once.
@@ -23,20 +23,27 @@ bool isMediaFileName (const juce::String& fileName);
 // scan, and by the start calls, always under `lock`; the panel's timer copies it there. The
 // counters are atomics: worker-write, message-read.
 //
-// A stop asks the walk to end and waits for it: the walk tests for the request at every directory
-// entry, so it ends within one entry's time and is never killed while it holds anything.
+// A stop asks the walk to end and waits for it, for a bounded time (WorkerStop): the walk tests for
+// the request at every directory entry, so it normally ends within one entry's time. Only regular
+// files (and links to them) are listed: a named pipe or a device called "x.wav" is no audio file,
+// and opening one for analysis could wait for ever.
 class MediaExplorer::FolderScanner : public juce::Thread
 {
 public:
     FolderScanner();
     ~FolderScanner() override;
 
-    // Stops a running scan (its result is never published), then scans anew.
-    void scanFolder (const juce::String& folder);
-    void scanFolders (const juce::StringArray& list);
+    // Stops a running scan (its result is never published), then scans anew. False, and nothing
+    // started, when the running scan did not end within stopTimeoutMs.
+    bool scanFolder (const juce::String& folder);
+    bool scanFolders (const juce::StringArray& list);
 
-    // Asks a running scan to end and waits until it has; `done` is set and `results` stays empty.
-    void stop();
+    // Asks a running scan to end and waits until it has, at most timeoutMs; `done` is then set and
+    // `results` stays empty. False (and logged) when the scan still runs.
+    bool stop (int timeoutMs = stopTimeoutMs);
+
+    static constexpr int stopTimeoutMs = 3000;
+    static constexpr int destructorTimeoutMs = 5000;
 
     // A copy of the published result, taken under the lock.
     juce::StringArray getResults() const;

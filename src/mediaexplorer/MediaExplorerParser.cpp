@@ -1,4 +1,5 @@
 #include "mediaexplorer/MediaExplorerParser.h"
+#include "mediaexplorer/WorkerStop.h"
 
 #include "samples/AudioFormats.h"
 #include "samples/LoopDetection.h"
@@ -18,13 +19,14 @@ MediaExplorerParser::MediaExplorerParser() : juce::Thread ("MediaExplorerParser"
 
 MediaExplorerParser::~MediaExplorerParser()
 {
-    stop();
+    WorkerStop::stopBeforeDestruction (*this, stopTimeoutMs);
 }
 
-void MediaExplorerParser::start (std::vector<juce::String> newFiles, int bpm, std::vector<MediaExplorerFileData> known,
+bool MediaExplorerParser::start (std::vector<juce::String> newFiles, int bpm, std::vector<MediaExplorerFileData> known,
                                  std::vector<int> indices)
 {
-    stop();
+    if (! stop())
+        return false; // the old run still reads `files`
 
     files = std::move (newFiles);
     projectBpm = bpm;
@@ -43,13 +45,13 @@ void MediaExplorerParser::start (std::vector<juce::String> newFiles, int bpm, st
         running = false;
         postCompletion();
     }
+    return true;
 }
 
-void MediaExplorerParser::stop()
+bool MediaExplorerParser::stop (int timeoutMs)
 {
-    // Signal and join, never a time-out: a thread killed mid-file could hold the reader's or the
-    // allocator's locks. The passes test for the request at every segment, so this is quick.
-    stopThread (-1);
+    // The passes test for the request at every segment, so this is normally quick.
+    return WorkerStop::stopWithin (*this, timeoutMs);
 }
 
 void MediaExplorerParser::getResults (std::vector<MediaExplorerFileData>& out) const
@@ -125,7 +127,7 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
     {
         std::unique_ptr<juce::AudioFormatReader> reader;
         if (juce::File::isAbsolutePath (path))
-            reader.reset (workspace.formats.createReaderFor (juce::File (path)));
+            reader.reset (createAudioReader (workspace.formats, juce::File (path)));
 
         // The header's length only as far as the file's bytes can hold it: a damaged or crafted
         // header may claim days of audio, which the passes below would read (and time) in full.

@@ -29,11 +29,15 @@ public:
 
     // Stops a running run, then analyses the entries of indices (in order) among files. known holds
     // one record per file (the database's, or defaults); an empty indices list analyses every file.
-    void start (std::vector<juce::String> files, int projectBpm, std::vector<MediaExplorerFileData> known,
+    // False, and nothing started, when the running run did not end within stopTimeoutMs.
+    bool start (std::vector<juce::String> files, int projectBpm, std::vector<MediaExplorerFileData> known,
                 std::vector<int> indices);
 
-    // Asks the run to end and waits until it has. To cancel without waiting, signalThreadShouldExit().
-    void stop();
+    // Asks the run to end and waits until it has, at most timeoutMs (WorkerStop); false (and logged)
+    // when it still runs. To cancel without waiting, signalThreadShouldExit().
+    bool stop (int timeoutMs = stopTimeoutMs);
+
+    static constexpr int stopTimeoutMs = 2000;
 
     // A copy of the records, taken under the lock.
     void getResults (std::vector<MediaExplorerFileData>& out) const;

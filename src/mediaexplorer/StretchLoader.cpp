@@ -1,4 +1,5 @@
 #include "mediaexplorer/StretchLoader.h"
+#include "mediaexplorer/WorkerStop.h"
 
 #include "engine/SamplePlayerProcessor.h"
 
@@ -8,13 +9,14 @@ StretchLoader::StretchLoader() : juce::Thread ("PreviewStretchLoader") {}
 
 StretchLoader::~StretchLoader()
 {
-    stop();
+    WorkerStop::stopBeforeDestruction (*this, destructorTimeoutMs);
 }
 
-void StretchLoader::startLoad (SamplePlayerProcessor* newEngine, const juce::String& newPath, const juce::var& box,
+bool StretchLoader::startLoad (SamplePlayerProcessor* newEngine, const juce::String& newPath, const juce::var& box,
                                int newRequestId, std::function<void (bool, int)> callback)
 {
-    stop();
+    if (! stop())
+        return false; // the old load still reads the members
     engine = newEngine;
     path = newPath;
     boxNo = previewBox;
@@ -22,13 +24,14 @@ void StretchLoader::startLoad (SamplePlayerProcessor* newEngine, const juce::Str
     requestId = newRequestId;
     onLoaded = std::move (callback);
     startThread();
+    return true;
 }
 
-void StretchLoader::stop()
+bool StretchLoader::stop (int timeoutMs)
 {
-    // Never a time-out: the load may hold the context's sample lock or the message manager's lock,
-    // and a thread killed there would leave them held. The loader ends at its next stop test.
-    stopThread (-1);
+    // Never killed: the load may hold the context's sample lock or the message manager's lock.
+    // The loader ends at its next stop test.
+    return WorkerStop::stopWithin (*this, timeoutMs);
 }
 
 void StretchLoader::run()

@@ -10,9 +10,9 @@ class SamplePlayerProcessor;
 // number) on the message thread.
 //
 // Threads. startLoad() and the destructor run on the message thread and write the members only
-// while the worker is stopped. A stop asks the load to end and waits for it: the loader tests the
-// calling thread's exit request between its steps, so nothing is killed while it holds the
-// context's locks. Only the latest request is ever reported: a result whose number is no longer
+// while the worker is stopped. A stop asks the load to end and waits for it, for a bounded time
+// (WorkerStop): the loader tests the calling thread's exit request between its steps, so nothing
+// is killed while it holds the context's locks. Only the latest request is ever reported: a result whose number is no longer
 // the latest, or that arrives after the loader is gone, is dropped.
 class StretchLoader : public juce::Thread
 {
@@ -23,12 +23,17 @@ public:
     ~StretchLoader() override;
 
     // Stops a running load (its result is dropped), then loads path into the scratch box as the
-    // box description asks; onLoaded gets (success, requestId) on the message thread.
-    void startLoad (SamplePlayerProcessor* engine, const juce::String& path, const juce::var& boxVar, int requestId,
+    // box description asks; onLoaded gets (success, requestId) on the message thread. False, and
+    // nothing started, when the running load did not end within stopTimeoutMs.
+    bool startLoad (SamplePlayerProcessor* engine, const juce::String& path, const juce::var& boxVar, int requestId,
                     std::function<void (bool, int)> onLoaded);
 
-    // Asks a running load to end and waits until it has.
-    void stop();
+    // Asks a running load to end and waits until it has, at most timeoutMs (WorkerStop); false
+    // (and logged) when it still runs.
+    bool stop (int timeoutMs = stopTimeoutMs);
+
+    static constexpr int stopTimeoutMs = 5000;
+    static constexpr int destructorTimeoutMs = 3000;
 
     SamplePlayerProcessor* engine = nullptr;     // message-write while stopped, worker-read
     juce::String path;

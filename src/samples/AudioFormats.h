@@ -6,6 +6,14 @@
 // JUCE, and ".caf" through libsndfile.
 void registerAudioFormats (juce::AudioFormatManager& formats);
 
+// A reader for an audio file from outside, or nullptr. Only a regular file (or a link to one) is
+// opened. The formats its extension names are asked first; when they all refuse it, the others
+// are, since files are often named for another format than they hold (an AIFF named ".wav" ships in
+// sample packs, ".oga" is Ogg Vorbis). The MP3 reader, which hunts for frames anywhere in the data
+// instead of checking a header, is asked out of turn only for data that starts like an MP3 (an ID3
+// tag or a frame sync), so a damaged file of another format is not decoded as noise.
+juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, const juce::File& file);
+
 // The frames a reader can really deliver from a file of fileBytes bytes: the length its header
 // claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its
 // header, and a crafted one may claim anything: buffers are sized from this, never from the header

@@ -43,7 +43,7 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
     const auto& source = plan.file;
 
     // The copy's expected shape comes from the source; without a readable source nothing is trusted.
-    std::unique_ptr<juce::AudioFormatReader> original (formats.createReaderFor (source));
+    std::unique_ptr<juce::AudioFormatReader> original (createAudioReader (formats, source));
     if (original == nullptr)
         return nullptr;
     // The length the stretch gives the decoded source.

@@ -295,7 +295,7 @@ void SampleLoader::loadBoxList()
 
 bool SampleLoader::isLoadableAudioFile (const juce::File& file)
 {
-    static const juce::StringArray extensions { ".wav", ".aif", ".aiff", ".mp3", ".ogg", ".caf" };
+    static const juce::StringArray extensions { ".wav", ".aif", ".aiff", ".mp3", ".ogg", ".oga", ".caf" };
     return extensions.contains (file.getFileExtension().toLowerCase());
 }
 
@@ -787,7 +787,7 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
         fromCache = reader != nullptr;
     }
     if (reader == nullptr)
-        reader.reset (formats.createReaderFor (file));
+        reader.reset (createAudioReader (formats, file));
     if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
         return {};
     // The header's length only once checked against the bytes the file holds.
@@ -1024,7 +1024,7 @@ SampleBuffer SampleLoader::readSampleInfo (const juce::String& path)
         return info;
 
     const juce::File file (info.filePath);
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formatManager, file));
     if (reader == nullptr || ! isPlausibleSampleRate (reader->sampleRate))
         return info;
     const auto readable = readableLength (*reader, file.getSize());

@@ -169,11 +169,12 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
     if (reader == nullptr)
         return "Cannot read audio file: " + path;
 
-    const auto ext = file.getFileExtension().toLowerCase();
+    // ".oga" is the audio-only name of an Ogg Vorbis file.
+    const auto ext = file.getFileExtension().toLowerCase().replace (".oga", ".ogg");
     std::unique_ptr<juce::AudioFormat> format;
     if (ext == ".wav")
         format = std::make_unique<juce::WavAudioFormat>();

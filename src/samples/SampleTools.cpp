@@ -18,7 +18,7 @@ constexpr int loopType = (int) LaunchpadData::BoxType::loop;
 constexpr int minBoxBpm = 40;
 constexpr int maxBoxBpm = 200;
 
-constexpr const char* audioFilePatterns = "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf";
+constexpr const char* audioFilePatterns = "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.oga;*.caf";
 
 constexpr int fileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                           | juce::FileBrowserComponent::canSelectMultipleItems;

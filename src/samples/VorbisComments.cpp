@@ -21,7 +21,7 @@ juce::StringPairArray readVorbisComments (const juce::File& file)
     juce::StringPairArray pairs;
     const auto path = file.getFullPathName();
 
-    if (file.hasFileExtension (".ogg"))
+    if (file.hasFileExtension (".ogg;.oga"))
     {
         OggVorbis_File vorbis;
         if (ov_fopen (path.toRawUTF8(), &vorbis) != 0)

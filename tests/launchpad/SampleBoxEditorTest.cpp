@@ -372,7 +372,7 @@ TEST (SampleBoxEditor, OpeningAFileFillsTheBoxAndKeepsItsOwnTime)
     chooser.answer (chosen);
     e.openFileButton.onClick();
     ASSERT_EQ (chooser.requests.size(), 1u);
-    EXPECT_EQ (chooser.requests[0].filePatterns, "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf");
+    EXPECT_EQ (chooser.requests[0].filePatterns, "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.oga;*.caf");
     ASSERT_TRUE (rig.tickUntil ([&] { return ! e.openingFiles; }));
 
     EXPECT_EQ (rig.box (0)["filePath"].toString(), chosen.getFullPathName());

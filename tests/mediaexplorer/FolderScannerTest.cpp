@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -55,6 +56,13 @@ TEST (FolderScanner, FindsEveryAudioFileOnceInOneSortedWalk)
     link (root.getChildFile ("kit/again"), root.getFullPathName());
     link (root.getChildFile ("top"), "/");                // would walk the whole file system
     link (root.getChildFile ("kitlink"), "kits");         // the same folder twice: walked once
+    touch (root.getChildFile ("i.oga"));                  // Ogg Vorbis by its audio-only name
+    // Only regular files, reached directly or through links: a pipe, a link to one and a link to
+    // nothing are no audio files (opening the pipe would wait for a writer for ever).
+    ASSERT_EQ (::mkfifo (root.getChildFile ("x.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    link (root.getChildFile ("y.wav"), "a.wav");
+    link (root.getChildFile ("z.wav"), "x.wav");
+    link (root.getChildFile ("dead.wav"), "gone.wav");
 
     Scanner scanner;
     scanner.scanFolder (root.getFullPathName());
@@ -65,7 +73,7 @@ TEST (FolderScanner, FindsEveryAudioFileOnceInOneSortedWalk)
     EXPECT_EQ (scanner.filesFound, results.size());
     EXPECT_EQ (relativeTo (root, results),
                juce::StringArray ({ ".hidden/.g.wav", "a.wav", "sub/B.WAV", "c.aiff", "kit/d.Ogg", "kits/e.AIF",
-                                    "kits/deeper/f.caf" }))
+                                    "kits/deeper/f.caf", "i.oga", "y.wav" }))
         << results.joinIntoString ("\n");
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -186,11 +187,13 @@ TEST_F (ParserFixture, OggAndFlacFilesBringTheirDescriptionAndTempoInVorbisComme
     const auto comments = pairs ({ { "VELBROOK_DATA", R"({"name": "Tagged", "obpm": 97, "key": 8, "color": 60})" },
                                    { "TITLE", "Something else" } });
     const auto ogg = temp / "pad.ogg";
+    const auto oga = temp / "pad.oga"; // the audio-only name of an Ogg Vorbis file
     const auto flac = temp / "pad.flac";
     ASSERT_TRUE (vbtest::writeOggWithComments (ogg, 22050.0, 22050, comments));
+    ASSERT_TRUE (vbtest::writeOggWithComments (oga, 22050.0, 22050, comments));
     ASSERT_TRUE (vbtest::writeFlacWithComments (flac, 22050.0, 22050, comments));
 
-    for (const auto& file : { ogg, flac })
+    for (const auto& file : { ogg, oga, flac })
     {
         SCOPED_TRACE (file.getFileName());
         const auto r = analyse (file);
@@ -201,6 +204,34 @@ TEST_F (ParserFixture, OggAndFlacFilesBringTheirDescriptionAndTempoInVorbisComme
         EXPECT_EQ (r.key, "F");
         EXPECT_EQ (r.color, 17);
     }
+}
+
+// Files named for another format than they hold (an AIFF named ".wav" ships so in a Debian drum
+// kit): when the readers the extension names refuse a file, the others are asked.
+TEST_F (ParserFixture, AFileNamedForAnotherFormatIsReadByTheReaderThatFitsIt)
+{
+    struct Case
+    {
+        const char* written;
+        const char* named;
+    };
+    const Case cases[] = { { "kick.aiff", "kick.wav" }, { "loop.mp3", "loop.wav" }, { "pad.flac", "pad.aif" },
+                           { "hat.ogg", "hat.caf" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.named);
+        const auto written = wav (c.written, 1.5, {}, 44100.0);
+        const auto named = temp / c.named;
+        ASSERT_TRUE (written.moveFileTo (named));
+        const auto r = analyse (named);
+        EXPECT_FALSE (r.warning) << r.warningText;
+        EXPECT_NEAR (r.duration, 1.5, 0.1) << "the framework's MP3 reader keeps the encoder's delay and padding";
+    }
+
+    // What no reader takes stays unreadable, whatever its name.
+    const auto text = temp / "notes.wav";
+    ASSERT_TRUE (text.replaceWithText ("no audio at all"));
+    EXPECT_EQ (analyse (text).warningText, Parser::unreadableWarning);
 }
 
 //==============================================================================
@@ -311,4 +342,58 @@ TEST_F (RunFixture, AStopEndsTheRunAndACompletionForAGoneParserDoesNothing)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (orphaned, 0);
+}
+
+// Files from outside that are no regular files are never opened: a named pipe called "x.wav" (which
+// would block the open until something writes to it) gets the unreadable warning at once. A reader
+// that hangs deaf to the exit request does not hang the stop: it is reported after its time-out and
+// the run ends by itself later, with one completion, refusing a new run until then.
+TEST_F (RunFixture, PipesAreNotOpenedAndAHangingReaderDoesNotHangTheStop)
+{
+    const auto pipe = temp / "x.wav";
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    parser.start ({ pipe.getFullPathName() }, 100, {}, {});
+    ASSERT_TRUE (waitForCompletion());
+    ASSERT_EQ (results().size(), 1u);
+    EXPECT_TRUE (results()[0].warning);
+    EXPECT_EQ (results()[0].warningText, Parser::unreadableWarning);
+
+    struct Lines : juce::Logger
+    {
+        juce::StringArray lines;
+        juce::CriticalSection lock;
+        void logMessage (const juce::String& m) override
+        {
+            const juce::ScopedLock sl (lock);
+            lines.add (m);
+        }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
+    completions = 0;
+    auto* script = new juce::DynamicObject();
+    script->setProperty ("rate", 44100.0);
+    script->setProperty ("length", 4410);
+    script->setProperty ("channels", 1);
+    script->setProperty ("openMs", 4000);
+    const auto slow = temp / "slow.scripted";
+    ASSERT_TRUE (vbtest::ScriptedAudioFormat::write (slow, juce::var (script)));
+    ASSERT_TRUE (parser.start ({ slow.getFullPathName() }, 100, {}, {}));
+    juce::Thread::sleep (100); // the reader is opening
+
+    const auto before = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (parser.stop (200));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 1000u);
+    EXPECT_TRUE (parser.isThreadRunning());
+    EXPECT_FALSE (parser.start ({ slow.getFullPathName() }, 100, {}, {})) << "a new run waits for the old one";
+    {
+        const juce::ScopedLock sl (log.lock);
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("\"MediaExplorerParser\" did not end within"));
+    }
+
+    ASSERT_TRUE (waitForCompletion());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (completions, 1);
+    EXPECT_TRUE (parser.stop());
+    juce::Logger::setCurrentLogger (nullptr);
 }

@@ -8,7 +8,8 @@ namespace vbtest
 {
 // A reader for ".scripted" files whose text is a JSON object saying what the reader reports:
 // "rate", "length", "channels", "meta" (an object of metadata values) and, optionally, "exitAt":
-// a frame at which reading asks the reading juce::Thread to exit. The audio is a 441 Hz sine at
+// a frame at which reading asks the reading juce::Thread to exit, and "openMs": how long opening
+// takes, deaf to exit requests (as on a file system that hangs). The audio is a 441 Hz sine at
 // half scale. It stands in for what real files cannot carry: a sample rate of 0, metadata keys no
 // writer here stores, an exit request at an exact point.
 class ScriptedAudioFormat : public juce::AudioFormat
@@ -63,6 +64,8 @@ private:
             bitsPerSample = 32;
             usesFloatingPointData = true;
             exitAt = script.hasProperty ("exitAt") ? (juce::int64) script["exitAt"] : -1;
+            if (script.hasProperty ("openMs"))
+                juce::Thread::sleep ((int) script["openMs"]);
             if (auto* meta = script["meta"].getDynamicObject())
                 for (const auto& [key, value] : meta->getProperties())
                     metadataValues.set (key.toString(), value.toString());

@@ -2,6 +2,7 @@
 #include "samples/BoxDescriptions.h"
 #include "samples/SampleCache.h"
 #include "samples/SampleMetadata.h"
+#include <sys/stat.h>
 
 using vbtest::LoaderFixture;
 
@@ -85,6 +86,38 @@ TEST_F (LoaderFixture, UnusablePathsAndFilesLeaveNoVoice)
     // Drive paths and network paths count as absolute (and simply do not exist here).
     EXPECT_FALSE (loader.loadFileIntoBox ("D:\\loops\\a.wav", 2, {}, false));
     EXPECT_FALSE (loader.loadFileIntoBox ("//server/share/a.wav", 2, {}, false));
+}
+
+// An AIFF named ".wav" (as a Debian drum kit ships it) and Ogg Vorbis named ".oga" load like any
+// other file; a named pipe with an audio name is refused at once instead of blocking the loader.
+TEST_F (LoaderFixture, FilesNamedForAnotherFormatLoadAndPipesAreRefused)
+{
+    const auto aiff = audioFile ("kit/kick.aiff", 0.25);
+    const auto misnamed = temp / "kit/kick.wav";
+    ASSERT_TRUE (aiff.moveFileTo (misnamed));
+    const auto oga = temp / "pad.oga";
+    ASSERT_TRUE (audioFile ("pad.ogg", 0.5).moveFileTo (oga));
+    EXPECT_TRUE (SampleLoader::isLoadableAudioFile (oga));
+
+    int boxNo = 0;
+    for (const auto& [file, frames] : { std::pair { misnamed, 2000 }, std::pair { oga, 4000 } })
+    {
+        SCOPED_TRACE (file.getFileName());
+        ++boxNo;
+        setFileBox (boxNo, file);
+        ASSERT_TRUE (loader.loadFileIntoBox (file.getFullPathName(), boxNo, {}, false));
+        const auto* b = bufferOf (boxNo);
+        ASSERT_NE (b, nullptr);
+        EXPECT_NEAR ((double) b->length, frames, 64.0) << "Ogg pages may round the length";
+        EXPECT_GT (b->audio.getMagnitude (0, 0, (int) b->length), 0.4f);
+        EXPECT_TRUE (loader.readSampleInfo (file.getFullPathName()).length > 0);
+    }
+
+    const auto pipe = temp / "pipe.wav";
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    setFileBox (3, pipe);
+    EXPECT_FALSE (loader.loadFileIntoBox (pipe.getFullPathName(), 3, {}, false));
+    EXPECT_EQ (loader.readSampleInfo (pipe.getFullPathName()).length, 0u);
 }
 
 TEST_F (LoaderFixture, AFileIsResampledToTheDeviceRate)

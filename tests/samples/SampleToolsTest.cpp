@@ -21,9 +21,9 @@ struct CommandCase
 };
 
 const CommandCase commandCases[] = {
-    { Command::sampleFiles, "Opening samples", "Select sample audio file ...", "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf", 21, false, 5 },
+    { Command::sampleFiles, "Opening samples", "Select sample audio file ...", "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.oga;*.caf", 21, false, 5 },
     { Command::sampleFolder, "Opening sample folder", "Please select the folder you want to load...", "", 9, true, 5 },
-    { Command::loopFiles, "Opening loops", "Select loop audio file ...", "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf", 21, false, 6 },
+    { Command::loopFiles, "Opening loops", "Select loop audio file ...", "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.oga;*.caf", 21, false, 6 },
     { Command::loopFolder, "Opening loop folder", "Please select the folder you want to load...", "", 9, true, 6 },
 };
 

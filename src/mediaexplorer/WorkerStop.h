@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// How the media explorer's workers are stopped. A worker is asked to end and waited for, but only
+// for a while: one that is still running then (a file system that hangs, a reader that takes far
+// longer than its file should) is reported and left to end by itself. It is never killed, since it
+// may hold the allocator's, a reader's or the context's locks, and never waited on without end, so
+// hiding the panel or starting a new job cannot hang the program.
+namespace WorkerStop
+{
+// Asks the worker to end and waits at most timeoutMs. True when it has ended (or was not running);
+// false, after a line in the log naming the worker, when it still runs.
+bool stopWithin (juce::Thread& worker, int timeoutMs);
+
+// For a destructor: the worker's thread runs in the object being destroyed, so it must end before
+// the object goes. Waits timeoutMs like stopWithin, reports a worker that has not ended by then, and
+// only then waits for it.
+void stopBeforeDestruction (juce::Thread& worker, int timeoutMs);
+
+// The text logged for a worker that did not end in time.
+juce::String stuckMessage (const juce::Thread& worker, int timeoutMs);
+} // namespace WorkerStop
