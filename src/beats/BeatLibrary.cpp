@@ -4,7 +4,10 @@
 #include "model/Identifiers.h"
 #include "model/JsonText.h"
 #include "model/OutsideText.h"
+#include "platform/FileLock.h"
+#include "platform/RegularFile.h"
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace
@@ -12,6 +15,8 @@ namespace
 const juce::Identifier nameKey { "name" }, readOnlyKey { "readOnly" }, systemKey { "system" }, beatsKey { "beats" },
     versionKey { "version" };
 constexpr juce::int64 maxUserFileBytes = 32 * 1024 * 1024;
+// A save by another instance takes milliseconds; a lock held far longer belongs to one that hangs.
+constexpr int lockTimeoutMs = 3000;
 
 int idOf (const juce::var& entry)
 {
@@ -40,6 +45,20 @@ void sortByKey (juce::Array<juce::var>& list, const juce::Identifier& key)
     std::stable_sort (sorted.begin(), sorted.end(), [&key] (const juce::var& a, const juce::var& b) { return lessByKey (a, b, key); });
     for (int i = 0; i < list.size(); ++i)
         list.getReference (i) = sorted[(size_t) i];
+}
+
+// A beat as the user file holds it: without the id, which every run gives anew.
+juce::var withoutId (const juce::var& entry)
+{
+    auto copy = entry.clone();
+    if (auto* object = copy.getDynamicObject())
+        object->removeProperty (IDs::id);
+    return copy;
+}
+
+juce::String contentOf (const juce::var& entry)
+{
+    return JsonText::write (withoutId (entry), false);
 }
 
 int decimalDigits (juce::int64 n)
@@ -84,6 +103,13 @@ bool BeatLibrary::hasCollection (const juce::String& id) const
 //==============================================================================
 void BeatLibrary::normalise()
 {
+    normaliseEntries();
+    if (userBeatsLoaded && userBeatsText() != savedText)
+        saveUserBeats();
+}
+
+void BeatLibrary::normaliseEntries()
+{
     auto* list = entries();
     auto* collections = collectionList();
     if (list == nullptr || collections == nullptr)
@@ -112,9 +138,6 @@ void BeatLibrary::normalise()
 
     sortByKey (*collections, nameKey);
     sortByKey (*list, IDs::y);
-
-    if (userBeatsLoaded && userBeatsText() != savedText)
-        saveUserBeats();
 }
 
 //==============================================================================
@@ -278,10 +301,7 @@ juce::String BeatLibrary::userBeatsText() const
             if (idOf (entry) < builtInCount)
                 continue;
             // Ids are the library's own business: they are given again when the file is read.
-            auto copy = entry.clone();
-            if (auto* object = copy.getDynamicObject())
-                object->removeProperty (IDs::id);
-            beats.add (copy);
+            beats.add (withoutId (entry));
         }
     }
     if (const auto* list = collectionList())
@@ -300,8 +320,18 @@ bool BeatLibrary::saveUserBeats()
 {
     if (userFile == juce::File())
         return false;
-    const auto text = userBeatsText();
     userFile.getParentDirectory().createDirectory();
+
+    // Another instance on this user folder (the program beside a plug-in, two plug-ins) may have
+    // saved beats since this one read the file: under the lock they are read in first, so the file
+    // written holds the beats of both.
+    const platform::FileLock lock (userFile.getSiblingFile (juce::String (userFileName) + ".lock"), lockTimeoutMs);
+    if (! lock.isHeld())
+        return reportSaveFailure();
+    if (const auto merged = mergeUserFile(); merged.failed())
+        keepDamagedFile (merged.getErrorMessage());
+
+    const auto text = userBeatsText();
     juce::TemporaryFile temp (userFile, juce::TemporaryFile::useHiddenFile);
     bool written = false;
     {
@@ -318,44 +348,54 @@ bool BeatLibrary::saveUserBeats()
         savedText = text;
         return true;
     }
+    return reportSaveFailure();
+}
+
+bool BeatLibrary::reportSaveFailure()
+{
     loadError = "Could not write the user beats file: " + userFile.getFullPathName();
     context.addLog (loadError);
     return false;
 }
 
+void BeatLibrary::keepDamagedFile (const juce::String& why)
+{
+    // Kept aside: the next save replaces the file, and what it held may still be rescued by hand.
+    userFile.copyFileTo (userFile.getSiblingFile (juce::String (userFileName) + ".damaged"));
+    loadError = "The user beats file " + userFile.getFullPathName() + " could not be read (" + why
+                + "); the built-in beats are loaded without it.";
+    context.addLog (loadError);
+}
+
 void BeatLibrary::loadUserBeats()
 {
-    const auto finish = [this] {
-        userBeatsLoaded = true;
-        savedText = userBeatsText();
-    };
+    if (const auto merged = mergeUserFile(); merged.failed())
+        keepDamagedFile (merged.getErrorMessage());
+    userBeatsLoaded = true;
+    savedText = userBeatsText();
+}
+
+juce::Result BeatLibrary::mergeUserFile()
+{
     if (userFile == juce::File() || ! userFile.existsAsFile())
-        return finish();
-
-    const auto fail = [this, &finish] (const juce::String& why) {
-        // Kept aside: the next save replaces the file, and what it held may still be rescued by hand.
-        userFile.copyFileTo (userFile.getSiblingFile (juce::String (userFileName) + ".damaged"));
-        loadError = "The user beats file " + userFile.getFullPathName() + " could not be read (" + why
-                    + "); the built-in beats are loaded without it.";
-        context.addLog (loadError);
-        finish();
-    };
-
+        return juce::Result::ok();
+    if (! platform::isRegularFile (userFile))
+        return juce::Result::fail ("it is no regular file");
     if (userFile.getSize() > maxUserFileBytes)
-        return fail ("it is too large");
+        return juce::Result::fail ("it is too large");
     juce::var root;
     const auto parsed = JsonText::parse (OutsideText::loadFile (userFile), root);
     if (parsed.failed())
-        return fail ("not valid JSON: " + parsed.getErrorMessage());
+        return juce::Result::fail ("not valid JSON: " + parsed.getErrorMessage());
     const auto* beats = root[beatsKey].getArray();
     const auto* own = root[IDs::collections].getArray();
     if (! root.isObject() || beats == nullptr || (root.hasProperty (IDs::collections) && own == nullptr))
-        return fail ("it holds no list of beats");
+        return juce::Result::fail ("it holds no list of beats");
 
     auto* list = entries();
     auto* collections = collectionList();
     if (list == nullptr || collections == nullptr)
-        return finish();
+        return juce::Result::ok();
 
     if (own != nullptr)
     {
@@ -381,6 +421,12 @@ void BeatLibrary::loadUserBeats()
         }
     }
 
+    // A beat is known by its content (its id is this run's own business): one the library already
+    // holds, its own or read before, is not added again.
+    std::set<juce::String> known;
+    for (const auto& entry : *list)
+        known.insert (contentOf (entry));
+
     int skipped = 0;
     for (const auto& beat : *beats)
     {
@@ -389,6 +435,8 @@ void BeatLibrary::loadUserBeats()
             ++skipped;
             continue;
         }
+        if (known.count (contentOf (beat)) > 0)
+            continue;
         auto copy = beat.clone();
         copy.getDynamicObject()->removeProperty (IDs::id);
         list->add (copy);
@@ -399,6 +447,6 @@ void BeatLibrary::loadUserBeats()
         context.addLog (loadError);
     }
 
-    normalise(); // not yet saving: userBeatsLoaded is still clear
-    finish();
+    normaliseEntries();
+    return juce::Result::ok();
 }

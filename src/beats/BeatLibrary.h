@@ -16,8 +16,11 @@ class Context;
 // The user's beats (entries added after the built-in list) and the collections that are not the
 // system's are kept in "userbeats.json" in the per-user folder beside config.ini: loaded after the
 // built-in list at construction, rewritten (through a temporary file and a rename) whenever
-// normalise finds them changed. A file that cannot be read as beats is reported through the
-// Context's log and getLoadError, copied aside as "userbeats.json.damaged", and otherwise ignored.
+// normalise finds them changed. Several instances share the file (the program and plug-ins on one
+// user folder): a save holds the lock file "userbeats.json.lock", reads the file again and takes in
+// the beats and collections that others saved meanwhile (a beat is known by its content), then
+// writes them all. A file that cannot be read as beats is reported through the Context's log and
+// getLoadError, copied aside as "userbeats.json.damaged", and otherwise ignored.
 //
 // Message thread only; lists of entries hold the entries themselves (shared objects).
 class BeatLibrary
@@ -57,8 +60,8 @@ public:
     // The beat's variant ("b"), renumbered until no entry of that name and collection has it.
     juce::String makeVariantName (const juce::var& beat, const juce::String& name, const juce::String& collection) const;
 
-    // The user's beats and own collections as the file holds them; false (and getLoadError says why)
-    // when the file could not be written.
+    // Takes in what other instances saved, then writes the user's beats and own collections; false
+    // (and getLoadError says why) when the file could not be locked or written.
     bool saveUserBeats();
     juce::File getUserFile() const { return userFile; }
     const juce::String& getLoadError() const { return loadError; }
@@ -72,7 +75,13 @@ private:
     juce::Array<juce::var>* entries() const;
     juce::Array<juce::var>* collectionList() const;
     bool hasCollection (const juce::String& id) const;
+    void normaliseEntries(); // normalise without saving
     void loadUserBeats();
+    // Adds the file's beats the library does not hold yet and its collections; fails, adding
+    // nothing, when the file cannot be read as beats.
+    juce::Result mergeUserFile();
+    void keepDamagedFile (const juce::String& why);
+    bool reportSaveFailure();
     juce::String userBeatsText() const;
 
     juce::File userFile;

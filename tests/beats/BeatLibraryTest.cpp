@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "platform/FileLock.h"
 #include <gtest/gtest.h>
 #include <set>
 
@@ -263,6 +264,63 @@ TEST_F (LibraryFixture, UserBeatsSurviveANewLibraryAndADamagedFileIsReported)
     reopen();
     EXPECT_EQ (library->getBeats().size(), 103);
     EXPECT_TRUE (library->getLoadError().contains ("2 damaged beats"));
+}
+
+// The program and a plug-in (or two plug-ins) on one user folder: each save first takes in what the
+// other saved, so a library made afterwards holds every beat once; a save that cannot get the lock
+// writes nothing and says so, and the next one catches up.
+TEST (UserBeats, TwoLibrariesOnOneUserFolderKeepEachOthersBeats)
+{
+    vbtest::TempFolder home;
+    Context contextA (home.get()), contextB (home.get());
+    BeatLibrary a (contextA), b (contextB);
+    const auto add = [] (BeatLibrary& library, const juce::String& name, const juce::String& collection)
+    {
+        library.getBeats().append (juce::JSON::parse (R"({"y": ")" + name + R"(", "c": ")" + collection
+                                                      + R"(", "b": "Verse 1", "g": [{"n": 38, "d": [100]}]})"));
+        library.normalise();
+    };
+    const auto count = [] (const BeatLibrary& library, const juce::String& name)
+    {
+        int n = 0;
+        for (const auto& entry : *library.getBeats().getArray())
+            n += entry[IDs::y].toString() == name ? 1 : 0;
+        return n;
+    };
+
+    add (a, "From A", "7");
+    add (b, "From B", "8");    // b read the file before a saved: its save takes in a's beat
+    add (a, "From A too", "7");
+    EXPECT_EQ (count (a, "From B"), 1) << "a took in b's beat when it saved again";
+    EXPECT_TRUE (a.getLoadError().isEmpty());
+    EXPECT_TRUE (b.getLoadError().isEmpty());
+
+    Context contextC (home.get());
+    BeatLibrary c (contextC);
+    for (const auto* name : { "From A", "From B", "From A too" })
+        EXPECT_EQ (count (c, name), 1) << name;
+    EXPECT_EQ (c.getBeats().size(), 105);
+    EXPECT_GE (c.indexOfCollection ("7"), 0);
+    EXPECT_GE (c.indexOfCollection ("8"), 0);
+
+    // Another holder of the lock (a save that hangs): nothing is written, the failure is told, and
+    // the beat goes into the file with the next save.
+    const auto file = a.getUserFile();
+    const auto before = file.loadFileAsString();
+    {
+        const platform::FileLock held (file.getSiblingFile (juce::String (BeatLibrary::userFileName) + ".lock"), 0);
+        ASSERT_TRUE (held.isHeld());
+        add (b, "Blocked", "8");
+        EXPECT_EQ (file.loadFileAsString(), before);
+        EXPECT_TRUE (b.getLoadError().startsWith ("Could not write the user beats file"));
+    }
+    add (a, "After", "7");
+    add (b, "After B", "8");
+    Context contextD (home.get());
+    BeatLibrary d (contextD);
+    for (const auto* name : { "From A", "From B", "From A too", "Blocked", "After", "After B" })
+        EXPECT_EQ (count (d, name), 1) << name;
+    EXPECT_EQ (home.get().findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0) << "no temporary file left";
 }
 
 // Every built-in beat converts to a canonical beat whose tracks hold notes and step data in range.
