@@ -1,8 +1,10 @@
 #include "project/ProjectArchive.h"
 #include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
+#include "platform/RegularFile.h"
 
 #include <zlib.h>
+#include <vector>
 
 namespace ProjectArchive
 {
@@ -36,6 +38,73 @@ void writeSharedFields (juce::OutputStream& out, juce::Time modified, juce::uint
     out.writeShort ((short) nameLength);
     out.writeShort (0); // no extra field
 }
+
+juce::uint32 readLE32 (const juce::uint8* p)
+{
+    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+}
+
+juce::uint16 readLE16 (const juce::uint8* p)
+{
+    return (juce::uint16) (p[0] | (p[1] << 8));
+}
+
+// The CRC-32 values the archive's central directory gives the entries named `name`, found the way
+// the framework's zip reader finds its entries (the end record nearest the file's end within its
+// last megabyte, the same repair of an offset that points past the first header's signature).
+std::vector<juce::uint32> centralDirectoryCrcs (const juce::File& archive, const juce::String& name)
+{
+    std::vector<juce::uint32> crcs;
+    juce::FileInputStream in (archive);
+    if (! in.openedOk())
+        return crcs;
+    const auto total = in.getTotalLength();
+
+    // The end record: 22 bytes, found by its signature from the end backwards.
+    const auto tailStart = juce::jmax ((juce::int64) 0, total - 1048576 - 22);
+    juce::MemoryBlock tail;
+    in.setPosition (tailStart);
+    in.readIntoMemoryBlock (tail, (ssize_t) (total - tailStart));
+    const auto* t = static_cast<const juce::uint8*> (tail.getData());
+    juce::int64 end = -1;
+    for (auto i = (juce::int64) tail.getSize() - 22; i >= 0 && end < 0; --i)
+        if (readLE32 (t + i) == 0x06054b50)
+            end = i;
+    if (end < 0)
+        return crcs;
+
+    const int numEntries = readLE16 (t + end + 10);
+    auto offset = (juce::int64) readLE32 (t + end + 16);
+    if (offset >= 4)
+    {
+        in.setPosition (offset);
+        if ((juce::uint32) in.readInt() != 0x02014b50)
+        {
+            in.setPosition (offset - 4);
+            if ((juce::uint32) in.readInt() == 0x02014b50)
+                offset -= 4;
+        }
+    }
+    if (offset < 0 || offset >= total)
+        return crcs;
+
+    juce::MemoryBlock directory;
+    in.setPosition (offset);
+    in.readIntoMemoryBlock (directory, (ssize_t) (total - offset));
+    const auto* d = static_cast<const juce::uint8*> (directory.getData());
+    const size_t size = directory.getSize();
+    size_t pos = 0;
+    for (int i = 0; i < numEntries && pos + centralHeaderSize <= size; ++i)
+    {
+        const size_t nameLength = readLE16 (d + pos + 28);
+        if (pos + centralHeaderSize + nameLength > size)
+            break;
+        if (juce::String::fromUTF8 (reinterpret_cast<const char*> (d + pos + centralHeaderSize), (int) nameLength) == name)
+            crcs.push_back (readLE32 (d + pos + 16));
+        pos += centralHeaderSize + nameLength + readLE16 (d + pos + 30) + readLE16 (d + pos + 32);
+    }
+    return crcs;
+}
 } // namespace
 
 bool isProjectFile (const juce::File& file)
@@ -47,11 +116,23 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
 {
     if (! archive.existsAsFile())
         return juce::Result::fail ("the file does not exist");
+    if (! platform::isRegularFile (archive))
+        return juce::Result::fail ("the file is no regular file");
 
     juce::ZipFile zip (archive);
-    const int index = zip.getIndexOfFileName (stateEntryName, false);
+    int index = -1, named = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (zip.getEntry (i)->filename == stateEntryName && named++ == 0)
+            index = i;
     if (index < 0)
         return juce::Result::fail ("the file is no project archive: it has no \"" + stateEntryName + "\" entry");
+    // Zip readers disagree on which of two entries of one name counts (the first or the last): a
+    // file that other tools would open as another project is no project of ours.
+    if (named > 1)
+        return juce::Result::fail ("the archive holds " + juce::String (named) + " entries named \"" + stateEntryName + "\"");
+    const auto crcs = centralDirectoryCrcs (archive, stateEntryName);
+    if (crcs.size() != 1)
+        return juce::Result::fail ("the archive's directory is damaged");
 
     const auto declared = zip.getEntry (index)->uncompressedSize;
     if (declared < 0 || declared > maxEntryBytes)
@@ -76,6 +157,10 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     }
     if (data.getDataSize() != (size_t) declared)
         return juce::Result::fail ("the project entry is damaged");
+    // A changed byte inflates to text of the right length that is not what was stored.
+    const auto crc = (juce::uint32) crc32 (crc32 (0L, nullptr, 0), static_cast<const Bytef*> (data.getData()), (uInt) data.getDataSize());
+    if (crc != crcs.front())
+        return juce::Result::fail ("the project entry is damaged: its CRC-32 does not match");
 
     text = OutsideText::fromUtf8 (data.getData(), data.getDataSize());
     return juce::Result::ok();

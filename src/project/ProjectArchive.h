@@ -13,16 +13,21 @@ namespace ProjectArchive
 inline const juce::String stateEntryName { "velbrook.file" };
 inline const juce::String extension { ".vbk" };
 
-// Entries are inflated whole into memory: a larger one (declared or actual) is refused unread, and
-// the writer refuses to produce one.
-constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+// Entries are inflated whole into memory and checked and parsed on the message thread while the user
+// waits: a larger one (declared or actual) is refused unread, and the writer refuses to produce one.
+// A full project (512 loop and sample boxes with their descriptions, a 999-bar arrangement) holds
+// 1.3 MB and opens in under a tenth of a second; 16 MB leaves room for beat patterns in every box and
+// long notes, while an entry at the limit still opens in about a second rather than freezing the
+// program for many.
+constexpr juce::int64 maxEntryBytes = 16 * 1024 * 1024;
 
 // True for an existing file (not a folder) whose extension is ".vbk" in any letter case.
 bool isProjectFile (const juce::File& file);
 
 // The whole text of the archive's state entry (the name must match exactly, at the archive's root),
-// signature included. Fails, leaving `text` alone, when the file is no zip archive, lacks the entry,
-// declares or inflates to more than maxEntryBytes, or its data does not inflate to the declared size.
+// signature included. Fails, leaving `text` alone, when the file is no regular file or no zip
+// archive, lacks the entry or holds two of that name, declares or inflates to more than
+// maxEntryBytes, or its data does not inflate to the declared size and CRC-32.
 juce::Result readStateEntry (const juce::File& archive, juce::String& text);
 
 // The first argument naming a project file, or an empty File. Arguments are full or relative paths

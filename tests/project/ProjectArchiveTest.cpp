@@ -145,7 +145,11 @@ TEST (ProjectArchive, ReaderRefusesWhatIsNoSoundProjectArchive)
         { "damaged data", [&] (const juce::File& f)
           { f.replaceWithData (patched ([&] (char* d) { for (size_t i = dataStart; i < dataStart + 6; ++i) d[i] = (char) 0xff; }).getData(), good.getSize()); } },
         { "cut short", [&] (const juce::File& f) { f.replaceWithData (good.getData(), good.getSize() / 2); } },
-        { "declares more than 64 MB", [&] (const juce::File& f)
+        { "CRC-32 in the directory changed", [&] (const juce::File& f)
+          { f.replaceWithData (patched ([&] (char* d) { d[good.getSize() - 22 - 46 - 13 + 16] ^= 0x01; }).getData(), good.getSize()); } },
+        { "two entries of the name", [&] (const juce::File& f)
+          { writeZip (f, { { "velbrook.file", utf8 (entry) }, { "velbrook.file", utf8 (entry) } }); } },
+        { "declares more than the limit", [&] (const juce::File& f)
           { auto b = setSize ((juce::uint32) ProjectArchive::maxEntryBytes + 1); f.replaceWithData (b.getData(), b.getSize()); } },
         { "inflates to more than it declares", [&] (const juce::File& f)
           { auto b = setSize (4); f.replaceWithData (b.getData(), b.getSize()); } },
@@ -160,6 +164,13 @@ TEST (ProjectArchive, ReaderRefusesWhatIsNoSoundProjectArchive)
         EXPECT_TRUE (ProjectArchive::readStateEntry (file, text).failed()) << c.name;
         EXPECT_EQ (text, "untouched") << c.name;
     }
+
+    // Other zip writers store small entries uncompressed: such an entry reads, its CRC-32 checked.
+    const auto stored = folder / "stored.vbk";
+    writeZip (stored, { { "velbrook.file", utf8 (entry) }, { "notes.txt", utf8 ("x") } }, 0);
+    juce::String text;
+    EXPECT_TRUE (ProjectArchive::readStateEntry (stored, text).wasOk());
+    EXPECT_EQ (text, entry);
 }
 
 TEST (ProjectArchive, TheWriterNeverMakesWhatTheReaderRefuses)

@@ -3,6 +3,8 @@
 #include "project/ProjectRender.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "model/LaunchpadData.h"
+#include <algorithm>
+#include <sys/stat.h>
 
 using namespace vbtest;
 
@@ -272,6 +274,21 @@ TEST (ProjectFileHandler, RefusedArchivesLeaveTheCurrentProjectPlaying)
           { ProjectArchive::writeProjectFile (f, ProjectArchive::makeEntryText ("just text", loadSigningKey())); } },
         { "a document the normaliser refuses", [&] (const juce::File& f)
           { ProjectArchive::writeProjectFile (f, ProjectArchive::makeEntryText ("<saveData data=\"[1, 2]\" version=\"1\"/>", loadSigningKey())); } },
+        // A stored entry changed by one byte inflates to the right length: only its CRC-32 tells,
+        // and it must not reach the signature question as if edited by hand.
+        { "a changed byte under the CRC-32", [&] (const juce::File& f)
+          { writeZip (f, { { "velbrook.file", utf8 (goodEntry) } }, 0);
+            juce::MemoryBlock b;
+            f.loadFileAsData (b);
+            auto* d = static_cast<char*> (b.getData());
+            auto* at = std::search (d, d + b.getSize(), "version", "version" + 7);
+            ASSERT_NE (at, d + b.getSize());
+            *at = 'V';
+            f.replaceWithData (b.getData(), b.getSize()); } },
+        { "two entries named velbrook.file", [&] (const juce::File& f)
+          { writeZip (f, { { "velbrook.file", utf8 (goodEntry) }, { "velbrook.file", utf8 (goodEntry) } }); } },
+        // Opening a pipe for reading would wait for a writer for ever.
+        { "a named pipe", [&] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
     };
 
     ProjectFileRig rig;
