@@ -6,6 +6,7 @@
 #include "platform/FileChoosers.h"
 #include "project/RenderedAudioWriter.h"
 #include "project/SafeFileName.h"
+#include "samples/SampleLoader.h"
 #include "samples/SampleTools.h"
 
 ProjectRender::ProjectRender (KrAudioProcessor& p) : processor (p)
@@ -57,8 +58,9 @@ void ProjectRender::render (const juce::String& format, int bitrate)
 {
     auto& context = processor.getContext();
     // A tempo conversion of all boxes keeps the output silent until it ends; the render, which
-    // lets the output play again when it ends, waits for it.
-    if (processor.isConversionRunning())
+    // lets the output play again when it ends, waits for it. Boxes whose audio is still loading
+    // (a project just opened) would render as silence, so the render waits for the load too.
+    if (processor.isConversionRunning() || processor.getSampleLoader().busy || context.isLoadingSamples())
     {
         processor.alert (SampleTools::busyTitle, SampleTools::busyMessage);
         return;

@@ -24,7 +24,8 @@ public:
     void renderProject();
 
     // The render dialog's callback: renders and hands the audio to the save step. `format` is
-    // "WAV", "AIF" or "MP3"; `bitrate` the MP3 bit rate in kbps.
+    // "WAV", "AIF" or "MP3"; `bitrate` the MP3 bit rate in kbps. Refused with "Loader busy" while
+    // samples load or a tempo conversion runs.
     void render (const juce::String& format, int bitrate);
 
     // The save step: proposes docFolder / project name + the format's extension in a save chooser

@@ -1,6 +1,10 @@
 #include "ProjectFixture.h"
+#include "model/ProjectSignature.h"
+#include "project/ProjectArchive.h"
+#include "project/ProjectFileHandler.h"
 #include "project/ProjectRender.h"
 #include "project/RenderedAudioWriter.h"
+#include "samples/SampleTools.h"
 #include <thread>
 
 namespace
@@ -209,4 +213,44 @@ TEST_F (RenderCommand, TheLiveOutputStandsAsideAndComesBack)
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (0, std::memcmp (r.getReadPointer (ch), quiet.getReadPointer (ch), sizeof (float) * (size_t) r.getNumSamples()));
     }
+}
+
+// A render confirmed while an opened project's samples still load would write the full length in
+// silence: it is refused with the loader's message, leaves nothing behind, and once the load has
+// ended the same render is written with the project's audio.
+TEST_F (RenderCommand, ARenderWaitsUntilTheOpenedProjectHasLoaded)
+{
+    setTimeline ({ { 1 }, {}, {}, {} });
+    juce::String state;
+    p->serializeState (state, true);
+    const auto project = temp / "Song.vbk";
+    ASSERT_TRUE (ProjectArchive::writeProjectFile (project, ProjectArchive::makeEntryText (state, context().signingKey)).wasOk());
+
+    ProjectFileHandler handler (p.processor.get());
+    answerNext (project);
+    context().modalBus.emit (ModalTypes::openProject, {});
+    // Stops as soon as the open has started the load: the loader then waits for this thread.
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([this] { return p->getSampleLoader().busy.load(); }, 5000));
+
+    chooser.requests.clear();
+    render.render ("WAV", 192);
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0], std::make_pair (juce::String (SampleTools::busyTitle), juce::String (SampleTools::busyMessage)));
+    EXPECT_TRUE (chooser.requests.empty());
+    EXPECT_FALSE (context().audioSuspended);
+
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! p->getSampleLoader().busy && ! handler.isTimerRunning(); }, 10000));
+    const auto answer = temp / "out.wav";
+    answerNext (answer);
+    render.render ("WAV", 192);
+    settle();
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (alerts.size(), 1u);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (answer));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.1f) << "the loop sounds in the render";
 }
