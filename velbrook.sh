@@ -20,6 +20,8 @@ APT_PACKAGES=(
   cmake ninja-build ccache pkg-config xvfb xauth
   jackd2 jack-capture xdotool x11-apps
   libgtest-dev libgmock-dev libbenchmark-dev
+  # an outside MP3 decoder: the tests check rendered MP3 files with it
+  mpg123
 )
 
 # Only the fuzz build needs these.

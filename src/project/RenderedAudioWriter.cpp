@@ -95,13 +95,15 @@ juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate
     lame_set_VBR (encoder.flags, vbr_off);
     lame_set_brate (encoder.flags, bitrate);
     lame_set_quality (encoder.flags, 2);
-    // No Xing/Info frame: it would have to be written back after the flush, which a constant bit
-    // rate file does not need.
-    lame_set_bWriteVbrTag (encoder.flags, 0);
+    // The Info frame (LAME's default) tells decoders the encoder's delay and the last frame's
+    // padding, so they trim both and the file starts on the render's first frame with its length.
+    // LAME writes it empty first and fills it in only after the flush (below).
+    lame_set_bWriteVbrTag (encoder.flags, 1);
     if (lame_init_params (encoder.flags) < 0)
         return lameParamsFailed;
 
     std::vector<unsigned char> mp3 ((size_t) mp3BufferBytes);
+    const auto firstFrame = out.getPosition();
     const float* left = audio.getReadPointer (0);
     const float* right = audio.getReadPointer (stereo ? 1 : 0);
     for (int offset = 0; offset < length; offset += mp3ChunkFrames)
@@ -117,6 +119,15 @@ juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate
     const int bytes = lame_encode_flush (encoder.flags, mp3.data(), mp3BufferBytes);
     if (bytes > 0 && ! out.write (mp3.data(), (size_t) bytes))
         return writeFailed;
+
+    // The finished Info frame goes over the empty one LAME wrote first.
+    const auto tagBytes = lame_get_lametag_frame (encoder.flags, mp3.data(), mp3.size());
+    if (tagBytes > 0 && tagBytes <= mp3.size())
+    {
+        const auto end = out.getPosition();
+        if (! out.setPosition (firstFrame) || ! out.write (mp3.data(), tagBytes) || ! out.setPosition (end))
+            return writeFailed;
+    }
     return {};
 }
 

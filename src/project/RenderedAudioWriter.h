@@ -26,7 +26,9 @@ Proposal proposalFor (const juce::String& format);
 int mp3OutputRate (double sampleRate);
 
 // Encodes the audio (channel 0, and channel 1 as the right side when there is one) as constant
-// bit rate MP3 at `bitrate` kbps into the stream. Returns "" or the error text.
+// bit rate MP3 at `bitrate` kbps into the stream, with LAME's Info frame first (encoder delay and
+// padding, so decoders give back the render's frames exactly). The stream must be able to go back
+// to where the audio began, to fill that frame in at the end. Returns "" or the error text.
 juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate, int bitrate, juce::OutputStream& out);
 
 // Writes the rendered audio into target: MP3 when its extension is ".mp3" in any letter case,

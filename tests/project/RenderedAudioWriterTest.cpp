@@ -166,6 +166,125 @@ TEST (RenderedAudioWriter, Mp3IsConstantBitRateAndDecodesToTheRender)
     }
 }
 
+namespace
+{
+// A signal that matches itself only in step: three sines apart from any common period, under a slow
+// swell.
+juce::AudioBuffer<float> unevenSignal (int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < frames; ++f)
+        {
+            const double t = f / rate;
+            const double swell = 0.5 + 0.5 * std::sin (juce::MathConstants<double>::twoPi * 1.3 * t);
+            audio.setSample (c, f, (float) (0.25 * swell * (std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                                                            + std::sin (juce::MathConstants<double>::twoPi * 331.7 * t + c)
+                                                            + std::sin (juce::MathConstants<double>::twoPi * 517.3 * t))));
+        }
+    return audio;
+}
+
+// The file decoded by mpg123 as float WAV, gapless (trimmed by the Info frame) or not.
+juce::AudioBuffer<float> decodeWithMpg123 (const juce::File& mp3, bool gapless)
+{
+    const auto out = mp3.getSiblingFile (mp3.getFileNameWithoutExtension() + (gapless ? "-gapless" : "-raw") + ".wav");
+    juce::StringArray args { "mpg123", "-q", "-e", "f32", "-w", out.getFullPathName() };
+    if (! gapless)
+        args.add ("--no-gapless");
+    args.add (mp3.getFullPathName());
+    juce::ChildProcess decoder;
+    if (! decoder.start (args))
+    {
+        ADD_FAILURE() << "mpg123 did not start (velbrook.sh installs it)";
+        return {};
+    }
+    decoder.readAllProcessOutput();
+    decoder.waitForProcessToFinish (30000);
+    EXPECT_EQ (decoder.getExitCode(), 0u);
+    const auto reader = readerFor (out);
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "mpg123 wrote nothing readable";
+        return {};
+    }
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+// Correlation of a and b (b shifted by lag) over the channel's frames both hold.
+double correlation (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel, int lag)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (int f = 2048; f + lag < b.getNumSamples() && f < a.getNumSamples() - 2048; ++f)
+    {
+        if (f + lag < 0)
+            continue;
+        const double x = a.getSample (channel, f), y = b.getSample (channel, f + lag);
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt (aa * bb) : 0.0;
+}
+} // namespace
+
+// The Info frame tells decoders LAME's delay and padding: the frames the file holds minus both are
+// the render's frames exactly, and a decoder that honours them (mpg123) gives back the render's
+// length with the audio in step with it, as the WAV render has it.
+TEST (RenderedAudioWriter, Mp3InfoFrameLetsDecodersTrimToTheRender)
+{
+    vbtest::TempFolder temp;
+    struct Case
+    {
+        double rate;
+        int channels, kbps, frames;
+    };
+    const Case cases[] = { { 44100.0, 2, 192, 2 * 44100 + 123 }, { 48000.0, 1, 128, 48000 + 7 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " ch");
+        const auto render = unevenSignal (c.channels, c.frames, c.rate);
+        const auto mp3 = temp / (juce::String (c.channels) + "ch.mp3");
+        const auto wav = temp / (juce::String (c.channels) + "ch.wav");
+        ASSERT_EQ (RenderedAudio::write (render, c.rate, mp3, c.kbps), "");
+        ASSERT_EQ (RenderedAudio::write (render, c.rate, wav, c.kbps), "");
+
+        // The Info frame: "Info" after the side information, then LAME's extension whose 24 bits at
+        // byte 21 hold the delay (12 bits) and the padding (12 bits).
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (mp3.loadFileAsData (bytes));
+        const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+        const size_t info = 4 + (c.channels == 2 ? 32 : 17);
+        ASSERT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (d + info), 4), "Info");
+        const size_t lame = info + 120;
+        ASSERT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (d + lame), 4), "LAME");
+        const int delay = (d[lame + 21] << 4) | (d[lame + 22] >> 4);
+        const int padding = ((d[lame + 22] & 0x0f) << 8) | d[lame + 23];
+        EXPECT_GE (delay, 576);
+        const int audioFrames = (int) mp3Frames (mp3).size() - 1; // the Info frame holds no audio
+        EXPECT_EQ (audioFrames * 1152 - delay - padding, c.frames);
+
+        const auto raw = decodeWithMpg123 (mp3, false);
+        EXPECT_EQ (raw.getNumSamples() - delay - padding, c.frames) << "decoded untrimmed, minus delay and padding";
+
+        const auto decoded = decodeWithMpg123 (mp3, true);
+        ASSERT_EQ (decoded.getNumSamples(), c.frames) << "trimmed by the Info frame";
+        const auto reference = readerFor (wav);
+        ASSERT_NE (reference, nullptr);
+        juce::AudioBuffer<float> wavRender (c.channels, c.frames);
+        reference->read (&wavRender, 0, c.frames, 0, true, true);
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const double inStep = correlation (wavRender, decoded, ch, 0);
+            EXPECT_GT (inStep, 0.98) << "channel " << ch;
+            for (int lag : { -1105, -576, -64, 64, 576, 1105 })
+                EXPECT_GT (inStep, correlation (wavRender, decoded, ch, lag) + 0.01) << "channel " << ch << ", lag " << lag;
+        }
+    }
+}
+
 // Saving over a file replaces it whole; a write that fails half-way (the file size limit stands in
 // for a full disk) keeps the old file as it was, leaves no temporary file and says why.
 TEST (RenderedAudioWriter, ReplacesOnSuccessAndKeepsTheOldFileOnFailure)
