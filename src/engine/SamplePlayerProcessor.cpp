@@ -3,6 +3,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
+#include "samples/BoxLoadPlan.h"
 #include "samples/SampleConverter.h"
 
 #include <cmath>
@@ -39,15 +40,24 @@ void SamplePlayerProcessor::loadMissingBoxes()
     {
         const auto box = context->getBoxVar (n);
         const int type = box.getProperty (IDs::type, 0);
-        if ((type != 5 && type != 6) || context->hasSampleVoice (n))
+        if (type != 5 && type != 6)
             continue;
         const auto filePath = box.getProperty (IDs::filePath, {}).toString();
         if (filePath.isEmpty())
             continue;
 
+        const auto path = LaunchpadData::resolveFilePath (filePath, docFolder).replaceCharacter ('\\', '/');
+        const auto wanted = BoxLoadPlan::make (path, box).conversionHash;
+        {
+            const juce::ScopedLock sl (context->sampleLock);
+            if (const auto* voice = findVoice (n))
+                if (const auto* buffer = bufferOf (*voice); buffer != nullptr && buffer->conversionHash == wanted)
+                    continue;
+        }
+
         // The box's own description goes with it, so a loop comes back at its converted tempo and
         // the box at its volume, pan and output.
-        if (loader.loadFileIntoBox (LaunchpadData::resolveFilePath (filePath, docFolder), n, box, false))
+        if (loader.loadFileIntoBox (path, n, box, false))
             loader.setVolumePan (n, box.getProperty (IDs::vol, 100), box.getProperty (IDs::pan, 0),
                                  box.getProperty (IDs::out, 0));
     }

@@ -107,8 +107,10 @@ public:
     //==============================================================================
     // Binds a file to box n on the calling thread, without conversion (the loader's own load).
     bool loadFileIntoBox (const juce::String& path, int boxNo);
-    // Message thread: loads the audio of every sample or loop box of the grid that has no voice
-    // (after an undo brought back boxes whose audio had been pruned), then prunes the store.
+    // Message thread: loads the audio of every sample or loop box of the grid whose voice does not
+    // match it: it has none (an undo brought back a box whose audio had been pruned), or its voice
+    // plays another file or another conversion (an undo took back a time-stretch). Then prunes the
+    // store.
     void loadMissingBoxes();
 
     //==============================================================================

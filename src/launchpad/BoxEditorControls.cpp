@@ -8,12 +8,16 @@
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "platform/Launcher.h"
+#include "samples/BoxLoadPlan.h"
+#include "samples/SampleCache.h"
 #include "samples/SampleCodes.h"
 #include "samples/SampleLoader.h"
 #include "samples/SampleMetadata.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -58,7 +62,7 @@ bool SoundSettings::operator== (const SoundSettings& o) const
 
 //==============================================================================
 BoxEditorControls::BoxEditorControls (KrAudioProcessor& p, const juce::Identifier& key)
-    : filtersChart (&p), processor (p), context (p.getContext()), templateKey (key)
+    : filtersChart (&p), rebuilds (p.getSampleLoader()), processor (p), context (p.getContext()), templateKey (key)
 {
     initButton (openFileButton, "", 35);
     initButton (openFolderButton, "", 36);
@@ -602,6 +606,82 @@ void BoxEditorControls::updateChartSpectrum()
         filtersChart.setSpectrum (start, rate);
     else
         filtersChart.clearSpectrum();
+}
+
+//==============================================================================
+bool BoxEditorControls::boxHasVoice() const
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    return context.hasSampleVoice (boxNo);
+}
+
+bool BoxEditorControls::loadMissingAudio()
+{
+    if (boxObject() == nullptr || boxHasVoice())
+        return false;
+    auto& loader = processor.getSampleLoader();
+    if (loader.busy.load() || ! rebuilds.isEmpty())
+    {
+        requestRebuild (false);
+        return true;
+    }
+    loader.loadBox (boxVar);
+    return false;
+}
+
+void BoxEditorControls::requestRebuild (bool forceReload)
+{
+    if (boxObject() == nullptr)
+        return;
+    noteCacheCopy();
+    waitingForLoader = true;
+    rebuilds.request (boxNo, boxVar, forceReload);
+}
+
+juce::File BoxEditorControls::cacheCopyOf (const juce::var& box) const
+{
+    auto* object = box.getDynamicObject();
+    if (object == nullptr)
+        return {};
+    const auto request = ConversionRequest::fromBox (box);
+    if (! (request.hasTranspose || request.hasTempoRatio))
+        return {};
+    const auto path = processor.getSampleLoader().boxTools.resolvePath (object->getProperty (IDs::filePath).toString());
+    const SampleCache cache (context.appSettings.cacheFolder.getFullPathName());
+    const auto plan = BoxLoadPlan::make (path, box);
+    return plan.usesCacheCopy() ? cache.getSampleCacheFile (plan) : juce::File();
+}
+
+void BoxEditorControls::noteCacheCopy()
+{
+    const auto copy = cacheCopyOf (boxVar);
+    if (copy != juce::File())
+        shownCopies.addIfNotAlreadyThere (copy.getFullPathName());
+}
+
+void BoxEditorControls::deleteOlderCacheCopies()
+{
+    const auto copies = std::exchange (shownCopies, {});
+    if (copies.isEmpty())
+        return;
+
+    // Boxes of one file and settings share a copy: the copies every box's settings ask for stay.
+    juce::StringArray kept;
+    for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
+    {
+        const auto& box = context.getBoxVar (n);
+        const int type = box[IDs::type];
+        if (type == (int) LaunchpadData::BoxType::sample || type == (int) LaunchpadData::BoxType::loop)
+            if (const auto copy = cacheCopyOf (box); copy != juce::File())
+                kept.addIfNotAlreadyThere (copy.getFullPathName());
+    }
+    if (const auto copy = cacheCopyOf (boxVar); copy != juce::File())
+        kept.addIfNotAlreadyThere (copy.getFullPathName());
+
+    const SampleCache cache (context.appSettings.cacheFolder.getFullPathName());
+    for (const auto& copy : copies)
+        if (! kept.contains (copy))
+            cache.deleteCopy (juce::File (copy));
 }
 
 void BoxEditorControls::setSoundKnobsEnabled (bool fileLoaded)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launchpad/BoxRebuildQueue.h"
 #include "launchpad/FiltersChart.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/ColorPicker.h"
@@ -105,6 +106,11 @@ public:
     SoundSettings sound;        // as the knobs show them
     SoundSettings applied;      // as the loaded sample was last built with
     bool changesPending = false;
+    bool waitingForLoader = false; // the shown box waits for a rebuild of its sample
+
+    // The rebuilds this editor asked for, one per box: leaving a box whose rebuild is still to come
+    // neither drops it nor hands its end to the box shown next.
+    BoxRebuildQueue rebuilds;
 
     //==============================================================================
     // Shared actions (public: the box editor panel and tests call them as the controls do).
@@ -187,6 +193,20 @@ public:
     // The chart's spectrum from the start of the box's loaded sample; cleared when it has none.
     void updateChartSpectrum();
 
+    // The shown box has a voice (read under the sample lock: the loader and the audio thread
+    // change the voice list).
+    bool boxHasVoice() const;
+    // Gives the shown box its audio when it has none, through the loader with the box's own
+    // description (conversion, volume, pan, output), as a project load does. While the loader runs
+    // a job, which may be building this very box, nothing is decoded here: the box waits for a
+    // rebuild of its own instead. True when it waits.
+    bool loadMissingAudio();
+    // Has the loader rebuild the shown box from its properties; the box waits for it.
+    void requestRebuild (bool forceReload);
+    // Leaving the box: the converted-cache copies made for its earlier settings while it was shown
+    // are deleted, except the copy of its settings now and copies other boxes use.
+    void deleteOlderCacheCopies();
+
     // Volume and pan dimmed and the conversion knobs without their switch while there is no file.
     void setSoundKnobsEnabled (bool fileLoaded);
     // Open-in-external, save-metadata and convert follow whether the file exists.
@@ -202,8 +222,14 @@ protected:
     juce::DynamicObject* templateObject() const { return templateVar.getDynamicObject(); }
     // The template object of the settings, made when the settings have none.
     juce::var findTemplate();
+    // The converted-cache copy the box's settings ask for; none without a time-stretch or
+    // transposition, a file or a cache folder.
+    juce::File cacheCopyOf (const juce::var& box) const;
+    // Remembers the copy of the shown box's settings now (showing it, each rebuild asked for).
+    void noteCacheCopy();
 
     const juce::Identifier templateKey;
+    juce::StringArray shownCopies; // the copies noted since the box was shown
 
 private:
     void initButton (tq::Button& b, const char* tooltip, int icon);

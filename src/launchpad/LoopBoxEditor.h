@@ -52,8 +52,10 @@ public:
     // with a busy loader the conversion waits (the timer starts it once the loader is idle).
     void applyFilters (bool showSpinner);
     // What the side panel does when it leaves the box: pending sound changes are applied (without
-    // the spinner), a start waiting for the next bar is cancelled, the box is forgotten, and the
-    // timer stops unless a conversion is still to finish (it then stops itself at the end).
+    // the spinner), a start waiting for the next bar is cancelled, the copies of the box's earlier
+    // settings leave the cache, the box is forgotten, and the timer stops unless a conversion is
+    // still to finish (it then stops itself at the end). Nothing of the box acts on the next one
+    // shown: a restart waiting for its conversion is dropped.
     void forgetBox();
 
     std::function<void()> onConvertBox;
@@ -142,15 +144,13 @@ public:
     bool useImageCache = true;
     int waveformRenders = 0; // times the cached waveform picture was drawn (for the benchmark and tests)
 
-    // Conversions.
+    // Conversions: conversionPending while any this editor asked for (of this box or of one it
+    // showed before) is still to end; waitingForLoader (the base's) while the shown box's own is.
     bool conversionPending = false;
-    // The conversion asked for could not start (the loader ran another job): the timer starts it
-    // once the loader is idle, and the conversion ends only after that job.
-    bool conversionQueued = false;
-    bool queuedForceReload = false;
-    juce::var conversionBox; // the box the pending conversion loads (kept when the panel leaves it)
-    bool resumeAfterConversion = false;
+    bool resumeAfterConversion = false; // the shown box restarts when its own conversion ends
     double resumePosition = 0.0;
+    // The bar of the loop player could not be read when Play was pressed: the first read gives it.
+    bool waitBarKnown = false;
 
     //==============================================================================
     // The loop's own controls.
@@ -172,8 +172,8 @@ private:
     bool loopPlayerRunning() const;
     bool readLoopPlayerBar (double& bar) const; // false when its state cannot be read right now
     void startConversion (bool forceReload);    // the loader's one-box job for the box, queued while it is busy
-    void tryStartConversion();
-    void finishConversion();
+    void finishConversion();                    // the shown box's conversion ended
+    void endConversions();                      // every conversion asked for ended
     void reportSkippedFiles();
     void runNameAnalyserTable();
     void readAllMetadata();

@@ -246,26 +246,11 @@ void LoopBoxEditor::applyFilters (bool showSpinner)
 
 void LoopBoxEditor::startConversion (bool forceReload)
 {
-    conversionBox = boxVar;
-    queuedForceReload = queuedForceReload || forceReload;
-    conversionPending = true;
-    conversionQueued = true;
-    tryStartConversion();
-}
-
-void LoopBoxEditor::tryStartConversion()
-{
-    // A loader running another job refuses the start; the request then waits, and the timer tries
-    // again once the loader is idle, so the box's audio always ends up matching its settings and
-    // the conversion counts as done only after its own job.
-    if (conversionBox.getDynamicObject() == nullptr)
-    {
-        conversionQueued = false;
+    // A loader running another job refuses the start; the request then waits in the queue, so the
+    // box's audio always ends up matching its settings, and the conversion counts as done only
+    // after its own job.
+    if (boxObject() == nullptr)
         return;
-    }
-    if (processor.getSampleLoader().loadBoxAsync (conversionBox, queuedForceReload))
-    {
-        conversionQueued = false;
-        queuedForceReload = false;
-    }
+    conversionPending = true;
+    requestRebuild (forceReload);
 }

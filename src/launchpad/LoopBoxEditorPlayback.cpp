@@ -48,6 +48,12 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
     bpm = (double) box.getProperty (IDs::bpm, 100);
     obpm = (double) box.getProperty (IDs::obpm, bpm);
     boxNo = LoopBoxTiming::intProperty (box, IDs::id, 0);
+    // Nothing of the box shown before acts on this one; a box shown again while its own conversion
+    // is still to come waits for it.
+    waitingForLoader = rebuilds.isPending (boxNo);
+    resumeAfterConversion = false;
+    resumePosition = 0.0;
+    reloadPending = false;
     pageNo = juce::jlimit (0, 7, LoopBoxTiming::toInt ((double) settings.getProperty (IDs::pageNo, 0)));
     slot = juce::jlimit (0, 63, boxSlot);
     pageVar = context.project[IDs::pages][pageNo];
@@ -111,16 +117,15 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
         else
         {
             fileDuration = loader.readSampleInfo (filePath).duration;
-            if (! context.hasSampleVoice (boxNo))
-            {
-                player.loadFileIntoBox (filePath, boxNo);
-                loader.setVolumePan (boxNo, volume, pan, outputPair);
-            }
+            // Decodes on this thread when the loader is idle; otherwise the box waits for its turn.
+            if (loadMissingAudio())
+                conversionPending = true;
         }
-        // The error mark follows whether the box has its audio now.
+        // The error mark follows whether the box has its audio now (a box waiting for the loader
+        // is marked by its load).
         const bool marked = (bool) box.getProperty (IDs::error, false);
-        const bool hasVoice = context.hasSampleVoice (boxNo);
-        if (auto* b = boxObject())
+        const bool hasVoice = boxHasVoice();
+        if (auto* b = boxObject(); b != nullptr && ! waitingForLoader)
         {
             if (marked && hasVoice)
                 b->removeProperty (IDs::error);
@@ -148,6 +153,8 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
     changesPending = false;
     setApplyCancelEnabled (false);
     loader.clearCacheFiles();
+    shownCopies.clear();
+    noteCacheCopy();
     updateChartSpectrum();
 
     reloadTick = 0;
@@ -170,6 +177,11 @@ void LoopBoxEditor::forgetBox()
 {
     if (changesPending)
         applyFilters (false);
+    resumeAfterConversion = false;
+    resumePosition = 0.0;
+    reloadPending = false;
+    waitingForLoader = false;
+    deleteOlderCacheCopies();
     loaded = false;
     boxVar = juce::var();
     if (waitingForBar)
@@ -290,7 +302,7 @@ void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
     repaint();
     if (wasPlaying)
     {
-        if (conversionPending)
+        if (waitingForLoader)
         {
             // The loop restarts from its beginning once the stretched audio is in place.
             resumeAfterConversion = true;
@@ -359,7 +371,7 @@ void LoopBoxEditor::playLoop()
     if (loopPlayerRunning())
     {
         double bar = -1.0;
-        readLoopPlayerBar (bar);
+        waitBarKnown = readLoopPlayerBar (bar);
         waitBar = bar;
         waitingForBar = true;
         blinkOn = true;
@@ -393,12 +405,9 @@ void LoopBoxEditor::cancelBarWait()
 
 void LoopBoxEditor::startAtBar()
 {
+    // The loop player places the voice at the bar's phase: the loop starts in time even when this
+    // tick comes a little after the bar line.
     processor.getLoopPlayer().updateLoopLength (boxNo, length, group, loop);
-    {
-        const juce::ScopedLock sl (context.sampleLock);
-        if (context.hasSampleVoice (boxNo))
-            context.getSampleVoice (boxNo).position = 0;
-    }
     playing = true;
     playButton.setVisible (false);
     stopButton.setVisible (true);
@@ -442,12 +451,24 @@ void LoopBoxEditor::timerCallback()
     if (waitingForBar)
     {
         double bar = waitBar;
+        bool barLine = false;
+        if (loopPlayerRunning() && readLoopPlayerBar (bar))
+        {
+            // A bar the press could not read is the one the first read finds: the loop waits for
+            // the line after it, never starting mid-bar.
+            barLine = waitBarKnown && bar != waitBar;
+            if (! waitBarKnown)
+            {
+                waitBar = bar;
+                waitBarKnown = true;
+            }
+        }
         if (! loopPlayerRunning())
         {
             cancelBarWait();
             startLoop();
         }
-        else if (readLoopPlayerBar (bar) && bar != waitBar)
+        else if (barLine)
         {
             cancelBarWait();
             startAtBar();
@@ -461,7 +482,7 @@ void LoopBoxEditor::timerCallback()
     }
 
     // 2. The loop file on disk, about once a second.
-    if (loaded && ! conversionPending && ! loading && filePath.isNotEmpty() && ++reloadTick >= reloadCheckTicks)
+    if (loaded && ! waitingForLoader && ! loading && filePath.isNotEmpty() && ++reloadTick >= reloadCheckTicks)
     {
         reloadTick = 0;
         if (isExistingFile (filePath))
@@ -525,13 +546,14 @@ void LoopBoxEditor::timerCallback()
         repaintRequested = true;
     }
 
-    // 6. Conversions: a queued one starts once the loader is idle; a started one ends with its job.
-    if (conversionPending && ! loader.busy)
+    // 6. Conversions start one by one as the loader becomes idle; the shown box's own ends here.
+    if (conversionPending)
     {
-        if (conversionQueued)
-            tryStartConversion();
-        else
+        rebuilds.poll();
+        if (waitingForLoader && loaded && ! rebuilds.isPending (boxNo))
             finishConversion();
+        if (rebuilds.isEmpty())
+            endConversions();
     }
 
     // 7.
@@ -548,6 +570,7 @@ void LoopBoxEditor::timerCallback()
 void LoopBoxEditor::finishConversion()
 {
     auto& player = processor.getSamplePlayer();
+    waitingForLoader = false;
     if (reloadPending)
     {
         reloadPending = false;
@@ -559,9 +582,8 @@ void LoopBoxEditor::finishConversion()
         waveformDirty = true;
     }
 
-    conversionPending = false;
-    processor.hideSpinner();
-    changesPending = false;
+    // The conversion built what was applied; a setting changed since stays pending.
+    changesPending = sound != applied;
 
     const double newLength = player.getSampleLength (boxNo);
     const double newDuration = player.getSampleDuration (boxNo);
@@ -586,10 +608,15 @@ void LoopBoxEditor::finishConversion()
     bufferDuration = newDuration;
     playbackLength = LoopBoxTiming::playbackLength (expectedDuration, bufferDuration, lengthInSamples);
     updateChartSpectrum();
-    context.modalBus.emit (ModalTypes::conversionDone, {});
     waveformDirty = true;
     repaintRequested = true;
+}
 
+void LoopBoxEditor::endConversions()
+{
+    conversionPending = false;
+    processor.hideSpinner();
+    context.modalBus.emit (ModalTypes::conversionDone, {});
     if (! loaded)
         stopTimer();
 }

@@ -112,13 +112,6 @@ void SampleBoxEditor::giveThumbnailFile()
     thumbnailReady = file.existsAsFile() && t->isFullyLoaded();
 }
 
-bool SampleBoxEditor::hasVoice() const
-{
-    // The loader may be adding voices on its own thread.
-    const juce::ScopedLock sl (context.sampleLock);
-    return context.hasSampleVoice (boxNo);
-}
-
 juce::int64 SampleBoxEditor::modificationTimeOf (const juce::String& path) const
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
@@ -181,14 +174,19 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     fillTemplate (box[IDs::name].toString(), chokeList != nullptr ? juce::var (*chokeList) : juce::var (juce::Array<juce::var>()));
 
     auto& player = processor.getSamplePlayer();
+    // A box shown again while its rebuild is still to come waits for it.
+    waitingForLoader = rebuilds.isPending (boxNo);
+    playAfterApply = false;
+    resumeRatio = 0.0;
+    refreshThumbnail = false;
+    shownCopies.clear();
+    noteCacheCopy();
     if (filePath.isNotEmpty())
     {
-        if (! hasVoice())
+        // Decodes on this thread when the loader is idle; otherwise the box waits for its turn.
+        if (! boxHasVoice() && ! loadMissingAudio())
         {
-            // Decodes on this thread; the loader takes the sample lock only to bind the voice.
-            player.loadFileIntoBox (filePath, boxNo);
-            processor.getSampleLoader().setVolumePan (boxNo, volume, pan, outputPair);
-            if (hasVoice())
+            if (boxHasVoice())
                 boxObject()->removeProperty (IDs::error);
             else
                 boxObject()->setProperty (IDs::error, true);
@@ -273,7 +271,12 @@ void SampleBoxEditor::forgetBox()
         applyFilters (false);
         changesPending = false;
     }
-    if (! waitingForLoader)
+    playAfterApply = false;
+    resumeRatio = 0.0;
+    refreshThumbnail = false;
+    waitingForLoader = false;
+    deleteOlderCacheCopies();
+    if (rebuilds.isEmpty())
         juce::Timer::stopTimer();
     loaded = false;
     boxVar = juce::var();
@@ -339,8 +342,10 @@ void SampleBoxEditor::showPlaying (bool isPlaying)
 void SampleBoxEditor::applyFilters (bool showSpinner)
 {
     if (showSpinner)
+    {
         processor.showSpinner ("Applying Filters", {});
-    waitingForLoader = true;
+        spinnerShown = true;
+    }
 
     auto& player = processor.getSamplePlayer();
     if (player.isSamplePlaying (boxNo))
@@ -351,7 +356,7 @@ void SampleBoxEditor::applyFilters (bool showSpinner)
     }
 
     writeSoundSettings();
-    startRebuild (boxVar, false);
+    requestRebuild (false);
 
     setApplyCancelEnabled (false);
     keepAppliedValues();
@@ -471,33 +476,17 @@ void SampleBoxEditor::checkFile()
     loader.deleteBufferFile (boxNo);
     fileModifiedTime = t;
     processor.showSpinner ("Reloading File", {});
-    waitingForLoader = true;
+    spinnerShown = true;
     refreshThumbnail = true;
-    startRebuild (boxVar, true);
-}
-
-bool SampleBoxEditor::startRebuild (const juce::var& box, bool forceReload)
-{
-    // A busy loader refuses the job: it is kept and started once the loader is idle, so the
-    // settings the box now holds are the ones its sample is built with.
-    queuedRebuild = juce::var();
-    if (box.getDynamicObject() == nullptr)
-        return false;
-    if (processor.getSampleLoader().loadBoxAsync (box, forceReload))
-        return true;
-    queuedRebuild = box;
-    queuedReload = forceReload;
-    return false;
+    requestRebuild (true);
 }
 
 void SampleBoxEditor::finishRebuild()
 {
-    if (queuedRebuild.getDynamicObject() != nullptr && startRebuild (juce::var (queuedRebuild), queuedReload))
-        return; // started now: wait for it
     auto& player = processor.getSamplePlayer();
     waitingForLoader = false;
-    processor.hideSpinner();
-    changesPending = false;
+    // The rebuild built what was applied; a setting changed since stays pending.
+    changesPending = sound != applied;
     sampleLength = player.getSampleLength (boxNo);
 
     if (refreshThumbnail)
@@ -520,8 +509,6 @@ void SampleBoxEditor::finishRebuild()
         playing = true;
         resumeRatio = 0.0;
     }
-    if (! loaded)
-        juce::Timer::stopTimer();
     updateSpectrum();
 }
 
@@ -571,8 +558,20 @@ void SampleBoxEditor::timerCallback()
             waveformCacheInvalid = true;
         }
 
-    if (waitingForLoader && ! processor.getSampleLoader().busy.load())
+    // Rebuilds start one by one as the loader becomes idle; the shown box's own ends here.
+    rebuilds.poll();
+    if (waitingForLoader && loaded && ! rebuilds.isPending (boxNo))
         finishRebuild();
+    if (rebuilds.isEmpty())
+    {
+        if (spinnerShown)
+        {
+            spinnerShown = false;
+            processor.hideSpinner();
+        }
+        if (! loaded)
+            juce::Timer::stopTimer();
+    }
 
     if (repaintPending && loaded)
         repaint();

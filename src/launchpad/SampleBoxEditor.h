@@ -41,7 +41,9 @@ public:
     void handleOpenBtn (bool folder);
     void setFileControlsEnabled (bool fileLoaded);
     // What the box editor panel does when it stops showing the box: the voice falls silent, a typed
-    // choke list and pending sound changes are applied, and the timer stops unless a rebuild runs.
+    // choke list and pending sound changes are applied, the copies of its earlier settings leave the
+    // cache, and the timer stops unless a rebuild is still to come. Nothing of the box acts on the
+    // next one shown: a start waiting for its rebuild is dropped.
     void forgetBox();
 
     void timerCallback() override;
@@ -73,9 +75,7 @@ public:
     juce::int64 fileModifiedTime = 0;
     int tickCount = 0;
 
-    bool waitingForLoader = false;
-    juce::var queuedRebuild;   // a box whose rebuild a busy loader refused; started when it is idle
-    bool queuedReload = false;
+    bool spinnerShown = false; // this editor showed the spinner of a rebuild; hidden when its rebuilds are done
     bool playAfterApply = false;
     double resumeRatio = 0.0;
     bool refreshThumbnail = false;
@@ -104,10 +104,8 @@ private:
     void stop();
     void showPlaying (bool isPlaying);
     void finishOpen();
-    bool startRebuild (const juce::var& box, bool forceReload);
     void finishRebuild();
     void checkFile();
-    bool hasVoice() const;
     juce::int64 modificationTimeOf (const juce::String& path) const;
     void giveThumbnailFile();
     juce::AudioThumbnail* thumbnail() const;

@@ -108,3 +108,9 @@ bool SampleCache::isCopyName (const juce::String& fileName)
     return fileName.length() == 68 && fileName.endsWith (".wav")
            && fileName.dropLastCharacters (4).containsOnly ("0123456789abcdef");
 }
+
+bool SampleCache::deleteCopy (const juce::File& copy) const
+{
+    return isEnabled() && copy.getParentDirectory() == folder && isCopyName (copy.getFileName())
+           && copy.existsAsFile() && copy.deleteFile();
+}

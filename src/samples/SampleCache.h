@@ -42,6 +42,10 @@ public:
     // clearing the cache deletes only what it wrote.
     static bool isCopyName (const juce::String& fileName);
 
+    // Deletes a copy that is no longer wanted: only a file lying in this cache's folder under a
+    // copy's name goes. False when nothing was deleted.
+    bool deleteCopy (const juce::File& copy) const;
+
 private:
     juce::File folder;
 };

@@ -695,20 +695,8 @@ bool SampleLoader::bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, c
         }
     }
 
-    bool hadVoice;
-    {
-        const juce::ScopedLock sl (context->sampleLock);
-        hadVoice = context->hasSampleVoice (boxNo);
-    }
-    if (hadVoice)
-    {
-        // The sample player's stop takes the lock itself.
-        if (onStopSample)
-            onStopSample (boxNo);
-        const juce::ScopedLock sl (context->sampleLock);
-        context->removeSampleVoice (boxNo);
-    }
-
+    // The box keeps its old voice while the new audio is made, so that nothing sees it without one
+    // and loads it a second time meanwhile.
     if (index == -1)
     {
         // A file that cannot be decoded (a failed allocation included) is an error on that file alone.
@@ -720,28 +708,42 @@ bool SampleLoader::bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, c
         {
             index = -1;
         }
-        if (index == -1)
-            return false;
     }
 
+    bool hadVoice;
     {
         const juce::ScopedLock sl (context->sampleLock);
-        if (! juce::isPositiveAndBelow (index, (int) context->sampleStore.size()))
-            return false;
-        const auto& buffer = context->sampleStore[(size_t) index];
-        if (buffer.audio.getNumSamples() < 1)
-            return false;
-        SampleVoice voice;
-        voice.bufferIndex = index;
-        voice.boxNo = boxNo;
-        voice.end = (int) buffer.length;
-        context->voices.push_back (voice);
+        hadVoice = context->hasSampleVoice (boxNo);
+    }
+    // The sample player's stop takes the lock itself.
+    if (hadVoice && onStopSample)
+        onStopSample (boxNo);
+
+    bool installed = false;
+    {
+        // One box, one voice: every voice the box has goes, in the same step that installs the new one.
+        const juce::ScopedLock sl (context->sampleLock);
+        while (context->hasSampleVoice (boxNo))
+            context->removeSampleVoice (boxNo);
+        if (juce::isPositiveAndBelow (index, (int) context->sampleStore.size()))
+        {
+            const auto& buffer = context->sampleStore[(size_t) index];
+            if (buffer.audio.getNumSamples() > 0)
+            {
+                SampleVoice voice;
+                voice.bufferIndex = index;
+                voice.boxNo = boxNo;
+                voice.end = (int) buffer.length;
+                context->voices.push_back (voice);
+                installed = true;
+            }
+        }
     }
 
     // Inside a loader job pruning waits for the job's end; skip the trip to the document then.
     if (hadVoice && ! context->isLoadingSamples())
         withDocument ([this] { context->pruneSampleVoices(); });
-    return true;
+    return installed;
 }
 
 int SampleLoader::loadAudioFile (const BoxLoadPlan& plan, bool reload)

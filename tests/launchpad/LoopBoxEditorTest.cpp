@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <atomic>
+#include <thread>
 
 using vbtest::LoopBoxRig;
 
@@ -160,7 +162,7 @@ TEST (LoopBoxEditor, ShowingABoxFillsEveryControlAndTheTemplate)
     // The box had no voice: showing it loaded its file and took the error mark away.
     EXPECT_TRUE (rig.context().hasSampleVoice (3));
     EXPECT_FALSE (box.hasProperty (IDs::error));
-    EXPECT_DOUBLE_EQ (e.bufferDuration, 4.0);
+    EXPECT_NEAR (e.bufferDuration, 5.0, 0.001) << "loaded as stored: stretched by its tempo ratio";
     EXPECT_DOUBLE_EQ (e.expectedDuration, 4.0 * 2 * 60.0 / 100.0); // 2 bars at the box's 100 BPM
     EXPECT_TRUE (rig.tickUntil ([&] { return e.thumbnailLoaded; }));
 }
@@ -327,7 +329,7 @@ TEST (LoopBoxEditor, BusyLoaderDefersTheConversion)
     rig.loader().busy = true; // another job holds the loader
     e.applyFilters (true);
     EXPECT_TRUE (e.conversionPending);
-    EXPECT_TRUE (e.conversionQueued);
+    EXPECT_TRUE (e.rebuilds.isPending (6));
     for (int i = 0; i < 5; ++i)
         e.timerCallback();
     EXPECT_TRUE (e.conversionPending);
@@ -341,7 +343,7 @@ TEST (LoopBoxEditor, BusyLoaderDefersTheConversion)
     rig.loader().busy = false; // that job ended
     ASSERT_TRUE (rig.tickUntil ([&] { return ! e.conversionPending; }));
     EXPECT_FALSE (e.isTimerRunning());
-    EXPECT_FALSE (e.conversionQueued);
+    EXPECT_TRUE (e.rebuilds.isEmpty());
     EXPECT_TRUE (rig.sawModal (ModalTypes::conversionDone));
     EXPECT_TRUE (rig.sawModal (ModalTypes::hideSpinner));
     EXPECT_NEAR (rig.player().getSampleLength (6), 8.0 * 44100.0, 44100.0 * 0.1); // 120 -> 60 BPM
@@ -513,8 +515,37 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     mouse.click (centreOf (e.playButton)); // a second press cancels
     EXPECT_FALSE (e.waitingForBar);
 
-    mouse.click (centreOf (e.playButton));
-    const double startBar = e.waitBar;
+    // The third press comes while another thread (the audio thread's block) holds the timeline
+    // lock, so the bar cannot be read then: the first read gives the bar to wait out, and ticks
+    // within it do not start the loop.
+    const auto barNow = [&]
+    {
+        const juce::ScopedLock lock (rig.context().timelineLock);
+        return std::floor (loopPlayer.position / loopPlayer.beatsPerBar);
+    };
+    const double startBar = barNow();
+    {
+        std::atomic<bool> held { false }, release { false };
+        std::thread block ([&]
+        {
+            const juce::ScopedLock lock (rig.context().timelineLock);
+            held = true;
+            while (! release)
+                juce::Thread::sleep (1);
+        });
+        while (! held)
+            juce::Thread::sleep (1);
+        mouse.click (centreOf (e.playButton));
+        release = true;
+        block.join();
+    }
+    ASSERT_TRUE (e.waitingForBar);
+    EXPECT_FALSE (e.waitBarKnown);
+    for (int i = 0; i < 3; ++i)
+        e.timerCallback();
+    EXPECT_TRUE (e.waitingForBar);
+    EXPECT_FALSE (rig.player().isSamplePlaying (11));
+    EXPECT_EQ (e.waitBar, startBar);
     std::vector<float> alphas;
     int blocks = 0;
     while (e.waitingForBar && blocks < 400)
@@ -526,13 +557,17 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     }
     ASSERT_FALSE (e.waitingForBar);
     EXPECT_NE (std::find (alphas.begin(), alphas.end(), 0.2f), alphas.end()); // it blinked
-    double bar = 0.0;
+    double bar = 0.0, phaseFrames = 0.0;
     {
         const juce::ScopedLock lock (rig.context().timelineLock);
         bar = std::floor (loopPlayer.position / loopPlayer.beatsPerBar);
+        phaseFrames = (loopPlayer.position - bar * loopPlayer.beatsPerBar) * loopPlayer.samplesPerBeat;
         EXPECT_EQ (loopPlayer.currentSlots[1].boxNo == 11 || loopPlayer.pendingSlots[1].boxNo == 11, true);
     }
     EXPECT_GT (bar, startBar);
+    // The voice stands at the bar's phase: the tick came up to five blocks after the line.
+    EXPECT_GT (phaseFrames, 0.0);
+    EXPECT_NEAR (rig.player().getSamplePosition (11), phaseFrames, 1.0);
     EXPECT_TRUE (e.playing);
     EXPECT_TRUE (e.stopButton.isVisible());
 
@@ -664,4 +699,31 @@ TEST (LoopBoxEditor, ControlsWriteTheBoxAndTheTemplate)
     EXPECT_EQ (cleared, 1);
     ASSERT_EQ (rig.confirms.size(), 2u);
     EXPECT_EQ (rig.confirms[0].title, juce::String ("Clear Loop Box"));
+}
+
+// The editor reads the voice list under the sample lock while the loader's thread installs voices
+// (run under ThreadSanitizer: an unlocked read is a data race on the list).
+TEST (LoopBoxEditor, ShowingBoxesWhileTheLoaderInstallsVoicesReadsThemUnderTheLock)
+{
+    LoopBoxRig rig;
+    juce::Array<int> boxes;
+    for (int n = 1; n <= 24; ++n)
+    {
+        const auto file = rig.writeLoop ("loop" + juce::String (n) + ".wav", 0.5, 110.0 + n);
+        rig.context().project[IDs::pages][0].getArray()->set (n - 1, juce::JSON::parse (
+            R"({"type": 6, "id": )" + juce::String (n) + R"(, "name": "L", "bpm": 120, "obpm": 120, "length": 1, "filePath": )"
+            + juce::JSON::toString (file.getFullPathName()) + "}"));
+        boxes.add (n);
+    }
+    ASSERT_TRUE (rig.loader().loadBoxesAsync (boxes));
+    int shown = 0;
+    while (rig.loader().busy.load() && shown < 2000)
+    {
+        const int n = 1 + shown++ % 24;
+        rig.editor->updateFields (rig.context().getBoxVar (n), n - 1);
+        vbtest::pumpMessages (1);
+    }
+    ASSERT_TRUE (rig.tickUntil ([&] { return ! rig.loader().busy.load() && rig.editor->rebuilds.isEmpty(); }));
+    for (int n : boxes)
+        EXPECT_TRUE (rig.context().hasSampleVoice (n)) << n;
 }

@@ -338,3 +338,32 @@ TEST_F (PageEditorTest, GroupsAndButtonsFitThePanelInBothThemes)
         EXPECT_TRUE (image.isValid());
     }
 }
+
+// Undo takes back a conversion that stretched a loop: the box gets its unstretched audio again,
+// and redo the stretched one (the voice follows the box's conversion, not only its presence).
+TEST_F (PageEditorTest, UndoAndRedoReloadBoxesWhoseConversionChanged)
+{
+    const auto beat90 = loopFile ("Beat 90bpm.wav", 90.0);
+    settings().setProperty (IDs::bpm, 120, nullptr);
+    settings().setProperty (IDs::autoConvertTempo, true, nullptr);
+    setBox (0, 0, sampleJson (beat90, 1));
+    loader().loadBox (box (0, 0));
+    auto& player = processor->getSamplePlayer();
+    ASSERT_NEAR (player.getSampleDuration (1), 4 * 60.0 / 90.0, 0.01);
+
+    select (0, 0, 0, 0);
+    editor.convertToLoops();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
+    ASSERT_NEAR (player.getSampleDuration (1), 2.0, 0.01);
+
+    editor.undoBtn.onClick();
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], 5);
+    EXPECT_FALSE (box (0, 0).hasProperty (IDs::tempoRatio));
+    EXPECT_NEAR (player.getSampleDuration (1), 4 * 60.0 / 90.0, 0.01);
+
+    editor.redoBtn.onClick();
+    EXPECT_DOUBLE_EQ ((double) box (0, 0)[IDs::tempoRatio], 0.75);
+    EXPECT_NEAR (player.getSampleDuration (1), 2.0, 0.01);
+    const juce::ScopedLock sl (context().sampleLock);
+    EXPECT_EQ (std::count_if (context().voices.begin(), context().voices.end(), [] (const SampleVoice& v) { return v.boxNo == 1; }), 1);
+}
