@@ -31,7 +31,7 @@ bool isExistingFile (const juce::String& path)
 } // namespace
 
 //==============================================================================
-void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
+void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
 {
     loaded = false;
     bufferDuration = 0.0;
@@ -48,7 +48,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
     bpm = (double) box.getProperty (IDs::bpm, 100);
     obpm = (double) box.getProperty (IDs::obpm, bpm);
     boxNo = LoopBoxTiming::intProperty (box, IDs::id, 0);
-    pageNo = juce::jlimit (0, 7, LoopBoxTiming::toInt ((double) settings.getProperty (IDs::pageNo, 0)));
+    pageNo = juce::jlimit (0, 7, page);
     slot = juce::jlimit (0, 63, boxSlot);
     pageVar = context.project[IDs::pages][pageNo];
     wasPlaying = false;

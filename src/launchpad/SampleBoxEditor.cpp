@@ -4,10 +4,12 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
+#include "launchpad/LoopBoxTiming.h"
 #include "launchpad/TimeText.h"
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "samples/SampleLoader.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Theme.h"
@@ -127,10 +129,10 @@ juce::int64 SampleBoxEditor::modificationTimeOf (const juce::String& path) const
 }
 
 //==============================================================================
-void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
+void SampleBoxEditor::updateFields (const juce::var& box, int newSlot, int page)
 {
     loaded = false;
-    slot = newSlot;
+    slot = juce::jlimit (0, LaunchpadData::boxesPerPage - 1, newSlot);
     boxVar = box.getDynamicObject() != nullptr ? box : juce::var (new juce::DynamicObject());
 
     colourCode = box[IDs::color];
@@ -138,9 +140,12 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     outputPair = juce::jlimit (0, 15, (int) box[IDs::out]);
     outputSelect.setSelectedId (outputPair, false);
 
-    pageNo = juce::jlimit (0, 7, (int) context.settings[IDs::pageNo]);
+    // The page the box was pressed on, not the one the grid shows now: the user may have turned the
+    // page since. The box's voice is found by its number, as the loader installs it.
+    pageNo = juce::jlimit (0, LaunchpadData::numPages - 1, page);
     pageVar = context.project[IDs::pages][pageNo];
-    boxNo = pageNo * 64 + slot + 1;
+    const int id = LoopBoxTiming::intProperty (box, IDs::id, 0);
+    boxNo = LaunchpadData::isGridBox (id) ? id : LaunchpadData::boxNoAt (pageNo, slot);
     fillOutputCombo();
 
     filePath = boxTools.resolvePath (box[IDs::filePath].toString());
@@ -160,8 +165,8 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     boxIcon = box[IDs::icon];
     iconPicker.clearSearch();
     iconPicker.setSelectedId (boxIcon);
-    volume = box.getProperty (IDs::vol, 100);
-    pan = box[IDs::pan];
+    volume = LoopBoxTiming::intProperty (box, IDs::vol, 100);
+    pan = LoopBoxTiming::intProperty (box, IDs::pan, 0);
     volumeKnob.setValue (volume, false);
     panKnob.setValue (pan, false);
 
@@ -298,7 +303,8 @@ void SampleBoxEditor::tempoChanged (int value)
 int SampleBoxEditor::tempoKnobValue (double ratio) const
 {
     // Truncated, but a ratio stored as 100 / v comes back as v: 100 / (100 / 133) is 132.99999...
-    return ratio > 0.0 ? (int) (100.0 / ratio + 1e-9) : 100;
+    // A damaged ratio near 0 gives a speed beyond the int range: saturated, the knob clamps it.
+    return ratio > 0.0 ? LoopBoxTiming::toInt (std::floor (100.0 / ratio + 1e-9)) : 100;
 }
 
 //==============================================================================
@@ -339,7 +345,10 @@ void SampleBoxEditor::showPlaying (bool isPlaying)
 void SampleBoxEditor::applyFilters (bool showSpinner)
 {
     if (showSpinner)
+    {
         processor.showSpinner ("Applying Filters", {});
+        rebuildSpinnerShown = true;
+    }
     waitingForLoader = true;
 
     auto& player = processor.getSamplePlayer();
@@ -471,6 +480,7 @@ void SampleBoxEditor::checkFile()
     loader.deleteBufferFile (boxNo);
     fileModifiedTime = t;
     processor.showSpinner ("Reloading File", {});
+    rebuildSpinnerShown = true;
     waitingForLoader = true;
     refreshThumbnail = true;
     startRebuild (boxVar, true);
@@ -496,7 +506,13 @@ void SampleBoxEditor::finishRebuild()
         return; // started now: wait for it
     auto& player = processor.getSamplePlayer();
     waitingForLoader = false;
-    processor.hideSpinner();
+    // A rebuild started without the spinner (leaving the box) must not take away another
+    // component's spinner, such as the panel's "Converting...".
+    if (rebuildSpinnerShown)
+    {
+        rebuildSpinnerShown = false;
+        processor.hideSpinner();
+    }
     changesPending = false;
     sampleLength = player.getSampleLength (boxNo);
 
