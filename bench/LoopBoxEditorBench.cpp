@@ -41,7 +41,7 @@ struct Rig
         editor = std::make_unique<LoopBoxEditor> (*processor);
         editor->setBounds (0, 0, 465, 640);
         editor->setVisible (true);
-        editor->updateFields (context.getBoxVar (1), 0);
+        editor->updateFields (context.getBoxVar (1), 0, 0);
 
         // The thumbnail reads the file on the cache's thread; wait until the whole overview is there.
         auto& thumbnail = *processor->getThumbnailCache().thumbnail;

@@ -52,7 +52,7 @@ struct Rig
     }
 
     Context& context() { return processor->getContext(); }
-    void show() { editor->updateFields (context().project[IDs::pages][0][0], 0); }
+    void show() { editor->updateFields (context().project[IDs::pages][0][0], 0, 0); }
 
     // Drops the box's voice and its decoded audio, so the next updateFields decodes the file again.
     void unload()

@@ -174,13 +174,13 @@ void BoxEditor::showEditor()
 
         case sampleType:
             sampleEditor.setVisible (true);
-            sampleEditor.updateFields (box, editedSlot);
+            sampleEditor.updateFields (box, editedSlot, page);
             sampleEditor.repaint();
             break;
 
         case loopType:
             loopEditor.setVisible (true);
-            loopEditor.updateFields (box, editedSlot);
+            loopEditor.updateFields (box, editedSlot, page);
             loopEditor.repaint();
             break;
 

@@ -1,6 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+namespace tq
+{
+class Theme;
+}
 
 class Context;
 
@@ -18,6 +23,7 @@ void rebuildShownPage (Context&, const juce::var& page);
 // Opens the export view with the box as multi-line JSON text (ModalTypes showExportModal).
 void showBoxAsJson (Context&, const juce::var& box);
 
-// The box's text colour on the editors' labels: white at alpha 0xb0.
-inline constexpr juce::uint32 labelColour = 0xb0ffffff;
+// The colour of the small editors' labels: the theme's text colour, readable on its background in
+// the Dark and the Light theme alike (a fixed near-white vanishes on the Light theme's grey).
+juce::Colour labelColour (const tq::Theme& theme);
 } // namespace BoxEditorActions

@@ -1,6 +1,7 @@
 #include "launchpad/BoxEditorControls.h"
 
 #include "launchpad/BoxEditorActions.h"
+#include "launchpad/LoopBoxTiming.h"
 
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -39,18 +40,21 @@ const tq::Theme& boxEditorTheme (const KrAudioProcessor& p)
 //==============================================================================
 SoundSettings SoundSettings::fromBox (const juce::var& box)
 {
+    // Numbers beyond the int range read saturated: a plain cast of such a double is undefined.
     SoundSettings s;
     s.hpfOn = hasKey (box, IDs::hpf);
-    s.hpf = s.hpfOn ? (int) box[IDs::hpf] : 640;
+    s.hpf = LoopBoxTiming::intProperty (box, IDs::hpf, 640);
     s.lpfOn = hasKey (box, IDs::lpf);
-    s.lpf = s.lpfOn ? (int) box[IDs::lpf] : 20000;
+    s.lpf = LoopBoxTiming::intProperty (box, IDs::lpf, 20000);
     s.tempoOn = hasKey (box, IDs::tempoRatio);
     s.tempoRatio = s.tempoOn ? (double) box[IDs::tempoRatio] : 1.0;
-    // A damaged project's ratio of 0 or below would divide by zero in the knob.
-    if (! (s.tempoRatio > 0.0))
+    // A damaged box's ratio of 0 or below (or not finite) would divide by zero in the knob.
+    if (! (s.tempoRatio > 0.0) || ! std::isfinite (s.tempoRatio))
         s.tempoRatio = 1.0;
     s.transposeOn = hasKey (box, IDs::transpose);
     s.transpose = s.transposeOn ? (float) (double) box[IDs::transpose] : 0.0f;
+    if (! std::isfinite (s.transpose))
+        s.transpose = 0.0f;
     return s;
 }
 
@@ -456,9 +460,9 @@ void BoxEditorControls::showSoundSettings (const SoundSettings& s)
     tempoKnob.setValue (tempoKnobValue (s.tempoRatio), false);
     tempoKnob.setSwitchedOff (! s.tempoOn, false);
 
-    const auto semitones = (int) std::lround (s.transpose);
+    const auto semitones = LoopBoxTiming::toInt (s.transpose);
     transposeKnob.setValue (semitones, false);
-    fineTuneKnob.setValue ((int) std::lround ((s.transpose - (float) semitones) * 100.0f), false);
+    fineTuneKnob.setValue (LoopBoxTiming::toInt ((s.transpose - (double) semitones) * 100.0), false);
     transposeKnob.setSwitchedOff (! s.transposeOn, false);
     fineTuneKnob.setSwitchedOff (! s.transposeOn, false);
 }

@@ -763,7 +763,7 @@ void LaunchpadEditor::paste()
         context.pushUndoSnapshot();
         const int first = pageNo() * numCells + 1;
         std::vector<BoxMove> moves;
-        std::vector<juce::var> toLoad;
+        std::vector<juce::var> copies, toLoad;
 
         for (const auto& placement : placements)
         {
@@ -778,14 +778,21 @@ void LaunchpadEditor::paste()
                 copy.getDynamicObject()->setProperty (IDs::id, newNumber);
                 toLoad.push_back (copy);
             }
-            page->set (placement.cell, copy);
+            copies.push_back (copy);
         }
 
+        // As a move: the boxes that stay are remapped before the pasted ones land (a pasted box may
+        // stand where a cut box was, which the Context's pass leaves alone), and the pasted boxes'
+        // own choke lists follow the moves.
         if (cutPending && ! moves.empty())
         {
             context.remapChokeIds (moves);
             context.remapTimelineIds (moves);
+            for (auto& copy : copies)
+                followMoves (copy, moves);
         }
+        for (size_t i = 0; i < placements.size(); ++i)
+            page->set (placements[i].cell, copies[i]);
 
         auto& loader = processor.getSampleLoader();
         for (const auto& box : toLoad)

@@ -44,10 +44,10 @@ public:
     //==============================================================================
     // Called by the side panel.
 
-    // Shows a loop box of the shown page at slot 0-63 (as the panel passes it, like the sample box
-    // editor's): reads it into the controls and the loop template, loads its audio when it has
+    // Shows the loop box at slot 0-63 of page 0-7, where it was pressed (the grid may show another
+    // page later): reads it into the controls and the loop template, loads its audio when it has
     // none, starts the timer. The box's own number is its "id".
-    void updateFields (const juce::var& box, int boxSlot);
+    void updateFields (const juce::var& box, int boxSlot, int page);
     // Writes the sound settings into the box and the template and starts the loader's conversion;
     // with a busy loader the conversion waits (the timer starts it once the loader is idle).
     void applyFilters (bool showSpinner);

@@ -166,8 +166,6 @@ void LoopBoxEditor::readEffects (const juce::var& box)
     // The low-pass reads the same default as the high-pass when the box has none.
     if (! sound.lpfOn)
         sound.lpf = 640;
-    if (! std::isfinite (sound.transpose))
-        sound.transpose = 0.0f;
     showSoundSettings (sound);
     writeSoundSettingsInto (templateObject(), sound);
     initialBpm = obpm;

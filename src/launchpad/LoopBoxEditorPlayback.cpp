@@ -31,7 +31,7 @@ bool isExistingFile (const juce::String& path)
 } // namespace
 
 //==============================================================================
-void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
+void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
 {
     loaded = false;
     bufferDuration = 0.0;
@@ -54,7 +54,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot)
     resumeAfterConversion = false;
     resumePosition = 0.0;
     reloadPending = false;
-    pageNo = juce::jlimit (0, 7, LoopBoxTiming::toInt ((double) settings.getProperty (IDs::pageNo, 0)));
+    pageNo = juce::jlimit (0, 7, page);
     slot = juce::jlimit (0, 63, boxSlot);
     pageVar = context.project[IDs::pages][pageNo];
     wasPlaying = false;

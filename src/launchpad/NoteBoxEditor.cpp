@@ -273,7 +273,7 @@ void NoteBoxEditor::iconChosen (int icon)
 void NoteBoxEditor::paint (juce::Graphics& g)
 {
     g.fillAll (processor.currentTheme->backgroundColor());
-    g.setColour (juce::Colour (BoxEditorActions::labelColour));
+    g.setColour (BoxEditorActions::labelColour (*processor.currentTheme));
     g.setFont (16.0f);
     g.drawText ("Note Box ", getLocalBounds(), juce::Justification::centred, false);
     // "Midi Note:" is a little wider than its 60 pixels at this size: squeezed, not cut.

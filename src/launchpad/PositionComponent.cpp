@@ -1,4 +1,5 @@
 #include "launchpad/PositionComponent.h"
+#include "tqgui/themes/Themes.h"
 
 PositionComponent::PositionComponent (int y)
     : posY (y > 0 ? y : 0), okBtn (style.button, "OK", 140, 20, 30)
@@ -53,9 +54,19 @@ void PositionComponent::paint (juce::Graphics& g)
     if (backgroundColour.getARGB() != noFill)
         g.fillAll (backgroundColour);
 
-    g.setColour (juce::Colour (0xccffffff));
+    g.setColour (labelColour());
     g.setFont (15.0f);
     const struct { const char* text; int x, y; } labels[] { { "x: ", 2, 8 }, { "y: ", 68, 8 }, { "w: ", 2, 38 }, { "h: ", 68, 38 } };
     for (const auto& l : labels)
         g.drawFittedText (l.text, l.x, l.y, 15, 15, juce::Justification::centredRight, 1, 1.0f);
+}
+
+juce::Colour PositionComponent::labelColour() const
+{
+    // On its own opaque fill the labels stand out of that fill (white on the default black); on a
+    // see-through fill, or none, the page shows through and they take the theme's text colour, so
+    // they read on the Light theme's grey as on the Dark theme's.
+    if (backgroundColour.getARGB() != noFill && backgroundColour.isOpaque())
+        return backgroundColour.contrasting().withAlpha (0.8f);
+    return tq::Themes::getInstance().theme->textColor();
 }

@@ -30,6 +30,8 @@ public:
     void moveOnOk (juce::Component& owner);
 
     void paint (juce::Graphics&) override;
+    // The colour of the "x:", "y:", "w:" and "h:" labels.
+    juce::Colour labelColour() const;
 
     int posX = 287, posY = 0, posW = 0, posH = 0;
     juce::Colour backgroundColour { 0xff000000 };

@@ -4,10 +4,12 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "engine/ThumbnailCacheHolder.h"
+#include "launchpad/LoopBoxTiming.h"
 #include "launchpad/TimeText.h"
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "samples/SampleLoader.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Theme.h"
@@ -120,10 +122,10 @@ juce::int64 SampleBoxEditor::modificationTimeOf (const juce::String& path) const
 }
 
 //==============================================================================
-void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
+void SampleBoxEditor::updateFields (const juce::var& box, int newSlot, int page)
 {
     loaded = false;
-    slot = newSlot;
+    slot = juce::jlimit (0, LaunchpadData::boxesPerPage - 1, newSlot);
     boxVar = box.getDynamicObject() != nullptr ? box : juce::var (new juce::DynamicObject());
 
     colourCode = box[IDs::color];
@@ -131,9 +133,12 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     outputPair = juce::jlimit (0, 15, (int) box[IDs::out]);
     outputSelect.setSelectedId (outputPair, false);
 
-    pageNo = juce::jlimit (0, 7, (int) context.settings[IDs::pageNo]);
+    // The page the box was pressed on, not the one the grid shows now: the user may have turned the
+    // page since. The box's voice is found by its number, as the loader installs it.
+    pageNo = juce::jlimit (0, LaunchpadData::numPages - 1, page);
     pageVar = context.project[IDs::pages][pageNo];
-    boxNo = pageNo * 64 + slot + 1;
+    const int id = LoopBoxTiming::intProperty (box, IDs::id, 0);
+    boxNo = LaunchpadData::isGridBox (id) ? id : LaunchpadData::boxNoAt (pageNo, slot);
     fillOutputCombo();
 
     filePath = boxTools.resolvePath (box[IDs::filePath].toString());
@@ -153,8 +158,8 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot)
     boxIcon = box[IDs::icon];
     iconPicker.clearSearch();
     iconPicker.setSelectedId (boxIcon);
-    volume = box.getProperty (IDs::vol, 100);
-    pan = box[IDs::pan];
+    volume = LoopBoxTiming::intProperty (box, IDs::vol, 100);
+    pan = LoopBoxTiming::intProperty (box, IDs::pan, 0);
     volumeKnob.setValue (volume, false);
     panKnob.setValue (pan, false);
 
@@ -301,7 +306,8 @@ void SampleBoxEditor::tempoChanged (int value)
 int SampleBoxEditor::tempoKnobValue (double ratio) const
 {
     // Truncated, but a ratio stored as 100 / v comes back as v: 100 / (100 / 133) is 132.99999...
-    return ratio > 0.0 ? (int) (100.0 / ratio + 1e-9) : 100;
+    // A damaged ratio near 0 gives a speed beyond the int range: saturated, the knob clamps it.
+    return ratio > 0.0 ? LoopBoxTiming::toInt (std::floor (100.0 / ratio + 1e-9)) : 100;
 }
 
 //==============================================================================

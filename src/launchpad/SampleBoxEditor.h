@@ -28,8 +28,9 @@ public:
     static constexpr int fileCheckTicks = 15; // about once a second
     static constexpr int waveformX = 15, waveformY = 69, waveformHeight = 136;
 
-    // Loads one box (a box object of the shown page, slot 0-63) into the fields.
-    void updateFields (const juce::var& box, int slot);
+    // Loads one box (the box object at slot 0-63 of page 0-7, where it was pressed) into the fields.
+    // The editor works on that box whatever page the grid shows later.
+    void updateFields (const juce::var& box, int slot, int page);
 
     // The choke field's text into the box's "choke" list, normalised in the field.
     void commitOffBoxes();

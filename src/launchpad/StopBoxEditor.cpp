@@ -76,7 +76,7 @@ void StopBoxEditor::paint (juce::Graphics& g)
 {
     const int width = getWidth();
     g.fillAll (processor.currentTheme->backgroundColor());
-    g.setColour (juce::Colour (BoxEditorActions::labelColour));
+    g.setColour (BoxEditorActions::labelColour (*processor.currentTheme));
     g.drawText ("Stop Box ", getLocalBounds(), juce::Justification::centred, false);
     g.drawText ("Box No. " + juce::String (slot + 1), 10, 40, width, 25, juce::Justification::centredLeft, false);
     g.drawText ("Page No. " + juce::String (page + 1), 10, 70, width, 25, juce::Justification::centredLeft, false);

@@ -100,7 +100,7 @@ void TempoBoxEditor::visibilityChanged()
 void TempoBoxEditor::paint (juce::Graphics& g)
 {
     g.fillAll (processor.currentTheme->backgroundColor());
-    g.setColour (juce::Colour (BoxEditorActions::labelColour));
+    g.setColour (BoxEditorActions::labelColour (*processor.currentTheme));
     g.drawText ("Tempo:", 10, 6, 60, 30, juce::Justification::centredLeft, true);
     g.drawText ("BPM", 115, 6, 60, 30, juce::Justification::centredLeft, true);
     g.drawText ("Tempo Box ", getLocalBounds(), juce::Justification::centred, false);

@@ -169,6 +169,25 @@ namespace
             object.removeProperty (key);
     }
 
+    // Clamps a measure that may keep its fraction (a tempo, a ratio) into [low, high]; drops it when
+    // it is no finite number, or when it is not above zero and must be (a ratio of 0 means nothing).
+    void clampMeasure (juce::DynamicObject& object, const juce::Identifier& key, double low, double high,
+                       bool mustBePositive = false)
+    {
+        if (! object.hasProperty (key))
+            return;
+        const auto& v = object.getProperty (key);
+        if (! (v.isInt() || v.isInt64() || v.isDouble()) || ! std::isfinite ((double) v)
+            || (mustBePositive && ! ((double) v > 0.0)))
+        {
+            object.removeProperty (key);
+            return;
+        }
+        const double d = v;
+        if (d < low || d > high)
+            object.setProperty (key, juce::jlimit (low, high, d));
+    }
+
     bool carriesGroup (int type)
     {
         return type == (int) BoxType::note || type == (int) BoxType::beat || type == (int) BoxType::stop
@@ -202,9 +221,22 @@ namespace
         clampKey (*object, IDs::iconNo, 0, numIcons - 1);
         clampKey (*object, IDs::out, 0, numOutputPairs - 1);
         clampKey (*object, IDs::no, 0, 127);
-        clampKey (*object, IDs::group, 1, numLoopGroups);
+        // A stop box's group 0 stops every group ("All").
+        clampKey (*object, IDs::group, type == (int) BoxType::stop ? 0 : 1, numLoopGroups);
         if (carriesGroup (type) && ! object->hasProperty (IDs::group))
             object->setProperty (IDs::group, 1); // readers index their group's tables with it
+
+        // Levels, filters, tempos and conversion settings reach the knobs, the gains and the
+        // converter: a damaged number would turn a knob through millions of turns, play a box
+        // deafeningly or stretch a sample beyond memory.
+        clampKey (*object, IDs::vol, minVolume, maxVolume);
+        clampKey (*object, IDs::pan, minPan, maxPan);
+        clampKey (*object, IDs::hpf, minFilterHz, maxFilterHz);
+        clampKey (*object, IDs::lpf, minFilterHz, maxFilterHz);
+        clampMeasure (*object, IDs::bpm, 0.0, maxBoxTempo);
+        clampMeasure (*object, IDs::obpm, 0.0, maxBoxTempo);
+        clampMeasure (*object, IDs::tempoRatio, minTempoRatio, maxTempoRatio, true);
+        clampMeasure (*object, IDs::transpose, -maxTranspose, maxTranspose);
 
         if (object->hasProperty (IDs::id))
         {

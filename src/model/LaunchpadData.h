@@ -44,6 +44,14 @@ constexpr int numColours = 53;     // entries of the box colour palette
 constexpr int numIcons = 326;      // entries of the icon set
 constexpr int numOutputPairs = 16;
 
+// The ranges of a box's sound settings as the box editors' knobs and fields offer them.
+constexpr int minVolume = 0, maxVolume = 200;          // "vol", percent
+constexpr int minPan = -100, maxPan = 100;             // "pan"
+constexpr int minFilterHz = 20, maxFilterHz = 20000;   // "hpf", "lpf"
+constexpr double maxBoxTempo = 999.0;                  // "bpm", "obpm" (0: no tempo); a 3-digit field
+constexpr double minTempoRatio = 0.1, maxTempoRatio = 10.0; // "tempoRatio": tempo 40 to 200 against 20 to 400
+constexpr double maxTranspose = 12.499;                // "transpose", semitones: 12 and a fine tune below +-50 cents
+
 // --- Box numbers -----------------------------------------------------------------------------------
 bool isGridBox (int boxNo);       // 1-512
 bool isAlias (int boxNo);         // 513-4607
@@ -80,9 +88,10 @@ std::optional<int> asInt (const juce::var& v);
 // Makes a document that came from outside (host state, project file, command line, clipboard) safe
 // for every reader, in place: exactly 8 pages of 64 box objects, a timeline of 16 to 999 bars each
 // with 8 loop cells (and 4 sample cells where it has them), missing boxes and bars completed as
-// empty. Numbers that index tables are clamped into them (colour 0-52, icon 0-325, group 1-8,
-// output pair 0-15, note 0-127); box numbers that name no box are dropped (choke entries, cells,
-// "id", which may also be 0); a box of an unknown type becomes empty. A document that is not an
+// empty. Numbers that index tables are clamped into them (colour 0-52, icon 0-325, group 1-8 and
+// 0 for a stop box's "All", output pair 0-15, note 0-127), and so are the sound settings (the
+// ranges above; a tempo ratio of 0 or below is dropped); box numbers that name no box are dropped
+// (choke entries, cells, "id", which may also be 0); a box of an unknown type becomes empty. A document that is not an
 // object, has no "pages" array or has a timeline that is not an array is refused: the result
 // fails and the var is left as it was, so the caller keeps its current document.
 juce::Result normalise (juce::var& document);

@@ -95,6 +95,28 @@ TEST (ProcessorState, RoundTripRestoresEverySavedKeyAndTheDocument)
     EXPECT_EQ (stateText (*second), text);
 }
 
+// A stop box set to "All" stops every group with group 0, which must survive a save and a load;
+// the damaged numbers of a loop box come back inside their ranges.
+TEST (ProcessorState, AStopBoxForAllGroupsKeepsGroupZeroAndDamagedNumbersComeBackInRange)
+{
+    ProcessorUnderTest first;
+    first.context().getBoxVar (3) = vbtest::box (R"({"type": 3, "group": 0})");
+    first.context().getBoxVar (4) = vbtest::box (R"({"type": 3, "group": 6})");
+    first.context().getBoxVar (5) = vbtest::box (
+        R"({"type": 6, "id": 5, "name": "Loop", "vol": 1e9, "pan": -1e9, "obpm": 1e9, "tempoRatio": 1e-9, "transpose": 1e9})");
+
+    ProcessorUnderTest second;
+    setState (*second, stateText (*first));
+    EXPECT_EQ (second.context().getBoxVar (3)[IDs::group].toString(), "0");
+    EXPECT_EQ ((int) second.context().getBoxVar (4)[IDs::group], 6);
+    const auto& loop = second.context().getBoxVar (5);
+    EXPECT_EQ ((int) loop[IDs::vol], 200);
+    EXPECT_EQ ((int) loop[IDs::pan], -100);
+    EXPECT_DOUBLE_EQ ((double) loop[IDs::obpm], 999.0);
+    EXPECT_DOUBLE_EQ ((double) loop[IDs::tempoRatio], 0.1);
+    EXPECT_DOUBLE_EQ ((double) loop[IDs::transpose], 12.499);
+}
+
 TEST (ProcessorState, RelativePathsAreWrittenRelativeAndStayRelative)
 {
     vbtest::TempFolder project;

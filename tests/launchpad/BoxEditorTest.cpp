@@ -3,6 +3,7 @@
 #include "engine/LoadedBox.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "launchpad/BoxEditor.h"
+#include "model/LaunchpadData.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -413,4 +414,110 @@ TEST (PageEditorInTheEditor, KeysOfTheControllerPanelReachThePageEditor)
         h.setTheme (theme);
         vbtest::saveSnapshot (*editor, "launchpad", "page-editor-open-" + theme.toLowerCase());
     }
+}
+
+// "Sample" on an empty box of the first page, then the grid turns to the second page: Play and Open
+// File still act on the box that was pressed, never on the box in the same slot of the page shown.
+TEST_F (BoxEditorTest, TheSampleEditorWorksOnThePressedBoxAfterAPageChange)
+{
+    const auto templateFile = loopFile ("Template 120bpm.wav", 120.0); // 2.0 s
+    const auto otherFile = loopFile ("Other 100bpm.wav", 100.0);       // 2.4 s
+    const auto chosenFile = loopFile ("Chosen 150bpm.wav", 150.0);     // 1.6 s
+    settings()[IDs::lastSample].getDynamicObject()->setProperty (IDs::filePath, templateFile.getFullPathName());
+    setBox (1, 5, sampleJson (otherFile, 70)); // box 70: the same slot on the second page
+    auto& player = processor->getSamplePlayer();
+    ASSERT_TRUE (player.loadFileIntoBox (otherFile.getFullPathName(), 70));
+    const auto hasVoice = [this] (int boxNo)
+    {
+        const juce::ScopedLock sl (context().sampleLock);
+        return context().hasSampleVoice (boxNo);
+    };
+
+    press (5);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.emptyEditor);
+    settings().setProperty (IDs::pageNo, 1, nullptr);
+    panel.emptyEditor.sampleBtn.onClick();
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+    auto& e = panel.sampleEditor;
+    EXPECT_EQ (e.boxNo, 6);
+    EXPECT_EQ (e.pageNo, 0);
+    EXPECT_EQ ((int) box (0, 5)[IDs::id], 6);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return hasVoice (6); }));
+
+    e.playButton.onClick();
+    EXPECT_TRUE (player.isSamplePlaying (6));
+    EXPECT_FALSE (player.isSamplePlaying (70));
+    player.stopSampleNow (6);
+
+    vbtest::ChooserScript chooser;
+    chooser.answer (chosenFile);
+    e.openFileButton.onClick();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.openingFiles; }, 10000));
+    EXPECT_EQ (box (0, 5)[IDs::filePath].toString(), chosenFile.getFullPathName());
+    EXPECT_EQ (box (1, 5)[IDs::filePath].toString(), otherFile.getFullPathName()) << "box 70 keeps its sample";
+    EXPECT_NEAR (player.getSampleLength (6), 1.6 * 44100.0, 441.0);
+    EXPECT_NEAR (player.getSampleLength (70), 2.4 * 44100.0, 441.0);
+}
+
+// Numbers a damaged project may hold, shown in both editors as they stand in a box (the knobs take
+// the ends of their ranges and paint without crashing), and what the document normaliser makes of
+// them when a project or a state is loaded.
+TEST_F (BoxEditorTest, DamagedNumbersShowAtTheKnobsEndsAndAreRangeCheckedWhenLoaded)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        int sampleKnob, loopKnob; // what the knob of the key shows in each editor
+        double normalised;
+    };
+    const Case cases[] = {
+        { "vol", "1e9", 200, 200, 200.0 },
+        { "vol", "-2147483648", 0, 0, 0.0 },
+        { "vol", "1e12", 200, 200, 200.0 },
+        { "pan", "-1e9", -100, -100, -100.0 },
+        { "tempoRatio", "1e-9", 200, 200, 0.1 },
+        { "tempoRatio", "1e9", 50, 50, 10.0 },
+        { "transpose", "1e9", 12, 12, 12.499 },
+        { "transpose", "-1e30", -12, -12, -12.499 },
+        { "obpm", "1e9", 100, 200, 999.0 },
+        { "hpf", "-5", 20, 20, 20.0 },
+        { "lpf", "0", 20, 20, 20.0 },
+        { "lpf", "1e9", 20000, 20000, 20000.0 },
+    };
+    const auto knobOf = [] (BoxEditorControls& e, const juce::String& key) -> tq::Knob&
+    {
+        if (key == "vol") return e.volumeKnob;
+        if (key == "pan") return e.panKnob;
+        if (key == "transpose") return e.transposeKnob;
+        if (key == "hpf") return e.highPassKnob;
+        if (key == "lpf") return e.lowPassKnob;
+        return e.tempoKnob;
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String entry = juce::String (", \"") + c.key + "\": " + c.value + "}";
+        SCOPED_TRACE (entry);
+        const auto sampleBox = R"({"type": 5, "id": 6, "name": "Damaged")" + entry;
+        const auto loopBox = R"({"type": 6, "id": 7, "name": "Damaged", "bpm": 120, "length": 4)" + entry;
+        setBox (0, 5, sampleBox);
+        setBox (0, 6, loopBox);
+
+        press (5);
+        ASSERT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+        EXPECT_EQ (knobOf (panel.sampleEditor, c.key).value, c.sampleKnob);
+        vbtest::snapshot (panel);
+        press (6);
+        ASSERT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+        EXPECT_EQ (knobOf (panel.loopEditor, c.key).value, c.loopKnob);
+        vbtest::snapshot (panel);
+
+        for (const auto& text : { sampleBox, loopBox })
+        {
+            juce::var document;
+            ASSERT_TRUE (LaunchpadData::parse ("{\"pages\": [[" + text + "]]}", document).wasOk());
+            EXPECT_NEAR ((double) document[IDs::pages][0][0][juce::Identifier (c.key)], c.normalised, 1e-9) << text;
+        }
+    }
+    press (0);
 }

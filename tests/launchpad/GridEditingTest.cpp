@@ -403,6 +403,34 @@ TEST (GridEditing, CutAndPasteMovesReferencesOnceAndRefusesToOverflow)
     EXPECT_EQ (rig.json (rig.box (8)[IDs::choke]), "[46]");
 }
 
+// Cut boxes pasted partly over their own place: every reference follows its box exactly once, in the
+// pasted boxes' own choke lists as in the others and in the arrangement.
+TEST (GridEditing, CutAndPasteOverTheCutAreaKeepsChokeListsRight)
+{
+    EditRig rig;
+    rig.setBox (0, 0, R"({"type": 5, "id": 1, "name": "A", "choke": [2]})");
+    rig.setBox (0, 1, R"({"type": 5, "id": 2, "name": "B", "choke": [1]})");
+    rig.setBox (0, 8, R"({"type": 6, "id": 9, "name": "C", "choke": [1, 2]})");
+    rig.context().project.getDynamicObject()->setProperty (IDs::timeline,
+                                                           juce::JSON::parse (R"([{"l": [1, 2, 9, 0, 0, 0, 0, 0]}])"));
+    rig.showPage();
+
+    rig.select (0, 0, 1, 0);
+    rig.command (LaunchpadCommand::cut);
+    rig.select (1, 0, 1, 0); // one column right: A lands where B was
+    rig.command (LaunchpadCommand::paste);
+
+    EXPECT_EQ (rig.type (0), 0);
+    EXPECT_EQ (rig.box (1)[IDs::name].toString(), "A");
+    EXPECT_EQ (rig.box (2)[IDs::name].toString(), "B");
+    EXPECT_EQ ((int) rig.box (1)[IDs::id], 2);
+    EXPECT_EQ ((int) rig.box (2)[IDs::id], 3);
+    EXPECT_EQ (rig.json (rig.box (1)[IDs::choke]), "[3]") << "A still chokes B";
+    EXPECT_EQ (rig.json (rig.box (2)[IDs::choke]), "[2]") << "B still chokes A";
+    EXPECT_EQ (rig.json (rig.box (8)[IDs::choke]), "[2, 3]");
+    EXPECT_EQ (rig.json (rig.context().project[IDs::timeline][0][IDs::l]), "[2, 3, 9, 0, 0, 0, 0, 0]");
+}
+
 TEST (GridEditing, PasteAndDeleteSilenceTheBoxesTheyReplace)
 {
     EditRig rig;

@@ -191,7 +191,7 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
 
     // The file is back: showing the box again loads it and clears the mark.
     rig.writeLoop ("later.wav", 4.0);
-    rig.editor->updateFields (box, 4);
+    rig.editor->updateFields (box, 4, 0);
     EXPECT_FALSE (box.hasProperty (IDs::error));
     EXPECT_FALSE (e.convertButton.disabled);
     EXPECT_FALSE (e.volumeKnob.switchedOff);
@@ -294,7 +294,7 @@ TEST (LoopBoxEditor, EffectsReadApplyCancelAndReset)
     EXPECT_NEAR (e.lengthInSamples, 4.0 * 44100.0 * 1.2, 44100.0 * 0.05);
 
     // Reading 2.499 back shows Pitch 2 and Fine Tune 50.
-    rig.editor->updateFields (box, 3);
+    rig.editor->updateFields (box, 3, 0);
     EXPECT_EQ (e.transposeKnob.value, 2);
     EXPECT_EQ (e.fineTuneKnob.value, 50);
     EXPECT_EQ (e.tempoKnob.value, 100);

@@ -66,7 +66,7 @@ struct LoopBoxRig
     {
         context().project[IDs::pages][0].getArray()->set (boxNo - 1, juce::JSON::parse (json));
         auto& box = context().getBoxVar (boxNo);
-        editor->updateFields (box, boxNo - 1);
+        editor->updateFields (box, boxNo - 1, 0);
         return box;
     }
 

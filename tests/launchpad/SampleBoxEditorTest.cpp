@@ -601,3 +601,27 @@ TEST (SampleBoxEditor, ApplyWhileTheLoaderIsBusyRebuildsOnceItIsIdle)
     ASSERT_TRUE (rig.waitForLoader());
     EXPECT_NEAR (e.sampleLength, fullLength / 2.0, fullLength * 0.02) << "the box sounds as it is stored";
 }
+
+// The end of a rebuild hides the spinner only when the rebuild showed it: leaving a box applies its
+// pending changes without one, and must not take away the spinner another part of the editor shows.
+TEST (SampleBoxEditor, HidesOnlyASpinnerItShowed)
+{
+    SampleEditorRig rig;
+    rig.showSample (0, rig.writeWav ("a.wav", 44100));
+    auto& e = *rig.editor;
+
+    e.tempoKnob.setSwitchedOff (false, true);
+    e.tempoKnob.setValue (150, true);
+    e.applyButton.onClick();
+    EXPECT_TRUE (rig.spinnerTitles.contains ("Applying Filters"));
+    ASSERT_TRUE (rig.waitForLoader());
+    EXPECT_EQ (rig.spinnerHides, 1);
+
+    rig.spinnerHides = 0;
+    e.tempoKnob.setValue (80, true);
+    rig.processor().showSpinner ("Converting...", {}); // the panel's own
+    e.forgetBox();
+    ASSERT_TRUE (rig.waitForLoader());
+    EXPECT_DOUBLE_EQ ((double) rig.box (0)["tempoRatio"], 100.0 / 80.0) << "the change was applied";
+    EXPECT_EQ (rig.spinnerHides, 0);
+}

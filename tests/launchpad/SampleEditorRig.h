@@ -77,7 +77,7 @@ struct SampleEditorRig : BoxEditorRig
         show (slot);
     }
 
-    void show (int slot) { editor->updateFields (box (slot), slot); }
+    void show (int slot) { editor->updateFields (box (slot), slot, 0); }
 
     // Runs timer ticks (and the message loop between them) until the condition holds.
     bool tickUntil (const std::function<bool()>& condition, int timeoutMs = 10000)

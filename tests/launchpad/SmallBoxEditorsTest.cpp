@@ -1,9 +1,10 @@
 // The small pages of the box editor panel: the position panel, the empty-box page with its new-box
-// buttons, the stop-box page and the tempo-box page.
+// buttons, the stop-box page and the tempo-box page (and the labels of the note-box page).
 
 #include "launchpad/BoxEditorRig.h"
 #include "launchpad/EmptyBoxEditor.h"
 #include "launchpad/NewBoxes.h"
+#include "launchpad/NoteBoxEditor.h"
 #include "launchpad/PositionComponent.h"
 #include "launchpad/StopBoxEditor.h"
 #include "launchpad/TempoBoxEditor.h"
@@ -42,6 +43,22 @@ void clear (juce::TextEditor& field)
 }
 
 juce::String json (const juce::var& v) { return JsonText::write (v, true); }
+
+float luminance (juce::Colour c)
+{
+    return 0.2126f * c.getFloatRed() + 0.7152f * c.getFloatGreen() + 0.0722f * c.getFloatBlue();
+}
+
+// How far the text drawn in an area stands out of the background: the largest difference of
+// luminance between a pixel of the area and the background (0 nothing drawn, 1 black on white).
+float textContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    float most = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            most = juce::jmax (most, std::abs (luminance (image.getPixelAt (x, y)) - luminance (background)));
+    return most;
+}
 } // namespace
 
 //==============================================================================
@@ -300,4 +317,47 @@ TEST (TempoBoxPage, InAPluginOnlyTheHostSetsTheTempo)
     mouse.clickOn (page.importBtn); // still works
     EXPECT_EQ (rig.exported.size(), 1);
     vbtest::saveSnapshot (page, "launchpad", "tempo-box-page-plugin");
+}
+
+//==============================================================================
+// The labels of the stop, tempo and note box pages follow the theme: readable on the Light theme's
+// grey as on the Dark theme's.
+TEST (SmallBoxPages, LabelsAreReadableInBothThemes)
+{
+    BoxEditorRig rig (juce::AudioProcessor::wrapperType_Standalone);
+    StopBoxEditor stop (rig.processor());
+    TempoBoxEditor tempo (rig.processor());
+    NoteBoxEditor note (rig.processor());
+    place (stop);
+    place (tempo);
+    place (note);
+    rig.setBox (0, 2, R"({"type": 3, "group": 0})");
+    stop.showBox (2, 0, 0, rig.page (0));
+    tempo.showBox (rig.setBox (0, 3, R"({"type": 7, "bpm": 128})"), 0, rig.page (0));
+    note.showBox (0, rig.page (0), rig.setBox (0, 4, R"({"type": 1, "group": 1, "no": 36, "name": "Kick"})"),
+                  rig.settings()[IDs::lastNote].getDynamicObject());
+
+    const struct
+    {
+        juce::Component* page;
+        const char* name;
+        std::vector<juce::Rectangle<int>> labels; // "GROUP:", "Tempo:", "Midi Note:"; the position panel's "x:"
+    } pages[] = { { &stop, "stop", { { 10, 6, 60, 30 } } },
+                  { &tempo, "tempo", { { 10, 6, 60, 30 }, { 287 + 2, 480 + 8, 15, 15 } } },
+                  { &note, "note", { { 10, 6, 60, 30 } } } };
+    for (const auto& themeName : vbtest::themeNames())
+    {
+        rig.setTheme (themeName);
+        const auto& theme = *rig.processor().currentTheme;
+        for (const auto& p : pages)
+        {
+            SCOPED_TRACE (juce::String (p.name) + " " + themeName);
+            const auto image = vbtest::saveSnapshot (*p.page, "launchpad", juce::String (p.name) + "-box-page-labels-" + themeName);
+            for (const auto& label : p.labels)
+                EXPECT_GT (textContrast (image, label, theme.backgroundColor()), 0.4f) << label.toString();
+            // The page's title in the middle, away from every control.
+            const auto middle = juce::Rectangle<int> (0, pageHeight / 2 - 10, pageWidth, 20);
+            EXPECT_GT (textContrast (image, middle, theme.backgroundColor()), 0.4f);
+        }
+    }
 }

@@ -195,6 +195,11 @@ TEST (ProjectDocument, NormaliserClampsTableIndicesAndDropsWhatNamesNoBox)
         { R"({"type": 1, "color": 99, "no": 200, "group": 0, "iconNo": -1})", R"({"type": 1, "color": 52, "no": 127, "group": 1, "iconNo": 0})" },
         { R"({"type": 6, "group": 9, "color": 3.7})", R"({"type": 6, "group": 8, "color": 3})" },
         { R"({"type": 6, "name": "no group"})", R"({"type": 6, "name": "no group", "group": 1})" },
+        { R"({"type": 3, "group": 0})", R"({"type": 3, "group": 0})" }, // a stop box for "All"
+        { R"({"type": 3, "group": -4})", R"({"type": 3, "group": 0})" },
+        { R"({"type": 6, "vol": 80, "pan": -30, "hpf": 200, "lpf": 5000, "bpm": 122.5, "obpm": 100, "tempoRatio": 0.8, "transpose": -2.3})",
+          R"({"type": 6, "vol": 80, "pan": -30, "hpf": 200, "lpf": 5000, "bpm": 122.5, "obpm": 100, "tempoRatio": 0.8, "transpose": -2.3, "group": 1})" },
+        { R"({"type": 5, "vol": 250.7, "pan": "left", "bpm": -3, "tempoRatio": 0, "transpose": "up"})", R"({"type": 5, "vol": 200, "bpm": 0.0})" },
         { R"({"type": 5, "color": "red", "out": true})", R"({"type": 5})" },
         { R"({"type": 9, "name": "unknown kind"})", R"({"type": 0})" },
         { R"({"type": "5", "filePath": "/a.wav"})", R"({"type": 0})" },

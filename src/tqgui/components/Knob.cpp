@@ -107,7 +107,9 @@ void Knob::placePointer()
 
 void Knob::setValue (int newValue, bool notify)
 {
-    value = newValue;
+    // A value from outside (a damaged project) beyond the range would turn the pointer and the arc
+    // through millions of turns, or overflow the angle: the knob shows and reports its range's end.
+    value = juce::jlimit (juce::jmin (minValue, maxValue), juce::jmax (minValue, maxValue), newValue);
     valueShown = true;
     placePointer();
     if (notify && onValueChange)

@@ -41,6 +41,7 @@ public:
     static constexpr int minAngle = -255;
     static constexpr int maxAngle = 255;
 
+    // Clamped to minValue..maxValue.
     void setValue (int newValue, bool notify);
     void setSwitchedOff (bool off, bool notify);
     void updateStyle (bool force);

@@ -2,6 +2,7 @@
 #include "tqgui/components/Knob.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -44,11 +45,14 @@ TEST (TqKnob, SetValueMapsLinearAndLogarithmicValuesToThePointer)
         { -100, 100, false, 100, 255 },
         { -100, 100, false, -100, -255 },
         { -100, 100, false, 40, 102 },
-        { -100, 100, false, 200, 510 },       // not clamped: past the end of the sweep
+        { -100, 100, false, 200, 255 },       // clamped: a value past the range shows at its end
+        { -100, 100, false, std::numeric_limits<int>::min(), -255 },
         { 20, 20000, true, 640, 1 },          // one unit past 12 o'clock
         { 20, 20000, true, 20, -255 },
         { 20, 20000, true, 20000, 255 },
         { 20, 20000, true, 200, -85 },
+        { 20, 20000, true, 0, -255 },         // no logarithm of 0 or below: the start
+        { 20, 20000, true, 1000000000, 255 },
     };
     for (const auto& c : cases)
     {
@@ -62,6 +66,7 @@ TEST (TqKnob, SetValueMapsLinearAndLogarithmicValuesToThePointer)
         knob.setValue (c.value, false);
         EXPECT_EQ (knob.getAngle(), c.angle) << c.value;
         EXPECT_EQ (knob.getDragStartAngle(), c.angle);
+        EXPECT_EQ (knob.value, juce::jlimit (c.min, c.max, c.value));
         EXPECT_TRUE (knob.valueShown);
         EXPECT_EQ (calls, 0);
         knob.setValue (c.value, true);
@@ -89,7 +94,7 @@ TEST (TqKnob, WritesValuesWithThousandsSignAndSuffix)
     for (const auto& c : cases)
     {
         tq::Knob knob (0);
-        knob.minValue = 0;
+        knob.minValue = -200000;
         knob.maxValue = 200000;
         knob.kiloFormat = c.kilo;
         knob.showPlus = c.plus;
