@@ -665,3 +665,24 @@ TEST (LoopBoxEditor, ControlsWriteTheBoxAndTheTemplate)
     ASSERT_EQ (rig.confirms.size(), 2u);
     EXPECT_EQ (rig.confirms[0].title, juce::String ("Clear Loop Box"));
 }
+
+// A chosen loop that does not load says which file and why; the box keeps what it had.
+TEST (LoopBoxEditor, ALoopThatDoesNotLoadSaysWhichAndWhy)
+{
+    LoopBoxRig rig;
+    const auto file = rig.writeLoop ("base.wav", 4.0);
+    rig.showLoop (13, file, 120.0, 2);
+    auto& e = *rig.editor;
+    const auto before = juce::JSON::toString (e.boxVar);
+
+    vbtest::ChooserScript chooser;
+    const auto corrupt = rig.files / "Broken groove.wav";
+    corrupt.replaceWithText ("RIFF not really a wave file at all");
+    chooser.answer (corrupt);
+    e.handleOpenBtn (false);
+    ASSERT_TRUE (rig.tickUntil ([&] { return ! e.loading && ! e.conversionPending; }));
+    ASSERT_EQ (rig.alerts.size(), 1u);
+    EXPECT_EQ (rig.alerts[0].title, juce::String ("Error loading files"));
+    EXPECT_TRUE (rig.alerts[0].message.contains (corrupt.getFullPathName() + ": it is not an audio file")) << rig.alerts[0].message;
+    EXPECT_EQ (juce::JSON::toString (e.boxVar), before);
+}
