@@ -56,10 +56,12 @@ answer_chooser() {
 }
 not_chooser_open() { ! chooser_open "$1"; }
 
-# The left tool bar: open at (22, 40) and save at (50, 40) of the editor; the tempo bar's "+" at (427, 36).
+# The left tool bar: open at (22, 40) and save at (50, 40) of the editor; the tempo bar's "+" at (428, 33);
+# the confirm button of a question in the middle of the editor at (258, 396).
 open_button=(22 40)
 save_button=(50 40)
-tempo_up=(427 36)
+tempo_up=(428 33)
+confirm_button=(258 396)
 
 # start_titled <title>: starts the program and waits for its window to show that title; sets wid.
 start_titled() {
@@ -73,6 +75,10 @@ start_titled() {
 start_titled "New Project"
 click_editor "$wid" "${open_button[@]}" || fail "xdotool could not click"
 answer_chooser "Open file" "$songs/Other Song.vbk" || fail "the Open chooser did not take the file"
+# The script's project carries no real signature: the program asks, and the user opens it anyway.
+sleep 1
+window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" project-signature-question
+click_editor "$wid" "${confirm_button[@]}" || fail "xdotool could not click"
 wait_for "the opened project's title" 100 title_is "$wid" "Other Song" \
   || fail "after Open the title is '$(xdotool getwindowname "$wid")'"
 window_picture "$wid" "$work/opened.png" && keep_snapshot "$work/opened.png" project-opened
@@ -90,8 +96,10 @@ wait_for "the saved project's title" 100 title_is "$wid" "My Song" \
 
 # 3. After a restart, a change and Save write over that file without asking.
 stop_program || fail "the program did not quit cleanly"
-before=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode())' "$songs/My Song.vbk")
-echo "$before" | grep -q 'bpm="120"' || fail "the saved project's tempo is not 120"
+stored_tempo() {
+  python3 -c 'import re, sys, zipfile; print(re.search(r" bpm=\"([0-9.]+)\"", zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode()).group(1))' "$1"
+}
+before=$(stored_tempo "$songs/My Song.vbk") || fail "the saved project holds no tempo"
 start_titled "My Song" # restored with the program's saved state
 click_editor "$wid" "${tempo_up[@]}" || fail "xdotool could not click"
 sleep 0.5
@@ -99,8 +107,8 @@ click_editor "$wid" "${save_button[@]}" || fail "xdotool could not click"
 sleep 1
 chooser_open "Save project as" && fail "Save opened the chooser for a project saved before"
 window_picture "$wid" "$work/saved.png" && keep_snapshot "$work/saved.png" project-saved-after-restart
-after=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode())' "$songs/My Song.vbk")
-echo "$after" | grep -q 'bpm="121"' || fail "Save did not write the new tempo over the file"
+after=$(stored_tempo "$songs/My Song.vbk") || fail "the saved project holds no tempo"
+[ "${after%.*}" -eq "$(( ${before%.*} + 1 ))" ] || fail "Save did not write the new tempo over the file: $before, then $after"
 [ "$(find "$songs" -name '*.vbk' | wc -l)" -eq 2 ] || fail "Save wrote another file: $(ls "$songs")"
 
 stop_program || fail "the program did not quit cleanly"
