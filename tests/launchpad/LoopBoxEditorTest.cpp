@@ -676,7 +676,7 @@ TEST (LoopBoxEditor, ALoopThatDoesNotLoadSaysWhichAndWhy)
     const auto before = juce::JSON::toString (e.boxVar);
 
     vbtest::ChooserScript chooser;
-    const auto corrupt = rig.files / "Broken groove.wav";
+    const auto corrupt = rig.writeLoop ("Broken groove.wav", 1.0);
     corrupt.replaceWithText ("RIFF not really a wave file at all");
     chooser.answer (corrupt);
     e.handleOpenBtn (false);
