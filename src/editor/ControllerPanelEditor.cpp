@@ -70,6 +70,14 @@ ControllerPanelEditor::~ControllerPanelEditor()
         modalSubscriptionId = -1;
     }
     tooltipWindow.setLookAndFeel (nullptr);
+
+    // The box and page editors close with the panel (a host closes a plug-in's editor whenever it
+    // likes): their flags would otherwise outlive them, and the next editor would open wide with
+    // nothing beside the grid, its pads selecting instead of playing and the controller's pads
+    // ignored. The arrangement and the media explorer come back with the next editor instead.
+    for (const auto* flag : { &IDs::boxEdited, &IDs::pageEdited, &IDs::blockControllerInput })
+        if (getFlag (*flag))
+            setFlag (*flag, false);
 }
 
 void ControllerPanelEditor::initMenu()

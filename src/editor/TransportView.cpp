@@ -6,10 +6,10 @@ TransportView TransportView::of (LoopPlayerProcessor& player)
     TransportView v;
     v.hostPlaying = player.hostPlaying.load (std::memory_order_relaxed);
     v.running = player.running.load (std::memory_order_relaxed);
-    // The tempo, the mismatch flag and the position are plain fields of the player, written under its
-    // timeline lock by the audio thread; the bars only show them, one tick late at worst.
-    v.tempo = player.bpm;
-    v.tempoMismatch = player.tempoDiffers;
-    v.beatPosition = player.position;
+    // Written by the audio thread under the player's timeline lock, read here without it: the bars
+    // only show them, one tick late at worst.
+    v.tempo = player.bpm.load (std::memory_order_relaxed);
+    v.tempoMismatch = player.tempoDiffers.load (std::memory_order_relaxed);
+    v.beatPosition = player.position.load (std::memory_order_relaxed);
     return v;
 }

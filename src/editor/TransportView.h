@@ -5,8 +5,8 @@
 class LoopPlayerProcessor;
 
 // What the tool bars show of the loop player's transport, read once per timer tick. The player writes
-// these on the audio thread; the bars read them without a lock and tolerate a value one block old
-// (a stale value only delays a display by one tick).
+// these atomics on the audio thread; the bars read them without a lock and tolerate a value one block
+// old (a stale value only delays a display by one tick).
 struct TransportView
 {
     bool hostPlaying = false; // the player follows a running host transport

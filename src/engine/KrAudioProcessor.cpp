@@ -97,6 +97,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     controllerPanel->start();
     startTimer (30);
     context->settings.addListener (this);
+    context->markProjectSaved();
 }
 
 KrAudioProcessor::~KrAudioProcessor()
@@ -262,6 +263,8 @@ void KrAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const ju
 {
     if (tree != context->settings || writeMirror (tree, key))
         return;
+    if (key == IDs::fileName)
+        return publishProjectName();
 
     // config.ini keeps the user's own choices; it is rewritten whenever one of them changes.
     auto& app = context->appSettings;
@@ -380,6 +383,13 @@ juce::String KrAudioProcessor::makeStateText (const juce::var& document, const j
     if (! withoutWindowScale && bypass->get())
         state.setProperty (IDs::bypass, true, nullptr);
 
+    // A restored state carries on where the project was left: Save still writes over its file, and
+    // changes not saved before a restart still count as changes.
+    if (! withoutWindowScale && context->projectFilePath.isNotEmpty())
+        state.setProperty (IDs::projectFile, context->projectFilePath, nullptr);
+    if (! withoutWindowScale && context->isProjectChanged())
+        state.setProperty (IDs::projectChanged, true, nullptr);
+
     return state.isValid() ? state.toXmlString() : juce::String();
 }
 
@@ -475,7 +485,12 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
 
     if (accepted)
     {
-        context->projectFilePath = opened ? project.getFullPathName() : juce::String();
+        // The file the state was last saved to or opened from, while it is still that project's.
+        const auto ownPath = state.getProperty (IDs::projectFile).toString();
+        const bool ownFileFits = juce::File::isAbsolutePath (ownPath) && ! ownPath.startsWithChar ('~')
+                                 && juce::File (ownPath).existsAsFile()
+                                 && juce::File (ownPath).getFileName() == s[IDs::fileName].toString();
+        context->projectFilePath = opened ? project.getFullPathName() : ownFileFits ? ownPath : juce::String();
 
         // A state without the attribute comes from an active instance or an older version.
         *bypass = (bool) state.getProperty (IDs::bypass, false);
@@ -483,15 +498,28 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
         // The name of the file opened, not the one its text was saved under (it may have been renamed).
         if (opened)
             s.setProperty (IDs::fileName, project.getFileName(), nullptr);
+
+        context->markProjectSaved();
+        if (! opened && (bool) state.getProperty (IDs::projectChanged, false))
+            context->markProjectChanged();
     }
 
-    const auto fileName = s[IDs::fileName].toString();
-    const int dot = fileName.lastIndexOfChar ('.');
-    s.setProperty (IDs::newProjectName, dot > 0 ? fileName.substring (0, dot) : juce::String(), nullptr);
+    publishProjectName();
 
     updateTrackAudible();
     applyStoredTheme();
     context->modalBus.emit (ModalTypes::refreshViews, {});
+}
+
+void KrAudioProcessor::publishProjectName()
+{
+    auto& s = context->settings;
+    const auto fileName = s[IDs::fileName].toString();
+    const int dot = fileName.lastIndexOfChar ('.');
+    const auto name = dot > 0 ? fileName.substring (0, dot) : juce::String();
+    if (s[IDs::newProjectName].toString() != name || ! s.hasProperty (IDs::newProjectName))
+        s.setProperty (IDs::newProjectName, name, nullptr);
+    context->modalBus.emit (ModalTypes::projectNameChanged, name);
 }
 
 void KrAudioProcessor::updateTrackAudible()

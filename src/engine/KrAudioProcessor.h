@@ -112,6 +112,10 @@ public:
     // Recomputes the Context's trackAudible from the solo and mute keys of the settings.
     void updateTrackAudible();
 
+    // The project's name (newProjectName: fileName up to its last dot), which the window title, the
+    // export and the render use, follows fileName; published as projectNameChanged.
+    void publishProjectName();
+
     //==============================================================================
     // Callbacks, filled by the editor and its dialog host; the defaults do nothing, and callers of a
     // dialog callback skip it while it is empty. The editor's destructor calls resetEditorCallbacks,

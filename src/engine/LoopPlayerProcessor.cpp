@@ -276,7 +276,7 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
         if (isPlaying)
         {
             // A host without a tempo keeps ours.
-            hostBpm = hostTempo > 0.0 ? roundHalfAway (hostTempo) : bpm;
+            hostBpm = hostTempo > 0.0 ? roundHalfAway (hostTempo) : bpm.load();
             tempoDiffers = false;
             running = false;
             start();

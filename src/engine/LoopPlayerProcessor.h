@@ -94,15 +94,16 @@ public:
     LoopBox getLoopBox (int boxNo) const;
 
     //==============================================================================
-    // Player state, guarded by the Context's timelineLock (the flags the user interface polls are
-    // atomics so that it may read them without the lock).
-    int bpm = 120;
+    // Player state, guarded by the Context's timelineLock. What the user interface polls without the
+    // lock (the tool bars, the grid, the loop editor) is atomic: the tempo, the host-tempo mismatch,
+    // the transport flags and the position (audio-write, any-read).
+    std::atomic<int> bpm { 120 };
     int hostBpm = 120;
-    bool tempoDiffers = false;
+    std::atomic<bool> tempoDiffers { false };
     std::atomic<bool> hostPlaying { false };
     std::atomic<bool> running { false };
     double elapsedBeats = 0.0;
-    double position = -1.0;
+    std::atomic<double> position { -1.0 };
     bool timelineMode = false;
     std::array<LoopSlot, numGroups> pendingSlots;
     std::array<LoopSlot, numGroups> currentSlots;

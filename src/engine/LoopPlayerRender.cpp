@@ -99,7 +99,7 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
         for (int ch = 0; ch < 2; ++ch)
             result.addFrom (ch, written, scratch, ch, 0, n);
         written += n;
-        position += beatsPerBlock;
+        position = position + beatsPerBlock;
     }
 
     if (written != result.getNumSamples())

@@ -135,6 +135,7 @@ public:
     bool reloadPending = false;
     SampleFile loadedFile;
     juce::StringArray skippedFiles;
+    juce::StringArray failedFiles; // of the last open, each "<path>: <why>"
     bool thumbnailHasData = false;
     bool thumbnailLoaded = false;
     bool repaintRequested = false;

@@ -219,6 +219,7 @@ void LoopBoxEditor::handleOpenBtn (bool folder)
     auto done = [this] (SampleFile file)
     {
         skippedFiles = processor.getSampleLoader().getSkippedFiles();
+        failedFiles = processor.getSampleLoader().getFailedFiles();
         loadedFile = std::move (file);
         loadDone = true;
         changesPending = false;
@@ -329,11 +330,13 @@ juce::String LoopBoxEditor::skippedFilesMessage (const juce::StringArray& files)
 
 void LoopBoxEditor::reportSkippedFiles()
 {
-    if (skippedFiles.isEmpty())
-        return;
-    if (processor.alert)
+    if (! skippedFiles.isEmpty() && processor.alert)
         processor.alert ("Loops Skipped", skippedFilesMessage (skippedFiles));
     skippedFiles.clear();
+    // A chosen file that does not load says which and why; the box keeps what it had.
+    const auto failed = SampleLoader::failedFilesMessage (std::exchange (failedFiles, {}));
+    if (failed.isNotEmpty() && processor.alert)
+        processor.alert (SampleLoader::failedFilesTitle, failed);
 }
 
 //==============================================================================

@@ -395,6 +395,7 @@ void SampleBoxEditor::handleOpenBtn (bool folder)
         if (self == nullptr)
             return;
         self->skippedFiles = loader.getSkippedFiles();
+        self->failedFiles = loader.getFailedFiles();
         self->openResult = std::move (file);
         self->openResultReady = true;
     };
@@ -463,6 +464,10 @@ void SampleBoxEditor::finishOpen()
     skippedFiles.clear();
     if (message.isNotEmpty() && processor.alert)
         processor.alert ("Samples Skipped", message);
+    // A chosen file that does not load says which and why; the box keeps what it had.
+    const auto failed = SampleLoader::failedFilesMessage (std::exchange (failedFiles, {}));
+    if (failed.isNotEmpty() && processor.alert)
+        processor.alert (SampleLoader::failedFilesTitle, failed);
 }
 
 void SampleBoxEditor::checkFile()

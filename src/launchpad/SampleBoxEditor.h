@@ -87,6 +87,7 @@ public:
 
     SampleFile openResult;
     juce::StringArray skippedFiles;
+    juce::StringArray failedFiles; // of the last open, each "<path>: <why>"
 
     // The tempo knob is a speed in percent: 200 % plays in half the time (ratio 0.5).
     void tempoSwitched() override;

@@ -2,6 +2,7 @@
 
 #include "model/ProjectSignature.h"
 #include "model/BoxIconOrder.h"
+#include "model/SettingsSchema.h"
 
 #include <algorithm>
 
@@ -175,6 +176,93 @@ void Context::freeUnusedSampleBuffers()
         entry = SampleBuffer();
         entry.sampleRate = 0.0;
     }
+}
+
+//==============================================================================
+namespace
+{
+// FNV-1a over the bytes given, continuing from `hash`.
+juce::uint64 fnv (juce::uint64 hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+juce::uint64 fnv (juce::uint64 hash, const juce::String& text)
+{
+    return fnv (hash, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1); // the zero byte ends it
+}
+
+constexpr juce::uint64 fnvStart = 0xcbf29ce484222325ull;
+
+// A value's fingerprint as a save would write it: numbers by value whatever their type (an edit
+// writing 100.0 where 100 was changes nothing, nor a restored "true" or "120" text), object properties in any order (a property removed
+// and set again changes nothing), a box's error flag left out.
+juce::uint64 fingerprintOf (const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        juce::uint64 sum = 0; // the order of the properties does not count
+        for (const auto& property : object->getProperties())
+        {
+            if (property.name == IDs::error)
+                continue;
+            const auto h = fingerprintOf (property.value);
+            sum += fnv (fnv (fnvStart, property.name.toString()), &h, sizeof (h));
+        }
+        return fnv (fnv (fnvStart, "{", 1), &sum, sizeof (sum));
+    }
+    if (auto* array = value.getArray())
+    {
+        auto hash = fnv (fnvStart, "[", 1);
+        for (const auto& element : *array)
+        {
+            const auto h = fingerprintOf (element);
+            hash = fnv (hash, &h, sizeof (h));
+        }
+        return hash;
+    }
+    // A restored state holds its settings as the text of its XML attributes: "120" counts as 120.
+    const bool numericText = value.isString() && value.toString().isNotEmpty()
+                             && value.toString().containsOnly ("0123456789.-+eE") && value.toString().containsAnyOf ("0123456789");
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || numericText)
+    {
+        const auto number = numericText ? value.toString().getDoubleValue() : (double) value;
+        return fnv (fnv (fnvStart, "#", 1), &number, sizeof (number));
+    }
+    if (value.isVoid() || value.isUndefined())
+        return fnv (fnvStart, "-", 1);
+    return fnv (fnv (fnvStart, "\"", 1), value.toString());
+}
+} // namespace
+
+juce::uint64 Context::contentFingerprint() const
+{
+    auto hash = fingerprintOf (project);
+    for (const auto& key : SettingsSchema::savedKeys())
+    {
+        const auto h = fingerprintOf (settings.getProperty (key));
+        hash = fnv (fnv (hash, key.toString()), &h, sizeof (h));
+    }
+    return hash;
+}
+
+bool Context::isProjectChanged() const
+{
+    return changedSinceSave || contentFingerprint() != savedFingerprint;
+}
+
+void Context::markProjectSaved()
+{
+    savedFingerprint = contentFingerprint();
+    changedSinceSave = false;
+}
+
+void Context::markProjectChanged()
+{
+    changedSinceSave = true;
 }
 
 //==============================================================================

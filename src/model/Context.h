@@ -60,6 +60,17 @@ public:
     // folder stored inside a file, which names wherever the file was last saved.
     juce::String projectFilePath;
 
+    // The project's changed state (message thread). The project is changed while what a save would
+    // write (the document and the project's saved settings) differs from what the last save, open,
+    // New or restored state left: whatever writes either (a box editor, the grid, a drop, the tempo
+    // bar, a dialog, a worker) changes the project by writing, with nothing to remember. A box's
+    // error flag does not count: the loader sets it whenever a file fails to load.
+    bool isProjectChanged() const;
+    // What the project holds now counts as saved.
+    void markProjectSaved();
+    // Changed until the next markProjectSaved, whatever it holds (a restored state that was changed).
+    void markProjectChanged();
+
     // Set by the sample loader while it runs a job (loader-write, any-read); pruning waits for the job's end.
     std::atomic<bool> loaderRunning { false };
     // Runs of the dropped-files workers in progress (message-write, any-read); counted, because the
@@ -253,6 +264,10 @@ private:
     void trimUndoStacks();
 
     juce::var noBox; // what getBoxVar answers for a number that names no box; stays void
+
+    juce::uint64 contentFingerprint() const; // of the document and the saved settings
+    juce::uint64 savedFingerprint = 0;
+    bool changedSinceSave = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
 };

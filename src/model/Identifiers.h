@@ -135,6 +135,9 @@ namespace IDs
     inline const juce::Identifier data { "data" };
     inline const juce::Identifier version { "version" };
     inline const juce::Identifier bypass { "bypass" }; // host states only, and only when bypassed
+    // Host states only: the project's own file, and whether the project was changed since it was saved.
+    inline const juce::Identifier projectFile { "projectFile" };
+    inline const juce::Identifier projectChanged { "projectChanged" };
 
     // The project document
     inline const juce::Identifier name { "name" };

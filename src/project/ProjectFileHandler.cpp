@@ -85,9 +85,14 @@ void ProjectFileHandler::handleEvent (ModalTypes type, juce::var)
             break;
         case (int) ModalTypes::openProject:
             stopPlayback();
-            processor->postEditedEvents();
-            processor->showSpinner (loadingFileTitle, {});
-            openProjectConfirmed();
+            askIfChanged ([self = juce::WeakReference<ProjectFileHandler> (this)]
+            {
+                if (self == nullptr)
+                    return;
+                self->processor->postEditedEvents();
+                self->processor->showSpinner (loadingFileTitle, {});
+                self->openProjectConfirmed();
+            });
             break;
         case (int) ModalTypes::reloadProject:
             stopPlayback();
@@ -109,9 +114,6 @@ void ProjectFileHandler::handleEvent (ModalTypes type, juce::var)
         case (int) ModalTypes::exportProject:
             if (exportProject)
                 exportProject();
-            break;
-        case (int) ModalTypes::projectEdited:
-            unsavedChanges = true;
             break;
         default:
             break;
@@ -135,6 +137,15 @@ void ProjectFileHandler::askToDiscard (std::function<void()> onConfirmed)
                         });
 }
 
+void ProjectFileHandler::askIfChanged (std::function<void()> onConfirmed)
+{
+    // Replacing the project drops what was changed since it was last saved: never without asking.
+    if (context().isProjectChanged())
+        askToDiscard (std::move (onConfirmed));
+    else
+        onConfirmed();
+}
+
 juce::String ProjectFileHandler::getText (const juce::Identifier& key, const juce::String& fallback)
 {
     return context().settings.getProperty (key, fallback).toString();
@@ -143,11 +154,6 @@ juce::String ProjectFileHandler::getText (const juce::Identifier& key, const juc
 juce::String ProjectFileHandler::projectExtension()
 {
     return getText (IDs::projectExtension, ProjectArchive::extension);
-}
-
-juce::String ProjectFileHandler::newProjectFileName()
-{
-    return getText (IDs::newProjectName, defaultProjectName) + projectExtension();
 }
 
 juce::File ProjectFileHandler::currentProjectFile()
@@ -193,7 +199,7 @@ void ProjectFileHandler::unloadAllSamples()
 void ProjectFileHandler::newProject()
 {
     juce::WeakReference<ProjectFileHandler> self (this);
-    askToDiscard ([self]
+    askIfChanged ([self]
     {
         auto& h = *self.get();
         auto& c = h.context();
@@ -216,16 +222,18 @@ void ProjectFileHandler::newProject()
         h.unloadAllSamples();
 
         s.setProperty (IDs::pageNo, 0, nullptr);
-        s.setProperty (IDs::newProjectName, defaultProjectName, nullptr);
         const auto name = juce::String (defaultProjectName) + h.projectExtension();
 
         c.project = LaunchpadData::createDefault();
         h.processor->getLoopPlayer().rebuildTimeline();
         c.projectFilePath = {};
-        h.unsavedChanges = false;
 
-        s.setProperty (IDs::fileName, name, nullptr);
-        c.modalBus.emit (ModalTypes::projectNameChanged, juce::String (defaultProjectName));
+        // The new name reaches newProjectName and the window title through fileName.
+        if (h.getText (IDs::fileName) != name)
+            s.setProperty (IDs::fileName, name, nullptr);
+        else
+            h.processor->publishProjectName();
+        c.markProjectSaved();
         c.modalBus.emit (ModalTypes::refreshViews, {});
         c.launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::refreshDevice, 0, 0, 0 });
     });
@@ -235,11 +243,13 @@ void ProjectFileHandler::newProject()
 // Save and Save As.
 void ProjectFileHandler::saveCurrentProject()
 {
-    if (getText (IDs::fileName) == newProjectFileName())
-        return saveAsProject(); // never saved
-
+    // The project's own file whenever it has one. Without one (a state of an older version), the
+    // file docFolder and fileName name, unless the name is the one New gives: only a project never
+    // saved is asked for a name.
     const auto file = currentProjectFile();
-    if (file == juce::File() || ! file.existsAsFile())
+    const bool neverSaved = context().projectFilePath.isEmpty()
+                            && lastPathPart (getText (IDs::fileName)) == juce::String (defaultProjectName) + projectExtension();
+    if (neverSaved || file == juce::File() || ! file.existsAsFile())
         return saveAsProject();
 
     processor->showSpinner (savingTitle, {});
@@ -251,7 +261,7 @@ void ProjectFileHandler::saveCurrentProject()
     if (result.failed())
         processor->alert (saveErrorTitle, "The project could not be saved to '" + file.getFileName() + "': " + result.getErrorMessage());
     else
-        unsavedChanges = false;
+        context().markProjectSaved();
 }
 
 void ProjectFileHandler::saveAsProject()
@@ -322,7 +332,7 @@ void ProjectFileHandler::saveAsConfirmed (const juce::File& chosen)
     if (result.wasOk())
     {
         c.projectFilePath = chosen.getFullPathName();
-        unsavedChanges = false;
+        c.markProjectSaved();
     }
     else
     {
@@ -395,10 +405,8 @@ void ProjectFileHandler::openPendingProject()
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return;
 
-    const juce::File file (path);
-    const auto name = file.getFileName();
-    const int dot = name.lastIndexOfChar ('.');
-    if (! file.existsAsFile() || dot < 0 || name.substring (dot) != ProjectArchive::extension)
+    // The same rule as the program's own command line: ".vbk" in any letter case.
+    if (! ProjectArchive::isProjectFile (juce::File (path)))
         return;
 
     juce::WeakReference<ProjectFileHandler> self (this);
@@ -416,10 +424,7 @@ void ProjectFileHandler::openPendingProject()
     };
 
     // Another program decides when this comes: unsaved work is never dropped without asking.
-    if (unsavedChanges)
-        askToDiscard (open);
-    else
-        open();
+    askIfChanged (open);
 }
 
 void ProjectFileHandler::showLoadError (const juce::String& reason)
@@ -502,7 +507,7 @@ void ProjectFileHandler::loadProjectText()
     if (getText (IDs::fileName) != projectFileName)
         s.setProperty (IDs::fileName, projectFileName, nullptr);
     c.projectFilePath = filePath;
-    unsavedChanges = false;
+    c.markProjectSaved();
 
     c.modalBus.emit (ModalTypes::refreshViews, {});
     startTimer (100);

@@ -34,13 +34,13 @@ public:
     ~ProjectFileHandler() override;
 
     void subscribeEvents();
-    // The command table; every other value is ignored (projectEdited is only noted).
+    // The command table; every other value is ignored.
     void handleEvent (ModalTypes type, juce::var payload);
 
     //==============================================================================
     // The commands, as the table runs them (callable directly too).
 
-    // The discard question, then the default project.
+    // The discard question while the project is changed, then the default project.
     void newProject();
     // Writes over the current project file; Save As when the project was never saved or its file is gone.
     void saveCurrentProject();
@@ -51,7 +51,7 @@ public:
     // The discard question, then the current project file again.
     void reopenProject();
     // Opens the path the standalone program left in the Context; asks the discard question first
-    // when the project has unsaved changes.
+    // while the project is changed.
     void openPendingProject();
 
     // Reads and checks the archive named by filePath, asks about a signature that does not match,
@@ -72,9 +72,6 @@ public:
 
     // Opens the stream saves write to; empty means the temporary file itself. Tests make it fail.
     ProjectArchive::StreamOpener openArchiveStream;
-
-    // Set by every edit of the document (projectEdited), cleared by a save, an open or New.
-    bool hasUnsavedChanges() const { return unsavedChanges; }
 
     // The loader's file name as the spinner shows it: at most 53 characters, else the first 50 and "...".
     static juce::String spinnerFileName (const juce::String& name);
@@ -101,6 +98,8 @@ private:
     Context& context();
     void stopPlayback();
     void askToDiscard (std::function<void()> onConfirmed);
+    // askToDiscard while the project is changed (Context::isProjectChanged), else onConfirmed at once.
+    void askIfChanged (std::function<void()> onConfirmed);
     void showLoadError (const juce::String& reason);
     // Stops the loader's job and empties the voice list and the sample store: nothing of the old
     // project sounds or refers to a freed buffer afterwards.
@@ -115,7 +114,6 @@ private:
     // The folder choosers open in: that of the project file, else docFolder when it is a folder here.
     juce::File currentFolder();
     juce::String getText (const juce::Identifier& key, const juce::String& fallback = {});
-    juce::String newProjectFileName();
     juce::String projectExtension();
 
     int subscriptionId = -1;
@@ -125,8 +123,6 @@ private:
     juce::String projectText;     // its entry text; signature attached until loadProjectText cuts it
     juce::String projectFileName; // filePath after its last separator
     juce::String projectFolder;   // docFolder as read when Open offered its chooser or Reload ran
-
-    bool unsavedChanges = false;
 
     std::unique_ptr<ProjectRender> renderCommand;
     std::unique_ptr<ProjectExport> exportCommand;

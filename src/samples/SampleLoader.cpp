@@ -336,6 +336,7 @@ void SampleLoader::loadFiles (bool loops)
     {
         const juce::ScopedLock sl (listLock);
         skippedFiles.clear();
+        failedFiles.clear();
     }
 
     // Boxes whose voice a file replaced without the box being written get their own audio back.
@@ -357,6 +358,11 @@ void SampleLoader::loadFiles (bool loops)
 
         if (sf.failed)
         {
+            {
+                const auto why = whyUnreadable (file);
+                const juce::ScopedLock sl (listLock);
+                failedFiles.add (file.getFullPathName() + ": " + why);
+            }
             toRestore.add (targetBox);
             if (! loops && ! withDocument ([&] { targetBox = boxTools.nextEmptyBox (targetBox); }))
                 return;
@@ -1074,6 +1080,33 @@ juce::StringArray SampleLoader::getSkippedFiles() const
 {
     const juce::ScopedLock sl (listLock);
     return skippedFiles;
+}
+
+juce::StringArray SampleLoader::getFailedFiles() const
+{
+    const juce::ScopedLock sl (listLock);
+    return failedFiles;
+}
+
+juce::String SampleLoader::failedFilesMessage (const juce::StringArray& failed)
+{
+    if (failed.isEmpty())
+        return {};
+    return "Warning! Some files were not loaded properly.\n\n" + failed.joinIntoString ("\n") + "\n";
+}
+
+juce::String SampleLoader::whyUnreadable (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return "the file does not exist";
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return "it is not an audio file in a format this program reads, or it is damaged";
+    if (! isPlausibleSampleRate (reader->sampleRate))
+        return "its sample rate (" + juce::String (reader->sampleRate) + " Hz) is not usable";
+    if (readableLength (*reader, file.getSize()) <= 0)
+        return "it holds no audio";
+    return "its audio data could not be decoded (the file is damaged)";
 }
 
 juce::StringArray SampleLoader::getCacheFiles() const

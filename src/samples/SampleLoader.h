@@ -109,6 +109,9 @@ public:
     // The file's format data and metadata without decoding; a default entry (with the path) when
     // unreadable.
     SampleBuffer readSampleInfo (const juce::String& path);
+    // Why a file did not load, for the user: missing, no audio file it reads, an unusable sample
+    // rate, no audio, or audio data that does not decode.
+    juce::String whyUnreadable (const juce::File& file);
 
     // Deletes the converted copy of the box's buffer (its source changed on disk).
     void deleteBufferFile (int boxNo);
@@ -122,6 +125,11 @@ public:
     juce::String getLoadLog() const;
     juce::String takeLoadLog(); // the log, emptied in the same step
     juce::StringArray getSkippedFiles() const;
+    // The files of the last file job that did not load, each "<path>: <why>".
+    juce::StringArray getFailedFiles() const;
+    // What a box editor shows for them (as a project load reports its files): empty for none.
+    static juce::String failedFilesMessage (const juce::StringArray& failed);
+    static constexpr const char* failedFilesTitle = "Error loading files";
     juce::StringArray getCacheFiles() const;
     // Forgets the converted copies written so far (a box editor starts a fresh list per box).
     void clearCacheFiles();
@@ -267,8 +275,9 @@ private:
     SharedText currentFileName; // the file being worked on, shown under the title
     SharedText loadLog;         // one line per box whose file failed to load
 
-    mutable juce::CriticalSection listLock; // guards the two lists below
+    mutable juce::CriticalSection listLock; // guards the three lists below
     juce::StringArray skippedFiles;         // files of the last file job that were too long
+    juce::StringArray failedFiles;          // files of the last file job that did not load, with why
     juce::StringArray cacheFiles;           // converted copies written, oldest first
     std::atomic<int> stretchCount { 0 };
 

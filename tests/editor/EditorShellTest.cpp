@@ -579,3 +579,86 @@ TEST (EditorShell, TheMenuAndTheToolBarsSitInThePanelAndTheirTimersRun)
         EXPECT_EQ (vbtest::colourAt (image, meter.getX() + 2, meter.getBottom() - 1), "0xff00cc44") << theme;
     }
 }
+
+// A host closes the editor while the box editor or the page editor is open, and opens it again: the
+// new editor is the narrow grid-only one, the controller's pads reach the processor again, and a
+// pad clicked on the grid plays its box instead of selecting it.
+TEST (EditorShell, AnEditorClosedWithTheBoxOrPageEditorOpenReopensWorking)
+{
+    for (const auto show : { ModalTypes::showBoxEditor, ModalTypes::showPageEditor })
+    {
+        SCOPED_TRACE ((int) show);
+        vbtest::EditorHarness h;
+        vbtest::TempFolder files;
+        const auto wav = files / "hit.wav";
+        ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)));
+        h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
+                                                       + juce::JSON::toString (wav.getFullPathName()) + "}");
+        ASSERT_TRUE (h.waitForStartupLoad());
+        h.context().modalBus.emit (show, {});
+        settle();
+        ASSERT_EQ (h.editor().getWidth(), 1077);
+        ASSERT_TRUE (h.context().blockControllerInput.load());
+
+        h.closeEditor();
+        h.reopenEditor();
+        settle();
+        auto& editor = shell (h);
+        auto& panel = editor.controllerPanel;
+        EXPECT_EQ (h.editor().getWidth(), 603);
+        EXPECT_FALSE (panel.boxEditor.isVisible());
+        EXPECT_FALSE ((bool) h.settings()[IDs::boxEdited]);
+        EXPECT_FALSE ((bool) h.settings()[IDs::pageEdited]);
+        EXPECT_FALSE ((bool) h.settings()[IDs::blockControllerInput]);
+        EXPECT_FALSE (h.context().blockControllerInput.load()) << "the controller's pads are heard";
+
+        // The first pad of the grid plays box 1.
+        h.mouse().click (panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (38.0f, 104.0f));
+        EXPECT_TRUE (vbtest::pumpUntil ([&]
+        {
+            h.renderBlock();
+            return h.processor().getSamplePlayer().isSamplePlaying (1);
+        }, 2000));
+        EXPECT_FALSE (h.context().selectionActive);
+
+        // The panels open again as before.
+        h.context().modalBus.emit (show, {});
+        settle();
+        EXPECT_EQ (h.editor().getWidth(), 1077);
+    }
+}
+
+// The name the window title and the export use follows the open project: a restored state, Save As,
+// New. (Opening a file is the end-to-end script's.)
+TEST (EditorShell, TheWindowTitleFollowsTheProject)
+{
+    vbtest::EditorHarness h;
+    ASSERT_TRUE (h.waitForStartupLoad());
+    vbtest::pumpMessages (700);
+    EXPECT_EQ (h.editor().getName(), "New Project");
+
+    juce::MemoryBlock state;
+    h.settings().setProperty (IDs::fileName, "Song One.vbk", nullptr);
+    h.processor().getStateInformation (state);
+    h.settings().setProperty (IDs::fileName, "New Project.vbk", nullptr);
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (h.editor().getName(), "New Project");
+    h.processor().setStateInformation (state.getData(), (int) state.getSize());
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (h.editor().getName(), "Song One");
+    EXPECT_EQ (h.settings()[IDs::newProjectName].toString(), "Song One");
+
+    vbtest::TempFolder folder;
+    vbtest::ChooserScript choosers;
+    choosers.answer (folder / "Second Song.vbk");
+    h.context().modalBus.emit (ModalTypes::saveProjectAs, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return (folder / "Second Song.vbk").existsAsFile(); }, 2000));
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (h.editor().getName(), "Second Song");
+    EXPECT_EQ (h.settings()[IDs::newProjectName].toString(), "Second Song");
+
+    h.context().modalBus.emit (ModalTypes::newProject, {});
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (h.editor().getName(), "New Project");
+    EXPECT_EQ (h.settings()[IDs::newProjectName].toString(), "New Project");
+}

@@ -10,8 +10,12 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 
+#include "engine/LoopPlayerProcessor.h"
+
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
+#include <thread>
 
 // The four tool bars, each built on its own on a real processor, with a fake transport where the
 // loop player's audio-thread state would otherwise have to be produced by playing.
@@ -607,4 +611,54 @@ TEST (LeftToolBar, TimerDisablesOpenWhilePlayingAndLightsSoundsOff)
         EXPECT_FALSE (bar.openBtn.disabled);
         EXPECT_TRUE (bar.arrangementBtn.active); // stopped in arrangement mode
     }
+}
+
+//==============================================================================
+// The bars on the real transport: the audio thread plays while they read the loop player's tempo,
+// mismatch flag and position on their ticks, as they do in the program. Run under ThreadSanitizer
+// (velbrook.sh sanitize thread) this shows whether what they read is safe to read.
+TEST (ToolBars, ReadTheRealTransportWhileTheAudioThreadPlays)
+{
+    Rig h (juce::AudioProcessor::wrapperType_Standalone);
+    auto& p = h.processor();
+    h.settings().setProperty (IDs::panelType, 1, nullptr);
+    h.settings().setProperty (IDs::bpm, 120, nullptr);
+    p.prepareToPlay (44100.0, 512);
+    TempoEditor tempo (p);
+    PlayerEditor player (p);
+    LeftToolbarEditor left (p);
+    place (tempo, 140, 29);
+    place (player, 125, 29);
+    place (left, 210, 26);
+
+    p.getLoopPlayer().play (100);
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (32, 512);
+        juce::MidiBuffer midi;
+        while (! done)
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+        }
+    });
+    double lastPosition = -1.0;
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        tempo.timerCallback();
+        player.timerCallback();
+        left.timerCallback();
+        lastPosition = TransportView::of (p.getLoopPlayer()).beatPosition;
+        vbtest::pumpMessages (1);
+    }
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (tempo.bpmField.getText(), "100");
+    EXPECT_TRUE (left.openBtn.disabled) << "playing";
+    EXPECT_GT (lastPosition, 0.0) << "the clock ran";
+    p.getLoopPlayer().stop();
+    p.releaseResources();
 }

@@ -271,3 +271,38 @@ TEST (ControllerLaunch, StopBoxCancelsTheBeatQueuedInItsGroup)
         EXPECT_EQ (after, 0) << "neither A nor B after the bar line";
     }
 }
+
+// Starting a loop starts the transport at the loop's tempo, and that tempo becomes the project's:
+// after the stop the project stays at it (no loop differs from it, so the tempo bar offers no
+// "Apply"). Launched from the grid (message thread) and from the controller (audio thread).
+TEST (ControllerLaunch, StartingALoopAdoptsItsTempoAsTheProjectTempo)
+{
+    for (const bool fromController : { false, true })
+    {
+        ControllerRig rig (512);
+        rig.setBox (0, R"({"type": 6, "length": 1, "bpm": 100, "group": 1, "out": 0})", 0,
+                    [] (int f) { return f == 0 ? 1.0f : 0.05f; }, 105840); // one bar at 100 bpm
+        rig.context.launchpadBus.emit (LaunchpadEvent::boxesChanged, 0, (juce::uint8) 0, 0);
+        vbtest::runMessageLoopUntil ([] { return false; }, 100);
+        rig.runBlock();
+
+        if (fromController)
+            rig.runBlock ({ { 10, { 0x90, padNote (0), 100 } } });
+        else
+            rig.click (0);
+        for (int i = 0; i < 20; ++i)
+            rig.runBlock();
+        vbtest::runMessageLoopUntil ([] { return false; }, 100); // the player's settings writes
+        auto& loops = rig.p->getLoopPlayer();
+        EXPECT_TRUE (loops.running.load()) << fromController;
+        EXPECT_EQ (loops.bpm.load(), 100) << fromController;
+        EXPECT_EQ ((int) rig.context.settings[IDs::bpm], 100) << fromController;
+
+        playerBus().emit (PlayerEvent::stop, 1, 0, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            rig.runBlock();
+        vbtest::runMessageLoopUntil ([] { return false; }, 100);
+        EXPECT_FALSE (loops.running.load()) << fromController;
+        EXPECT_EQ ((int) rig.context.settings[IDs::bpm], 100) << fromController << ": the project keeps the loop's tempo";
+    }
+}

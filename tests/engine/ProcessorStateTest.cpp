@@ -72,13 +72,15 @@ TEST (ProcessorState, RoundTripRestoresEverySavedKeyAndTheDocument)
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<saveData")) << text.substring (0, 80);
     EXPECT_TRUE (text.contains ("\r\n          ")); // attributes wrapped onto their own lines
 
-    // Exactly data, version and the saved keys, in the saved keys' order; nothing else travels.
+    // Exactly data, version and the saved keys, in the saved keys' order, and (the host's state
+    // only) that the project was changed since it was saved; nothing else travels.
     auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "saveData");
     juce::StringArray expected { "data", "version" };
     for (const auto& key : SettingsSchema::savedKeys())
         expected.addIfNotAlreadyThere (key.toString());
+    expected.add ("projectChanged");
     juce::StringArray attributes;
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         attributes.add (xml->getAttributeName (i));
@@ -92,6 +94,7 @@ TEST (ProcessorState, RoundTripRestoresEverySavedKeyAndTheDocument)
         EXPECT_EQ (second.settings()[key].toString(), s[key].toString()) << key.toString();
     EXPECT_EQ (documentText (second.context()), documentText (first.context()));
     EXPECT_EQ ((int) second.settings()[IDs::windowScale], 10000);
+    EXPECT_TRUE (second.context().isProjectChanged()) << "the changes are still unsaved";
     EXPECT_EQ (stateText (*second), text);
 }
 

@@ -727,3 +727,24 @@ TEST (LoopBoxEditor, ShowingBoxesWhileTheLoaderInstallsVoicesReadsThemUnderTheLo
     for (int n : boxes)
         EXPECT_TRUE (rig.context().hasSampleVoice (n)) << n;
 }
+
+// A chosen loop that does not load says which file and why; the box keeps what it had.
+TEST (LoopBoxEditor, ALoopThatDoesNotLoadSaysWhichAndWhy)
+{
+    LoopBoxRig rig;
+    const auto file = rig.writeLoop ("base.wav", 4.0);
+    rig.showLoop (13, file, 120.0, 2);
+    auto& e = *rig.editor;
+    const auto before = juce::JSON::toString (e.boxVar);
+
+    vbtest::ChooserScript chooser;
+    const auto corrupt = rig.writeLoop ("Broken groove.wav", 1.0);
+    corrupt.replaceWithText ("RIFF not really a wave file at all");
+    chooser.answer (corrupt);
+    e.handleOpenBtn (false);
+    ASSERT_TRUE (rig.tickUntil ([&] { return ! e.loading && ! e.conversionPending; }));
+    ASSERT_EQ (rig.alerts.size(), 1u);
+    EXPECT_EQ (rig.alerts[0].title, juce::String ("Error loading files"));
+    EXPECT_TRUE (rig.alerts[0].message.contains (corrupt.getFullPathName() + ": it is not an audio file")) << rig.alerts[0].message;
+    EXPECT_EQ (juce::JSON::toString (e.boxVar), before);
+}

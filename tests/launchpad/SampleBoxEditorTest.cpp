@@ -625,3 +625,26 @@ TEST (SampleBoxEditor, HidesOnlyASpinnerItShowed)
     EXPECT_DOUBLE_EQ ((double) rig.box (0)["tempoRatio"], 100.0 / 80.0) << "the change was applied";
     EXPECT_EQ (rig.spinnerHides, 0);
 }
+
+// A chosen file that does not load says which file and why, as a project load reports its files;
+// the box keeps what it had.
+TEST (SampleBoxEditor, AFileThatDoesNotLoadSaysWhichAndWhy)
+{
+    SampleEditorRig rig;
+    vbtest::ChooserScript chooser;
+    const auto file = rig.writeWav ("keep.wav", 22050);
+    rig.showSample (0, file);
+    auto& e = *rig.editor;
+    const auto before = juce::JSON::toString (rig.box (0));
+
+    const auto corrupt = rig.files / "Broken kick.wav";
+    corrupt.replaceWithText ("RIFF not really a wave file at all");
+    chooser.answer (corrupt);
+    e.openFileButton.onClick();
+    ASSERT_TRUE (rig.tickUntil ([&] { return ! e.openingFiles; }));
+    ASSERT_FALSE (rig.alerts.empty());
+    EXPECT_EQ (rig.alerts.back().title, juce::String ("Error loading files"));
+    EXPECT_TRUE (rig.alerts.back().message.contains (corrupt.getFullPathName() + ": it is not an audio file"))
+        << rig.alerts.back().message;
+    EXPECT_EQ (juce::JSON::toString (rig.box (0)), before);
+}

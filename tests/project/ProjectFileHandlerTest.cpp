@@ -76,12 +76,14 @@ void openThroughMenu (ProjectFileRig& rig, const juce::File& file)
     ASSERT_TRUE (rig.waitForLoad());
 }
 
-// The rig's box 1 holds a sound and plays it; its document and name are the "current project".
+// The rig's box 1 holds a sound and plays it; its document and name are the "current project", as
+// it was saved.
 void startPlaying (ProjectFileRig& rig)
 {
     rig.context().getBoxVar (1) = sampleBox (1, "/current/kick.wav");
     rig.settings().setProperty (IDs::fileName, "Current.vbk", nullptr);
     startConstantVoice (*rig.p, 1, 0);
+    rig.context().markProjectSaved();
 }
 
 bool isPlaying (ProjectFileRig& rig)
@@ -352,7 +354,7 @@ TEST (ProjectFileHandler, CancelledOpenOnlyShowsAndHidesTheSpinner)
     rig.settings().setProperty (IDs::pageEdited, true, nullptr);
     rig.choosers.cancelNext();
     rig.command (ModalTypes::openProject);
-    EXPECT_TRUE (rig.questions.empty()); // Open never asks the discard question
+    EXPECT_TRUE (rig.questions.empty()); // nothing changed: no discard question
     rig.settle();
     EXPECT_EQ (rig.spinnerTitles(), "Loading the file...,hide");
     EXPECT_TRUE (contains (rig.modal.types(), ModalTypes::hidePageEditor));
@@ -360,12 +362,13 @@ TEST (ProjectFileHandler, CancelledOpenOnlyShowsAndHidesTheSpinner)
     EXPECT_TRUE (isPlaying (rig));
 }
 
-TEST (ProjectFileHandler, NewAndReloadAskEveryTimeAndCancelOnlyStopsPlayback)
+TEST (ProjectFileHandler, NewOpenAndReloadAskWhileChangedAndCancelOnlyStopsPlayback)
 {
-    for (const auto command : { ModalTypes::newProject, ModalTypes::reloadProject })
+    for (const auto command : { ModalTypes::newProject, ModalTypes::openProject, ModalTypes::reloadProject })
     {
         ProjectFileRig rig;
         startPlaying (rig);
+        rig.settings().setProperty (IDs::bpm, 133, nullptr); // changed since
         const auto document = juce::JSON::toString (rig.context().project);
         rig.command (command);
         EXPECT_EQ (rig.playbackStops, 1);
@@ -380,6 +383,18 @@ TEST (ProjectFileHandler, NewAndReloadAskEveryTimeAndCancelOnlyStopsPlayback)
         EXPECT_EQ (juce::JSON::toString (rig.context().project), document);
         EXPECT_TRUE (rig.context().hasSampleVoice (1));
     }
+
+    // Unchanged: New and Open go ahead without asking; Reload, a discard by its nature, asks.
+    ProjectFileRig rig;
+    rig.choosers.cancelNext();
+    rig.command (ModalTypes::openProject);
+    rig.settle();
+    EXPECT_TRUE (rig.questions.empty());
+    EXPECT_EQ (rig.choosers.requests.size(), 1u);
+    rig.command (ModalTypes::newProject);
+    EXPECT_TRUE (rig.questions.empty());
+    rig.command (ModalTypes::reloadProject);
+    EXPECT_EQ (rig.questions.size(), 1u);
 }
 
 TEST (ProjectFileHandler, ReloadWithoutItsFileSaysSo)
@@ -508,10 +523,13 @@ TEST (ProjectFileHandler, APendingProjectAsksFirstWhenThereAreUnsavedChanges)
     SavedProject saved;
     const auto upper = saved.folder / "Upper.VBK";
     ASSERT_TRUE (saved.file.copyFileTo (upper));
+    const auto wav = saved.folder / "Song.wav";
+    ASSERT_TRUE (saved.file.copyFileTo (wav));
 
     ProjectFileRig rig;
     startPlaying (rig);
-    for (const auto& ignored : { juce::String(), upper.getFullPathName(), (saved.folder / "gone.vbk").getFullPathName(),
+    rig.context().getBoxVar (1).getDynamicObject()->setProperty (IDs::vol, 50); // an edit since the last save
+    for (const auto& ignored : { juce::String(), (saved.folder / "gone.vbk").getFullPathName(), wav.getFullPathName(),
                                  juce::String ("relative/Song.vbk"), saved.folder.get().getFullPathName() })
     {
         rig.context().pendingProjectPath = ignored;
@@ -521,8 +539,7 @@ TEST (ProjectFileHandler, APendingProjectAsksFirstWhenThereAreUnsavedChanges)
         EXPECT_TRUE (rig.questions.empty()) << ignored;
     }
 
-    rig.command (ModalTypes::projectEdited); // an edit since the last save
-    EXPECT_TRUE (rig.handler->hasUnsavedChanges());
+    EXPECT_TRUE (rig.context().isProjectChanged());
     rig.context().pendingProjectPath = saved.file.getFullPathName();
     rig.command (ModalTypes::openPendingProject);
     ASSERT_EQ (rig.questions.size(), 1u);
@@ -538,14 +555,16 @@ TEST (ProjectFileHandler, APendingProjectAsksFirstWhenThereAreUnsavedChanges)
     EXPECT_EQ (rig.playbackStops, 1);
     EXPECT_TRUE (rig.spinnerTitles().contains ("Loading the file...,hide,Loading data..."));
     EXPECT_EQ (rig.settings()[IDs::fileName].toString(), "Song.vbk");
-    EXPECT_FALSE (rig.handler->hasUnsavedChanges());
+    EXPECT_FALSE (rig.context().isProjectChanged());
 
-    // Nothing changed since: the next one opens without a question.
-    rig.context().pendingProjectPath = saved.file.getFullPathName();
+    // Nothing changed since: the next one opens without a question, its extension in any case.
+    rig.context().pendingProjectPath = upper.getFullPathName();
     rig.command (ModalTypes::openPendingProject);
     EXPECT_TRUE (rig.questions.empty());
     ASSERT_TRUE (rig.waitForLoad());
     EXPECT_EQ (rig.playbackStops, 2);
+    EXPECT_EQ (rig.settings()[IDs::fileName].toString(), "Upper.VBK");
+    EXPECT_EQ (rig.context().projectFilePath, upper.getFullPathName());
 }
 
 TEST (ProjectFileHandler, TheSpinnerCutsLongNamesAndAPlugInAdoptsTheHostTempo)
