@@ -48,15 +48,7 @@ void ChangeTempoContent::initIncDecButtons()
     auto setUp = [this] (tq::Button& b, int icon, const char* tooltip, int delta)
     {
         addAndMakeVisible (b);
-        b.hasIcon = true;
-        b.iconNo = icon;
-        b.updateIconPaths();
-        b.setTooltip (tooltip);
-        b.autoRepeat = true;
-        b.repeatDelayMs = 500;
-        b.repeatIntervalMs = 100;
-        b.triggerOnMouseDown = true;
-        b.onClick = [this, delta] { stepTempo (delta); };
+        tq::makeStepButton (b, icon, tooltip, [this, delta] { stepTempo (delta); });
     };
     setUp (increaseButton, 309, "Increase BPM", +1);
     setUp (decreaseButton, 310, "Decrease BPM", -1);
