@@ -24,7 +24,8 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
       context (p.getContext()),
       kr (p),
       settings (p.getContext().settings),
-      projectFileHandler (&p)
+      projectFileHandler (&p),
+      modalsEditor (p)
 {
     // The overlays name themselves (the widgets find them by id) and start hidden.
     widgetOverlay.setVisible (false);
@@ -88,6 +89,7 @@ void KrAudioProcessorEditor::initLayout()
     for (auto* c : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         if (c->getParentComponent() != this)
             addChildComponent (c);
+    modalsEditor.dialogOverlay = &dialogOverlay;
     reportLoadErrorsOnce();
 }
 
@@ -201,14 +203,6 @@ void KrAudioProcessorEditor::initAlertAndConfirm()
         else if (onResult)
             onResult (false); // nobody left to ask: the question is declined
     };
-    // Until the dialog host exists, its text dialog (the start-up load-error report) opens in the
-    // alert box, so the report is not lost.
-    if (! kr.openGenericTextDialog)
-        kr.openGenericTextDialog = [safe = SafeEditor (this)] (juce::String title, juce::String text, int, int)
-        {
-            if (auto* editor = safe.getComponent())
-                editor->alertOverlay.showAlert (title, text);
-        };
 }
 
 void KrAudioProcessorEditor::themeChanged()

@@ -4,6 +4,7 @@
 #include "editor/InstrumentPanelEditor.h"
 #include "engine/DelayedCall.h"
 #include "model/Events.h"
+#include "dialogs/ModalsEditor.h"
 #include "project/ProjectFileHandler.h"
 #include "tqgui/components/AlertOverlay.h"
 #include "tqgui/components/DialogOverlay.h"
@@ -99,6 +100,9 @@ private:
     bool spinnerShown = false;
     ProjectFileHandler projectFileHandler;
     tq::TQLookAndFeel lookAndFeel;
+public:
+    ModalsEditor modalsEditor; // the dialog host: after the file handler and the look-and-feel
+private:
     int modalSubscriptionId = -1;
 
     float hostScale = 1.0f;

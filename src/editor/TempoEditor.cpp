@@ -35,15 +35,7 @@ TempoEditor::TempoEditor (KrAudioProcessor& p) : processor (p)
     auto setUpStep = [this] (tq::Button& b, int icon, const char* tooltip, int delta)
     {
         addAndMakeVisible (b);
-        b.hasIcon = true;
-        b.iconNo = icon;
-        b.updateIconPaths();
-        b.setTooltip (tooltip);
-        b.autoRepeat = true;
-        b.repeatDelayMs = 500;
-        b.repeatIntervalMs = 100;
-        b.triggerOnMouseDown = true;
-        b.onClick = [this, delta] { stepBpm (delta); };
+        tq::makeStepButton (b, icon, tooltip, [this, delta] { stepBpm (delta); });
     };
     setUpStep (decBtn, 310, "Decrease BPM", -1);
     setUpStep (incBtn, 309, "Increase BPM", +1);

@@ -115,6 +115,8 @@ void ProjectRender::writeRenderedFile (const juce::File& chosen, const juce::Aud
         return;
 
     processor.showSpinner ("Saving file...", {});
+    // The proposed folder (Documents) need not exist on a new account: make it, as any write does.
+    chosen.getParentDirectory().createDirectory();
     const auto error = RenderedAudio::write (audio, processor.getLoopPlayer().sampleRate, chosen, bitrate);
     processor.hideSpinner();
     if (error.isNotEmpty() && showSaveError)

@@ -85,6 +85,8 @@ TEST_F (RenderCommand, TheRenderIsSavedWhereAndAsTheUserChooses)
         { "MP3", juce::var(), "MySong.mp3", "*.mp3", "out.MP3", "MP3 file" },
         { "OGG", "../../x", ".._.._x.wav", "*.wav", "out.flac", "FLAC file" },
         { "WAV", "..", "MySong.wav", "*.wav", "again.wav", "WAV file" },
+        // A new account's proposed folder (Documents) may not exist yet: the save makes it.
+        { "WAV", "Song", "Song.wav", "*.wav", "not/yet/there.wav", "WAV file" },
     };
     for (const auto& c : cases)
     {
@@ -142,7 +144,9 @@ TEST_F (RenderCommand, CancelEmptyRangeAndFailedSave)
     EXPECT_TRUE (alerts.empty());
     EXPECT_FALSE (context().audioSuspended);
 
-    answerNext (temp / "no such folder/out.wav");
+    // A folder that cannot be made (a file stands in its place).
+    ASSERT_TRUE ((temp / "a file").replaceWithText ("x"));
+    answerNext (temp / "a file/out.wav");
     render.renderProject();
     dialogs.back() ("WAV", 256);
     settle();

@@ -143,4 +143,17 @@ float Button::getContentWidth()
         width += effectiveIconSize() + s.iconGap;
     return width;
 }
+
+void makeStepButton (Button& button, int iconNumber, const juce::String& tooltip, std::function<void()> onStep)
+{
+    button.hasIcon = true;
+    button.iconNo = iconNumber;
+    button.updateIconPaths();
+    button.setTooltip (tooltip);
+    button.autoRepeat = true;
+    button.repeatDelayMs = 500;
+    button.repeatIntervalMs = 100;
+    button.triggerOnMouseDown = true;
+    button.onClick = std::move (onStep);
+}
 } // namespace tq

@@ -34,4 +34,8 @@ private:
     juce::Colour textColour, fillTop, fillBottom, borderTop, borderBottom;
     juce::Rectangle<int> textArea;
 };
+
+// Makes `button` an icon button that steps a value: it acts on the press and repeats while held (first
+// repeat after 500 ms, then every 100 ms), as the tempo steppers do.
+void makeStepButton (Button& button, int iconNumber, const juce::String& tooltip, std::function<void()> onStep);
 } // namespace tq
