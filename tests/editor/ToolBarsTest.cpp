@@ -659,11 +659,12 @@ TEST (TempoBar, StepButtonsFillTheirRoom)
     EXPECT_EQ (bar.decBtn.getY(), 16);
     EXPECT_LE (bar.incBtn.getBottom(), bar.decBtn.getY() + 1);
     bar.timerCallback(); // the field shows the tempo
+    const int tempo = h.settings()[IDs::bpm];
     vbtest::Mouse mouse (bar);
     mouse.click ({ 85.0f, 10.0f }); // the right end of the increase button, past its icon
-    EXPECT_EQ ((int) h.settings()[IDs::bpm], 121);
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], tempo + 1);
     mouse.click ({ 85.0f, 21.0f });
-    EXPECT_EQ ((int) h.settings()[IDs::bpm], 120);
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], tempo);
     for (const auto& theme : vbtest::themeNames())
     {
         h.setTheme (theme);
