@@ -43,7 +43,7 @@ look_round() { # <theme>
   xdotool mousemove --sync $((ex + 300)) $((ey + 665)) click 1 || fail "xdotool could not click"
   sleep 1
   xwd -silent -id "$wid" -out "$work/after-menu.xwd" || fail "no picture of the window"
-  local top=$((HEIGHT - 687)) before after
+  local top=$((height - 687)) before after
   before=$(python3 "$here/xwd_picture.py" mean "$work/before-menu.xwd" 10 $((top + 24)) 160 $((top + 200)))
   after=$(python3 "$here/xwd_picture.py" mean "$work/after-menu.xwd" 10 $((top + 24)) 160 $((top + 200)))
   python3 "$here/xwd_picture.py" png "$work/after-menu.xwd" "$work/after-menu.png" && keep_snapshot "$work/after-menu.png" "look-menu-closed-$lower"
