@@ -19,7 +19,6 @@ APT_PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   cmake ninja-build ccache pkg-config xvfb xauth
   jackd2 jack-capture xdotool x11-apps
-  fonts-symbola
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -64,10 +64,6 @@ struct SharedFaces
         }
         for (size_t i = 0; i < faceCount; ++i)
             fonts[i] = makeFont (typefaces[i]);
-        // Characters the embedded faces lack (emoji in a file's name) are drawn from the system's
-        // face with the most of them, instead of as empty boxes.
-        juce::Font::setFallbackFontName (fallbackFamily);
-        juce::Font::setFallbackFontStyle ("Regular");
     }
 
     std::array<juce::Typeface::Ptr, faceCount> typefaces;

@@ -8,9 +8,6 @@
 // height you need; never look one of these faces up by its family name.
 namespace tq::Fonts
 {
-// The system face (Debian's fonts-symbola) that draws what the embedded faces lack, emoji above all.
-inline constexpr const char* fallbackFamily = "Symbola";
-
 const juce::Font& robotoLight();
 const juce::Font& robotoLightItalic();
 const juce::Font& robotoRegular();

@@ -161,8 +161,8 @@ TEST (AppSettings, MissingPerUserFoldersAreCreated)
         s.theme = "Dark";
         EXPECT_TRUE (s.save());
     }
-    EXPECT_TRUE ((config / "Velbrook/config.ini").existsAsFile());
-    EXPECT_TRUE ((config / "Velbrook/cache").isDirectory());
+    EXPECT_TRUE ((config.getChildFile ("Velbrook/config.ini")).existsAsFile());
+    EXPECT_TRUE ((config.getChildFile ("Velbrook/cache")).isDirectory());
     EXPECT_EQ (AppSettings (config).theme, "Dark");
 }
 

@@ -145,7 +145,7 @@ TEST (SampleNameParser, LabelIsShortAndEndsWithTheNumber)
         { "C:\\x\\y\\01_Kick_Hard.wav", "BD Hard 1" },          // a leading number goes to the end
         { "C:\\x\\y\\Snare_12_Tight_1.wav", "SN Tight 1" },    // look-alikes of the number go
         { "/home/u/B\xc3\xa4sse \xf0\x9f\xa5\x81.wav", "B\xc3\xa4sse \xf0\x9f\xa5\x81" }, // words that fit stay as written
-        { "/home/u/Sunny Afternoon.wav", "Sunn After" },          // ten letters: four of each word
+        { "/home/u/Sunny Afternoon.wav", "Sunn Afte" },           // too long: four letters a word, ten in all
         { "C:\\x\\y\\3.wav", " 3" },                            // nothing but a number
         { "C:\\x\\y\\Kick_0.wav", "BD" },                       // 0 is never shown
         { "C:\\x\\y\\Kick_Extraordinary_12345678901.wav", " 12345678901" },

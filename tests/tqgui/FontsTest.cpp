@@ -131,33 +131,3 @@ TEST (Fonts, FirstUseFromSeveralThreadsAtOnceBuildsOneSetOfFaces)
         for (size_t i = 0; i < std::size (faces); ++i)
             EXPECT_EQ (seen[t][i], faces[(i + t) % std::size (faces)].typeface().get());
 }
-
-// Characters the embedded faces lack (an emoji in a file's name) come from the system's fallback
-// face instead of drawing as empty boxes.
-TEST (Fonts, MissingCharactersComeFromTheFallbackFace)
-{
-    const auto roboto = tq::Fonts::robotoRegularTypeface();
-    const juce::Font fallback (tq::Fonts::fallbackFamily, "Regular", 14.0f);
-    const juce::juce_wchar drum = 0x1F941;
-    juce::Path fromFallback, throughRoboto;
-    if (! fallback.getTypefacePtr()->getOutlineForGlyph ((int) drum, fromFallback) || fromFallback.isEmpty())
-        GTEST_SKIP() << tq::Fonts::fallbackFamily << " is not installed (./velbrook.sh installs fonts-symbola)";
-
-    EXPECT_EQ (juce::Font::getFallbackFontName(), tq::Fonts::fallbackFamily);
-    ASSERT_TRUE (roboto->getOutlineForGlyph ((int) drum, throughRoboto));
-    EXPECT_EQ (throughRoboto.getBounds(), fromFallback.getBounds());
-
-    // Drawn in a name, it inks pixels where a box would be empty inside.
-    juce::Image image (juce::Image::ARGB, 60, 30, true);
-    {
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::black);
-        g.setFont (tq::Fonts::robotoRegular().withHeight (20.0f));
-        g.drawText (juce::String::charToString (drum), 0, 0, 60, 30, juce::Justification::centred, false);
-    }
-    int inked = 0;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 60; ++x)
-            inked += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
-    EXPECT_GT (inked, 40);
-}
