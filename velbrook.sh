@@ -106,9 +106,17 @@ case "$cmd" in
   bench)
     install_deps
     configure_and_build build -DCMAKE_BUILD_TYPE=Release
+    # Every benchmark runs, also after one has failed; the failed ones are named at the end.
+    failed=()
     for b in build/bench/bench_*; do
-      [ -x "$b" ] && with_display "$b" "${@:2}"
+      [ -x "$b" ] || continue
+      echo "velbrook: $(basename "$b")"
+      with_display "$b" "${@:2}" || failed+=("$(basename "$b")")
     done
+    if [ ${#failed[@]} -gt 0 ]; then
+      echo "velbrook: failed benchmarks: ${failed[*]}" >&2
+      exit 1
+    fi
     ;;
   fuzz)
     install_deps "${FUZZ_PACKAGES[@]}"

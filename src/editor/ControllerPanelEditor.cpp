@@ -2,6 +2,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "tqgui/Fonts.h"
 #include "tqgui/themes/Themes.h"
 
 void TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -291,7 +292,13 @@ void ControllerPanelEditor::hideMediaExplorer()
 //==============================================================================
 void ControllerPanelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (tq::Themes::getInstance().theme->colors[3]);
+    const auto& theme = *tq::Themes::getInstance().theme;
+    g.fillAll (theme.colors[3]);
+    // The product's logo: its name in the embedded Lato Black, in the theme's text colour, so that
+    // it reads on both themes' backgrounds.
+    g.setColour (theme.textColor());
+    g.setFont (tq::Fonts::latoBlack().withHeight (logoArea.getHeight()));
+    g.drawFittedText (logoText, logoArea.toNearestInt(), juce::Justification::centred, 1, 1.0f);
 }
 
 void ControllerPanelEditor::resized()
@@ -311,6 +318,7 @@ void ControllerPanelEditor::resized()
     masterVolEditor.setBounds (499, 25, 94, 29);
     menu.setBounds (5, 5, getWidth(), 17);
     leftToolbar.setBounds (10, 28, 200, 24);
+    logoArea = { 247.0f, (float) (getHeight() - 30), 107.0f, 17.0f };
 }
 
 bool ControllerPanelEditor::keyPressed (const juce::KeyPress& key)

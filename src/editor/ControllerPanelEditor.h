@@ -77,9 +77,14 @@ public:
     MasterVolEditor masterVolEditor;
     tq::Panel mediaExplorer;
 
+    // Where the product's logo is drawn, below the grid.
+    static constexpr const char* logoText = "Velbrook";
+    juce::Rectangle<float> getLogoArea() const noexcept { return logoArea; }
+
     int getModalSubscriptionId() const noexcept { return modalSubscriptionId; }
 
 private:
+    juce::Rectangle<float> logoArea;
     void initMenu();
     void initPlayerEditor();
     void initTempoEditor();

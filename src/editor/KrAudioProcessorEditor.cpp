@@ -3,6 +3,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "platform/FileChoosers.h"
 #include "samples/SampleLoader.h"
 
 namespace
@@ -37,6 +38,8 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     setName ("PluginEditor");
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
+    // File choosers are windows of their own: they take this look, which follows the theme.
+    platform::setChooserLookAndFeel (&lookAndFeel);
 
     // Alerts and questions go to this editor before the first layout, which reports the files the
     // start-up load could not read: that report must not go to the processor's silent default.
@@ -71,6 +74,7 @@ KrAudioProcessorEditor::~KrAudioProcessorEditor()
     stopTimer();
     // Nothing this editor installed in the processor may reach it once it is gone.
     kr.resetEditorCallbacks();
+    platform::clearChooserLookAndFeel (&lookAndFeel);
     setLookAndFeel (nullptr);
     kr.editorBeingDeleted (this);
 }
@@ -103,14 +107,30 @@ void KrAudioProcessorEditor::reportLoadErrorsOnce()
 
 void KrAudioProcessorEditor::showControllerPanel()
 {
-    removeAllChildren();
+    // Only the other panel goes. Taking the shown panel off and on again at every side-panel change
+    // would drop the keyboard focus, and the grid's keys would do nothing until the next click.
+    if (instrumentPanel.getParentComponent() == this)
+        removeChildComponent (&instrumentPanel);
     const int width = controllerPanel.isSidePanelOpen() ? controllerPanel.fullWidth : ControllerPanelEditor::narrowWidth;
     setBounds (getX(), getY(), width, controllerPanel.fullHeight);
     controllerPanel.setBounds (0, 0, getWidth(), getHeight());
     controllerPanel.launchpadEditor.activate();
     controllerPanel.leftToolbar.startTimer (leftToolbarIntervalMs);
     controllerPanel.setVisible (true);
-    addAndMakeVisible (controllerPanel, 0);
+    if (controllerPanel.getParentComponent() != this)
+        addAndMakeVisible (controllerPanel, 0);
+    keepKeyboardFocus();
+}
+
+void KrAudioProcessorEditor::keepKeyboardFocus()
+{
+    // Focus in another window (a chooser, the audio settings) stays there; focus that a hidden side
+    // panel took with it, or that no component holds, returns to the grid.
+    if (! isShowing())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused == this || (isParentOf (focused) && ! focused->isShowing()))
+        controllerPanel.launchpadEditor.grabKeyboardFocus();
 }
 
 void KrAudioProcessorEditor::showInstrumentPanel()
@@ -210,6 +230,16 @@ void KrAudioProcessorEditor::themeChanged()
     lookAndFeel.applyThemeColours();
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
+
+    // The framework's own windows (the audio settings, the standalone window's title bar and its
+    // Options button and menu) draw with the application's default look: in the standalone program
+    // that is the program's look too, and it follows the switch as well.
+    if (auto* shared = dynamic_cast<tq::TQLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+        shared != nullptr && shared != &lookAndFeel)
+        shared->applyThemeColours();
+    if (context.isStandalone)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()); window != nullptr)
+            window->setBackgroundColour (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
     repaint();
 }
 

@@ -83,6 +83,7 @@ public:
 private:
     void showControllerPanel();
     void showInstrumentPanel();
+    void keepKeyboardFocus();
     void applyWindowScale();
     void reportLoadErrorsOnce();
     void initAlertAndConfirm();

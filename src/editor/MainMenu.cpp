@@ -1,4 +1,5 @@
 #include "editor/MainMenu.h"
+#include "editor/ControllerPanelEditor.h"
 
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -278,7 +279,7 @@ void MainMenu::addViewMenu (juce::PopupMenu& menu)
                 p->getContext().settings.setProperty (IDs::windowScale, windowScale, nullptr);
         };
     };
-    const int last = (int) zoomSteps.size() - 1;
+    const int last = largestZoomStepOnScreen();
     addAction (menu, "Zoom In", step < last, false, zoomTo (zoomSteps[(size_t) juce::jmin (step + 1, last)]));
     addAction (menu, "Zoom Out", step > 0, false, zoomTo (zoomSteps[(size_t) juce::jmax (step - 1, 0)]));
     menu.addSeparator();
@@ -290,6 +291,45 @@ void MainMenu::addViewMenu (juce::PopupMenu& menu)
             if (self != nullptr)
                 self->selectTheme (name, theme);
         });
+}
+
+int MainMenu::largestFittingZoomStep (juce::Rectangle<int> userArea, juce::Point<int> content, juce::Point<int> frame)
+{
+    for (int step = (int) zoomSteps.size(); --step > 0;)
+    {
+        const auto scale = (double) zoomSteps[(size_t) step] / 10000.0;
+        if (juce::roundToInt (content.x * scale) + frame.x <= userArea.getWidth()
+            && juce::roundToInt (content.y * scale) + frame.y <= userArea.getHeight())
+            return step;
+    }
+    return 0;
+}
+
+int MainMenu::largestZoomStepOnScreen() const
+{
+    const int last = (int) zoomSteps.size() - 1;
+    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    auto* panel = findParentComponentOfClass<ControllerPanelEditor>();
+    if (editor == nullptr || panel == nullptr || ! editor->isShowing())
+        return last; // no display to fit yet
+
+    // The window is the editor at its scale plus what does not scale with it: the standalone
+    // window's title bar and the system's frame around the window.
+    auto* window = editor->getTopLevelComponent();
+    const auto windowBounds = window->getScreenBounds();
+    const auto editorBounds = editor->getScreenBounds();
+    juce::Point<int> frame { juce::jmax (0, windowBounds.getWidth() - editorBounds.getWidth()),
+                             juce::jmax (0, windowBounds.getHeight() - editorBounds.getHeight()) };
+    if (auto* peer = window->getPeer())
+    {
+        const auto border = peer->getFrameSize();
+        frame += { border.getLeftAndRight(), border.getTopAndBottom() };
+    }
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowBounds);
+    if (display == nullptr)
+        return last;
+    // The widest layout counts, so that opening a side panel never pushes the window off either.
+    return largestFittingZoomStep (display->userArea, { panel->fullWidth, panel->fullHeight }, frame);
 }
 
 void MainMenu::selectTheme (const juce::String& name, const juce::String& themeAtBuild)

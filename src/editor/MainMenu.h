@@ -69,6 +69,10 @@ public:
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int, int) override {}
 
+    // The index of the largest zoom step at which a window of `content` unscaled pixels plus `frame`
+    // pixels that do not scale (title bar, borders) fits the display's user area; 0 when none does.
+    static int largestFittingZoomStep (juce::Rectangle<int> userArea, juce::Point<int> content, juce::Point<int> frame);
+
     // Emits the hide requests of every side panel the last built menu saw open: the arrangement,
     // the page editor, the box editor, the media explorer, in this order.
     void closeAllPanels();
@@ -93,6 +97,9 @@ private:
     void emitLaunchpadEvent (int type, int value, int velocity);
     void stopPreviewAndOpenAudioSettings();
     void selectTheme (const juce::String& name, const juce::String& themeAtBuild);
+    // The last zoom step whose window still fits the display the editor is on (every step while
+    // the editor is on no display).
+    int largestZoomStepOnScreen() const;
     void quitApplication();
 
     KrAudioProcessor* processor;

@@ -59,14 +59,33 @@ void MasterVolEditor::paint (juce::Graphics& g)
     const auto& theme = *processor.currentTheme;
 
     g.setColour (theme.colors[59]);
-    g.setFont (tq::Fonts::robotoBold().withHeight (9.0f));
-    g.drawText ("MST", juce::Rectangle<int> (10, 4, 22, 12), juce::Justification::centred, false);
-    g.drawText ("VOL", juce::Rectangle<int> (10, 13, 22, 12), juce::Justification::centred, false);
+    if (isValueShown())
+    {
+        // While the knob is under the pointer or turned, its value stands where the label was.
+        g.setFont (tq::Fonts::robotoBold().withHeight (10.0f));
+        g.drawText (volKnob.getValueText(), labelArea(), juce::Justification::centred, false);
+    }
+    else
+    {
+        g.setFont (tq::Fonts::robotoBold().withHeight (9.0f));
+        g.drawText ("MST", juce::Rectangle<int> (10, 4, 22, 12), juce::Justification::centred, false);
+        g.drawText ("VOL", juce::Rectangle<int> (10, 13, 22, 12), juce::Justification::centred, false);
+    }
 
     drawMeter (g, meterLeftX, meterTop, meterWidth, meterHeight, levelLeft);
     drawMeter (g, meterRightX, meterTop, meterWidth, meterHeight, levelRight);
     drawClipLight (g, meterLeftX, clipTop, meterWidth, clipLeft);
     drawClipLight (g, meterRightX, clipTop, meterWidth, clipRight);
+}
+
+juce::Rectangle<int> MasterVolEditor::labelArea() const
+{
+    return { 4, 4, 33, 21 };
+}
+
+bool MasterVolEditor::isValueShown() const
+{
+    return volKnob.isHovered() || volKnob.isMouseButtonDown();
 }
 
 int MasterVolEditor::litRows (float level) const noexcept
@@ -137,6 +156,13 @@ void MasterVolEditor::timerCallback()
         lastTickRepaint.add (meterArea (false));
     if (litRows (levelRight) != rowsRight || clipRight != wasClipRight)
         lastTickRepaint.add (meterArea (true));
+    // The label area shows the knob's value while it is under the pointer or turned.
+    const bool valueNow = isValueShown();
+    const auto valueText = valueNow ? volKnob.getValueText() : juce::String();
+    if (valueNow != valueWasShown || valueText != shownValueText)
+        lastTickRepaint.add (labelArea());
+    valueWasShown = valueNow;
+    shownValueText = valueText;
     for (const auto& area : lastTickRepaint)
         repaint (area);
 }

@@ -43,11 +43,16 @@ public:
     const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
 
     tq::Knob volKnob { 2 };
+    // The knob's value replaces the "MST VOL" label while the knob is under the pointer or turned.
+    bool isValueShown() const;
+    juce::Rectangle<int> labelArea() const;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     // The number of lit rows a level gives, the unit in which the bars change on screen.
     int litRows (float level) const noexcept;
+    bool valueWasShown = false;
+    juce::String shownValueText;
 
     KrAudioProcessor& processor;
     juce::ValueTree settings;

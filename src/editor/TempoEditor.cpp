@@ -339,10 +339,14 @@ void TempoEditor::resized()
     { return (int) (b.getStyle().height + 2.0f * b.getStyle().marginY); };
     tapBtn.setBounds (12, 6, 16, 16);
     bpmField.setBounds (32, 1, 35, (int) bpmField.getStyle().height);
+    // The two steps stand one above the other between the field and "Apply": as tall as their
+    // style, and as wide as the room up to "Apply" allows (their icons alone made targets too small).
     const int s = outer (incBtn);
-    incBtn.setBounds (70, 6, s, s);
-    decBtn.setBounds (70, 16, s, s);
-    applyBtn.setBounds (90, 4, 40, outer (applyBtn));
+    const int applyX = 90, stepX = 70;
+    const int stepWidth = juce::jmax (s, applyX - 2 - stepX);
+    incBtn.setBounds (stepX, 6, stepWidth, s);
+    decBtn.setBounds (stepX, 16, stepWidth, s);
+    applyBtn.setBounds (applyX, 4, 40, outer (applyBtn));
 }
 
 void TempoEditor::paint (juce::Graphics& g)

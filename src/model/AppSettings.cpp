@@ -62,6 +62,9 @@ juce::File AppSettings::getDefaultUserDataFolder()
 
 juce::File AppSettings::locateIniFile (const juce::File& userDataFolder)
 {
+    // A new account may have no ~/.config yet: the folders the settings need are made here.
+    if (! userDataFolder.isDirectory() && userDataFolder != juce::File())
+        userDataFolder.createDirectory();
     if (! userDataFolder.isDirectory())
     {
         errorText = "App data folder does not exists: " + userDataFolder.getFullPathName();

@@ -58,7 +58,7 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         appProperties.getUserSettings(), false, juce::String {}, nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> {});
     mainWindow->setVisible (true);
-    openCommandLineProjectOnFirstStart();
+    startWhenNothingWasSaved (appProperties.getUserSettings(), mainWindow->getAudioProcessor());
     // The processor has now selected the stored theme.
     lookAndFeel->applyThemeColours();
 
@@ -71,19 +71,19 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
     startTimer (100);
 }
 
-void CustomStandaloneFilterApp::openCommandLineProjectOnFirstStart()
+bool CustomStandaloneFilterApp::startWhenNothingWasSaved (juce::PropertiesFile* settings, juce::AudioProcessor* processor)
 {
-    // The window's holder restores the last state only when one was saved; on a first start it
-    // restores nothing, so a project named on the command line would be ignored. Restoring an
-    // empty state lets the processor open it the way it does on every later start.
+    // The window's holder restores the last state only when one was saved, and the processor starts
+    // (waits for the audio device, asks when none comes, loads the boxes, opens a project named on
+    // the command line) at the end of a restore. On a first start nothing would start it: restoring
+    // an empty state starts it the way every later start does.
     juce::MemoryBlock saved;
-    const bool hasSavedState = saved.fromBase64Encoding (appProperties.getUserSettings()->getValue ("filterState"))
-                               && saved.getSize() > 0;
-    if (hasSavedState || ProjectArchive::findProjectArgument (getCommandLineParameterArray()) == juce::File())
-        return;
-
-    if (auto* processor = mainWindow->getAudioProcessor())
-        processor->setStateInformation (nullptr, 0);
+    const bool hasSavedState = settings != nullptr
+                               && saved.fromBase64Encoding (settings->getValue ("filterState")) && saved.getSize() > 0;
+    if (hasSavedState || processor == nullptr)
+        return false;
+    processor->setStateInformation (nullptr, 0);
+    return true;
 }
 
 juce::File CustomStandaloneFilterApp::projectFileFromCommandLine (const juce::String& commandLine)
@@ -164,6 +164,7 @@ void CustomStandaloneFilterApp::timerCallback()
     }
 
     openPendingProjectWhenDue();
+    repaintWhatWasUncovered();
 
     if (screenshotFile != juce::File() && mainWindow != nullptr && mainWindow->isShowing()
         && juce::Time::getMillisecondCounter() - startedAt > 1500)
@@ -180,6 +181,25 @@ void CustomStandaloneFilterApp::timerCallback()
         saveScreenshot();
         screenshotFile = juce::File();
     }
+}
+
+void CustomStandaloneFilterApp::repaintWhatWasUncovered()
+{
+    // The X server does not always ask again for what it uncovers: a display without a window
+    // manager left a closed menu's picture over the grid, and the part a window grew by (edit mode,
+    // zoom) black. When a window of the program closed, or the main window grew, it is repainted whole.
+    if (mainWindow == nullptr)
+        return;
+    auto& desktop = juce::Desktop::getInstance();
+    int shown = 0;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
+            ++shown;
+    const auto size = mainWindow->getBounds();
+    if (shown < shownWindows || size.getWidth() > windowSize.getWidth() || size.getHeight() > windowSize.getHeight())
+        mainWindow->repaint();
+    shownWindows = shown;
+    windowSize = size;
 }
 
 juce::MenuBarComponent* CustomStandaloneFilterApp::findMenuBar (juce::Component& root)

@@ -53,10 +53,14 @@ public:
     // (nothing done) when the processor is missing or not ours.
     static bool handProjectToProcessor (juce::AudioProcessor* processor, const juce::String& path);
 
+    // A first start (no processor state in the settings) restores an empty state, so that the
+    // processor starts as after any restore; true when it did.
+    static bool startWhenNothingWasSaved (juce::PropertiesFile* settings, juce::AudioProcessor* processor);
+
 private:
     void timerCallback() override;
-    void openCommandLineProjectOnFirstStart();
     void openPendingProjectWhenDue();
+    void repaintWhatWasUncovered();
     void saveScreenshot();
     static juce::MenuBarComponent* findMenuBar (juce::Component& root);
 
@@ -68,4 +72,6 @@ private:
     bool screenshotWithMenu = false; // VELBROOK_SCREENSHOT_MENU=1: the picture shows the first menu open
     bool menuOpened = false;
     juce::uint32 startedAt = 0;
+    int shownWindows = 0;              // the program's windows shown at the last tick
+    juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
 };

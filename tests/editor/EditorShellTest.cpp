@@ -662,3 +662,72 @@ TEST (EditorShell, TheWindowTitleFollowsTheProject)
     EXPECT_EQ (h.editor().getName(), "New Project");
     EXPECT_EQ (h.settings()[IDs::newProjectName].toString(), "New Project");
 }
+
+// Opening and closing a side panel lays the editor out again; the keyboard focus stays with the grid
+// (or returns to it), so the panel's shortcuts keep working without a click.
+TEST (EditorShell, SidePanelsLeaveTheKeyboardFocusWithTheGrid)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    auto& editor = shell (h);
+    auto& panel = editor.controllerPanel;
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 3000));
+
+    auto focusInPanel = [&]
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused == &panel || focused == &panel.launchpadEditor;
+    };
+    const std::pair<ModalTypes, ModalTypes> requests[] {
+        { ModalTypes::showBoxEditor, ModalTypes::hideBoxEditor },
+        { ModalTypes::showPageEditor, ModalTypes::hidePageEditor },
+        { ModalTypes::showArranger, ModalTypes::hideArranger },
+        { ModalTypes::showMediaExplorer, ModalTypes::hideMediaExplorer },
+    };
+    for (const auto& [show, hide] : requests)
+    {
+        SCOPED_TRACE ((int) show);
+        h.context().modalBus.emit (show, {});
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return editor.getWidth() == 1077; }, 2000));
+        settle();
+        EXPECT_TRUE (panel.launchpadEditor.hasKeyboardFocus (false));
+        h.context().modalBus.emit (hide, {});
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return editor.getWidth() == 603; }, 2000));
+        settle();
+        EXPECT_TRUE (panel.launchpadEditor.hasKeyboardFocus (false));
+    }
+
+    // The page editor's keys reach it from the grid; focus that the closed panel held comes back.
+    h.context().modalBus.emit (ModalTypes::showPageEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.pageEditor.isVisible() && editor.getWidth() == 1077; }, 2000));
+    settle();
+    EXPECT_TRUE (vbtest::pressKey (editor, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    panel.pageEditor.setWantsKeyboardFocus (true);
+    panel.pageEditor.grabKeyboardFocus();
+    ASSERT_TRUE (panel.pageEditor.hasKeyboardFocus (false));
+    h.context().modalBus.emit (ModalTypes::hidePageEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return editor.getWidth() == 603; }, 2000));
+    settle();
+    EXPECT_TRUE (focusInPanel());
+}
+
+// The product's logo stands below the grid, readable on both themes' backgrounds.
+TEST (EditorShell, LogoBelowTheGridInBothThemes)
+{
+    vbtest::EditorHarness h;
+    vbtest::ThemeScope scope;
+    auto& panel = shell (h).controllerPanel;
+    EXPECT_EQ (panel.getLogoArea(), (juce::Rectangle<float> (247.0f, (float) panel.fullHeight - 30.0f, 107.0f, 17.0f)));
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        const auto shot = vbtest::saveSnapshot (panel, "editor", "panel-logo-" + theme.toLowerCase());
+        const auto background = tq::Themes::getInstance().theme->colors[3];
+        int inked = 0;
+        const auto area = panel.getLogoArea().toNearestInt();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                inked += vbtest::nearColour (shot.getPixelAt (x, y), background, 40) ? 0 : 1;
+        EXPECT_GT (inked, 100) << theme;
+    }
+}

@@ -1,4 +1,5 @@
 #include "common/GuiHarness.h"
+#include "editor/KrAudioProcessorEditor.h"
 #include "editor/MainMenu.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "tqgui/components/TQLookAndFeel.h"
@@ -481,4 +482,45 @@ TEST (MainMenu, AnItemChosenInTheOpenMenuRunsItsAction)
     }
     window.removeChildComponent (&rig.menu);
     window.removeFromDesktop();
+}
+
+// Zoom never takes the window past the display's user area: its steps stop at the largest scale
+// whose window (the widest layout, with what does not scale around it) fits.
+TEST (MainMenu, ZoomStopsAtTheLargestScaleWhoseWindowFits)
+{
+    const struct
+    {
+        juce::Rectangle<int> userArea;
+        juce::Point<int> frame;
+        int step;
+    } cases[] {
+        { { 0, 0, 1920, 1080 }, { 0, 0 }, 4 },    // 150 %, not 175 % (1202 px high)
+        { { 0, 0, 1920, 1050 }, { 0, 30 }, 3 },   // a task bar and a title bar: 125 %
+        { { 0, 0, 3840, 2160 }, { 0, 30 }, 10 },  // 300 %
+        { { 0, 0, 800, 600 }, { 0, 0 }, 0 },      // nothing fits: the smallest step stays
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainMenu::largestFittingZoomStep (c.userArea, { 1077, 687 }, c.frame), c.step) << c.userArea.toString();
+
+    // The real editor on the virtual display: Zoom In stops at the step its display allows.
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    ASSERT_NE (editor, nullptr);
+    auto& menu = editor->controllerPanel.menu;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor->getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const int last = MainMenu::largestFittingZoomStep (display->userArea, { 1077, 687 }, {});
+    ASSERT_GT (last, 0);
+    for (const int step : { last - 1, last })
+    {
+        h.settings().setProperty (IDs::windowScale, MainMenu::zoomSteps[(size_t) step], nullptr);
+        vbtest::pumpMessages (20);
+        auto built = menu.getMenuForIndex (2, {});
+        auto* zoomIn = vbtest::findMenuItem (built, "Zoom In");
+        ASSERT_NE (zoomIn, nullptr);
+        EXPECT_EQ (zoomIn->isEnabled, step < last) << step;
+    }
+    h.settings().setProperty (IDs::windowScale, 10000, nullptr);
+    vbtest::pumpMessages (20);
 }

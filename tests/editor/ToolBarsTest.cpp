@@ -662,3 +662,66 @@ TEST (ToolBars, ReadTheRealTransportWhileTheAudioThreadPlays)
     p.getLoopPlayer().stop();
     p.releaseResources();
 }
+
+// The master volume's value stands where its label was while the knob is under the pointer or
+// turned; the label comes back when the pointer leaves.
+TEST (MasterVolume, ValueShowsWhileHoveredOrTurned)
+{
+    Rig h;
+    for (const auto& theme : vbtest::themeNames())
+    {
+        SCOPED_TRACE (theme);
+        h.setTheme (theme);
+        MasterVolEditor bar (h.processor());
+        place (bar, 94, 29);
+        vbtest::Mouse mouse (bar);
+        EXPECT_FALSE (bar.isValueShown());
+
+        const auto knobCentre = mouse.centreOf (bar.volKnob);
+        mouse.moveTo (knobCentre);
+        EXPECT_TRUE (bar.isValueShown());
+        bar.timerCallback();
+        EXPECT_TRUE (bar.getLastTickRepaint().containsRectangle (bar.labelArea()));
+        vbtest::saveSnapshot (bar, "editor", "master-volume-hovered-" + theme.toLowerCase());
+
+        mouse.press (knobCentre);
+        mouse.dragTo (knobCentre + juce::Point<float> (0.0f, -30.0f)); // up raises it
+        EXPECT_TRUE (bar.isValueShown());
+        EXPECT_GT ((int) h.settings()[IDs::sampleOverallVol], 100);
+        EXPECT_TRUE (bar.volKnob.getValueText().endsWith ("%"));
+        mouse.release();
+
+        mouse.moveTo ({ 90.0f, 2.0f }); // off the knob, onto the panel
+        EXPECT_FALSE (bar.isValueShown());
+        bar.timerCallback();
+        EXPECT_TRUE (bar.getLastTickRepaint().containsRectangle (bar.labelArea()));
+        vbtest::saveSnapshot (bar, "editor", "master-volume-label-" + theme.toLowerCase());
+    }
+}
+
+// The tempo steps take the room between the field and "Apply": a press on either half counts.
+TEST (TempoBar, StepButtonsFillTheirRoom)
+{
+    Rig h;
+    TempoEditor bar (h.processor());
+    place (bar, 140, 29);
+    EXPECT_EQ (bar.incBtn.getBounds().getX(), 70);
+    EXPECT_EQ (bar.incBtn.getRight(), 88);
+    EXPECT_EQ (bar.decBtn.getRight(), 88);
+    EXPECT_EQ (bar.incBtn.getY(), 6);
+    EXPECT_EQ (bar.decBtn.getY(), 16);
+    EXPECT_LE (bar.incBtn.getBottom(), bar.decBtn.getY() + 1);
+    bar.timerCallback(); // the field shows the tempo
+    const int tempo = h.settings()[IDs::bpm];
+    vbtest::Mouse mouse (bar);
+    mouse.click ({ 85.0f, 10.0f }); // the right end of the increase button, past its icon
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], tempo + 1);
+    mouse.click ({ 85.0f, 21.0f });
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], tempo);
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        bar.timerCallback();
+        vbtest::saveSnapshot (bar, "editor", "tempo-bar-" + theme.toLowerCase());
+    }
+}

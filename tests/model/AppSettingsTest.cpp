@@ -147,11 +147,32 @@ TEST (AppSettings, ReadsUtf16WithByteOrderMark)
     }
 }
 
+// A new account has no ~/.config: the folders below the home are made, and the first run's
+// settings are kept.
+TEST (AppSettings, MissingPerUserFoldersAreCreated)
+{
+    vbtest::TempFolder home;
+    const auto config = home / ".config";
+    ASSERT_FALSE (config.exists());
+    {
+        AppSettings s (config);
+        ASSERT_TRUE (s.iniOk) << s.errorText;
+        EXPECT_TRUE (s.cacheFolderOk);
+        s.theme = "Dark";
+        EXPECT_TRUE (s.save());
+    }
+    EXPECT_TRUE ((config.getChildFile ("Velbrook/config.ini")).existsAsFile());
+    EXPECT_TRUE ((config.getChildFile ("Velbrook/cache")).isDirectory());
+    EXPECT_EQ (AppSettings (config).theme, "Dark");
+}
+
 TEST (AppSettings, UnusableFolderOrFileKeepsDefaultsAndWritesNothing)
 {
     {
+        // A per-user folder that cannot be made (a file stands where its parent should be).
         vbtest::TempFolder home;
-        const auto missing = home / "no-such-folder";
+        ASSERT_TRUE ((home / "config").replaceWithText ("not a folder"));
+        const auto missing = home / "config/sub";
         AppSettings s (missing);
         EXPECT_FALSE (s.iniOk);
         EXPECT_EQ (s.errorText, "App data folder does not exists: " + missing.getFullPathName());

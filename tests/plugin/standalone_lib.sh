@@ -4,8 +4,9 @@
 # The caller sets `exe` (the program) and `snapshots` (where pictures are kept; may be empty).
 
 work=$(mktemp -d)
+# HOME as a new account has it: no .config, which the program must make itself.
 home="$work/home"
-mkdir -p "$home/.config"
+mkdir -p "$home"
 pids=()
 program=""
 
@@ -94,6 +95,7 @@ PY
 
 # write_settings <DEVICESETUP element>: the standalone settings file with that audio set-up stored.
 write_settings() {
+  mkdir -p "$home/.config"
   cat >"$home/.config/Velbrook.settings" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>

@@ -5,6 +5,10 @@
                                                   that colour (at least <least> pixels, 200 if not
                                                   given); exit 1 if there is none
   xwd_picture.py mean <in.xwd> <x0> <y0> <x1> <y1>  the mean brightness (0-255) of that area
+  xwd_picture.py listtext <in.xwd>                "pixels background": a file chooser's list (the
+                                                  commonest colour of the picture's middle) and the
+                                                  number of its pixels, right of the file icons,
+                                                  whose brightness differs from it by more than 80
 """
 import struct
 import sys
@@ -66,6 +70,36 @@ def find(rows, colour, least):
     return xs[len(xs) // 2], ys[len(ys) // 2]
 
 
+def list_text(width, height, rows):
+    """How much of a chooser's list stands out from its background, right of the icon column."""
+    counts = {}
+    for row in rows[height // 3 : 2 * height // 3]:
+        for x in range(width // 4, 3 * width // 4):
+            pixel = row[x * 3 : x * 3 + 3]
+            counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        at = row.find(background)
+        while at >= 0:
+            if at % 3 == 0:
+                xs.append(at // 3)
+                ys.append(y)
+            at = row.find(background, at + 1)
+    left, right, top, bottom = min(xs), max(xs), min(ys), max(ys)
+
+    def brightness(p):
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]
+
+    base = brightness(background)
+    strong = 0
+    for row in rows[top : bottom + 1]:
+        for x in range(left + 34, right + 1):
+            if abs(brightness(row[x * 3 : x * 3 + 3]) - base) > 80:
+                strong += 1
+    return strong, background.hex()
+
+
 def main():
     mode, path = sys.argv[1], sys.argv[2]
     width, height, rows = read_xwd(path)
@@ -80,6 +114,8 @@ def main():
         x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
         area = b"".join(row[x0 * 3 : x1 * 3] for row in rows[y0:y1])
         print("%.1f" % (sum(area) / max(1, len(area))))
+    elif mode == "listtext":
+        print("%d %s" % list_text(width, height, rows))
     else:
         sys.exit(__doc__)
 

@@ -140,10 +140,12 @@ TEST (SampleNameParser, LabelIsShortAndEndsWithTheNumber)
     SampleNameParser parser;
 
     const std::pair<const char*, const char*> cases[] = {
-        { "C:\\x\\y\\Kick_Punchy_Deep.wav", "BD Punc De" },     // four letters a word, ten in all
+        { "C:\\x\\y\\Kick_Punchy_Deep.wav", "BD Punc De" },     // too long: four letters a word, ten in all
         { "C:\\x\\y\\Kick_Punchy_Deep_12.wav", "BD Punc 12" },  // the number always fits at the end
         { "C:\\x\\y\\01_Kick_Hard.wav", "BD Hard 1" },          // a leading number goes to the end
-        { "C:\\x\\y\\Snare_12_Tight_1.wav", "SN Tigh 1" },     // look-alikes of the number go
+        { "C:\\x\\y\\Snare_12_Tight_1.wav", "SN Tight 1" },    // look-alikes of the number go
+        { "/home/u/B\xc3\xa4sse \xf0\x9f\xa5\x81.wav", "B\xc3\xa4sse \xf0\x9f\xa5\x81" }, // words that fit stay as written
+        { "/home/u/Sunny Afternoon.wav", "Sunn Afte" },           // too long: four letters a word, ten in all
         { "C:\\x\\y\\3.wav", " 3" },                            // nothing but a number
         { "C:\\x\\y\\Kick_0.wav", "BD" },                       // 0 is never shown
         { "C:\\x\\y\\Kick_Extraordinary_12345678901.wav", " 12345678901" },
@@ -155,7 +157,7 @@ TEST (SampleNameParser, LabelIsShortAndEndsWithTheNumber)
     for (auto [path, label] : cases)
     {
         SCOPED_TRACE (path);
-        EXPECT_EQ (parser.analyse (path, 120).label, juce::String (label));
+        EXPECT_EQ (parser.analyse (juce::CharPointer_UTF8 (path), 120).label, juce::String (juce::CharPointer_UTF8 (label)));
     }
 }
 

@@ -103,3 +103,34 @@ TEST (StandaloneApp, AudioSettingsOfferAlsaAndJack)
     EXPECT_TRUE (offered.contains ("ALSA")) << offered.joinIntoString (", ").toStdString();
     EXPECT_TRUE (offered.contains ("JACK")) << offered.joinIntoString (", ").toStdString();
 }
+
+// A first start has no saved processor state, so the framework restores none: the program restores
+// an empty one, and the processor starts as after any restore. With no audio device that means the
+// wait for one, then the "Audio Device Error" question.
+TEST (StandaloneApp, FirstStartWithoutSavedStateStillAsksForAnAudioDevice)
+{
+    vbtest::TempFolder folder;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velbrook";
+    options.filenameSuffix = ".settings";
+    juce::PropertiesFile settings (folder / "Velbrook.settings", options);
+
+    vbtest::ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone); // never prepared: no device
+    juce::StringArray asked;
+    p->confirm = [&] (juce::String title, juce::String, juce::String, std::function<void (bool)>) { asked.add (title); };
+    EXPECT_TRUE (CustomStandaloneFilterApp::startWhenNothingWasSaved (&settings, &*p));
+    EXPECT_EQ (p->getDeviceWaitCount(), 1); // the wait for a device has begun
+    for (int poll = 2; poll <= 300; ++poll)
+        p->initModules(); // what its retry timer does every 100 ms
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return asked.size() > 0; }, 3000));
+    EXPECT_EQ (asked[0], "Audio Device Error");
+
+    // A saved state is the framework's to restore: nothing is restored here.
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    settings.setValue ("filterState", state.toBase64Encoding());
+    vbtest::ProcessorUnderTest q (juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_FALSE (CustomStandaloneFilterApp::startWhenNothingWasSaved (&settings, &*q));
+    EXPECT_EQ (q->getDeviceWaitCount(), 0);
+    EXPECT_FALSE (CustomStandaloneFilterApp::startWhenNothingWasSaved (nullptr, nullptr));
+}

@@ -268,6 +268,17 @@ void Knob::mouseMove (const juce::MouseEvent& e)
     }
 }
 
+void Knob::mouseExit (const juce::MouseEvent&)
+{
+    // The pointer left (or a drag ended outside): no longer over the knob.
+    overSwitch = false;
+    if (hover)
+    {
+        hover = false;
+        dragStartAngle = angle;
+    }
+}
+
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
     if (overSwitch && hasSwitch)

@@ -68,8 +68,41 @@ void TQLookAndFeel::applyThemeColours()
         setColour (juce::TextEditor::backgroundColourId, field->fillColor);
         setColour (juce::TextEditor::highlightColourId, field->highlightColor);
         setColour (juce::TextEditor::highlightedTextColourId, field->highlightedTextColor);
+        setColour (juce::TextEditor::outlineColourId, field->borderColor);
+        setColour (juce::TextEditor::focusedOutlineColourId, theme.accentColor());
         setColour (juce::CaretComponent::caretColourId, field->caretColor);
+        setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, field->fillColor);
+        setColour (juce::FileBrowserComponent::filenameBoxTextColourId, field->textColor);
     }
+
+    // The framework's own windows: message boxes and the file chooser (its title, file list and path
+    // box), each text on the background it is drawn on.
+    const auto background = theme.colors[Theme::backgroundColorSlot];
+    setColour (juce::AlertWindow::backgroundColourId, background);
+    setColour (juce::AlertWindow::textColourId, theme.textColor());
+    setColour (juce::AlertWindow::outlineColourId, item.showBorder ? item.borderColor : theme.textColor().withAlpha (0.3f));
+    setColour (juce::FileChooserDialogBox::titleTextColourId, theme.textColor());
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, item.textColor);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, hoveredItem.fillColor);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, hoveredItem.textColor);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, findColour (juce::ComboBox::backgroundColourId));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, findColour (juce::ComboBox::textColourId));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, findColour (juce::ComboBox::arrowColourId));
+    setColour (juce::TreeView::backgroundColourId, item.fillColor);
+}
+
+void TQLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    // The program's editors draw their own box (or none); a file chooser's "file:" box gets the
+    // framework's, in the theme's colours, so it can be seen and typed in.
+    if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+        juce::LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
+}
+
+void TQLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+        juce::LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
 }
 
 void TQLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,

@@ -8,8 +8,8 @@ namespace tq
 class Themes;
 struct TooltipStyle;
 
-// The framework look-and-feel of the editor, of every text field's inner editor and of the standalone
-// program's audio-settings window. Its colours come from the current theme: the owner calls
+// The framework look-and-feel of the editor, of every text field's inner editor, of the file choosers
+// and of the standalone program's own windows (audio settings, title bar, Options menu). Its colours come from the current theme: the owner calls
 // applyThemeColours after a theme switch, then repaints. It draws the framework parts the program
 // shows (scroll bars, tree-view arrows, popup menus, menu bars, tooltips) in the theme's styles.
 // It must outlive every component that uses it.
@@ -26,9 +26,9 @@ public:
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getScrollbarButtonSize (juce::ScrollBar&) override { return 0; }
 
-    // Text fields draw their own box.
-    void fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) override {}
-    void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
+    // The program's text editors draw their own box; a file chooser's gets the framework's.
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                    bool isOpen, bool isMouseOver) override;

@@ -1,0 +1,173 @@
+#include "common/GuiHarness.h"
+#include "platform/FileChoosers.h"
+#include "tqgui/themes/Themes.h"
+
+#include <gtest/gtest.h>
+
+// The program's chooser window itself (no script answering it): how it looks in each theme, what
+// its "file:" box takes, and where it opens.
+namespace
+{
+template <typename Type>
+Type* findChild (juce::Component& root)
+{
+    if (auto* found = dynamic_cast<Type*> (&root))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    return nullptr;
+}
+
+juce::TextButton* findButton (juce::Component& root, const juce::String& text)
+{
+    if (auto* button = dynamic_cast<juce::TextButton*> (&root); button != nullptr && button->getButtonText() == text)
+        return button;
+    for (auto* child : root.getChildren())
+        if (auto* found = findButton (*child, text))
+            return found;
+    return nullptr;
+}
+
+// A chooser left open by a failed check is closed, so the next test starts without one.
+struct OpenChooser
+{
+    explicit OpenChooser (const platform::FileChooserRequest& request)
+    {
+        platform::launchFileChooser (request, [this] (const juce::Array<juce::File>& chosen)
+        {
+            answered = true;
+            result = chosen;
+        });
+        window = platform::findOpenChooserWindow();
+    }
+    ~OpenChooser()
+    {
+        if (! answered && window != nullptr)
+            window->exitModalState (0);
+        vbtest::pumpUntil ([this] { return answered; }, 2000);
+    }
+    juce::Component* window = nullptr;
+    bool answered = false;
+    juce::Array<juce::File> result;
+};
+
+double luminance (juce::Colour c)
+{
+    return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+}
+} // namespace
+
+// A chooser opened after a theme switch draws in that theme, and the names in its list stand out
+// from the list's background (they once were white on white).
+TEST (FileChoosers, ListNamesAreReadableInBothThemes)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop(); // the chooser is a window of its own on the (bare) display
+    vbtest::ThemeScope scope;
+    vbtest::TempFolder folder;
+    ASSERT_TRUE ((folder / "Readable Song.vbk").replaceWithText ("x"));
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        SCOPED_TRACE (theme);
+        h.setTheme (theme);
+        platform::FileChooserRequest request;
+        request.title = "Open project";
+        request.initialLocation = folder.get();
+        request.filePatterns = "*.vbk";
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        auto* list = findChild<juce::FileListComponent> (*chooser.window);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (vbtest::pumpUntil ([list] { return static_cast<juce::ListBox*> (list)->getModel()->getNumRows() > 0; }, 5000));
+        vbtest::pumpMessages (50);
+
+        // The window's background is the theme's, and the list's row text differs from the list.
+        const auto& look = chooser.window->getLookAndFeel();
+        EXPECT_EQ (look.findColour (juce::ResizableWindow::backgroundColourId),
+                   tq::Themes::getInstance().theme->colors[tq::Theme::backgroundColorSlot]);
+        const auto shot = vbtest::saveSnapshot (*chooser.window, "platform", "chooser-" + theme.toLowerCase());
+        const auto listShot = vbtest::snapshot (*list);
+        const auto background = list->findColour (juce::ListBox::backgroundColourId);
+        const auto row = list->getRowPosition (0, true);
+        int textPixels = 0;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX() + 32; x < juce::jmin (row.getRight(), listShot.getWidth()); ++x)
+                if (std::abs (luminance (listShot.getPixelAt (x, y)) - luminance (background)) > 80.0)
+                    ++textPixels;
+        EXPECT_GT (textPixels, 20) << "the file name is not readable on the list's background";
+
+        // The "file:" box can be seen: its text colour stands out from the box.
+        auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
+        ASSERT_NE (nameBox, nullptr);
+        EXPECT_GT (std::abs (luminance (nameBox->findColour (juce::TextEditor::textColourId))
+                             - luminance (nameBox->findColour (juce::TextEditor::backgroundColourId))), 80.0);
+    }
+}
+
+// Where several files may be chosen the framework's box was read-only: here it takes a typed name
+// or a typed list, read against the folder shown. The next chooser without a folder of its own
+// opens where this one answered.
+TEST (FileChoosers, FileBoxTakesTypingAndTheNextChooserOpensThere)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop(); // the chooser is a window of its own on the (bare) display
+    vbtest::TempFolder folder;
+    ASSERT_TRUE ((folder / "a.wav").replaceWithText ("x"));
+    ASSERT_TRUE ((folder / "b.wav").replaceWithText ("x"));
+
+    platform::FileChooserRequest request;
+    request.title = "Open sample files";
+    request.initialLocation = folder.get();
+    request.filePatterns = "*.wav";
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    const struct
+    {
+        juce::String typed;
+        juce::Array<juce::File> expected;
+    } cases[] {
+        { "b.wav", { folder / "b.wav" } },
+        { "a.wav, b.wav", { folder / "a.wav", folder / "b.wav" } },
+        { (folder / "a.wav").getFullPathName(), { folder / "a.wav" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
+        ASSERT_NE (nameBox, nullptr);
+        EXPECT_FALSE (nameBox->isReadOnly());
+        nameBox->setText (c.typed, true);
+        vbtest::pumpMessages (20);
+        auto* open = findButton (*chooser.window, "Open");
+        ASSERT_NE (open, nullptr);
+
+        // A name that is not there is no answer: the chooser stays open.
+        if (&c == &cases[0])
+        {
+            nameBox->setText ("missing.wav", true);
+            open->triggerClick();
+            vbtest::pumpMessages (100);
+            EXPECT_FALSE (chooser.answered);
+            nameBox->setText (c.typed, true);
+            vbtest::pumpMessages (20);
+        }
+        open->triggerClick();
+        ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+        EXPECT_EQ (chooser.result, c.expected);
+    }
+
+    // A request without a usable folder starts where the last chooser answered.
+    platform::FileChooserRequest fresh;
+    fresh.initialLocation = juce::File ("/no/such/folder");
+    EXPECT_EQ (platform::usefulStartingPoint (fresh), folder.get());
+    fresh.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    fresh.initialLocation = juce::File ("/no/such/folder/My Song.vbk");
+    EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "My Song.vbk"); // a save keeps its name
+    fresh.initialLocation = folder / "Kept.vbk";
+    EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "Kept.vbk");
+}
