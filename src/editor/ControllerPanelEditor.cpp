@@ -33,6 +33,7 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       fullHeight (launchpadEditor.designHeight + 104),
       boxEditor (p),
       pageEditor (p),
+      timelineGrid (p),
       playerEditor (p),
       tempoEditor (p),
       masterVolEditor (p)
@@ -44,6 +45,7 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
     };
     for (const auto& [panel, name] : placeholders)
         nameChild (*panel, name);
+    timelineEditor.addAndMakeVisible (timelineGrid);
 
     setOpaque (true);
     setName ("Controller Panel");
@@ -235,10 +237,16 @@ void ControllerPanelEditor::showArranger (bool show)
         hideMediaExplorer();
         if (! getFlag (IDs::boxEdited) && ! getFlag (IDs::pageEdited))
             timelineEditor.setVisible (true);
+        timelineGrid.reinitialise();
+        // Boxes drag from the pads into the arrangement while it is open (the view's Edit toggle,
+        // active from the start, is still to come).
+        setFlag (IDs::timelineEdited, true);
     }
     else
     {
         timelineEditor.setVisible (false);
+        timelineGrid.deactivate();
+        setFlag (IDs::timelineEdited, false);
     }
     pulseLayout();
 }
@@ -312,6 +320,9 @@ void ControllerPanelEditor::resized()
     boxEditor.setBounds (gw + 21, 20, side, H - 10);
     pageEditor.setBounds (gw + 21, 60, side, H - 103);
     timelineEditor.setBounds (gw + 19, 20, side + 2, H - 25);
+    timelineGrid.setBounds (2, 90, TimelineDnD::designWidth, TimelineDnD::designHeight);
+    // The pad grid reports its drags in its own coordinates.
+    timelineGrid.padGridOffset = timelineEditor.getPosition() + timelineGrid.getPosition() - launchpadEditor.getPosition();
     mediaExplorer.setBounds (gw + 21, 20, side, H - 10);
     playerEditor.setBounds (220, 25, 125, 29);
     tempoEditor.setBounds (352, 25, 140, 29);

@@ -9,6 +9,7 @@
 #include "launchpad/LaunchpadEditor.h"
 #include "launchpad/PageEditor.h"
 #include "model/Events.h"
+#include "timeline/TimelineDnD.h"
 #include "tqgui/components/Panel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -72,6 +73,8 @@ public:
     BoxEditor boxEditor;
     PageEditor pageEditor;
     tq::Panel timelineEditor;
+    // The arrangement grid, shown inside the arrangement view's place until the view itself exists.
+    TimelineDnD timelineGrid;
     PlayerEditor playerEditor;
     TempoEditor tempoEditor;
     MasterVolEditor masterVolEditor;

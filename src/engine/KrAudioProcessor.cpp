@@ -43,6 +43,14 @@ const juce::Identifier soloKeys[] = { IDs::soloGroup1, IDs::soloGroup2, IDs::sol
 const juce::Identifier muteKeys[] = { IDs::muteGroup1, IDs::muteGroup2, IDs::muteGroup3, IDs::muteGroup4,
                                       IDs::muteGroup5, IDs::muteGroup6, IDs::muteGroup7, IDs::muteGroup8,
                                       IDs::muteSample1, IDs::muteSample2, IDs::muteSample3, IDs::muteSample4 };
+
+bool isSoloOrMuteKey (const juce::Identifier& key)
+{
+    for (int track = 0; track < 12; ++track)
+        if (key == soloKeys[track] || key == muteKeys[track])
+            return true;
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -243,6 +251,7 @@ bool KrAudioProcessor::writeMirror (const juce::ValueTree& tree, const juce::Ide
     else if (key == IDs::timelineEndActive)    c.timelineEndActive = (bool) value;
     else if (key == IDs::timelineEnd)          c.timelineEnd = (int) value;
     else if (key == IDs::timelineLoop)         c.timelineLoop = (bool) value;
+    else if (isSoloOrMuteKey (key))            updateTrackAudible();
     else return false;
     return true;
 }
@@ -529,15 +538,11 @@ void KrAudioProcessor::updateTrackAudible()
     for (const auto& key : soloKeys)
         anySolo = anySolo || (bool) s.getProperty (key, false);
 
-    auto& audible = context->trackAudible;
-    while (audible.size() < 12)
-        audible.add (true);
-
-    for (int track = 0; track < 12; ++track)
+    for (int track = 0; track < Context::numTracks; ++track)
     {
         const bool solo = s.getProperty (soloKeys[track], false);
         const bool mute = s.getProperty (muteKeys[track], false);
-        audible.set (track, anySolo ? (solo && ! mute) : ! mute);
+        context->trackAudible[(size_t) track] = anySolo ? (solo && ! mute) : ! mute;
     }
 }
 

@@ -447,7 +447,7 @@ void LoopPlayerProcessor::applyClips (int b)
 {
     for (int i = 0; i < numGroups; ++i)
     {
-        if (! context.trackAudible[i])
+        if (! context.trackAudible[(size_t) i])
             continue;
         const auto& c = clipAt (b, i);
         const auto& old = currentClips[(size_t) i];
@@ -570,7 +570,7 @@ void LoopPlayerProcessor::joinStep (double hostBeat)
 
     for (int i = 0; i < numGroups; ++i)
     {
-        if (! context.trackAudible[i])
+        if (! context.trackAudible[(size_t) i])
             continue;
         const auto& c = clipAt (cb, i);
         const auto& current = currentClips[(size_t) i];
@@ -591,7 +591,7 @@ void LoopPlayerProcessor::joinStep (double hostBeat)
         for (int t = 0; t < LaunchpadData::numSampleTracks; ++t)
         {
             const int track = numGroups + t;
-            if (! context.trackAudible[track])
+            if (! context.trackAudible[(size_t) track])
                 continue;
             const auto& c = clipAt (j, track);
             if (c.boxId <= 0 || c.error) // invalid clips are never played

@@ -12,7 +12,8 @@ Context::Context (const juce::File& userDataFolder)
       appSettings (userDataFolder)
 {
     voices.reserve ((size_t) LaunchpadData::previewBoxNo);
-    trackAudible.insertMultiple (0, true, LaunchpadData::numLoopGroups + LaunchpadData::numSampleTracks);
+    for (auto& audible : trackAudible)
+        audible = true;
     iconOrder.addArray (tq::boxIconOrder.data(), (int) tq::boxIconOrder.size());
 
     // The load runs on the database's own thread, which the destructor stops and joins, so a

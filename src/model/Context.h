@@ -10,6 +10,7 @@
 #include "samples/MediaDatabase.h"
 #include "samples/SampleBuffer.h"
 #include <juce_data_structures/juce_data_structures.h>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <functional>
@@ -139,7 +140,10 @@ public:
     juce::ValueTree settings { IDs::settings };
 
     // Per timeline track (loop groups 1-8, then sample tracks 1-4): not muted, and soloed or no solo.
-    juce::Array<bool> trackAudible;
+    // Fixed in size and atomic: the loop player reads it in every block while the message thread
+    // recomputes it from the solo and mute settings (message-write, audio-read).
+    static constexpr int numTracks = LaunchpadData::numLoopGroups + LaunchpadData::numSampleTracks;
+    std::array<std::atomic<bool>, numTracks> trackAudible;
 
     // The arrangement as the players read it: one row of twelve clips per bar, and the sample events
     // sorted by time. Swapped in whole by timelineBuilder holding arrangementLock and timelineLock;

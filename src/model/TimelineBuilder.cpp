@@ -470,7 +470,7 @@ void TimelineBuilder::buildSampleEvents()
         for (int t = firstSampleTrack; t < juce::jmin (numTracks, row.size()); ++t)
         {
             const auto& clip = row.getReference (t);
-            if (! context.trackAudible[t] || ! clip.active || clip.error)
+            if (! context.trackAudible[(size_t) t] || ! clip.active || clip.error)
                 continue;
 
             // 0 is the note-off, and 8 bits wrap: a start always carries 1-127.

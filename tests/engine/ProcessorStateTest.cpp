@@ -298,12 +298,10 @@ TEST (ProcessorState, TrackAudibleFollowsSoloAndMute)
     for (const auto& c : cases)
     {
         ProcessorUnderTest p;
-        p.context().trackAudible.resize (3); // shorter than it should be: grown with true entries
         juce::ValueTree t ("saveData");
         for (const auto& key : c.set)
             t.setProperty (key, true, nullptr);
         setState (*p, t.toXmlString());
-        ASSERT_EQ (p.context().trackAudible.size(), 12);
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ (p.context().trackAudible[i], c.audible[(size_t) i]) << i;
     }

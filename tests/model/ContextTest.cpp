@@ -73,8 +73,9 @@ TEST (ContextLifecycle, StartsWithTheDocumentedState)
     EXPECT_EQ (context.defaultVoice.bufferIndex, -1);
     EXPECT_FALSE (context.hasSelection());
     EXPECT_EQ (context.clipboardColumns, -1);
-    EXPECT_EQ (context.trackAudible.size(), 12);
-    EXPECT_FALSE (context.trackAudible.contains (false));
+    EXPECT_EQ (context.trackAudible.size(), 12u);
+    for (const auto& audible : context.trackAudible)
+        EXPECT_TRUE (audible);
     EXPECT_EQ (context.maxUndo, 10);
     EXPECT_EQ (context.signingKey.length(), 21);
     EXPECT_TRUE (context.appSettings.iniOk);

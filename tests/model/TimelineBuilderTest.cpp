@@ -260,8 +260,8 @@ TEST_F (TimelineClips, SampleEventsInPlayOrder)
     }
 
     // A muted track keeps its clips but fires nothing.
-    context.trackAudible.set (11, false);
-    context.trackAudible.set (9, false);
+    context.trackAudible[11] = false;
+    context.trackAudible[9] = false;
     builder.rebuild();
     EXPECT_TRUE (clip (2, 11).active);
     EXPECT_EQ (timelineSampleEvents.size(), (int) std::size (expected) - 3);
@@ -269,8 +269,8 @@ TEST_F (TimelineClips, SampleEventsInPlayOrder)
         EXPECT_NE (e.position, 6.0);
 
     // In 3/4 a bar is three beats; the note-off stays four beats after its start.
-    context.trackAudible.set (9, true);
-    context.trackAudible.set (11, true);
+    context.trackAudible[9] = true;
+    context.trackAudible[11] = true;
     context.settings.setProperty (IDs::timeSigNumerator, 3, nullptr);
     builder.rebuild();
     EXPECT_DOUBLE_EQ (timelineSampleEvents.getLast().position, 7.5);
