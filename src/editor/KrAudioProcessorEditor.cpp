@@ -21,6 +21,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       controllerPanel (p),
       instrumentPanel (p),
+      modalsOld (&p),
       context (p.getContext()),
       kr (p),
       settings (p.getContext().settings),
@@ -85,9 +86,10 @@ void KrAudioProcessorEditor::initLayout()
     else if (panelType == 2)
         showInstrumentPanel();
 
-    for (auto* c : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         if (c->getParentComponent() != this)
             addChildComponent (c);
+    modalsOld.setBounds (getLocalBounds());
     reportLoadErrorsOnce();
 }
 
@@ -156,7 +158,7 @@ void KrAudioProcessorEditor::setUserScale (float newScale)
 
 void KrAudioProcessorEditor::resized()
 {
-    for (auto* c : std::initializer_list<juce::Component*> { &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
         c->setBounds (getLocalBounds());
 }
 

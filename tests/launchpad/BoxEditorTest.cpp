@@ -73,7 +73,7 @@ TEST_F (BoxEditorTest, APressChoosesTheEditorOfTheBoxType)
         int pad, type;
         juce::Component* editor;
     } cases[] = {
-        { 0, 0, &panel.emptyEditor },   { 1, note, &panel.noteEditor },     { 2, beat, nullptr },
+        { 0, 0, &panel.emptyEditor },   { 1, note, &panel.noteEditor },     { 2, beat, &panel.beatEditor },
         { 3, stop, &panel.stopEditor }, { 4, program, nullptr },            { 5, sample, &panel.sampleEditor },
         { 6, loop, &panel.loopEditor }, { 7, tempo, &panel.tempoEditor },   { 8, 9, nullptr },
         { 0, 0, &panel.emptyEditor },
