@@ -1,5 +1,6 @@
 #include "beats/BeatEncoder.h"
 #include "model/Identifiers.h"
+#include "model/Palette.h"
 
 void BeatEncoder::decodeSteps (const juce::var& b)
 {
@@ -22,4 +23,20 @@ void BeatEncoder::decodeSteps (const juce::var& b)
 juce::var BeatEncoder::compact() const
 {
     return BeatFormat::compact (beat);
+}
+
+juce::uint32 BeatEncoder::trackColour (const juce::var& track, bool anySolo, int defaultNote, const std::vector<int>* noteOrder)
+{
+    if (BeatFormat::readBool (track, IDs::mu) || (anySolo && ! BeatFormat::readBool (track, IDs::so)))
+        return dimmedColour;
+
+    int position = BeatFormat::checkedColour (BeatFormat::readInt (track, IDs::l, BeatFormat::defaultColour));
+    if (position == BeatFormat::defaultColour)
+    {
+        int note = BeatFormat::readInt (track, IDs::n, defaultNote);
+        if (BeatFormat::isValidNote (note) && noteOrder != nullptr && noteOrder->size() == 128)
+            note = (*noteOrder)[(size_t) note];
+        position = BeatFormat::isValidNote (note) ? note % 16 + 1 : BeatFormat::fallbackColour;
+    }
+    return boxPaletteColour (position);
 }

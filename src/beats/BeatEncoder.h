@@ -19,4 +19,13 @@ struct BeatEncoder
 
     // A new object: the encoder's beat in compact form (defaults left out).
     juce::var compact() const;
+
+    // The ARGB colour a track's steps are drawn in: grey while it is muted, or while another track
+    // is soloed and it is not; else its "l" palette colour, or without one (missing or -1) the
+    // palette colour (note % 16) + 1 of its "n" (defaultNote when missing), the note first passed
+    // through noteOrder (128 entries) when one is given. A colour or a note from outside data that
+    // indexes no entry draws the neutral palette colour.
+    static juce::uint32 trackColour (const juce::var& track, bool anySolo, int defaultNote,
+                                     const std::vector<int>* noteOrder = nullptr);
+    static constexpr juce::uint32 dimmedColour = 0xff808080;
 };

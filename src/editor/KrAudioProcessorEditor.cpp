@@ -22,6 +22,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       controllerPanel (p),
       instrumentPanel (p),
+      modalsOld (&p),
       context (p.getContext()),
       kr (p),
       settings (p.getContext().settings),
@@ -90,10 +91,11 @@ void KrAudioProcessorEditor::initLayout()
     else if (panelType == 2)
         showInstrumentPanel();
 
-    for (auto* c : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         if (c->getParentComponent() != this)
             addChildComponent (c);
     modalsEditor.dialogOverlay = &dialogOverlay;
+    modalsOld.setBounds (getLocalBounds());
     reportLoadErrorsOnce();
 }
 
@@ -178,7 +180,7 @@ void KrAudioProcessorEditor::setUserScale (float newScale)
 
 void KrAudioProcessorEditor::resized()
 {
-    for (auto* c : std::initializer_list<juce::Component*> { &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
         c->setBounds (getLocalBounds());
 }
 

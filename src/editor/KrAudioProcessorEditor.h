@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beats/ModalsOld.h"
 #include "editor/ControllerPanelEditor.h"
 #include "editor/InstrumentPanelEditor.h"
 #include "engine/DelayedCall.h"
@@ -76,6 +77,7 @@ public:
     tq::AlertOverlay alertOverlay;
     ControllerPanelEditor controllerPanel;
     InstrumentPanelEditor instrumentPanel;
+    ModalsOld modalsOld; // the beat editor's dialogs, over the panel and under the overlays
     tq::Spinner spinner;
     bool isSpinnerShown() const noexcept { return spinnerShown; }
     ProjectFileHandler& getProjectFileHandler() { return projectFileHandler; }

@@ -42,6 +42,7 @@ BoxEditor::BoxEditor (KrAudioProcessor& p)
       noteEditor (p),
       loopEditor (p),
       sampleEditor (p),
+      beatEditor (p),
       processor (p),
       context (p.getContext()),
       settings (p.getContext().settings),
@@ -73,7 +74,7 @@ BoxEditor::~BoxEditor()
 
 juce::Array<juce::Component*> BoxEditor::typeEditors()
 {
-    return { &emptyEditor, &stopEditor, &tempoEditor, &noteEditor, &loopEditor, &sampleEditor };
+    return { &emptyEditor, &stopEditor, &tempoEditor, &noteEditor, &loopEditor, &sampleEditor, &beatEditor };
 }
 
 juce::Component* BoxEditor::getVisibleEditor() const
@@ -190,7 +191,11 @@ void BoxEditor::showEditor()
             tempoEditor.repaint();
             break;
 
-        default: // a beat box (its editor is still to come), a program box or an unknown type: blank
+        case (int) LaunchpadData::BoxType::beat:
+            beatEditor.bindBox (page, pageBoxes, boxObject.get());
+            break;
+
+        default: // a program box or an unknown type: blank
             break;
     }
 
@@ -208,6 +213,10 @@ void BoxEditor::hideActiveEditor()
 
         case (int) LaunchpadData::BoxType::tempo:
             tempoEditor.releaseBox();
+            break;
+
+        case (int) LaunchpadData::BoxType::beat:
+            beatEditor.unbindBox();
             break;
 
         case sampleType:

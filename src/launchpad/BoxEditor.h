@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beats/BeatBoxEditor.h"
 #include "launchpad/EmptyBoxEditor.h"
 #include "launchpad/LoopBoxEditor.h"
 #include "launchpad/LoopConversion.h"
@@ -77,13 +78,14 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    // One editor per box type; beat boxes have none yet and leave the panel blank.
+    // One editor per box type.
     EmptyBoxEditor emptyEditor;
     StopBoxEditor stopEditor;
     TempoBoxEditor tempoEditor;
     NoteBoxEditor noteEditor;
     LoopBoxEditor loopEditor;
     SampleBoxEditor sampleEditor;
+    BeatBoxEditor beatEditor;
 
 private:
     class PadPoll;

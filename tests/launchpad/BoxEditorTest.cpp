@@ -74,7 +74,7 @@ TEST_F (BoxEditorTest, APressChoosesTheEditorOfTheBoxType)
         int pad, type;
         juce::Component* editor;
     } cases[] = {
-        { 0, 0, &panel.emptyEditor },   { 1, note, &panel.noteEditor },     { 2, beat, nullptr },
+        { 0, 0, &panel.emptyEditor },   { 1, note, &panel.noteEditor },     { 2, beat, &panel.beatEditor },
         { 3, stop, &panel.stopEditor }, { 4, program, nullptr },            { 5, sample, &panel.sampleEditor },
         { 6, loop, &panel.loopEditor }, { 7, tempo, &panel.tempoEditor },   { 8, 9, nullptr },
         { 0, 0, &panel.emptyEditor },
@@ -185,14 +185,14 @@ TEST_F (BoxEditorTest, NewBoxesCopyExactlyTheirTemplateKeys)
     EXPECT_EQ ((int) box (0, 11)[IDs::obpm], 120) << "a loop template without obpm takes its bpm";
     EXPECT_EQ (box (0, 10)[IDs::name].toString(), "Kick");
 
-    // A beat box from the beat template: the panel stays blank until beat boxes get their editor.
+    // A beat box from the beat template, shown in the beat editor.
     setBox (0, 20, R"({"type": 0})");
     press (20);
     panel.emptyEditor.onAddBeat();
     EXPECT_EQ ((int) box (0, 20)[IDs::type], beat);
     EXPECT_EQ ((int) box (0, 20)[IDs::id], 21);
     EXPECT_TRUE (box (0, 20)[IDs::data].isObject());
-    EXPECT_EQ (panel.getVisibleEditor(), nullptr);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.beatEditor);
 }
 
 TEST_F (BoxEditorTest, ClearingAPlayingLoopStopsItResetsItsGroupAndShowsTheEmptyEditor)
