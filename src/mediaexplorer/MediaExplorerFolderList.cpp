@@ -98,9 +98,14 @@ juce::String MediaExplorerFolderList::FolderTreeItem::labelOf (const juce::Strin
     return samplename::fileNameOf (path);
 }
 
+juce::String MediaExplorerFolderList::FolderTreeItem::getLabelText() const
+{
+    return withCount (labelOf (path), countsRef, path);
+}
+
 void MediaExplorerFolderList::FolderTreeItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    paintEntry (g, width, height, isSelected(), topLevel, 204, withCount (labelOf (path), countsRef, path));
+    paintEntry (g, width, height, isSelected(), topLevel, 204, getLabelText());
 }
 
 void MediaExplorerFolderList::FolderTreeItem::itemSelectionChanged (bool isNowSelected)
@@ -117,9 +122,14 @@ MediaExplorerFolderList::AllFoldersTreeItem::AllFoldersTreeItem (std::function<v
 
 MediaExplorerFolderList::AllFoldersTreeItem::~AllFoldersTreeItem() = default;
 
+juce::String MediaExplorerFolderList::AllFoldersTreeItem::getLabelText() const
+{
+    return withCount ("All Folders", countsRef, allFoldersKey);
+}
+
 void MediaExplorerFolderList::AllFoldersTreeItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    paintEntry (g, width, height, isSelected(), true, 230, withCount ("All Folders", countsRef, allFoldersKey));
+    paintEntry (g, width, height, isSelected(), true, 230, getLabelText());
 }
 
 void MediaExplorerFolderList::AllFoldersTreeItem::itemSelectionChanged (bool isNowSelected)

@@ -49,6 +49,8 @@ public:
         // The text after the last "\" or "/" of the path: the whole path when it has none, nothing
         // for a filesystem root.
         static juce::String labelOf (const juce::String& path);
+        // The label with the count, when one is known.
+        juce::String getLabelText() const;
 
         juce::String path;
         bool topLevel = false;
@@ -67,6 +69,7 @@ public:
         int getItemHeight() const override { return 22; }
         void paintItem (juce::Graphics&, int width, int height) override;
         void itemSelectionChanged (bool isNowSelected) override;
+        juce::String getLabelText() const;
 
         std::function<void (const juce::String&)>* selectCallback = nullptr;
         Counts* countsRef = nullptr;
