@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace look = mediaexplorerlook;
 
@@ -25,32 +26,86 @@ int MediaExplorerFilterState::countActive() const noexcept
 
 namespace
 {
-juce::String typeNameOf (const MediaExplorerFileData& record)
+using Text = std::vector<juce::juce_wchar>;
+
+Text loweredText (const juce::String& text)
 {
-    if (! record.analysed)
-        return {};
-    const auto name = getInstrumentName (mapInstrumentCode (record.instrumentClass));
-    return samplename::toLowerCase (name.isNotEmpty() ? name : juce::String ("Unknown"));
+    Text out;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        out.push_back (samplename::toLower (p.getAndAdvance()));
+    return out;
 }
 
-juce::StringArray searchWords (const juce::String& searchText)
+bool containsWord (const juce::juce_wchar* begin, const juce::juce_wchar* end, const Text& word)
 {
-    juce::StringArray words;
-    words.addTokens (samplename::toLowerCase (searchText), " ", "");
-    words.removeEmptyStrings();
-    return words;
+    return std::search (begin, end, word.begin(), word.end()) != end;
 }
 
-bool passes (const MediaExplorerFilterState& filter, const juce::StringArray& words, const juce::String& lowerName,
-             const MediaExplorerFileData& record)
+// The search of one filter run. A run looks at every file, so nothing here allocates per file: the
+// words and the type names are lowered once, and each file's name is lowered into one reused buffer.
+struct Search
 {
-    if (! words.isEmpty())
+    explicit Search (const juce::String& searchText)
     {
-        const auto typeName = typeNameOf (record);
-        for (const auto& word : words)
-            if (! lowerName.contains (word) && ! typeName.contains (word))
-                return false;
+        juce::StringArray tokens;
+        tokens.addTokens (searchText, " ", "");
+        tokens.removeEmptyStrings();
+        for (const auto& token : tokens)
+            words.push_back (loweredText (token));
+        unknownType = loweredText ("Unknown");
     }
+
+    bool isEmpty() const noexcept { return words.empty(); }
+
+    // A record's category named by the instrument types, "Unknown" for a code without a row;
+    // nothing for a file never analysed.
+    const Text* typeName (const MediaExplorerFileData& record)
+    {
+        if (! record.analysed)
+            return nullptr;
+        const int code = mapInstrumentCode (record.instrumentClass);
+        auto found = typeNames.find (code);
+        if (found == typeNames.end())
+        {
+            const auto name = getInstrumentName (code);
+            found = typeNames.emplace (code, name.isNotEmpty() ? loweredText (name) : unknownType).first;
+        }
+        return &found->second;
+    }
+
+    // Every word occurs in the file's display name or in its type name, both without regard to case.
+    bool matches (const juce::String& path, const MediaExplorerFileData& record)
+    {
+        name.clear();
+        int lastSeparator = -1, lastDot = -1;
+        for (auto p = path.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (samplename::isPathSeparator (c))
+                lastSeparator = (int) name.size();
+            else if (c == '.')
+                lastDot = (int) name.size();
+            name.push_back (samplename::toLower (c));
+        }
+        const auto* begin = name.data() + lastSeparator + 1;
+        const auto* end = lastDot > lastSeparator + 1 ? name.data() + lastDot : name.data() + name.size();
+        const auto* type = typeName (record);
+        for (const auto& word : words)
+            if (! containsWord (begin, end, word) && (type == nullptr || ! containsWord (type->data(), type->data() + type->size(), word)))
+                return false;
+        return true;
+    }
+
+    std::vector<Text> words;
+    std::map<int, Text> typeNames;
+    Text unknownType;
+    Text name;
+};
+
+bool passes (const MediaExplorerFilterState& filter, Search& search, const juce::String& path, const MediaExplorerFileData& record)
+{
+    if (! search.isEmpty() && ! search.matches (path, record))
+        return false;
     if (record.analysed && record.loop)
     {
         if (filter.bpmMin > 0 && record.bpm < filter.bpmMin)
@@ -83,11 +138,6 @@ juce::Colour textColour()
     return tq::Themes::getInstance().theme->textColor();
 }
 } // namespace
-
-bool passesFilter (const MediaExplorerFilterState& filter, const juce::String& lowerCaseName, const MediaExplorerFileData& record)
-{
-    return passes (filter, searchWords (filter.searchText), lowerCaseName, record);
-}
 
 //==============================================================================
 MediaExplorerFileItem::MediaExplorerFileItem (KrAudioProcessor* p) : processor (p)
@@ -265,16 +315,11 @@ void MediaExplorerFileList::applyFilter (const MediaExplorerFilterState& filter)
     }
     else
     {
-        const auto words = searchWords (filter.searchText);
-        juce::String lowerName;
+        Search search (filter.searchText);
         for (int i = 0; i < n; ++i)
         {
             const auto& record = (size_t) i < records.size() ? records[(size_t) i] : defaultRecord();
-            // The name is only needed for search words; building it for every file would cost more
-            // than the rest of the filter together.
-            if (! words.isEmpty())
-                lowerName = samplename::toLowerCase (look::displayNameOf (files.getReference (i).getFullPathName()));
-            if (passes (filter, words, lowerName, record))
+            if (passes (filter, search, files.getReference (i).getFullPathName(), record))
                 visibleRows.push_back (i);
         }
     }
@@ -318,11 +363,11 @@ MediaExplorerFileData MediaExplorerFileList::getFileData (int row) const
     return record != nullptr ? *record : MediaExplorerFileData();
 }
 
-void MediaExplorerFileList::setFileData (const std::vector<MediaExplorerFileData>& newRecords)
+void MediaExplorerFileList::setFileData (std::vector<MediaExplorerFileData> newRecords)
 {
     if (newRecords.size() != records.size())
         return;
-    records = newRecords;
+    records = std::move (newRecords);
     for (int i = 0; i < (int) rowComponents.size(); ++i)
         if (const auto* record = recordOfRow (firstShownRow + i))
             rowComponents[(size_t) i]->record = *record;

@@ -30,11 +30,6 @@ struct MediaExplorerFilterState
     int countActive() const noexcept;
 };
 
-// Whether one file passes the filter; a file never analysed is matched on its name only and counts
-// as a loop.
-bool passesFilter (const MediaExplorerFilterState& filter, const juce::String& lowerCaseName,
-                   const MediaExplorerFileData& record);
-
 // One row of the file list. It only paints: the list takes every mouse event and tells the row what
 // to show, so a handful of these serve a folder of any size.
 class MediaExplorerFileItem : public juce::Component, public tq::Icons
@@ -88,7 +83,9 @@ public:
     void applyFilter (const MediaExplorerFilterState& filter);
     int indexOfFile (const juce::File& file) const;
     MediaExplorerFileData getFileData (int row) const;
-    void setFileData (const std::vector<MediaExplorerFileData>& newRecords);
+    // Taken by value, so that a caller handing over a fresh list (the analysis results) moves it in
+    // instead of copying 100,000 records.
+    void setFileData (std::vector<MediaExplorerFileData> newRecords);
     void setPlayingRow (int row);
     void setPendingRow (int row);
     void setBlink (bool on);
