@@ -45,6 +45,19 @@ std::vector<MediaExplorerFileData> makeRecords()
     return records;
 }
 
+// A list of 600 x 460 pixels holding the generated files and their records.
+struct LoadedList
+{
+    LoadedList()
+    {
+        list.setSize (460, 600);
+        list.setFiles (makeFiles());
+        list.setFileData (makeRecords());
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    MediaExplorerFileList list { nullptr };
+};
+
 void BM_SetFilesAndFilter (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -79,11 +92,8 @@ BENCHMARK (BM_SetFilesAndFilter)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit 
 // Typing into the search field: the files stay, the filter runs again at every key.
 void BM_Refilter (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    MediaExplorerFileList list (nullptr);
-    list.setSize (460, 600);
-    list.setFiles (makeFiles());
-    list.setFileData (makeRecords());
+    LoadedList loaded;
+    auto& list = loaded.list;
     MediaExplorerFilterState filter;
     filter.searchText = "kick";
     list.applyFilter (filter);
@@ -99,11 +109,8 @@ BENCHMARK (BM_Refilter)->Unit (benchmark::kMillisecond);
 
 void BM_WheelScrollFrame (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    MediaExplorerFileList list (nullptr);
-    list.setSize (460, 600);
-    list.setFiles (makeFiles());
-    list.setFileData (makeRecords());
+    LoadedList loaded;
+    auto& list = loaded.list;
     juce::Image frame (juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent event (source, { 200.0f, 200.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list, &list,

@@ -103,28 +103,8 @@ MediaExplorerFilter::MediaExplorerFilter()
         state.bpmMax = text.isEmpty() ? 0 : text.getIntValue();
         notify();
     };
-    loopButton.onClick = [this]
-    {
-        loopButton.toggle();
-        if (loopButton.active && oneShotButton.active)
-        {
-            oneShotButton.setActive (false);
-            state.oneShotsOnly = false;
-        }
-        state.loopsOnly = loopButton.active;
-        notify();
-    };
-    oneShotButton.onClick = [this]
-    {
-        oneShotButton.toggle();
-        if (oneShotButton.active && loopButton.active)
-        {
-            loopButton.setActive (false);
-            state.loopsOnly = false;
-        }
-        state.oneShotsOnly = oneShotButton.active;
-        notify();
-    };
+    loopButton.onClick = [this] { toggleKind (loopButton, oneShotButton, state.loopsOnly, state.oneShotsOnly); };
+    oneShotButton.onClick = [this] { toggleKind (oneShotButton, loopButton, state.oneShotsOnly, state.loopsOnly); };
     keySelect.onChange = [this] (int id, const juce::String& text)
     {
         state.key = id != 0 ? text : juce::String();
@@ -133,6 +113,19 @@ MediaExplorerFilter::MediaExplorerFilter()
 }
 
 MediaExplorerFilter::~MediaExplorerFilter() = default;
+
+void MediaExplorerFilter::toggleKind (tq::Button& clicked, tq::Button& other, bool& clickedOnly, bool& otherOnly)
+{
+    // Loops only and one-shots only together would show nothing, so each switches the other off.
+    clicked.toggle();
+    if (clicked.active && other.active)
+    {
+        other.setActive (false);
+        otherOnly = false;
+    }
+    clickedOnly = clicked.active;
+    notify();
+}
 
 void MediaExplorerFilter::notify()
 {

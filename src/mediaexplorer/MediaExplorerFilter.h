@@ -43,6 +43,7 @@ public:
 private:
     void notify();
     void clearAll();
+    void toggleKind (tq::Button& clicked, tq::Button& other, bool& clickedOnly, bool& otherOnly);
 
     MediaExplorerFilterState state;
     bool expanded = false;
