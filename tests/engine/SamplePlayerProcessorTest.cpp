@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "common/TestSupport.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/AllocationCounter.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "samples/BoxLoadPlan.h"
 
 #include <atomic>
 #include <cmath>
@@ -542,6 +541,10 @@ TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
     context.getBoxVar (4) = makeBox (4, 6, file.getFullPathName());
     context.getBoxVar (5) = makeBox (5, 5, "missing.wav");
     const int kept = addBuffer (makeAudio (1, 100, constant (0.25f)));
+    // The kept voice holds what box 4 asks for (its file, unconverted); a voice holding anything
+    // else is loaded again.
+    context.sampleStore[(size_t) kept].conversionHash
+        = BoxLoadPlan::make (file.getFullPathName(), context.getBoxVar (4)).conversionHash;
     addVoice (4, kept);
 
     player.loadMissingBoxes();

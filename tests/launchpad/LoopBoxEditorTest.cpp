@@ -720,7 +720,7 @@ TEST (LoopBoxEditor, ShowingBoxesWhileTheLoaderInstallsVoicesReadsThemUnderTheLo
     while (rig.loader().busy.load() && shown < 2000)
     {
         const int n = 1 + shown++ % 24;
-        rig.editor->updateFields (rig.context().getBoxVar (n), n - 1);
+        rig.editor->updateFields (rig.context().getBoxVar (n), n - 1, 0);
         vbtest::pumpMessages (1);
     }
     ASSERT_TRUE (rig.tickUntil ([&] { return ! rig.loader().busy.load() && rig.editor->rebuilds.isEmpty(); }));

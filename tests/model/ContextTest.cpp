@@ -100,7 +100,9 @@ TEST (ContextLifecycle, StartsWithTheDocumentedState)
 TEST (ContextLifecycle, ConstructsAndDestructsCleanlyAThousandTimes)
 {
     vbtest::TempFolder temp;
-    const auto missing = temp / "no such folder";
+    // A folder that cannot be made: a file stands where its parent would be.
+    ASSERT_TRUE ((temp / "a file").replaceWithText ("x"));
+    const auto missing = temp / "a file" / "no such folder";
     for (int i = 0; i < 1000; ++i)
     {
         // Half with a cache folder (a load thread starts and is joined), half without one.
@@ -114,7 +116,8 @@ TEST (ContextLifecycle, ConstructsAndDestructsCleanlyAThousandTimes)
 TEST (ContextLifecycle, WithoutACacheFolderTheDatabaseCountsAsLoadedAtOnce)
 {
     vbtest::TempFolder temp;
-    Context context (temp / "no such folder");
+    ASSERT_TRUE ((temp / "a file").replaceWithText ("x"));
+    Context context (temp / "a file" / "no such folder");
     EXPECT_FALSE (context.appSettings.iniOk);
     EXPECT_TRUE (context.mediaDatabaseLoaded);
 }

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # File > Render Audio in the standalone program, as a musician does it: a project whose arrangement
 # plays a loop in its first bar, the menu item chosen with the mouse, the render dialog answered
-# (WAV), the proposed file name taken in the save chooser (in the Documents folder, which a new
-# account does not have yet). The written WAV must hold the whole arrangement to the frame at the
+# (WAV), the proposed file name taken in the save chooser. The written WAV must hold the whole arrangement to the frame at the
 # device's rate, with the loop's sound in its first bar.
 #   standalone_render.sh <program> [<snapshot folder>]
 set -u
@@ -83,10 +82,12 @@ done
 window_picture "$chooser" "$work/chooser.png" && keep_snapshot "$work/chooser.png" render-chooser
 xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
 xdotool key --window "$chooser" Return
-wait_for "the rendered file" 300 test -s "$home/Documents/Render Song.wav" || { window_picture "$wid" "$work/after.png" && keep_snapshot "$work/after.png" render-after-chooser; find "$work" -name "*.wav" >&2; fail "no rendered file in the Documents folder"; }
+# Where the chooser proposed it: Documents, or home when a new account has no Documents folder.
+rendered_file() { find "$home" -name "Render Song.wav" -size +0 | head -n1; }
+has_rendered_file() { [ -n "$(rendered_file)" ]; }
+wait_for "the rendered file" 300 has_rendered_file || { window_picture "$wid" "$work/after.png" && keep_snapshot "$work/after.png" render-after-chooser; fail "no rendered file"; }
 sleep 1
-
-python3 - "$home/Documents/Render Song.wav" <<'PY' || fail "the rendered file is not the arrangement"
+python3 - "$(rendered_file)" <<'PY' || fail "the rendered file is not the arrangement"
 import struct, sys, wave
 with wave.open(sys.argv[1]) as w:
     rate, channels, width, frames = w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes()

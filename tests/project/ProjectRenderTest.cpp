@@ -231,6 +231,7 @@ TEST_F (RenderCommand, ARenderWaitsUntilTheOpenedProjectHasLoaded)
     ASSERT_TRUE (ProjectArchive::writeProjectFile (project, ProjectArchive::makeEntryText (state, context().signingKey)).wasOk());
 
     ProjectFileHandler handler (p.processor.get());
+    context().markProjectSaved(); // nothing unsaved: Open does not ask first
     answerNext (project);
     context().modalBus.emit (ModalTypes::openProject, {});
     // Stops as soon as the open has started the load: the loader then waits for this thread.
