@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "common/TestSupport.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/AllocationCounter.h"
