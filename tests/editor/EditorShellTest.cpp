@@ -383,9 +383,9 @@ TEST (EditorShell, NoCallbackReachesAClosedEditorThroughFiftyReopens)
 
         h.reopenEditor();
         auto& editor = shell (h);
-        // The first layout reported the pending error through this editor's own alert box.
-        EXPECT_TRUE (editor.alertOverlay.isVisible());
-        EXPECT_EQ (editor.alertOverlay.getAlert().title, "Error loading files");
+        // The first layout reported the pending error through this editor's own text dialog.
+        EXPECT_TRUE (editor.dialogOverlay.isVisible());
+        EXPECT_EQ (editor.dialogOverlay.getDialog().title, "Error loading files");
         EXPECT_TRUE (h.processor().getSampleLoader().getLoadLog().isEmpty());
         EXPECT_LE (answers, 1);
 
@@ -461,7 +461,7 @@ TEST (EditorShell, StartupPollingEndsTheLoadAndRestoresTheSidePanels)
         settle();
         EXPECT_TRUE (h.processor().getSamplePlayer().samplesLoaded.load());
         EXPECT_FALSE (editor.isSpinnerShown());
-        EXPECT_EQ (editor.alertOverlay.getAlert().title, "Error loading files");
+        EXPECT_EQ (editor.dialogOverlay.getDialog().title, "Error loading files");
         auto& panel = editor.controllerPanel;
         EXPECT_EQ (panel.timelineEditor.isVisible(), c.timelineActive && ! c.mediaExplorerActive);
         EXPECT_EQ (panel.mediaExplorer.isVisible(), c.mediaExplorerActive);
