@@ -106,13 +106,18 @@ case "$cmd" in
   bench)
     install_deps
     configure_and_build build -DCMAKE_BUILD_TYPE=Release
-    # Every benchmark runs, also after one has failed; the failed ones are named at the end.
+    # Every benchmark runs, also after one has failed; the failed ones are named at the end. A
+    # benchmark that stops itself with an error still exits with 0: its report counts as a failure.
     failed=()
+    log="$(mktemp)"
     for b in build/bench/bench_*; do
       [ -x "$b" ] || continue
       echo "velbrook: $(basename "$b")"
-      with_display "$b" "${@:2}" || failed+=("$(basename "$b")")
+      if ! with_display "$b" "${@:2}" 2>&1 | tee "$log" || grep -q "ERROR OCCURRED" "$log"; then
+        failed+=("$(basename "$b")")
+      fi
     done
+    rm -f "$log"
     if [ ${#failed[@]} -gt 0 ]; then
       echo "velbrook: failed benchmarks: ${failed[*]}" >&2
       exit 1

@@ -87,7 +87,11 @@ struct FullProject
     {
         juce::String text;
         processor->serializeState (text, true);
-        return ProjectArchive::writeProjectFile (file, ProjectArchive::makeEntryText (text, processor->getContext().signingKey));
+        const auto result = ProjectArchive::writeProjectFile (file, ProjectArchive::makeEntryText (text, processor->getContext().signingKey));
+        // As after the File menu's Save: Open then has no unsaved changes to ask about.
+        if (result.wasOk())
+            processor->getContext().markProjectSaved();
+        return result;
     }
 };
 

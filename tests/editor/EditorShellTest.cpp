@@ -731,3 +731,54 @@ TEST (EditorShell, LogoBelowTheGridInBothThemes)
         EXPECT_GT (inked, 100) << theme;
     }
 }
+
+// A loop launched from the grid starts the transport at its tempo, and that tempo becomes the
+// project's: after the stop button the tempo bar shows it and offers no "Apply" (no loop differs).
+TEST (EditorShell, ALoopLaunchedFromTheGridKeepsItsTempoAfterTheStop)
+{
+    vbtest::EditorHarness h;
+    auto& panel = shell (h).controllerPanel;
+    vbtest::TempFolder files;
+    const auto wav = files / "loop100.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 105840, vbtest::sine (220.0, 44100.0))); // one bar at 100 bpm
+    h.settings().setProperty (IDs::bpm, 120, nullptr);
+    h.context().getBoxVar (1) = juce::JSON::parse (
+        R"({"type": 6, "name": "Loop", "id": 1, "out": 0, "vol": 100, "length": 1, "bpm": 100, "obpm": 100, "loop": true, "group": 1, "filePath": )"
+        + juce::JSON::toString (wav.getFullPathName()) + "}");
+    ASSERT_TRUE (h.waitForStartupLoad());
+    settle();
+    ASSERT_EQ ((int) h.settings()[IDs::bpm], 120);
+    auto& loops = h.processor().getLoopPlayer();
+    // The first pad of the grid, once nothing of the start-up lies over it.
+    const auto pad = panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (38.0f, 104.0f);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return h.mouse().componentAt (pad) == &panel.launchpadEditor; }, 3000));
+    h.mouse().click (pad);
+    ASSERT_TRUE (vbtest::pumpUntil ([&]
+    {
+        h.renderBlock();
+        return loops.running.load() && h.processor().getSamplePlayer().isSamplePlaying (1);
+    }, 3000));
+    for (int i = 0; i < 30; ++i)
+    {
+        h.renderBlock();
+        vbtest::pumpMessages (10);
+    }
+    EXPECT_EQ (loops.bpm.load(), 100);
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], 100);
+    vbtest::pumpMessages (450); // the tempo bar's timer
+    EXPECT_EQ (panel.tempoEditor.bpmField.getText(), "100");
+
+    auto& stopButton = panel.playerEditor.stopButton;
+    ASSERT_TRUE (stopButton.isVisible());
+    h.mouse().click (h.editor().getLocalPoint (&stopButton, stopButton.getLocalBounds().getCentre()).toFloat());
+    for (int i = 0; i < 10; ++i)
+    {
+        h.renderBlock();
+        vbtest::pumpMessages (20);
+    }
+    vbtest::pumpMessages (450);
+    EXPECT_FALSE (loops.running.load());
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], 100) << "the project keeps the loop's tempo";
+    EXPECT_EQ (panel.tempoEditor.bpmField.getText(), "100");
+    EXPECT_FALSE (panel.tempoEditor.applyBtn.isVisible());
+}
