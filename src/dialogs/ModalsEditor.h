@@ -2,6 +2,7 @@
 
 #include "dialogs/ChangeTempoContent.h"
 #include "dialogs/RenderContent.h"
+#include "dialogs/SettingsContent.h"
 #include "dialogs/SimpleContents.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,6 +28,7 @@ public:
     void openExampleDialog();
     void openGenericTextDialog (juce::String title, juce::String text, int width, int height);
     void openChangeTempoDialog();
+    void openSettingsDialog();
     void openAboutDialog();
     void openProjectInfoDialog();
     void openRenderDialog (std::function<void (juce::String, int)> renderCallback);
@@ -34,6 +36,7 @@ public:
     ExampleDialogContent exampleContent;
     GenericTextContent genericTextContent;
     ChangeTempoContent changeTempoContent;
+    SettingsContent settingsContent;
     AboutContent aboutContent;
     ProjectInfoContent projectInfoContent;
     RenderContent renderContent;
