@@ -2,6 +2,7 @@
 
 #include "dialogs/SimpleContents.h"
 #include "engine/KrAudioProcessor.h"
+#include "launchpad/BoxEditorActions.h"
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
@@ -174,7 +175,7 @@ void SettingsContent::saveSettings()
     if (launchpadType != (int) settings.getProperty (IDs::launchpadType, 1))
     {
         settings.setProperty (IDs::launchpadType, launchpadType, nullptr);
-        context.launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0 });
+        BoxEditorActions::announceBoxesChanged (context);
     }
     if (windowScale != (int) settings.getProperty (IDs::windowScale, 0))
         settings.setProperty (IDs::windowScale, windowScale, nullptr);
