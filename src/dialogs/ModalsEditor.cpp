@@ -6,6 +6,7 @@
 
 ModalsEditor::ModalsEditor (KrAudioProcessor& p)
     : changeTempoContent (p),
+      editBoxContent (p),
       settingsContent (p),
       aboutContent (p),
       projectInfoContent (p),
@@ -18,6 +19,7 @@ ModalsEditor::ModalsEditor (KrAudioProcessor& p)
     processor.openExampleDialog = onMessageThread (&ModalsEditor::openExampleDialog);
     processor.openGenericTextDialog = onMessageThread (&ModalsEditor::openGenericTextDialog);
     processor.openChangeTempoDialog = onMessageThread (&ModalsEditor::openChangeTempoDialog);
+    processor.openEditBoxDialog = onMessageThread (&ModalsEditor::openEditBoxDialog);
     processor.openSettingsDialog = onMessageThread (&ModalsEditor::openSettingsDialog);
     processor.openAboutDialog = onMessageThread (&ModalsEditor::openAboutDialog);
     processor.openProjectInfoDialog = onMessageThread (&ModalsEditor::openProjectInfoDialog);
@@ -30,6 +32,7 @@ ModalsEditor::~ModalsEditor()
     processor.openExampleDialog = nullptr;
     processor.openGenericTextDialog = nullptr;
     processor.openChangeTempoDialog = nullptr;
+    processor.openEditBoxDialog = nullptr;
     processor.openSettingsDialog = nullptr;
     processor.openAboutDialog = nullptr;
     processor.openProjectInfoDialog = nullptr;
@@ -80,6 +83,15 @@ void ModalsEditor::openChangeTempoDialog()
     changeTempoContent.refreshFromProject();
     show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo");
     changeTempoContent.onClose = closerFor (changeTempoContent);
+}
+
+void ModalsEditor::openEditBoxDialog()
+{
+    activeOverlay = dialogOverlay;
+    if (activeOverlay != nullptr)
+        editBoxContent.prepareForSelection();
+    show (editBoxContent, 580.0f, 368.0f, "Edit Box Content");
+    editBoxContent.onClose = closerFor (editBoxContent);
 }
 
 void ModalsEditor::openSettingsDialog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/ChangeTempoContent.h"
+#include "dialogs/EditBoxContent.h"
 #include "dialogs/RenderContent.h"
 #include "dialogs/SettingsContent.h"
 #include "dialogs/SimpleContents.h"
@@ -28,6 +29,7 @@ public:
     void openExampleDialog();
     void openGenericTextDialog (juce::String title, juce::String text, int width, int height);
     void openChangeTempoDialog();
+    void openEditBoxDialog();
     void openSettingsDialog();
     void openAboutDialog();
     void openProjectInfoDialog();
@@ -36,6 +38,7 @@ public:
     ExampleDialogContent exampleContent;
     GenericTextContent genericTextContent;
     ChangeTempoContent changeTempoContent;
+    EditBoxContent editBoxContent;
     SettingsContent settingsContent;
     AboutContent aboutContent;
     ProjectInfoContent projectInfoContent;

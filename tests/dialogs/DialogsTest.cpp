@@ -508,3 +508,80 @@ TEST (SettingsDialog, Snapshots)
         rig.host().settingsContent.closeButton.onClick();
     }
 }
+
+TEST (EditBoxDialog, OpensFromThePageEditorEnablesBySelectionAndApplies)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().editBoxContent;
+    rig.settings().setProperty (IDs::pageNo, 0, nullptr);
+    auto setBox = [&context] (int boxNo, int type)
+    {
+        auto* o = context.getBoxVar (boxNo).getDynamicObject();
+        ASSERT_NE (o, nullptr);
+        o->setProperty (IDs::type, type);
+    };
+
+    // No selection: only the common controls take input; the page editor's Edit button opens it.
+    context.selectionActive = false;
+    auto& pageEditor = rig.editor().controllerPanel.pageEditor;
+    pageEditor.initArrangeBoxes();
+    pageEditor.editBtn.onClick();
+    ASSERT_TRUE (rig.showing (content));
+    EXPECT_EQ (rig.title(), "Edit Box Content");
+    EXPECT_EQ (rig.size (content), (juce::Point<float> (580.0f, 368.0f)));
+    EXPECT_FALSE (content.groupSelect.isEnabled());
+    EXPECT_FALSE (content.chokeField.isEnabled());
+    EXPECT_FALSE (content.keySelect.isEnabled());
+    EXPECT_TRUE (content.iconPicker.isEnabled());
+    EXPECT_TRUE (content.applyButton.disabled);
+    content.cancelButton.onClick();
+
+    // A loop and a sample box selected, opened from a worker: every section takes input.
+    setBox (1, 6);
+    setBox (2, 5);
+    context.selectionActive = true;
+    context.selectionLeft = context.selectionTop = 0;
+    context.selectionRight = 1;
+    context.selectionBottom = 0;
+    std::thread worker ([&p] { p.openEditBoxDialog(); });
+    worker.join();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return rig.showing (content); }));
+    EXPECT_TRUE (content.groupSelect.isEnabled());
+    EXPECT_TRUE (content.chokeField.isEnabled());
+    EXPECT_TRUE (content.keySelect.isEnabled());
+
+    // An invalid choke list, typed in full, blocks Apply with a message and writes nothing.
+    content.chokeField.editor.setText ("12,600", true);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! content.applyButton.disabled; })) << "typing enables Apply";
+    content.applyButton.onClick();
+    EXPECT_TRUE (content.errorText.isNotEmpty());
+    EXPECT_TRUE (rig.showing (content)) << "the dialog stays open";
+    EXPECT_FALSE (context.getBoxVar (2).hasProperty (IDs::choke));
+
+    // Corrected: written as typed at the end, with the group for the loop box; one undo takes it back.
+    const auto undoDepth = context.undoStack.size();
+    content.chokeField.editor.setText ("12, 60", true);
+    content.groupSelect.setSelectedId (4, true);
+    content.applyButton.onClick();
+    EXPECT_FALSE (rig.overlay().isVisible());
+    EXPECT_EQ ((int) context.getBoxVar (1)[IDs::group], 4);
+    EXPECT_EQ ((int) context.getBoxVar (2)[IDs::choke][1], 60);
+    EXPECT_EQ (context.undoStack.size(), undoDepth + 1);
+    context.undo();
+    EXPECT_FALSE (context.getBoxVar (2).hasProperty (IDs::choke));
+
+    // Reopened, every field is blank again.
+    p.openEditBoxDialog();
+    EXPECT_EQ (content.chokeField.getText(), "");
+    EXPECT_FALSE (content.changes.any());
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-" + theme);
+    }
+    content.cancelButton.onClick();
+    rig.h.closeEditor();
+    EXPECT_FALSE (p.openEditBoxDialog);
+}
