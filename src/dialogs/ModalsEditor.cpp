@@ -6,6 +6,8 @@
 
 ModalsEditor::ModalsEditor (KrAudioProcessor& p)
     : changeTempoContent (p),
+      editBoxContent (p),
+      settingsContent (p),
       aboutContent (p),
       projectInfoContent (p),
       renderContent (p),
@@ -17,6 +19,8 @@ ModalsEditor::ModalsEditor (KrAudioProcessor& p)
     processor.openExampleDialog = onMessageThread (&ModalsEditor::openExampleDialog);
     processor.openGenericTextDialog = onMessageThread (&ModalsEditor::openGenericTextDialog);
     processor.openChangeTempoDialog = onMessageThread (&ModalsEditor::openChangeTempoDialog);
+    processor.openEditBoxDialog = onMessageThread (&ModalsEditor::openEditBoxDialog);
+    processor.openSettingsDialog = onMessageThread (&ModalsEditor::openSettingsDialog);
     processor.openAboutDialog = onMessageThread (&ModalsEditor::openAboutDialog);
     processor.openProjectInfoDialog = onMessageThread (&ModalsEditor::openProjectInfoDialog);
     processor.openRenderDialog = onMessageThread (&ModalsEditor::openRenderDialog);
@@ -28,6 +32,8 @@ ModalsEditor::~ModalsEditor()
     processor.openExampleDialog = nullptr;
     processor.openGenericTextDialog = nullptr;
     processor.openChangeTempoDialog = nullptr;
+    processor.openEditBoxDialog = nullptr;
+    processor.openSettingsDialog = nullptr;
     processor.openAboutDialog = nullptr;
     processor.openProjectInfoDialog = nullptr;
     processor.openRenderDialog = nullptr;
@@ -77,6 +83,24 @@ void ModalsEditor::openChangeTempoDialog()
     changeTempoContent.refreshFromProject();
     show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo");
     changeTempoContent.onClose = closerFor (changeTempoContent);
+}
+
+void ModalsEditor::openEditBoxDialog()
+{
+    activeOverlay = dialogOverlay;
+    if (activeOverlay != nullptr)
+        editBoxContent.prepareForSelection();
+    show (editBoxContent, 580.0f, 368.0f, "Edit Box Content");
+    editBoxContent.onClose = closerFor (editBoxContent);
+}
+
+void ModalsEditor::openSettingsDialog()
+{
+    activeOverlay = dialogOverlay;
+    if (activeOverlay != nullptr)
+        settingsContent.loadFromSettings();
+    show (settingsContent, 390.0f, 250.0f, "Project Settings");
+    settingsContent.onClose = closerFor (settingsContent);
 }
 
 void ModalsEditor::openAboutDialog()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/ChangeTempoContent.h"
+#include "dialogs/EditBoxContent.h"
 #include "dialogs/RenderContent.h"
+#include "dialogs/SettingsContent.h"
 #include "dialogs/SimpleContents.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,6 +29,8 @@ public:
     void openExampleDialog();
     void openGenericTextDialog (juce::String title, juce::String text, int width, int height);
     void openChangeTempoDialog();
+    void openEditBoxDialog();
+    void openSettingsDialog();
     void openAboutDialog();
     void openProjectInfoDialog();
     void openRenderDialog (std::function<void (juce::String, int)> renderCallback);
@@ -34,6 +38,8 @@ public:
     ExampleDialogContent exampleContent;
     GenericTextContent genericTextContent;
     ChangeTempoContent changeTempoContent;
+    EditBoxContent editBoxContent;
+    SettingsContent settingsContent;
     AboutContent aboutContent;
     ProjectInfoContent projectInfoContent;
     RenderContent renderContent;

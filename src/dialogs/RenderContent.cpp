@@ -1,5 +1,6 @@
 #include "dialogs/RenderContent.h"
 
+#include "dialogs/SimpleContents.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -104,13 +105,8 @@ void RenderContent::paint (juce::Graphics& g)
 
 void RenderContent::resized()
 {
-    auto selectHeight = [] (tq::Select& s)
-    {
-        s.updateStyle();
-        return s.selectStyle != nullptr ? juce::roundToInt (s.selectStyle->height) : 22;
-    };
-    formatSelect.setBounds (120, 50, 120, selectHeight (formatSelect));
-    bitrateSelect.setBounds (120, 85, 120, selectHeight (bitrateSelect));
+    formatSelect.setBounds (120, 50, 120, standardSelectHeight (formatSelect));
+    bitrateSelect.setBounds (120, 85, 120, standardSelectHeight (bitrateSelect));
     cancelButton.updateStyle();
     const auto& style = cancelButton.getStyle();
     const int bh = juce::roundToInt (style.height + 2.0f * style.marginY);

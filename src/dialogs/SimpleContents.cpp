@@ -39,6 +39,12 @@ float standardButtonHeight (tq::Button& button)
     return style.height + 2.0f * style.marginY;
 }
 
+int standardSelectHeight (tq::Select& select)
+{
+    select.updateStyle();
+    return select.selectStyle != nullptr ? juce::roundToInt (select.selectStyle->height) : 22;
+}
+
 //==============================================================================
 ExampleDialogContent::ExampleDialogContent()
     : theme (tq::Themes::getInstance().theme.get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tqgui/components/Button.h"
+#include "tqgui/components/Select.h"
 #include "tqgui/components/TQLookAndFeel.h"
 #include "tqgui/components/TextField.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +16,8 @@ class KrAudioProcessor;
 // The height a one-line tq::Button takes in its current style: the style's height and its vertical
 // inset above and below.
 float standardButtonHeight (tq::Button& button);
+// The height of a tq::Select in its current style (22 before it has one).
+int standardSelectHeight (tq::Select& select);
 
 // A fixed line of text and a Close button (the Developer menu's example).
 class ExampleDialogContent : public juce::Component

@@ -1,10 +1,13 @@
 #include "common/GuiHarness.h"
 #include "dialogs/ModalsEditor.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "editor/MainMenu.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "samples/MediaDatabase.h"
+#include "samples/SampleLoader.h"
 #include "tqgui/components/DialogOverlay.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -286,4 +289,299 @@ TEST (SimpleDialogs, AboutNotesAndExample)
         rig.host().exampleContent.closeButton.onClick();
         EXPECT_FALSE (rig.overlay().isVisible());
     }
+}
+
+namespace
+{
+// Records every settings property written, in order (also unchanged rewrites that notify nobody are
+// missed, as they should be).
+struct SettingsWrites : juce::ValueTree::Listener
+{
+    explicit SettingsWrites (juce::ValueTree& t) : tree (t) { tree.addListener (this); }
+    ~SettingsWrites() override { tree.removeListener (this); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { order.add (id.toString()); }
+    juce::ValueTree& tree;
+    juce::StringArray order;
+};
+} // namespace
+
+TEST (SettingsDialog, OpensFromTheMenuAndAnyThreadWithTheStoredValues)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& content = rig.host().settingsContent;
+
+    // Missing values: controller 1, 100%, Light, relative paths off (one default everywhere).
+    for (auto id : { IDs::launchpadType, IDs::windowScale, IDs::theme, IDs::relativePaths, IDs::latencyCom })
+        rig.settings().removeProperty (id, nullptr);
+    MainMenu menu (p);
+    auto built = menu.getMenuForIndex (1, {});
+    auto* item = vbtest::findMenuItem (built, "Project Settings");
+    ASSERT_NE (item, nullptr);
+    item->action();
+    ASSERT_TRUE (rig.showing (content));
+    EXPECT_EQ (rig.title(), "Project Settings");
+    EXPECT_EQ (rig.size (content), (juce::Point<float> (390.0f, 250.0f)));
+    EXPECT_EQ (content.launchpadTypeSelect.selectedId, 1);
+    EXPECT_EQ (content.zoomSelect.selectedId, 10000);
+    EXPECT_EQ (content.themeSelect.selectedId, 1);
+    EXPECT_FALSE (content.relativePaths);
+    EXPECT_FALSE (content.relativePathsCheckbox.active);
+    EXPECT_TRUE (content.latencyCheckbox.active);
+    content.closeButton.onClick();
+    EXPECT_FALSE (rig.overlay().isVisible());
+
+    // From a worker: shown once the message thread runs, with what the tree holds then; any theme
+    // name but "Light" selects Dark.
+    rig.settings().setProperty (IDs::theme, "Midnight", nullptr);
+    rig.settings().setProperty (IDs::windowScale, 17500, nullptr);
+    rig.settings().setProperty (IDs::launchpadType, 3, nullptr);
+    std::thread worker ([&p] { p.openSettingsDialog(); });
+    worker.join();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return rig.showing (content); }));
+    EXPECT_EQ (content.themeSelect.selectedId, 2);
+    EXPECT_EQ (content.zoomSelect.selectedId, 17500);
+    EXPECT_EQ (content.launchpadTypeSelect.selectedId, 3);
+    content.closeButton.onClick();
+    rig.settings().setProperty (IDs::windowScale, 10000, nullptr);
+
+    rig.h.closeEditor();
+    EXPECT_FALSE (p.openSettingsDialog);
+}
+
+TEST (SettingsDialog, CloseDropsSaveWritesInOrderAndAppliesZoomAndTheme)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().settingsContent;
+    rig.h.setTheme ("Light");
+    rig.settings().setProperty (IDs::launchpadType, 1, nullptr);
+    rig.settings().setProperty (IDs::windowScale, 10000, nullptr);
+
+    int boxesChanged = 0, applied = 0;
+    const int padId = context.launchpadBus.subscribe ([&] (LaunchpadEvent& e) { boxesChanged += e.type == LaunchpadEvent::boxesChanged; });
+    const int modalId = context.modalBus.subscribe ([&] (ModalTypes t, juce::var) { applied += t == ModalTypes::settingsApplied; });
+
+    // Close drops every choice.
+    p.openSettingsDialog();
+    content.launchpadTypeSelect.setSelectedId (3, true);
+    content.autoConvertTempoCheckbox.onClick();
+    content.closeButton.onClick();
+    EXPECT_EQ ((int) rig.settings()[IDs::launchpadType], 1);
+    EXPECT_EQ (boxesChanged, 0);
+    EXPECT_EQ (applied, 0);
+
+    // Save: controller (one boxesChanged), zoom, theme, the switches, then config.ini and the notice.
+    p.openSettingsDialog();
+    EXPECT_TRUE (content.autoConvertTempoCheckbox.active) << "reopening reloads the tree's values";
+    content.launchpadTypeSelect.setSelectedId (3, true);
+    content.zoomSelect.setSelectedId (12500, true);
+    content.themeSelect.setSelectedId (2, true);
+    content.autoConvertTempoCheckbox.onClick();
+    EXPECT_FALSE (content.autoConvertTempo);
+    SettingsWrites writes (rig.settings());
+    content.saveButton.onClick();
+    EXPECT_FALSE (rig.overlay().isVisible());
+    EXPECT_EQ ((int) rig.settings()[IDs::launchpadType], 3);
+    EXPECT_EQ (boxesChanged, 1);
+    EXPECT_EQ (applied, 1);
+    const auto pos = [&] (const juce::Identifier& id) { return writes.order.indexOf (id.toString()); };
+    ASSERT_GE (pos (IDs::launchpadType), 0) << writes.order.joinIntoString (",");
+    EXPECT_LT (pos (IDs::launchpadType), pos (IDs::windowScale));
+    EXPECT_LT (pos (IDs::windowScale), pos (IDs::theme));
+    EXPECT_LT (pos (IDs::theme), pos (IDs::autoConvertTempo));
+    EXPECT_EQ (tq::Themes::getInstance().theme->name, "Dark");
+    EXPECT_FALSE (context.appSettings.autoConvertTempo);
+    EXPECT_TRUE (context.appSettings.iniFile.loadFileAsString().contains ("Dark"));
+    EXPECT_FALSE ((bool) rig.settings()[IDs::strictMode]);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return rig.editor().getTransform() == juce::AffineTransform::scale (1.25f); }));
+
+    // Relative paths: written only once the box paths could be rewritten against the project folder.
+    const auto docFolder = rig.settings()[IDs::docFolder];
+    rig.settings().setProperty (IDs::docFolder, "", nullptr);
+    p.openSettingsDialog();
+    content.relativePathsCheckbox.onClick();
+    content.saveButton.onClick();
+    EXPECT_FALSE ((bool) rig.settings().getProperty (IDs::relativePaths, false)) << "no project folder";
+    EXPECT_EQ (applied, 2) << "the other settings are still saved";
+    rig.settings().setProperty (IDs::docFolder, rig.h.userFolder().getFullPathName(), nullptr);
+    p.openSettingsDialog();
+    content.relativePathsCheckbox.onClick();
+    content.saveButton.onClick();
+    EXPECT_TRUE ((bool) rig.settings().getProperty (IDs::relativePaths, false));
+    rig.settings().setProperty (IDs::docFolder, docFolder, nullptr);
+
+    rig.settings().setProperty (IDs::windowScale, 10000, nullptr);
+    context.launchpadBus.unsubscribe (padId);
+    context.modalBus.unsubscribe (modalId);
+}
+
+TEST (SettingsDialog, ClearsTheCacheAfterABusyLoaderAndTheMediaDatabase)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().settingsContent;
+    auto& loader = p.getSampleLoader();
+    ASSERT_TRUE (rig.h.waitForStartupLoad());
+
+    const auto cache = context.appSettings.cacheFolder;
+    ASSERT_TRUE (cache.isDirectory());
+    const auto copy = cache.getChildFile (juce::String::repeatedString ("ab", 32) + ".wav");
+    const auto userFile = cache.getChildFile ("notes.txt");
+    const auto nested = cache.getChildFile ("sub").getChildFile (juce::String::repeatedString ("cd", 32) + ".wav");
+    const auto database = cache.getChildFile (MediaDatabase::fileName);
+    ASSERT_TRUE (copy.replaceWithText (juce::String::repeatedString ("x", 700)));
+    ASSERT_TRUE (userFile.replaceWithText ("mine"));
+    ASSERT_TRUE (nested.create().wasOk());
+    ASSERT_TRUE (database.replaceWithText (juce::String::repeatedString ("y", 300)));
+
+    std::vector<int> answers; // scripted confirmations: 0 cancel, 1 OK
+    juce::StringArray asked;
+    p.confirm = [&] (juce::String title, juce::String, juce::String confirmText, std::function<void (bool)> result)
+    {
+        asked.add (title + "/" + confirmText);
+        const bool ok = ! answers.empty() && answers.front() == 1;
+        if (! answers.empty())
+            answers.erase (answers.begin());
+        result (ok);
+    };
+    int spinnerShown = 0, spinnerHidden = 0;
+    const int modalId = context.modalBus.subscribe ([&] (ModalTypes t, juce::var)
+    {
+        spinnerShown += t == ModalTypes::showSpinner;
+        spinnerHidden += t == ModalTypes::hideSpinner;
+    });
+
+    p.openSettingsDialog();
+    EXPECT_EQ (content.cacheSizeText, "700 bytes") << "only the cache's own copies count";
+    EXPECT_EQ (content.mediaDbSizeText, "300 bytes");
+
+    // Cancelled: nothing happens.
+    answers = { 0 };
+    content.clearCacheButton.onClick();
+    EXPECT_EQ (asked[0], "Clear Cache/OK");
+    EXPECT_FALSE (content.isClearingCache());
+    EXPECT_TRUE (copy.existsAsFile());
+
+    // Confirmed while the loader runs another job: the clearing waits for it and then happens.
+    loader.busy = true; // another job holds the loader
+    answers = { 1 };
+    content.clearCacheButton.onClick();
+    EXPECT_TRUE (content.isClearingCache());
+    EXPECT_EQ (spinnerShown, 1);
+    vbtest::pumpMessages (300);
+    EXPECT_TRUE (copy.existsAsFile()) << "nothing is started on a busy loader";
+    EXPECT_TRUE (content.isClearingCache()) << "the spinner stays while it waits";
+    const int hiddenWhileWaiting = spinnerHidden;
+    loader.busy = false;
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! content.isClearingCache(); }));
+    EXPECT_EQ (spinnerHidden, hiddenWhileWaiting + 1) << "the clearing's end hides the spinner";
+    EXPECT_FALSE (copy.existsAsFile());
+    EXPECT_TRUE (userFile.existsAsFile());
+    EXPECT_TRUE (nested.existsAsFile());
+    EXPECT_TRUE (database.existsAsFile());
+    EXPECT_EQ (content.cacheSizeText, "0 bytes");
+
+    // The media database: the file goes and nothing is kept to be written back.
+    answers = { 1 };
+    content.clearMediaDbButton.onClick();
+    EXPECT_EQ (asked[2], "Clear Media Database/OK");
+    EXPECT_FALSE (database.existsAsFile());
+    EXPECT_EQ (context.mediaDatabase.getNumRecords(), 0);
+    EXPECT_EQ (content.mediaDbSizeText, "0 bytes");
+    EXPECT_TRUE (rig.showing (content)) << "the dialog stays open";
+    content.closeButton.onClick();
+    context.modalBus.unsubscribe (modalId);
+}
+
+TEST (SettingsDialog, Snapshots)
+{
+    DialogRig rig;
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        rig.h.processor().openSettingsDialog();
+        EXPECT_EQ (rig.host().settingsContent.themeSelect.selectedId, theme == "Light" ? 1 : 2);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "settings-" + theme);
+        rig.host().settingsContent.closeButton.onClick();
+    }
+}
+
+TEST (EditBoxDialog, OpensFromThePageEditorEnablesBySelectionAndApplies)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().editBoxContent;
+    rig.settings().setProperty (IDs::pageNo, 0, nullptr);
+    auto setBox = [&context] (int boxNo, int type)
+    {
+        auto* o = context.getBoxVar (boxNo).getDynamicObject();
+        ASSERT_NE (o, nullptr);
+        o->setProperty (IDs::type, type);
+    };
+
+    // No selection: only the common controls take input; the page editor's Edit button opens it.
+    context.selectionActive = false;
+    auto& pageEditor = rig.editor().controllerPanel.pageEditor;
+    pageEditor.initArrangeBoxes();
+    pageEditor.editBtn.onClick();
+    ASSERT_TRUE (rig.showing (content));
+    EXPECT_EQ (rig.title(), "Edit Box Content");
+    EXPECT_EQ (rig.size (content), (juce::Point<float> (580.0f, 368.0f)));
+    EXPECT_FALSE (content.groupSelect.isEnabled());
+    EXPECT_FALSE (content.chokeField.isEnabled());
+    EXPECT_FALSE (content.keySelect.isEnabled());
+    EXPECT_TRUE (content.iconPicker.isEnabled());
+    EXPECT_TRUE (content.applyButton.disabled);
+    content.cancelButton.onClick();
+
+    // A loop and a sample box selected, opened from a worker: every section takes input.
+    setBox (1, 6);
+    setBox (2, 5);
+    context.selectionActive = true;
+    context.selectionLeft = context.selectionTop = 0;
+    context.selectionRight = 1;
+    context.selectionBottom = 0;
+    std::thread worker ([&p] { p.openEditBoxDialog(); });
+    worker.join();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return rig.showing (content); }));
+    EXPECT_TRUE (content.groupSelect.isEnabled());
+    EXPECT_TRUE (content.chokeField.isEnabled());
+    EXPECT_TRUE (content.keySelect.isEnabled());
+
+    // An invalid choke list, typed in full, blocks Apply with a message and writes nothing.
+    content.chokeField.editor.setText ("12,600", true);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! content.applyButton.disabled; })) << "typing enables Apply";
+    content.applyButton.onClick();
+    EXPECT_TRUE (content.errorText.isNotEmpty());
+    EXPECT_TRUE (rig.showing (content)) << "the dialog stays open";
+    EXPECT_FALSE (context.getBoxVar (2).hasProperty (IDs::choke));
+
+    // Corrected: written as typed at the end, with the group for the loop box; one undo takes it back.
+    const auto undoDepth = context.undoStack.size();
+    content.chokeField.editor.setText ("12, 60", true);
+    content.groupSelect.setSelectedId (4, true);
+    content.applyButton.onClick();
+    EXPECT_FALSE (rig.overlay().isVisible());
+    EXPECT_EQ ((int) context.getBoxVar (1)[IDs::group], 4);
+    EXPECT_EQ ((int) context.getBoxVar (2)[IDs::choke][1], 60);
+    EXPECT_EQ (context.undoStack.size(), undoDepth + 1);
+    context.undo();
+    EXPECT_FALSE (context.getBoxVar (2).hasProperty (IDs::choke));
+
+    // Reopened, every field is blank again.
+    p.openEditBoxDialog();
+    EXPECT_EQ (content.chokeField.getText(), "");
+    EXPECT_FALSE (content.changes.any());
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-" + theme);
+    }
+    content.cancelButton.onClick();
+    rig.h.closeEditor();
+    EXPECT_FALSE (p.openEditBoxDialog);
 }

@@ -156,4 +156,19 @@ void makeStepButton (Button& button, int iconNumber, const juce::String& tooltip
     button.triggerOnMouseDown = true;
     button.onClick = std::move (onStep);
 }
+
+void makeCheckBox (Button& button, const juce::String& text, std::function<void (bool active)> onToggle)
+{
+    button.setText (text);
+    button.hasIcon = true;
+    button.activeIconNo = 22;
+    button.inactiveIconNo = 23;
+    button.updateIconPaths();
+    button.onClick = [&button, onToggle = std::move (onToggle)]
+    {
+        button.toggle();
+        if (onToggle)
+            onToggle (button.active);
+    };
+}
 } // namespace tq

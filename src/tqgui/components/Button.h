@@ -38,4 +38,8 @@ private:
 // Makes `button` an icon button that steps a value: it acts on the press and repeats while held (first
 // repeat after 500 ms, then every 100 ms), as the tempo steppers do.
 void makeStepButton (Button& button, int iconNumber, const juce::String& tooltip, std::function<void()> onStep);
+
+// Makes `button` (variant 9) a check box: icon 22 while active, 23 otherwise; a click flips it and
+// reports the new state.
+void makeCheckBox (Button& button, const juce::String& text, std::function<void (bool active)> onToggle);
 } // namespace tq
