@@ -97,6 +97,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     controllerPanel->start();
     startTimer (30);
     context->settings.addListener (this);
+    selfReference = this;
 }
 
 KrAudioProcessor::~KrAudioProcessor()
@@ -290,6 +291,21 @@ void KrAudioProcessor::resetEditorCallbacks()
     openProjectInfoDialog = nullptr;
     openRenderDialog = nullptr;
     openCheckForUpdatesDialog = nullptr;
+}
+
+void KrAudioProcessor::callDialogOnMessageThread (std::function<void (KrAudioProcessor&)> call)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        call (*this);
+        return;
+    }
+    juce::MessageManager::callAsync ([weak = selfReference, call = std::move (call)]
+    {
+        if (auto* processor = weak.get())
+            call (*processor);
+    });
 }
 
 void KrAudioProcessor::showSpinner (const juce::String& title, const juce::String& message)
