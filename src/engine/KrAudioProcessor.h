@@ -115,7 +115,8 @@ public:
     //==============================================================================
     // Callbacks, filled by the editor and its dialog host; the defaults do nothing, and callers of a
     // dialog callback skip it while it is empty. The editor's destructor calls resetEditorCallbacks,
-    // so none of them ever reaches an editor that is gone.
+    // so none of them ever reaches an editor that is gone. They are written and read on the message
+    // thread only: other threads reach them through callDialogOnMessageThread.
     std::function<void()> openExampleDialog;
     std::function<void (juce::String title, juce::String text, int width, int height)> openGenericTextDialog;
     std::function<void()> openChangeTempoDialog;
