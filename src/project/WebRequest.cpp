@@ -53,7 +53,7 @@ bool saysJson (const juce::String& contentType)
 struct Transfer
 {
     juce::MemoryBlock body;
-    juce::StringPairArray headers { false };
+    juce::StringPairArray headers { true };
     const std::function<bool()>* shouldStop = nullptr;
     bool tooLong = false;
 

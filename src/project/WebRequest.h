@@ -7,7 +7,7 @@
 struct WebResponse
 {
     juce::String error;                               // empty on success
-    juce::StringPairArray responseHeaders { false };  // keys compared ignoring case
+    juce::StringPairArray responseHeaders { true };   // keys compared ignoring case
     juce::var json;                                   // the parsed reply; void when it was not parsed
     juce::String body;                                // the whole reply text
     int statusCode = 0;
@@ -26,7 +26,7 @@ public:
     static constexpr int maxBodyBytes = 64 * 1024;
     static constexpr const char* failedText = "HTTP request failed, check your internet connection";
 
-    juce::StringPairArray headers { false };   // extra request headers
+    juce::StringPairArray headers { true };    // extra request headers
     juce::String method { "GET" };
     juce::String url;                          // the full address, query included
     juce::DynamicObject::Ptr jsonBody { new juce::DynamicObject() }; // no properties: no body

@@ -122,6 +122,8 @@ TEST (UpdateCheck, EveryReplyOfTheServiceGivesItsDialog)
     const juce::String up ("Velbrook is Up to Date");
     const Case cases[] = {
         { "same", jsonReply (R"({"versionNo":1,"version":"1.2.0"})"), up, "You have the most recent version (1.2.0).", {} },
+        { "header names in lower case", jsonReply (R"({"versionNo":1,"version":"1.2.0"})").replace ("Content-Type", "content-type"),
+          up, "You have the most recent version (1.2.0).", {} },
         { "same, shorter text", jsonReply (R"({"versionNo":1,"version":"1.2"})"), up, "You have the most recent version (1.2.0).", {} },
         { "newer major", jsonReply (R"({"versionNo":2,"version":"2.0.1"})"), "Upgrade Available",
           "A new major version of Velbrook is available!\n\nYour version: 1.2.0\nLatest version: 2.0.1", UpdateCheck::homePageAddress },
