@@ -17,6 +17,7 @@
 #include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
+#include "project/UpdateCheck.h"
 #include "samples/AudioFormats.h"
 #include "samples/MediaDatabase.h"
 #include "samples/SampleMetadata.h"
@@ -360,5 +361,19 @@ void samplePath (const uint8_t* data, size_t size)
         parser.analyse (path, bpm);
         parser.detectBpm (path, 4.0, 0, bpm);
     }
+}
+
+//==============================================================================
+void updateReply (const uint8_t* data, size_t size)
+{
+    WebResponse response;
+    response.statusCode = 200;
+    response.body = asText (data, size);
+    response.error = juce::JSON::parse (response.body, response.json).getErrorMessage();
+    const auto reply = UpdateCheck::makeReply (1, "1.2.0", response);
+    // Whatever the reply says, the only pages Download may open are the program's own.
+    check (reply.link.isEmpty() || reply.link == UpdateCheck::homePageAddress || reply.link == UpdateCheck::downloadsPageAddress,
+           "the update dialog's link came from the reply");
+    check (reply.message.length() < 200, "the update dialog's text grew with the reply");
 }
 } // namespace vbfuzz

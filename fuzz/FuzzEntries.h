@@ -30,4 +30,6 @@ void mediaDb (const uint8_t* data, size_t size);
 void controllerMidi (const uint8_t* data, size_t size);
 // A sample's path through the name analyser.
 void samplePath (const uint8_t* data, size_t size);
+// The update service's reply body, as the update check reads it into the update dialog's texts.
+void updateReply (const uint8_t* data, size_t size);
 } // namespace vbfuzz

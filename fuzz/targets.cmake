@@ -8,4 +8,5 @@ set(VELBROOK_FUZZ_TARGETS
     configIni
     mediaDb
     controllerMidi
-    samplePath)
+    samplePath
+    updateReply)

@@ -11,6 +11,7 @@ ModalsEditor::ModalsEditor (KrAudioProcessor& p)
       aboutContent (p),
       projectInfoContent (p),
       renderContent (p),
+      updateCheck (p),
       processor (p)
 {
     exampleContent.initActionButtons();
@@ -24,6 +25,7 @@ ModalsEditor::ModalsEditor (KrAudioProcessor& p)
     processor.openAboutDialog = onMessageThread (&ModalsEditor::openAboutDialog);
     processor.openProjectInfoDialog = onMessageThread (&ModalsEditor::openProjectInfoDialog);
     processor.openRenderDialog = onMessageThread (&ModalsEditor::openRenderDialog);
+    processor.openCheckForUpdatesDialog = onMessageThread (&ModalsEditor::openCheckForUpdatesDialog);
 }
 
 ModalsEditor::~ModalsEditor()
@@ -37,6 +39,7 @@ ModalsEditor::~ModalsEditor()
     processor.openAboutDialog = nullptr;
     processor.openProjectInfoDialog = nullptr;
     processor.openRenderDialog = nullptr;
+    processor.openCheckForUpdatesDialog = nullptr;
 }
 
 std::function<void()> ModalsEditor::closerFor (juce::Component& content)
@@ -135,4 +138,17 @@ void ModalsEditor::openRenderDialog (std::function<void (juce::String, int)> ren
         show (renderContent, 265.0f, 165.0f, "Render Audio");
     }
     renderContent.onCancel = close;
+}
+
+void ModalsEditor::openCheckForUpdatesDialog (juce::String title, juce::String message, juce::String link)
+{
+    activeOverlay = dialogOverlay;
+    checkForUpdatesContent.setReply (title, message, link);
+    show (checkForUpdatesContent, 300.0f, 120.0f, checkForUpdatesContent.title);
+    checkForUpdatesContent.onClose = closerFor (checkForUpdatesContent);
+}
+
+void ModalsEditor::startUpdateCheck()
+{
+    updateCheck.start (KrAudioProcessor::versionNo, KrAudioProcessor::getVersionText());
 }

@@ -2,9 +2,11 @@
 
 #include "dialogs/ChangeTempoContent.h"
 #include "dialogs/EditBoxContent.h"
+#include "dialogs/CheckForUpdatesContent.h"
 #include "dialogs/RenderContent.h"
 #include "dialogs/SettingsContent.h"
 #include "dialogs/SimpleContents.h"
+#include "project/UpdateCheck.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class KrAudioProcessor;
@@ -34,6 +36,10 @@ public:
     void openAboutDialog();
     void openProjectInfoDialog();
     void openRenderDialog (std::function<void (juce::String, int)> renderCallback);
+    void openCheckForUpdatesDialog (juce::String title, juce::String message, juce::String link);
+
+    // Help > Check for Updates: starts a check with the processor's running version.
+    void startUpdateCheck();
 
     ExampleDialogContent exampleContent;
     GenericTextContent genericTextContent;
@@ -43,6 +49,9 @@ public:
     AboutContent aboutContent;
     ProjectInfoContent projectInfoContent;
     RenderContent renderContent;
+    CheckForUpdatesContent checkForUpdatesContent;
+    // The update check's thread is this host's: it is joined when the editor goes.
+    UpdateCheck updateCheck;
 
 private:
     // Shows content in the overlay (when there is one) and hands the content its close callback.

@@ -62,6 +62,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
             editor->themeChanged();
     };
     spinner.setAlwaysOnTop (true);
+    controllerPanel.menu.startUpdateCheck = [this] { modalsEditor.startUpdateCheck(); };
 
     if (context.isStandalone)
         fixWindowPositionIfNeeded();

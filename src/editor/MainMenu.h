@@ -80,7 +80,7 @@ public:
     // Opens the standalone program's audio-settings dialog; tests replace it. In the plug-in the
     // default finds no standalone holder and does nothing.
     std::function<void()> openAudioSettings;
-    // Starts the update check; empty (the item does nothing) until the update check is wired in.
+    // Starts the update check; the editor fills it (empty: the item does nothing).
     std::function<void()> startUpdateCheck;
 
     juce::MenuBarComponent& getMenuBarComponent() noexcept { return *menuBar; }

@@ -106,6 +106,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     startTimer (30);
     context->settings.addListener (this);
     context->markProjectSaved();
+    selfReference = this;
 }
 
 KrAudioProcessor::~KrAudioProcessor()
@@ -302,6 +303,21 @@ void KrAudioProcessor::resetEditorCallbacks()
     openProjectInfoDialog = nullptr;
     openRenderDialog = nullptr;
     openCheckForUpdatesDialog = nullptr;
+}
+
+void KrAudioProcessor::callDialogOnMessageThread (std::function<void (KrAudioProcessor&)> call)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        call (*this);
+        return;
+    }
+    juce::MessageManager::callAsync ([weak = selfReference, call = std::move (call)]
+    {
+        if (auto* processor = weak.get())
+            call (*processor);
+    });
 }
 
 void KrAudioProcessor::showSpinner (const juce::String& title, const juce::String& message)

@@ -119,7 +119,8 @@ public:
     //==============================================================================
     // Callbacks, filled by the editor and its dialog host; the defaults do nothing, and callers of a
     // dialog callback skip it while it is empty. The editor's destructor calls resetEditorCallbacks,
-    // so none of them ever reaches an editor that is gone.
+    // so none of them ever reaches an editor that is gone. They are written and read on the message
+    // thread only: other threads reach them through callDialogOnMessageThread.
     std::function<void()> openExampleDialog;
     std::function<void (juce::String title, juce::String text, int width, int height)> openGenericTextDialog;
     std::function<void()> openChangeTempoDialog;
@@ -137,6 +138,16 @@ public:
 
     // Puts back the defaults: alert and confirm do nothing, the others are empty.
     void resetEditorCallbacks();
+
+    // The one way to reach a dialog member from a thread other than the message thread: the members
+    // are written on the message thread only, so a worker must not even read them. call runs on the
+    // message thread with this processor (at once when called there), and is dropped when the
+    // processor has gone before the posted call runs. Any thread.
+    void callDialogOnMessageThread (std::function<void (KrAudioProcessor&)> call);
+
+    // The running version, which the update check compares with the published one.
+    static constexpr int versionNo = 1;
+    static juce::String getVersionText() { return "1.2.0"; }
 
     // The theme widgets read; always one of the registry's themes.
     tq::Theme* currentTheme = nullptr;
@@ -258,6 +269,10 @@ private:
     juce::AudioPlayHead::CurrentPositionInfo lastPosition; // audio thread only
 
     static int instanceCounter; // message thread only
+
+    // Made in the constructor (message thread): a worker copies it for callDialogOnMessageThread,
+    // which must not create the weak-reference master lazily on its own thread.
+    juce::WeakReference<KrAudioProcessor> selfReference;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KrAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessor)

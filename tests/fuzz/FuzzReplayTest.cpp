@@ -19,6 +19,7 @@ const Target targets[] = {
     { "audioFile", vbfuzz::audioFile },   { "beatJson", vbfuzz::beatJson },
     { "configIni", vbfuzz::configIni },   { "mediaDb", vbfuzz::mediaDb },
     { "controllerMidi", vbfuzz::controllerMidi }, { "samplePath", vbfuzz::samplePath },
+    { "updateReply", vbfuzz::updateReply },
 };
 
 // The entries' processor and readers go before the test program takes JUCE down.

@@ -144,4 +144,9 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
     writeSeed ("samplePath", "linux.txt", "/home/u/Samples/Loops/Drums/Funky Break 96bpm Am.wav");
     writeSeed ("samplePath", "windows.txt", "C:\\Users\\u\\Music\\Packs\\808 Kick C#min 140 BPM one shot.flac");
     writeSeed ("samplePath", "words.txt", "../Bass/sub_bass_loop_F#_128_bpm_(Dry)_v2.ogg");
+
+    // Replies of the update service: newer, the same, and one without its number.
+    writeSeed ("updateReply", "newer.json", R"({"versionNo": 2, "version": "2.0.1"})");
+    writeSeed ("updateReply", "same.json", R"({"versionNo": 1, "version": "1.2.0"})");
+    writeSeed ("updateReply", "no-number.json", R"({"version": "9.9"})");
 }
