@@ -542,9 +542,9 @@ TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
     context.getBoxVar (3) = makeBox (3, 5, "kick.wav");
     context.getBoxVar (4) = makeBox (4, 6, file.getFullPathName());
     context.getBoxVar (5) = makeBox (5, 5, "missing.wav");
-    const int kept = addBuffer (makeAudio (1, 100, constant (0.25f)));
+    const int kept = addBuffer (makeAudio (1, 4410, constant (0.25f)));
     // The kept voice holds what box 4 asks for (its file, unconverted); a voice holding anything
-    // else is loaded again.
+    // else is loaded again. Box 3 names the same file, so it may share the kept buffer.
     context.sampleStore[(size_t) kept].conversionHash
         = BoxLoadPlan::make (file.getFullPathName(), context.getBoxVar (4)).conversionHash;
     addVoice (4, kept);

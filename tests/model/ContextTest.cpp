@@ -102,7 +102,7 @@ TEST (ContextLifecycle, ConstructsAndDestructsCleanlyAThousandTimes)
     vbtest::TempFolder temp;
     // A folder that cannot be made: a file stands where its parent would be.
     ASSERT_TRUE ((temp / "a file").replaceWithText ("x"));
-    const auto missing = temp / "a file" / "no such folder";
+    const auto missing = (temp / "a file").getChildFile ("no such folder");
     for (int i = 0; i < 1000; ++i)
     {
         // Half with a cache folder (a load thread starts and is joined), half without one.
@@ -117,7 +117,7 @@ TEST (ContextLifecycle, WithoutACacheFolderTheDatabaseCountsAsLoadedAtOnce)
 {
     vbtest::TempFolder temp;
     ASSERT_TRUE ((temp / "a file").replaceWithText ("x"));
-    Context context (temp / "a file" / "no such folder");
+    Context context ((temp / "a file").getChildFile ("no such folder"));
     EXPECT_FALSE (context.appSettings.iniOk);
     EXPECT_TRUE (context.mediaDatabaseLoaded);
 }

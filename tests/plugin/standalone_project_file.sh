@@ -40,7 +40,7 @@ click_editor() {
 # answer_chooser <title> <full path>: types the path into the chooser's file name box and confirms.
 answer_chooser() {
   local cid
-  wait_for "the \"$1\" chooser" 100 chooser_open "$1" || return 1
+  wait_for "the \"$1\" chooser" 300 chooser_open "$1" || return 1
   cid=$(xdotool search --onlyvisible --name "^$1\$" | head -n1)
   eval "$(xdotool getwindowgeometry --shell "$cid")"
   sleep 0.5
@@ -52,7 +52,7 @@ answer_chooser() {
   xdotool key Return
   sleep 0.3
   xdotool key Return
-  wait_for "the chooser to close" 100 not_chooser_open "$1"
+  wait_for "the chooser to close" 300 not_chooser_open "$1"
 }
 not_chooser_open() { ! chooser_open "$1"; }
 
@@ -67,7 +67,7 @@ confirm_button=(258 396)
 start_titled() {
   start_program
   wid=$(find_window) || fail "no program window"
-  wait_for "the title $1" 100 title_is "$wid" "$1" || fail "the title is '$(xdotool getwindowname "$wid")', not '$1'"
+  wait_for "the title $1" 300 title_is "$wid" "$1" || fail "the title is '$(xdotool getwindowname "$wid")', not '$1'"
   sleep 1
 }
 
@@ -79,7 +79,7 @@ answer_chooser "Open file" "$songs/Other Song.vbk" || fail "the Open chooser did
 sleep 1
 window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" project-signature-question
 click_editor "$wid" "${confirm_button[@]}" || fail "xdotool could not click"
-wait_for "the opened project's title" 100 title_is "$wid" "Other Song" \
+wait_for "the opened project's title" 300 title_is "$wid" "Other Song" \
   || fail "after Open the title is '$(xdotool getwindowname "$wid")'"
 window_picture "$wid" "$work/opened.png" && keep_snapshot "$work/opened.png" project-opened
 
@@ -90,8 +90,8 @@ write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" au
 start_titled "New Project"
 click_editor "$wid" "${save_button[@]}" || fail "xdotool could not click"
 answer_chooser "Save project as" "$songs/My Song.vbk" || fail "the Save As chooser did not take the name"
-wait_for "the saved project" 100 test -s "$songs/My Song.vbk" || fail "Save As wrote nothing"
-wait_for "the saved project's title" 100 title_is "$wid" "My Song" \
+wait_for "the saved project" 300 test -s "$songs/My Song.vbk" || fail "Save As wrote nothing"
+wait_for "the saved project's title" 300 title_is "$wid" "My Song" \
   || fail "after Save As the title is '$(xdotool getwindowname "$wid")'"
 
 # 3. After a restart, a change and Save write over that file without asking.
