@@ -132,7 +132,8 @@ TEST (FolderScanner, ANewScanReplacesTheRunningOneAndOnlyItsResultIsPublished)
     // A large tree that is still being walked when the second scan starts.
     scanner.scanFolder ("/usr");
     scanner.scanFolder ((temp / "second").getFullPathName());
-    EXPECT_EQ (scanner.getResults().size(), 0);
+    // Not checked at once: the one-file scan may already have published (a slow machine, a
+    // sanitizer); what counts is that only its result is published, never the replaced scan's.
     ASSERT_TRUE (waitUntilDone (scanner));
     EXPECT_EQ (relativeTo (temp.get(), scanner.getResults()), juce::StringArray ({ "second/two.wav" }));
 
