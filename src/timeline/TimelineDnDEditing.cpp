@@ -621,16 +621,9 @@ void TimelineDnD::selectClip (const TimelineClip& clip, bool toggle)
             selectedClips.push_back (clip);
 
         if (selectedClips.empty())
-        {
             clearSelection();
-            return;
-        }
-        hasSelection = true;
-        currentClip = selectedClips.back();
-        mirrorSelectionToPads (currentClip);
-        if (onSelectionChanged)
-            onSelectionChanged();
-        invalidate();
+        else
+            selectionMade();
         return;
     }
 
