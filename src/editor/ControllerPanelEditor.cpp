@@ -36,15 +36,17 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       timelineGrid (p),
       playerEditor (p),
       tempoEditor (p),
-      masterVolEditor (p)
+      masterVolEditor (p),
+      mediaExplorer (p)
 {
     // Until their own components exist, the side panels are themed panels of their place and size,
     // named after the component that will take it.
     const std::pair<tq::Panel*, const char*> placeholders[] = {
-        { &timelineEditor, "TimelineEditor" }, { &mediaExplorer, "MediaExplorer" }
+        { &timelineEditor, "TimelineEditor" }
     };
     for (const auto& [panel, name] : placeholders)
         nameChild (*panel, name);
+    nameChild (mediaExplorer, "MediaExplorer");
     timelineEditor.addAndMakeVisible (timelineGrid);
 
     setOpaque (true);
@@ -279,12 +281,15 @@ void ControllerPanelEditor::showMediaExplorer (bool requested)
         }
         timelineEditor.setVisible (false);
         setFlag (IDs::blockControllerInput, false);
+        mediaExplorer.updateButtonStates();
         mediaExplorer.repaint();
     }
-    else if (getFlag (IDs::timelineActive) && ! getFlag (IDs::boxEdited) && ! getFlag (IDs::pageEdited))
+    else
     {
-        timelineEditor.setVisible (true);
+        mediaExplorer.stopWorkers();
     }
+    if (! show && getFlag (IDs::timelineActive) && ! getFlag (IDs::boxEdited) && ! getFlag (IDs::pageEdited))
+        timelineEditor.setVisible (true);
     pulseLayout();
 }
 
@@ -294,6 +299,7 @@ void ControllerPanelEditor::hideMediaExplorer()
         return;
     setFlag (IDs::mediaExplorerActive, false);
     mediaExplorer.setVisible (false);
+    mediaExplorer.stopWorkers();
     context.modalBus.emit (ModalTypes::hideMediaExplorer, {});
 }
 

@@ -8,6 +8,7 @@
 #include "launchpad/BoxEditor.h"
 #include "launchpad/LaunchpadEditor.h"
 #include "launchpad/PageEditor.h"
+#include "mediaexplorer/MediaExplorer.h"
 #include "model/Events.h"
 #include "timeline/TimelineDnD.h"
 #include "tqgui/components/Panel.h"
@@ -78,7 +79,7 @@ public:
     PlayerEditor playerEditor;
     TempoEditor tempoEditor;
     MasterVolEditor masterVolEditor;
-    tq::Panel mediaExplorer;
+    MediaExplorer mediaExplorer;
 
     // Where the product's logo is drawn, below the grid.
     static constexpr const char* logoText = "Velbrook";

@@ -164,20 +164,47 @@ MediaExplorerFolderList::~MediaExplorerFolderList()
     view.setRootItem (nullptr);
 }
 
-void MediaExplorerFolderList::addFolder (const juce::String& path)
+bool MediaExplorerFolderList::addFolder (const juce::String& path)
 {
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
-        return;
+        return false;
     // Exact comparison: folders whose names differ only by letter case are different folders here.
-    bool present = false;
-    for (int i = 0; i < root.getNumSubItems(); ++i)
-        if (auto* item = dynamic_cast<FolderTreeItem*> (root.getSubItem (i)))
-            present = present || item->path == path;
-    if (present)
-        return;
+    // A folder listed already is refused: a second entry would list and count its files twice.
+    if (folders.contains (path))
+        return false;
     root.addSubItem (new FolderTreeItem (path, true, &selectForwarder, &counts));
     root.updateAllFoldersItem();
     folders.add (path);
+    return true;
+}
+
+bool MediaExplorerFolderList::removeFolder (const juce::String& path)
+{
+    bool removed = false;
+    for (int i = root.getNumSubItems(); --i >= 0;)
+        if (auto* item = dynamic_cast<FolderTreeItem*> (root.getSubItem (i)); item != nullptr && item->path == path)
+        {
+            root.removeSubItem (i, true);
+            removed = true;
+        }
+    if (! removed && ! folders.contains (path))
+        return false;
+    folders.removeString (path);
+    root.updateAllFoldersItem();
+    view.repaint();
+    return true;
+}
+
+bool MediaExplorerFolderList::selectKey (const juce::String& key)
+{
+    for (int i = 0; i < root.getNumSubItems(); ++i)
+        if (auto* item = root.getSubItem (i); keyOf (item) == key)
+        {
+            item->setSelected (true, true);
+            view.scrollToKeepItemVisible (item);
+            return true;
+        }
+    return false;
 }
 
 juce::String MediaExplorerFolderList::keyOf (const juce::TreeViewItem* item)

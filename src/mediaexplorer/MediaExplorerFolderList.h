@@ -81,7 +81,14 @@ public:
     std::function<void (const juce::String&)> onFolderSelected;
     std::function<void (const juce::String&)> onFolderDrag;
 
-    void addFolder (const juce::String& path);
+    // Adds a top-level entry and appends the folder to the list; false (nothing changed) for a
+    // folder that is not an existing directory or is listed already.
+    bool addFolder (const juce::String& path);
+    // Removes the folder's top-level entry and the folder from the list; false when not listed.
+    bool removeFolder (const juce::String& path);
+    // Selects the entry of a key (a top-level folder or "*ALL*"), which reports the selection, and
+    // scrolls it into view; false when there is none.
+    bool selectKey (const juce::String& key);
     juce::String getSelectedKey() const;
     void setFolderCount (const juce::String& path, int n);
     void setAllFoldersCount (int n);

@@ -37,6 +37,7 @@ bool MediaExplorerParser::start (std::vector<juce::String> newFiles, int bpm, st
         results = std::move (known);
         pending = std::move (indices);
     }
+    ++runNumber;
     totalCount = count;
     parsedCount = 0;
     running = true;
@@ -60,49 +61,101 @@ void MediaExplorerParser::getResults (std::vector<MediaExplorerFileData>& out) c
     out = results;
 }
 
+// A helper of a run: analyses items beside the parser's own thread until the list is done.
+class MediaExplorerParser::Helper : public juce::Thread
+{
+public:
+    explicit Helper (std::function<void()> b) : juce::Thread ("MediaExplorerParser helper"), body (std::move (b)) {}
+    ~Helper() override { waitForThreadToExit (-1); } // the run has waited for it already
+
+private:
+    void run() override { body(); }
+    std::function<void()> body;
+};
+
+int MediaExplorerParser::workerCount (int limit)
+{
+    int n = juce::jlimit (1, maxWorkers, juce::SystemStats::getNumCpus());
+    if (limit > 0)
+        n = juce::jmin (n, limit);
+    return n;
+}
+
 void MediaExplorerParser::postCompletion()
 {
     // The message names the parser only through a weak reference: once the parser (and so the
-    // panel that owns it) is gone, the completion does nothing.
-    juce::MessageManager::callAsync ([weak = self]
+    // panel that owns it) is gone, the completion does nothing. A completion that arrives after a
+    // newer run has started is that older run's: the controls follow the newer run.
+    juce::MessageManager::callAsync ([weak = self, number = runNumber]
                                      {
                                          if (auto* parser = weak.get())
-                                             if (parser->onFinished)
+                                             if (parser->runNumber == number && parser->onFinished)
                                                  parser->onFinished();
                                      });
+}
+
+void MediaExplorerParser::analyseItems (Workspace& workspace, const std::vector<int>& items, std::atomic<int>& next,
+                                        std::atomic<bool>& cut)
+{
+    const int numFiles = (int) files.size();
+    const int numItems = items.empty() ? numFiles : (int) items.size();
+    // Asked between the passes' segments: the parser was asked to stop, another thread's file was
+    // cut short, or this thread was asked to exit.
+    workspace.passes.shouldExit = [this, &cut] { return threadShouldExit() || cut || juce::Thread::currentThreadShouldExit(); };
+
+    while (! workspace.passes.shouldExit())
+    {
+        const int i = next++;
+        if (i >= numItems)
+            break;
+        const int index = items.empty() ? i : items[(size_t) i];
+        if (juce::isPositiveAndBelow (index, numFiles))
+        {
+            MediaExplorerFileData record;
+            if (! analyseFile (workspace, files[(size_t) index], projectBpm, record))
+            {
+                cut = true; // cut short: the file keeps its unanalysed record, and the run ends
+                break;
+            }
+            const juce::ScopedLock sl (lock);
+            if ((size_t) index < results.size())
+                results[(size_t) index] = std::move (record);
+        }
+        ++parsedCount;
+    }
 }
 
 void MediaExplorerParser::run()
 {
     {
-        Workspace workspace;
-        if (addFormats)
-            addFormats (workspace.formats);
         std::vector<int> items;
         {
             const juce::ScopedLock sl (lock);
             items = pending;
         }
-        const int numFiles = (int) files.size();
-        const int numItems = items.empty() ? numFiles : (int) items.size();
+        const int numItems = items.empty() ? (int) files.size() : (int) items.size();
+        std::atomic<int> next { 0 };
+        std::atomic<bool> cut { false };
 
-        for (int i = 0; i < numItems && ! threadShouldExit(); ++i)
+        const auto work = [this, &items, &next, &cut]
         {
-            const int index = items.empty() ? i : items[(size_t) i];
-            if (! juce::isPositiveAndBelow (index, numFiles))
-                continue;
+            Workspace workspace;
+            if (addFormats)
+                addFormats (workspace.formats);
+            analyseItems (workspace, items, next, cut);
+        };
 
-            MediaExplorerFileData record;
-            if (! analyseFile (workspace, files[(size_t) index], projectBpm, record))
-                break; // cut short: the file keeps its unanalysed record
-
-            {
-                const juce::ScopedLock sl (lock);
-                if ((size_t) index < results.size())
-                    results[(size_t) index] = std::move (record);
-            }
-            parsedCount = i + 1;
+        std::vector<std::unique_ptr<Helper>> helpers;
+        for (int h = 1; h < juce::jmin (workerCount (workerLimit), numItems); ++h)
+        {
+            helpers.push_back (std::make_unique<Helper> (work));
+            if (! helpers.back()->startThread())
+                helpers.pop_back();
         }
+        work();
+        // They test the same stop request, so they end with this thread.
+        for (auto& helper : helpers)
+            helper->waitForThreadToExit (-1);
     }
     running = false;
     postCompletion();

@@ -18,9 +18,13 @@
 // and the box description written into the file).
 //
 // Threads. start() and stop() run on the message thread and write the inputs only while the worker
-// is stopped. `results` and `pending` are touched only under `lock`; the counters are
-// worker-write, message-read. Every run, finished or stopped, ends with exactly one call of
-// onFinished on the message thread, unless the parser is gone by then.
+// is stopped. A run spreads its files over a pool of threads, one per core (workerCount): the
+// parser's own thread and helpers that the run starts and joins before it ends, so stopping the
+// parser stops them all. Each file is analysed on its own, with the analysing thread's own readers,
+// name analyser and passes, so the records do not depend on the number of threads. `results` and
+// `pending` are touched only under `lock`; the counters are worker-write, message-read. Every run,
+// finished or stopped, ends with exactly one call of onFinished on the message thread, unless the
+// parser is gone by then or a newer run has started meanwhile (its controls belong to that run).
 class MediaExplorerParser : public juce::Thread
 {
 public:
@@ -38,6 +42,15 @@ public:
     bool stop (int timeoutMs = stopTimeoutMs);
 
     static constexpr int stopTimeoutMs = 2000;
+
+    // How many threads a run uses: one per core, at most maxWorkers; limit (when above 0) can
+    // only lower it.
+    static int workerCount (int limit);
+    static constexpr int maxWorkers = 16;
+    int workerLimit = 0; // message-write while stopped; 0: one per core
+
+    // The number of the latest run, counted by start() (message thread).
+    int getRunNumber() const noexcept { return runNumber; }
 
     // A copy of the records, taken under the lock.
     void getResults (std::vector<MediaExplorerFileData>& out) const;
@@ -78,8 +91,14 @@ public:
     std::atomic<bool> running { false };         // from start() until run() ends
 
 private:
+    class Helper;
+
     void run() override;
     void postCompletion();
+    // Takes items off the shared list until it is empty, the run is stopped or a file is cut short.
+    void analyseItems (Workspace&, const std::vector<int>& items, std::atomic<int>& next, std::atomic<bool>& cut);
+
+    int runNumber = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MediaExplorerParser)
     // Made on the message thread at construction, so the worker only ever copies it.

@@ -43,6 +43,8 @@ public:
     Geometry getGeometry() const;
 
     bool hasShownFile() const noexcept { return hasFile; }
+    const juce::File& getFilePath() const noexcept { return filePath; }
+    const MediaExplorerFileData& getFileData() const noexcept { return fileData; }
     int getBoxNo() const noexcept { return boxNo; }
     double getLength() const noexcept { return length; }
     const juce::String& getDisplayName() const noexcept { return displayName; }

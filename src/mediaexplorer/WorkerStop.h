@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <memory>
 
 // How the media explorer's workers are stopped. A worker is asked to end and waited for, but only
 // for a while: one that is still running then (a file system that hangs, a reader that takes far
@@ -17,6 +18,16 @@ bool stopWithin (juce::Thread& worker, int timeoutMs);
 // the object goes. Waits timeoutMs like stopWithin, reports a worker that has not ended by then, and
 // only then waits for it.
 void stopBeforeDestruction (juce::Thread& worker, int timeoutMs);
+
+// For an owner that goes while its worker still runs (a stuck walk or reader): the worker is kept,
+// not killed and not waited for, until its thread ends by itself; it is then deleted on the
+// message thread. At shut-down the kept workers get a last bounded wait; one that still runs then
+// is left to the end of the process rather than deleted under its thread. Before handing a worker
+// off, the owner empties every callback of it that names the owner. Message thread.
+void handOff (std::unique_ptr<juce::Thread> worker);
+
+// How many handed-off workers are still kept.
+int numHandedOff();
 
 // The text logged for a worker that did not end in time.
 juce::String stuckMessage (const juce::Thread& worker, int timeoutMs);

@@ -415,6 +415,43 @@ void MediaDatabase::put (const juce::String& path, const MediaExplorerFileData& 
     dirty = true;
 }
 
+juce::int64 MediaDatabase::fileStamp (const juce::String& path)
+{
+    return modificationTimeOf (path);
+}
+
+void MediaDatabase::putMany (const std::vector<juce::String>& paths, const std::vector<MediaExplorerFileData>& data,
+                             const std::vector<juce::int64>& modifiedMs)
+{
+    jassert (paths.size() == data.size() && paths.size() == modifiedMs.size());
+    const auto n = std::min ({ paths.size(), data.size(), modifiedMs.size() });
+    if (n == 0)
+        return;
+    const juce::ScopedLock sl (lock);
+    for (size_t i = 0; i < n; ++i)
+        records[paths[i].toStdString()] = { data[i], modifiedMs[i] };
+    dirty = true;
+}
+
+void MediaDatabase::forgetKnownFolder (const juce::String& folder)
+{
+    const auto root = folder.toStdString();
+    const juce::ScopedLock sl (lock);
+    for (auto it = knownPaths.begin(); it != knownPaths.end();)
+    {
+        const auto& p = *it;
+        const bool below = p.size() > root.size() && p.compare (0, root.size(), root) == 0
+                           && (p[root.size()] == '/' || p[root.size()] == '\\' || (! root.empty() && (root.back() == '/' || root.back() == '\\')));
+        if (p == root || below)
+        {
+            it = knownPaths.erase (it);
+            dirty = true;
+        }
+        else
+            ++it;
+    }
+}
+
 void MediaDatabase::addKnownFile (const juce::String& path)
 {
     const juce::ScopedLock sl (lock);

@@ -62,6 +62,19 @@ public:
 
     void put (const juce::String& path, const MediaExplorerFileData& data, juce::int64 modifiedMs);
 
+    // The time stamp a record of the file is stored and looked up with: its last modification in ms
+    // since 1970 UTC, 0 when it cannot be read.
+    static juce::int64 fileStamp (const juce::String& path);
+
+    // Stores many records under one hold of the lock (the results of an analysis run): entry i of
+    // each list belongs to paths[i]. The lists have equal lengths.
+    void putMany (const std::vector<juce::String>& paths, const std::vector<MediaExplorerFileData>& data,
+                  const std::vector<juce::int64>& modifiedMs);
+
+    // Forgets that a folder and the folders below it were scanned (the analysis records stay).
+    // Both '/' and '\' separate folders.
+    void forgetKnownFolder (const juce::String& folder);
+
     // Known paths: the folders whose scan has completed.
     void addKnownFile (const juce::String& path);
     bool isKnownFile (const juce::String& path) const;
