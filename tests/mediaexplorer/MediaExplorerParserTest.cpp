@@ -302,7 +302,9 @@ TEST_F (RunFixture, AnEmptyPendingListAnalysesEveryFile)
 
 TEST_F (RunFixture, AnInterruptedFileStaysUnanalysedAndTheRunEndsThere)
 {
-    // The second file asks the parser to exit while its envelope is being measured.
+    // The second file asks the parser to exit while its envelope is being measured. On one thread
+    // (on several, files already begun on the others are finished).
+    parser.workerLimit = 1;
     const std::vector<juce::String> files { wav ("a.wav", 0.5).getFullPathName(),
                                             scripted ("b.scripted", 44100.0, 441000, {}, 300000).getFullPathName(),
                                             wav ("c.wav", 0.5).getFullPathName() };
@@ -396,4 +398,58 @@ TEST_F (RunFixture, PipesAreNotOpenedAndAHangingReaderDoesNotHangTheStop)
     EXPECT_EQ (completions, 1);
     EXPECT_TRUE (parser.stop());
     juce::Logger::setCurrentLogger (nullptr);
+}
+
+// The pool: a run on every core gives the records a run on one thread gives, for every file and
+// field, whatever order the threads take the files in; a completion of an older run that arrives
+// after a newer run has started is not delivered.
+TEST_F (RunFixture, ARunOnEveryCoreGivesTheRecordsOfOneThreadAndOldCompletionsAreDropped)
+{
+    std::vector<juce::String> files;
+    const char* names[] = { "Kick %d.wav", "Bass Loop %d 90bpm Am.wav", "Snare %d.wav", "Pad %d 120 bpm.wav" };
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto name = juce::String (names[i % 4]).replace ("%d", juce::String (i));
+        const double seconds = 0.3 + 0.25 * (i % 9);
+        files.push_back (wav (name, seconds, {}, 22050.0).getFullPathName());
+    }
+    files.push_back ((temp / "missing.wav").getFullPathName());
+
+    const auto runWith = [&] (int workers)
+    {
+        completions = 0;
+        parser.workerLimit = workers;
+        EXPECT_TRUE (parser.start (files, 100, {}, {}));
+        EXPECT_TRUE (waitForCompletion());
+        EXPECT_EQ (parser.parsedCount, (int) files.size());
+        return results();
+    };
+    const auto one = runWith (1);
+    const auto many = runWith (8);
+    ASSERT_EQ (one.size(), files.size());
+    ASSERT_EQ (many.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE (files[i]);
+        EXPECT_TRUE (many[i].analysed);
+        EXPECT_EQ (many[i].bpm, one[i].bpm);
+        EXPECT_EQ (many[i].key, one[i].key);
+        EXPECT_EQ (many[i].loop, one[i].loop);
+        EXPECT_EQ (many[i].instrumentClass, one[i].instrumentClass);
+        EXPECT_EQ (many[i].label, one[i].label);
+        EXPECT_EQ (many[i].warningText, one[i].warningText);
+        EXPECT_DOUBLE_EQ (many[i].duration, one[i].duration);
+        EXPECT_EQ (many[i].overview, one[i].overview);
+    }
+    EXPECT_TRUE (many.back().warning);
+
+    // Two runs back to back: the first one's completion is still queued when the second starts.
+    completions = 0;
+    parser.workerLimit = 0;
+    ASSERT_TRUE (parser.start ({ files[0] }, 100, {}, {}));
+    parser.waitForThreadToExit (-1);
+    ASSERT_TRUE (parser.start ({ files[1] }, 100, {}, {}));
+    ASSERT_TRUE (waitForCompletion());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (completions, 1);
 }

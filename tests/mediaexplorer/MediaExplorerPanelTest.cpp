@@ -1,0 +1,588 @@
+#include "common/GuiHarness.h"
+#include "editor/KrAudioProcessorEditor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "mediaexplorer/FolderScanner.h"
+#include "mediaexplorer/MediaExplorer.h"
+#include "mediaexplorer/MediaExplorerParser.h"
+#include "mediaexplorer/MediaFolders.h"
+#include "mediaexplorer/ScriptedAudioFormat.h"
+#include "mediaexplorer/WorkerStop.h"
+#include "model/AppSettings.h"
+#include "model/Context.h"
+#include "model/Identifiers.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The media explorer inside the real editor, with the test's own media folders.
+struct ExplorerRig
+{
+    vbtest::EditorHarness h;
+    KrAudioProcessorEditor& editor;
+    ControllerPanelEditor& panel;
+    MediaExplorer& explorer;
+    vbtest::TempFolder media;
+    TransportView transport;
+
+    ExplorerRig()
+        : editor (*dynamic_cast<KrAudioProcessorEditor*> (&h.editor())),
+          panel (editor.controllerPanel),
+          explorer (panel.mediaExplorer)
+    {
+        h.waitForStartupLoad();
+        for (const auto& f : juce::StringArray (explorer.folderList.getFolders()))
+            explorer.folderList.removeFolder (f);
+        explorer.readTransport = [this] { return transport; };
+        context().settings.setProperty (IDs::bpm, 120, nullptr);
+    }
+
+    ~ExplorerRig() { vbtest::pumpMessages (20); }
+
+    Context& context() { return h.context(); }
+
+    juce::File wav (const juce::String& relative, double seconds, double rate = 8000.0)
+    {
+        const auto file = media / relative;
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (vbtest::writeAudioFile (file, rate, 1, (int) std::lround (seconds * rate), vbtest::sine (220.0, rate)));
+        return file;
+    }
+
+    // Selects a folder as the tree does and waits for the scan and the analysis to end.
+    bool selectAndSettle (const juce::String& key)
+    {
+        explorer.refreshFileList (key);
+        return settle();
+    }
+
+    bool settle (int timeoutMs = 30000)
+    {
+        return vbtest::pumpUntil ([this] { return ! explorer.getScanner().running && ! explorer.getParser().running
+                                                  && ! explorer.getScanner().done && ! explorer.isTimerActive(); },
+                                  timeoutMs);
+    }
+
+    juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& f : explorer.fileList.getFiles())
+            names.add (f.getFileName());
+        return names;
+    }
+
+    int rowOf (const juce::String& name)
+    {
+        for (int row = 0; row < (int) explorer.fileList.getVisibleRows().size(); ++row)
+            if (explorer.fileList.getFiles()[explorer.fileList.getVisibleRows()[(size_t) row]].getFileName() == name)
+                return row;
+        return -1;
+    }
+
+    bool previewVoice (bool& playing, bool& repeat, int& bufferLength)
+    {
+        auto& c = context();
+        const juce::ScopedLock sl (c.sampleLock);
+        if (! c.hasSampleVoice (MediaExplorer::previewBox))
+            return false;
+        const auto& v = c.getSampleVoice (MediaExplorer::previewBox);
+        playing = v.playing || v.releasing;
+        repeat = v.repeat;
+        bufferLength = v.bufferIndex >= 0 && v.bufferIndex < (int) c.sampleStore.size()
+                           ? (int) c.sampleStore[(size_t) v.bufferIndex].length
+                           : 0;
+        return true;
+    }
+};
+
+int buttonHeight (tq::Button& b)
+{
+    b.updateStyle();
+    return juce::roundToInt (b.getStyle().height + 2.0f * b.getStyle().marginY);
+}
+} // namespace
+
+//==============================================================================
+// Layout: the four tool buttons in a row, the folders header, the tree and the file list sharing
+// the free height by the divider's ratio, the minimum sizes, hidden sections, the expanded filter
+// and the divider drag with its limits. Pictures of the panel in both themes.
+TEST (MediaExplorerPanel, LayoutSectionsDividerAndPictures)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 300, 700);
+    e.setVisible (true);
+
+    const int bh = buttonHeight (e.addFolderBtn);
+    const int bw = e.addFolderBtn.getWidth();
+    EXPECT_EQ (e.addFolderBtn.getBounds(), juce::Rectangle<int> (0, 8, bw, bh));
+    EXPECT_EQ (e.deleteFolderBtn.getPosition(), juce::Point<int> (bw + 4, 8));
+    EXPECT_EQ (e.stopParseBtn.getPosition(), juce::Point<int> (2 * bw + 8, 8));
+    EXPECT_EQ (e.hoverPreviewBtn.getPosition(), juce::Point<int> (3 * bw + 12, 8));
+    EXPECT_FALSE (e.rescanBtn.isVisible());
+    EXPECT_FALSE (e.parseBtn.isVisible());
+
+    const int rowH = juce::jmax (16, buttonHeight (e.toggleFoldersBtn));
+    const int hdrH = juce::jmax (24, rowH);
+    const int freeH = 700 - 46 - hdrH - rowH - 72;
+    EXPECT_EQ (e.foldersHeaderY, 46);
+    EXPECT_EQ (e.folderList.getBounds(), juce::Rectangle<int> (6, 46 + rowH + 4, 288, juce::roundToInt (freeH * 0.33f)));
+    EXPECT_EQ (e.filesHeaderY, e.folderList.getBottom() + 4);
+    EXPECT_EQ (e.fileList.getBounds(), juce::Rectangle<int> (6, e.filesHeaderY + hdrH + 4, 288, freeH - e.folderListHeight));
+    EXPECT_EQ (e.player.getBounds(), juce::Rectangle<int> (0, 653, 300, 29));
+    if (rowH == 26)
+    {
+        EXPECT_EQ (e.folderListHeight, 175); // 530 x 0.33
+    }
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        vbtest::ThemeScope scope (theme);
+        vbtest::saveSnapshot (e, "mediaexplorer", "panel-empty-" + theme);
+    }
+
+    // The divider: dragged far down and far up, the ratio stops at its limits.
+    vbtest::Mouse mouse (e);
+    const float dividerY = (float) e.filesHeaderY - 2.0f;
+    mouse.press ({ 150.0f, dividerY });
+    EXPECT_TRUE (e.draggingDivider);
+    mouse.dragTo ({ 150.0f, dividerY + 2000.0f });
+    EXPECT_FLOAT_EQ (e.splitRatio, 0.85f);
+    mouse.dragTo ({ 150.0f, dividerY - 2000.0f });
+    EXPECT_FLOAT_EQ (e.splitRatio, 0.15f);
+    mouse.release();
+    EXPECT_FALSE (e.draggingDivider);
+    e.splitRatio = 0.33f;
+    e.resized();
+
+    // The expanded filter moves the list 34 pixels down and makes it 30 shorter.
+    const auto listBefore = e.fileList.getBounds();
+    e.filter.detailsButton.onClick();
+    ASSERT_TRUE (e.filter.isExpanded());
+    EXPECT_EQ (e.fileList.getY(), listBefore.getY() + 34);
+    EXPECT_EQ (e.fileList.getHeight(), listBefore.getHeight() - 30);
+    e.filter.detailsButton.onClick();
+
+    // Folders hidden: the files header moves up and the list takes the whole free height.
+    e.toggleFoldersBtn.onClick();
+    EXPECT_FALSE (e.folderList.isVisible());
+    EXPECT_EQ (e.filesHeaderY, 46 + rowH + 4);
+    EXPECT_EQ (e.fileList.getHeight(), freeH);
+    e.toggleFoldersBtn.onClick();
+
+    // Files hidden: the tree takes the whole free height.
+    e.toggleFilesBtn.onClick();
+    EXPECT_FALSE (e.fileList.isVisible());
+    EXPECT_FALSE (e.filter.isVisible());
+    EXPECT_EQ (e.folderListHeight, freeH);
+    e.toggleFilesBtn.onClick();
+
+    // Too small for its contents: the tree keeps 60 and the list 40 pixels.
+    e.setSize (300, 150);
+    EXPECT_EQ (e.folderListHeight, 60);
+    EXPECT_EQ (e.fileList.getHeight(), 40);
+}
+
+//==============================================================================
+// Folders: a first run under a fake HOME lists the default folders that exist, in order, and
+// writes them; a folder is listed once however often it is added; names with ";" survive the
+// settings file, and the old form is still read.
+TEST (MediaExplorerPanel, FoldersPersistWithoutDuplicatesAndWithTheDefaultsOfAFakeHome)
+{
+    struct Case { juce::StringArray folders; const char* text; };
+    const Case cases[] = {
+        { { "/a/b", "/c d" }, "/a/b;/c d" },
+        { {}, "" },
+        { { "/x;y", "/z" }, "[\"/x;y\", \"/z\"]" },
+        { { "/trailing " }, "[\"/trailing \"]" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = mediafolders::encode (c.folders);
+        EXPECT_EQ (text.removeCharacters (" "), juce::String (c.text).removeCharacters (" ")) << c.text;
+        EXPECT_EQ (mediafolders::decode (text), c.folders) << c.text;
+    }
+    EXPECT_EQ (mediafolders::decode (" /a ;;/b;"), juce::StringArray ({ "/a", "/b" })) << "the old form, empty pieces left out";
+    EXPECT_EQ (mediafolders::decode ("[\"/a\", 3, \"\""), juce::StringArray()) << "a damaged array gives nothing";
+
+    vbtest::TempFolder home;
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
+    (home / "Music").createDirectory();
+    (home / "Documents/Splice").createDirectory();
+    (home / "Loopcloud/Sounds").createDirectory(); // not below Documents: only the profile's counts
+    const juce::StringArray expected = [&]
+    {
+        juce::StringArray list { (home / "Music").getFullPathName(), (home / "Documents/Splice").getFullPathName(),
+                                 (home / "Loopcloud/Sounds").getFullPathName() };
+        if (juce::File ("/usr/share/sounds").isDirectory())
+            list.add ("/usr/share/sounds");
+        return list;
+    }();
+
+    vbtest::ProcessorUnderTest p;
+    // What the next start of the program reads from the settings file.
+    const auto restart = [&p]
+    {
+        const AppSettings fromFile (p.home.get());
+        p.context().appSettings.mediaExplorerFolders = fromFile.mediaExplorerFolders;
+        p.context().appSettings.mediaExplorerFoldersSet = fromFile.mediaExplorerFoldersSet;
+    };
+    {
+        p.context().appSettings.mediaExplorerFoldersSet = false;
+        MediaExplorer explorer (*p);
+        EXPECT_EQ (explorer.folderList.getFolders(), expected);
+        EXPECT_TRUE (p.context().appSettings.iniFile.loadFileAsString().contains ("mediaExplorerFolders=" + expected.joinIntoString (";")));
+        EXPECT_EQ (explorer.folderList.root.getSubItem (0)->getUniqueName(), "__ALL_FOLDERS__");
+
+        // Adding: twice the same folder, once with a trailing separator, and a name with ";".
+        const auto odd = home / "kits;808 ";
+        ASSERT_TRUE (odd.createDirectory());
+        vbtest::ChooserScript chooser;
+        chooser.answer (home / "Music");
+        chooser.answer (juce::File ((home / "Documents/Splice").getFullPathName() + "/"));
+        chooser.answer (odd);
+        chooser.cancelNext();
+        for (int i = 0; i < 4; ++i)
+        {
+            explorer.addFolderBtn.onClick();
+            vbtest::pumpMessages (10);
+        }
+        ASSERT_EQ (chooser.requests.size(), 4u);
+        EXPECT_EQ (chooser.requests[0].title, "Select a folder containing media files...");
+        EXPECT_EQ (chooser.requests[1].initialLocation, home.get()) << "the parent of the folder added last";
+        EXPECT_EQ (explorer.folderList.getFolders().size(), expected.size() + 1);
+        EXPECT_EQ (explorer.folderList.getFolders()[expected.size()], odd.getFullPathName());
+        EXPECT_EQ (explorer.folderList.getSelectedKey(), odd.getFullPathName()) << "the added folder is selected";
+        explorer.stopWorkers();
+    }
+    {
+        // The next start reads them back, the one with ";" whole.
+        restart();
+        MediaExplorer explorer (*p);
+        auto all = expected;
+        all.add ((home / "kits;808 ").getFullPathName());
+        EXPECT_EQ (explorer.folderList.getFolders().joinIntoString ("|"), all.joinIntoString ("|"))
+            << p.context().appSettings.iniFile.loadFileAsString();
+
+        // Removing the selected top-level folder.
+        explorer.folderList.selectKey ((home / "Music").getFullPathName());
+        explorer.updateButtonStates();
+        EXPECT_FALSE (explorer.deleteFolderBtn.disabled);
+        explorer.removeSelectedFolder();
+        EXPECT_FALSE (explorer.folderList.getFolders().contains ((home / "Music").getFullPathName()));
+        explorer.stopWorkers();
+    }
+    {
+        // A stored list of the old form, with a folder twice and one that is gone.
+        auto& settings = p.context().appSettings;
+        settings.mediaExplorerFolders = (home / "Music").getFullPathName() + ";" + (home / "gone").getFullPathName() + "; "
+                                        + (home / "Music").getFullPathName() + ";";
+        settings.mediaExplorerFoldersSet = true;
+        MediaExplorer explorer (*p);
+        EXPECT_EQ (explorer.folderList.getFolders(), juce::StringArray ((home / "Music").getFullPathName()));
+        EXPECT_EQ (explorer.folderList.root.getNumSubItems(), 1);
+    }
+    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+}
+
+//==============================================================================
+// Scan and analysis of a generated tree: the rows show tempo, key and type; the records reach the
+// media database in one batch; the second selection is served from the cache and the database
+// without a scan or an analysis; a subfolder is served from its parent's scan, without the
+// sibling whose name begins the same; "*ALL*" merges cached folders. The records are the same on
+// one thread and on every core.
+TEST (MediaExplorerPanel, ScanAnalysisCachedAndSubfolderRefreshes)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 464, 677);
+    rig.wav ("lib/Drums/Kick Hard.wav", 0.3);
+    rig.wav ("lib/Drums/sub/Snare Tight.wav", 0.25);
+    rig.wav ("lib/DrumsAlt/Clap.wav", 0.2);
+    rig.wav ("lib/Bass Loop 90bpm Am.wav", 8 * 60.0 / 90.0);
+    (rig.media / "lib/notes.txt").replaceWithText ("not audio");
+    rig.wav ("other/Pad C.wav", 0.5);
+    const auto lib = (rig.media / "lib").getFullPathName();
+    const auto other = (rig.media / "other").getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (lib));
+    ASSERT_TRUE (e.addMediaFolder (other));
+    EXPECT_FALSE (e.addMediaFolder (lib + "/")) << "listed already";
+
+    e.getParser().workerLimit = 1;
+    e.refreshFileList (lib);
+    EXPECT_TRUE (e.getScanner().running || e.getScanner().done);
+    EXPECT_EQ (e.getTimerRate(), 100);
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.listedNames(), juce::StringArray ({ "Bass Loop 90bpm Am.wav", "Clap.wav", "Kick Hard.wav", "Snare Tight.wav" }));
+    EXPECT_EQ (e.filesHeaderText, "FILES (4)");
+    EXPECT_EQ (e.folderList.getCounts().at (lib), 4);
+    EXPECT_EQ (e.folderList.getCounts().at (lib + "/Drums"), 2);
+
+    const auto loop = e.fileList.getFileData (rig.rowOf ("Bass Loop 90bpm Am.wav"));
+    EXPECT_TRUE (loop.analysed);
+    EXPECT_EQ (loop.bpm, 90);
+    EXPECT_EQ (loop.key, "Am");
+    EXPECT_TRUE (loop.loop);
+    const auto kick = e.fileList.getFileData (rig.rowOf ("Kick Hard.wav"));
+    EXPECT_TRUE (kick.analysed);
+    EXPECT_FALSE (kick.loop);
+    EXPECT_NE (kick.instrumentClass, 0);
+    EXPECT_FALSE (e.parseBtn.disabled);
+    EXPECT_TRUE (e.stopParseBtn.disabled);
+
+    MediaDatabaseEntry stored;
+    ASSERT_TRUE (rig.context().mediaDatabase.find ((rig.media / "lib/Bass Loop 90bpm Am.wav").getFullPathName(), stored));
+    EXPECT_EQ (stored.data.bpm, 90);
+    EXPECT_TRUE (rig.context().mediaDatabase.isKnownFile (lib));
+
+    // A subfolder: from the cache, without "DrumsAlt".
+    e.refreshFileList (lib + "/Drums");
+    EXPECT_FALSE (e.getScanner().running);
+    EXPECT_FALSE (e.getParser().running) << "every record is known";
+    EXPECT_EQ (rig.listedNames(), juce::StringArray ({ "Kick Hard.wav", "Snare Tight.wav" }));
+    EXPECT_TRUE (e.fileList.getFileData (0).analysed) << "the records come from the database at once";
+    EXPECT_FALSE (e.isTimerActive());
+
+    // All folders: "other" is not cached yet, so all are scanned; then both are cached.
+    ASSERT_TRUE (rig.selectAndSettle (MediaExplorer::allKey));
+    EXPECT_EQ (rig.listedNames().size(), 5);
+    EXPECT_EQ (e.folderList.getCounts().at (MediaExplorer::allKey), 5);
+    EXPECT_TRUE (e.allFoldersCached());
+    e.refreshFileList (MediaExplorer::allKey);
+    EXPECT_FALSE (e.getScanner().running);
+    EXPECT_EQ (rig.listedNames().size(), 5);
+
+    // The database forgotten: the same files analysed again on every core give the same records.
+    std::vector<MediaExplorerFileData> oneThread;
+    for (int r = 0; r < 5; ++r)
+        oneThread.push_back (e.fileList.getFileData (r));
+    rig.context().mediaDatabase.clear (rig.context().appSettings.cacheFolder);
+    e.getParser().workerLimit = 0;
+    e.startParsing();
+    EXPECT_TRUE (e.getParser().running);
+    ASSERT_TRUE (rig.settle());
+    for (int r = 0; r < 5; ++r)
+    {
+        const auto many = e.fileList.getFileData (r);
+        EXPECT_EQ (many.bpm, oneThread[(size_t) r].bpm) << r;
+        EXPECT_EQ (many.key, oneThread[(size_t) r].key) << r;
+        EXPECT_EQ (many.loop, oneThread[(size_t) r].loop) << r;
+        EXPECT_EQ (many.overview, oneThread[(size_t) r].overview) << r;
+    }
+    vbtest::saveSnapshot (e, "mediaexplorer", "panel-listed");
+}
+
+//==============================================================================
+// The timer runs only while something is active, and hiding the panel stops the workers in
+// bounded time, even an analysis stuck in a reader deaf to the stop: that one is handed off to end
+// by itself and a new worker takes its place.
+TEST (MediaExplorerPanel, TheTimerRunsOnlyWhileActiveAndHidingNeverWaitsForAStuckWorker)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    EXPECT_FALSE (e.isTimerActive());
+    rig.context().modalBus.emit (ModalTypes::showMediaExplorer, {});
+    vbtest::pumpMessages (20);
+    ASSERT_TRUE (e.isVisible());
+    EXPECT_FALSE (e.isTimerActive());
+
+    auto* script = new juce::DynamicObject();
+    script->setProperty ("rate", 8000.0);
+    script->setProperty ("length", 800);
+    script->setProperty ("channels", 1);
+    script->setProperty ("openMs", 3000);
+    const auto slow = rig.media / "slow/slow.scripted.wav";
+    slow.getParentDirectory().createDirectory();
+    ASSERT_TRUE (vbtest::ScriptedAudioFormat::write (slow, juce::var (script)));
+    e.getParser().addFormats = [] (juce::AudioFormatManager& f) { f.registerFormat (new vbtest::ScriptedAudioFormat(), true); };
+    e.parserStopMs = 300;
+    ASSERT_TRUE (e.addMediaFolder (slow.getParentDirectory().getFullPathName()));
+    e.refreshFileList (slow.getParentDirectory().getFullPathName());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return e.getParser().running.load(); }, 10000));
+    EXPECT_EQ (e.getTimerRate(), 100);
+    EXPECT_FALSE (e.stopParseBtn.disabled);
+    juce::Thread::sleep (100); // the reader is opening
+
+    auto* stuck = &e.getParser();
+    const auto before = juce::Time::getMillisecondCounter();
+    rig.context().modalBus.emit (ModalTypes::hideMediaExplorer, {});
+    vbtest::pumpUntil ([&] { return ! e.isVisible(); }, 2000);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 1500u);
+    EXPECT_FALSE (e.isVisible());
+    EXPECT_FALSE (rig.context().settings[IDs::mediaExplorerActive]);
+    EXPECT_FALSE (e.isTimerActive());
+    EXPECT_NE (&e.getParser(), stuck) << "a new worker took the stuck one's place";
+    EXPECT_EQ (WorkerStop::numHandedOff(), 1);
+    EXPECT_EQ (rig.listedNames(), juce::StringArray ({ "slow.scripted.wav" })) << "hiding keeps the list";
+
+    // The stuck one ends by itself and is let go; the panel works on.
+    EXPECT_TRUE (vbtest::pumpUntil ([] { return WorkerStop::numHandedOff() == 0; }, 10000));
+    e.getParser().addFormats = [] (juce::AudioFormatManager& f) { f.registerFormat (new vbtest::ScriptedAudioFormat(), true); };
+    e.startParsing();
+    EXPECT_TRUE (rig.settle (15000));
+    EXPECT_TRUE (e.fileList.getFileData (0).analysed);
+}
+
+//==============================================================================
+// A folder dragged from the tree carries its audio files, sorted by name, in the form the grid
+// takes; dropped on a box, they load into it and the boxes after it.
+TEST (MediaExplorerPanel, AFolderDraggedOntoTheGridLoadsItsFiles)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    rig.wav ("kit/b snare.wav", 0.2);
+    rig.wav ("kit/sub/a kick.wav", 0.2);
+    rig.wav ("kit/c hat.aiff", 0.2);
+    (rig.media / "kit/readme.txt").replaceWithText ("no");
+    const auto kit = (rig.media / "kit").getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (kit));
+
+    juce::var dragged;
+    juce::Image image;
+    e.dragStarter = [&] (juce::DragAndDropContainer&, const juce::var& description, const juce::Image& picture)
+    {
+        dragged = description;
+        image = picture;
+    };
+    e.startFolderDrag (kit); // not scanned: walked
+    ASSERT_TRUE (dragged.isArray());
+    ASSERT_EQ (dragged.size(), 3);
+    EXPECT_TRUE (dragged[0].toString().endsWith ("/a kick.wav"));
+    EXPECT_TRUE (dragged[2].toString().endsWith ("/c hat.aiff"));
+    EXPECT_TRUE (image.isValid());
+
+    ASSERT_TRUE (rig.selectAndSettle (kit));
+    dragged = juce::var();
+    e.startFolderDrag (kit + "/sub"); // from the cache
+    ASSERT_EQ (dragged.size(), 1);
+
+    e.startFolderDrag (kit);
+    rig.h.processor().getSampleLoader().prepared = true;
+    auto& grid = rig.panel.launchpadEditor;
+    juce::DragAndDropTarget::SourceDetails details (dragged, &e.folderList, { 8 + 30, 74 + 30 });
+    ASSERT_TRUE (grid.isInterestedInDragSource (details));
+    grid.itemDropped (details);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return rig.context().getBoxVar (3)[IDs::filePath].toString().isNotEmpty(); }, 30000));
+    EXPECT_TRUE (rig.context().getBoxVar (1)[IDs::filePath].toString().endsWith ("a kick.wav"));
+    EXPECT_TRUE (rig.context().getBoxVar (3)[IDs::filePath].toString().endsWith ("c hat.aiff"));
+}
+
+//==============================================================================
+// Every preview transition with the real sample loader, stretch loader and sample engine: a
+// one-shot plays at once and its end clears the row; a loop at another tempo than the project's is
+// stretched while the transport runs, waits for the next bar and starts on it, looped; clicking
+// the waiting row cancels, clicking the playing row stops; the position bar restarts the voice;
+// the file information text.
+TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 464, 677);
+    rig.wav ("p/Kick.wav", 0.1, 44100.0);
+    const double loopSeconds = 8 * 60.0 / 90.0;
+    const auto loopFile = rig.wav ("p/Drum Loop 90bpm.wav", loopSeconds, 44100.0);
+    rig.wav ("p/Snare.wav", 0.2, 44100.0);
+    const auto folder = (rig.media / "p").getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (folder));
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    const int kickRow = rig.rowOf ("Kick.wav"), loopRow = rig.rowOf ("Drum Loop 90bpm.wav"), snareRow = rig.rowOf ("Snare.wav");
+    ASSERT_TRUE (e.fileList.getFileData (loopRow).loop);
+    ASSERT_EQ (e.fileList.getFileData (loopRow).bpm, 90);
+
+    bool playing = false, repeat = false;
+    int length = 0;
+
+    // A one-shot with the transport stopped: at once; its end is seen by the timer.
+    ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    EXPECT_EQ (e.previewRow, kickRow);
+    EXPECT_EQ (e.fileList.getPlayingRow(), kickRow);
+    EXPECT_EQ (e.getTimerRate(), 30);
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_TRUE (playing);
+    EXPECT_FALSE (repeat);
+    for (int i = 0; i < 30; ++i)
+        rig.h.renderBlock();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return e.previewRow == -1; }, 2000));
+    EXPECT_EQ (e.fileList.getPlayingRow(), -1);
+    EXPECT_FALSE (e.isTimerActive());
+    EXPECT_FALSE (rig.previewVoice (playing, repeat, length));
+
+    // Another row while one plays: the first stops, the second starts.
+    ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    ASSERT_TRUE (e.handlePreviewToggle (snareRow, e.fileList.getFiles()[snareRow].getFullPathName(), false));
+    EXPECT_EQ (e.previewRow, snareRow);
+    // The position bar at one half restarts the voice in its middle.
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    e.seekPreview (0.5f);
+    {
+        const juce::ScopedLock sl (rig.context().sampleLock);
+        EXPECT_EQ (rig.context().getSampleVoice (MediaExplorer::previewBox).position, (int) std::llround (length * 0.5));
+    }
+    // The playing row clicked again stops it.
+    EXPECT_TRUE (e.handlePreviewToggle (snareRow, e.fileList.getFiles()[snareRow].getFullPathName(), false));
+    EXPECT_EQ (e.previewRow, -1);
+    EXPECT_FALSE (rig.previewVoice (playing, repeat, length));
+
+    // The loop at 90 while the transport runs at 120: stretched, then the next bar.
+    rig.transport.running = true;
+    rig.transport.beatPosition = 1.0;
+    const auto loopPath = loopFile.getFullPathName();
+    ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
+    EXPECT_TRUE (e.stretchLoading);
+    EXPECT_EQ (e.fileList.getPendingRow(), loopRow);
+    // Clicking the waiting row cancels it.
+    EXPECT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
+    EXPECT_FALSE (e.stretchLoading);
+    EXPECT_EQ (e.fileList.getPendingRow(), -1);
+    EXPECT_FALSE (e.isTimerActive());
+
+    ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.stretchLoading; }, 30000));
+    EXPECT_TRUE (e.pendingStart) << "loaded, waiting for the next bar";
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_FALSE (playing);
+    // 90 to 120 bpm: three quarters of the length, at the device's rate.
+    EXPECT_NEAR (length, loopSeconds * 44100.0 * 0.75, loopSeconds * 44100.0 * 0.01);
+    vbtest::pumpMessages (100);
+    EXPECT_TRUE (e.pendingStart) << "still in the same bar";
+    rig.transport.beatPosition = 4.05;
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.pendingStart; }, 2000));
+    EXPECT_EQ (e.previewRow, loopRow);
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_TRUE (playing);
+    EXPECT_TRUE (repeat);
+    vbtest::saveSnapshot (e, "mediaexplorer", "panel-previewing");
+
+    // Hiding the panel stops the preview.
+    e.stopWorkers();
+    EXPECT_EQ (e.previewRow, -1);
+    EXPECT_FALSE (rig.previewVoice (playing, repeat, length));
+    EXPECT_FALSE (e.isTimerActive());
+
+    // A loop at the project tempo is not stretched and waits for the bar; a one-shot plays at once.
+    rig.context().settings.setProperty (IDs::bpm, 90, nullptr);
+    ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
+    EXPECT_FALSE (e.stretchLoading);
+    EXPECT_TRUE (e.pendingStart);
+    e.stopPreview();
+    ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    EXPECT_EQ (e.previewRow, kickRow);
+    e.stopPreview();
+
+    // The file information.
+    MediaExplorerFileData rec;
+    rec.analysed = true;
+    rec.loop = false;
+    rec.key = "F#m";
+    rec.duration = 1.5;
+    const auto small = rig.media / "info.wav";
+    small.replaceWithData (std::string (1000, 'x').data(), 1000);
+    EXPECT_EQ (MediaExplorer::fileInfoText (small, rec),
+               "Path: " + small.getFullPathName() + "\nSize: 0 KB\nType: One-shot\nKey: F#m\nDuration: 1.50 s\n");
+    rec.warning = true;
+    rec.warningText = "File has an invalid sample rate.";
+    EXPECT_TRUE (MediaExplorer::fileInfoText (small, rec).endsWith ("\n\nWarning: File has an invalid sample rate.\n"));
+}
