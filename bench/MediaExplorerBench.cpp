@@ -14,6 +14,7 @@
 #include "model/Context.h"
 #include "samples/MediaDatabase.h"
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <chrono>
@@ -211,6 +212,37 @@ void BM_AnalysisStage (benchmark::State& state)
                 benchmark::DoNotOptimize (workspace.passes.measureEnvelope (*reader).valid);
         }
     state.SetItemsProcessed (state.iterations() * (int64_t) paths.size());
+    if (stage == 1)
+        state.counters["exactShare"] = (double) workspace.passes.exactDecisions
+                                       / (double) (state.iterations() * (int64_t) paths.size() * MediaSignalPasses::numSegments);
+}
+
+// The spectrum of one 1024-frame segment: arg 0 the framework's real transform, 1 the half-size
+// transform the overview takes (its power spectrum included).
+void BM_SegmentSpectrum (benchmark::State& state)
+{
+    constexpr int n = MediaSignalPasses::fftSize;
+    juce::Random random (3);
+    std::vector<float> input (n), work (2 * n), power (n / 2);
+    for (auto& x : input)
+        x = random.nextFloat() - 0.5f;
+    juce::dsp::FFT framework (MediaSignalPasses::fftOrder);
+    MediaSignalPasses::HalfSizeFFT fast;
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            std::copy (input.begin(), input.end(), work.begin());
+            framework.performRealOnlyForwardTransform (work.data(), true);
+            benchmark::DoNotOptimize (work[7]);
+        }
+        else
+        {
+            fast.powerSpectrum (input.data(), power.data());
+            benchmark::DoNotOptimize (power[7]);
+        }
+    }
+    state.SetItemsProcessed (state.iterations());
 }
 
 //==============================================================================
@@ -306,5 +338,6 @@ BENCHMARK (BM_ScanFolderTree)->Arg (10000)->Arg (100000)->Unit (benchmark::kMill
 BENCHMARK (BM_ScanStopLatency)->Unit (benchmark::kMicrosecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_AnalyseFiles)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AnalysisStage)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SegmentSpectrum)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FindMany100k)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StretchedPreview)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);

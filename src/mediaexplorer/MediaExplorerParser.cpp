@@ -201,7 +201,8 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
             metadata = readFileMetadata (values);
 
             auto& passes = workspace.passes;
-            if (reader->numChannels >= 1)
+            // A file over the length limit shows no overview: its pass would only be thrown away.
+            if (reader->numChannels >= 1 && duration <= maxSeconds)
                 passes.computeOverview (*reader, record.overview);
             if (passes.shouldExit())
                 return false;

@@ -2,6 +2,7 @@
 #include "mediaexplorer/MediaSignalPasses.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 #include <cmath>
 
 namespace
@@ -161,4 +162,84 @@ TEST (MediaSignalPasses, AnExitRequestLeavesBothResultsEmpty)
     const auto envelope = passes.measureEnvelope (*w.reader);
     EXPECT_FALSE (envelope.valid);
     EXPECT_EQ (envelope.rms, decltype (envelope.rms) {});
+}
+
+// The spectrum is taken with a half-size complex transform; the dominant band of every segment is
+// still the framework's transform's: the power spectra agree to float rounding, and signals made to
+// put two bands level (equal tones in two bands, a tone on a band edge, noise, silence, a chord)
+// give the bands the framework's transform gives.
+TEST (MediaSignalPasses, TheFastSpectrumGivesTheFrameworksBands)
+{
+    constexpr int n = MediaSignalPasses::fftSize;
+    MediaSignalPasses::HalfSizeFFT fast;
+    juce::dsp::FFT reference (MediaSignalPasses::fftOrder);
+    juce::Random random (7);
+    std::vector<float> input (n), power (n / 2), full (2 * n);
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        for (auto& x : input)
+            x = random.nextFloat() * 2.0f - 1.0f;
+        fast.powerSpectrum (input.data(), power.data());
+        std::copy (input.begin(), input.end(), full.begin());
+        std::fill (full.begin() + n, full.end(), 0.0f);
+        reference.performRealOnlyForwardTransform (full.data(), true);
+        double total = 0.0;
+        for (int k = 0; k < n / 2; ++k)
+            total += power[(size_t) k];
+        for (int k = 0; k < n / 2; ++k)
+        {
+            const float expected = full[(size_t) (2 * k)] * full[(size_t) (2 * k)] + full[(size_t) (2 * k + 1)] * full[(size_t) (2 * k + 1)];
+            ASSERT_NEAR (power[(size_t) k], expected, 1.0e-6 * total) << k;
+        }
+    }
+
+    // Whole files: the overview against the framework's transform applied to the same segments.
+    constexpr double rate = 44100.0;
+    const auto edges = MediaSignalPasses::bandEdges (rate);
+    const auto binOf = [&] (int edge) { return (double) edges[(size_t) edge] * rate / n; };
+    struct Case { const char* name; std::function<float (int, int)> signal; };
+    const Case cases[] = {
+        { "two equal tones in two bands", [&] (int, int f) { return tone (binOf (6) + 30.0, rate, 0.3f, f) + tone (binOf (9) + 50.0, rate, 0.3f, f); } },
+        { "a tone on a band edge", [&] (int, int f) { return tone (binOf (8), rate, 0.5f, f); } },
+        { "noise", [&] (int, int) { return random.nextFloat() - 0.5f; } },
+        { "silence then a chord", [&] (int, int f) { return f < 20000 ? 0.0f : tone (220.0, rate, 0.2f, f) + tone (277.2, rate, 0.2f, f) + tone (329.6, rate, 0.2f, f); } },
+        { "a sweep", [&] (int, int f) { return 0.5f * (float) std::sin (0.00002 * f * (double) f); } },
+    };
+    for (const auto& c : cases)
+    {
+        Written w (rate, 1, 60000, c.signal);
+        MediaSignalPasses passes;
+        MediaSignalPasses::Overview overview;
+        ASSERT_TRUE (passes.computeOverview (*w.reader, overview));
+
+        const juce::int64 spp = std::max<juce::int64> (1, w.reader->lengthInSamples / 128);
+        juce::AudioBuffer<float> samples (1, n);
+        std::vector<float> window (n);
+        for (int i = 0; i < n; ++i)
+            window[(size_t) i] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) (n - 1)));
+        for (int s = 0; s < 128; ++s)
+        {
+            const int count = (int) std::min<juce::int64> (w.reader->lengthInSamples - s * spp, n);
+            samples.clear();
+            w.reader->read (samples.getArrayOfWritePointers(), 1, s * spp, count);
+            std::fill (full.begin(), full.end(), 0.0f);
+            for (int j = 0; j < count; ++j)
+                full[(size_t) j] = samples.getSample (0, j) * window[(size_t) j];
+            reference.performRealOnlyForwardTransform (full.data(), true);
+            float best = 0.0f;
+            int band = 0;
+            for (int b = 0; b < 16; ++b)
+            {
+                float energy = 0.0f;
+                for (int k = edges[(size_t) b]; k < std::min (edges[(size_t) b + 1], n / 2); ++k)
+                    energy += full[(size_t) (2 * k)] * full[(size_t) (2 * k)] + full[(size_t) (2 * k + 1)] * full[(size_t) (2 * k + 1)];
+                if (energy > best)
+                {
+                    best = energy;
+                    band = b;
+                }
+            }
+            ASSERT_EQ (overview[(size_t) s] & 15, band) << c.name << ", segment " << s;
+        }
+    }
 }
