@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The media explorer end to end, as a musician uses it: the real standalone program on a JACK
+# server of its own. The explorer is opened from the tool bar, a folder of samples is added through
+# the program's folder chooser (it lists and analyses the folder's file), the file is previewed
+# with the play icon of its row while the first output pair is recorded with jack_capture (the
+# recording must hold the file's tone after the click), and the row is dragged with the mouse onto
+# an empty pad, which then holds the file.
+#   standalone_media_explorer.sh <program> [<snapshot folder>]
+set -u
+exe="$1"
+snapshots="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/plugin/standalone_lib.sh
+. "$here/standalone_lib.sh"
+
+need jackd jack_lsp jack_capture xdotool xwd python3
+start_jack_server || fail "the JACK server did not start"
+
+tone() { # <file> <Hz> <seconds>
+  python3 - "$1" "$2" "$3" <<'PY'
+import math, struct, sys, wave
+rate, freq, seconds = 48000, float(sys.argv[2]), float(sys.argv[3])
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+    frames = bytearray()
+    for i in range(int(rate * seconds)):
+        v = int(16000 * math.sin(2 * math.pi * freq * i / rate))
+        frames += struct.pack("<hh", v, v)
+    w.writeframes(bytes(frames))
+PY
+}
+
+# The first box holds a short sample of its own colour, so the grid can be found on the window.
+tone "$work/marker.wav" 220 0.2
+write_project "$work/Explorer Song.vbk" \
+  '{"type": 5, "name": "Marker", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": "'"$work/marker.wav"'"}'
+write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
+
+start_program "$work/Explorer Song.vbk"
+wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
+wid=$(find_window) || fail "no program window"
+pad=""
+for _ in $(seq 1 200); do
+  pad=$(find_colour_region "$wid" 94E729) && break # the palette's "Inch Worm", colour 5
+  alive || fail "the program ended"
+  sleep 0.1
+done
+[ -n "$pad" ] || fail "the first box's pad never showed on the window"
+read -r pad_x pad_y <<<"$pad"
+# The top-level panel's origin on screen: the first pad's centre lies at (48, 164) in it.
+ox=$((pad_x - 48)) oy=$((pad_y - 164))
+# The explorer's place in the panel, and the second pad's centre.
+ex=$((ox + 604)) ey=$((oy + 20))
+pad2_x=$((pad_x + 63)) pad2_y=$pad_y
+
+# The tool bar's "Media Explorer" button (its third), then the explorer's "Add media folder".
+# The folder is made only now: the program lists the Music folder by itself when it exists at its
+# first start, and here the user adds it.
+xdotool mousemove --sync $((ox + 10 + 56 + 10)) $((oy + 28 + 11)) click 1 || fail "xdotool could not click"
+sleep 1
+mkdir -p "$home/Music/Kits"
+tone "$home/Music/Kits/Tone 440.wav" 440 1.5
+window_picture "$wid" "$work/explorer.png" && keep_snapshot "$work/explorer.png" media-explorer-open
+xdotool mousemove --sync $((ex + 14)) $((ey + 8 + 13)) click 1 || fail "xdotool could not click"
+
+# The chooser opens in the Music folder; Return takes the folder it shows.
+chooser=""
+for _ in $(seq 1 100); do
+  chooser=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$wid" | head -n1) && [ -n "$chooser" ] && break
+  sleep 0.1
+done
+[ -n "$chooser" ] || { window_picture "$wid" "$work/nochooser.png" && keep_snapshot "$work/nochooser.png" media-explorer-no-chooser; fail "no folder chooser after Add media folder"; }
+window_picture "$chooser" "$work/chooser.png" && keep_snapshot "$work/chooser.png" media-explorer-chooser
+xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
+xdotool key --window "$chooser" Return
+folder_saved() { grep -q "mediaExplorerFolders=.*Music" "$home/.config/Velbrook/config.ini"; }
+wait_for "the folder in config.ini" 100 folder_saved || fail "the added folder is not in config.ini: $(cat "$home/.config/Velbrook/config.ini" 2>/dev/null)"
+sleep 3 # the scan and the analysis of one file
+window_picture "$wid" "$work/listed.png" && keep_snapshot "$work/listed.png" media-explorer-listed
+xwd -silent -id "$wid" -out "$work/listed.xwd" 2>/dev/null || fail "no picture of the window"
+
+# The first row of the list: its play icon at (21, 292) in the explorer, its name further right.
+row_y=$((ey + 292))
+jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
+capture=$!
+pids+=("$capture")
+wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+sleep 1
+click_at=$(date +%s.%N)
+xdotool mousemove --sync $((ex + 21)) "$row_y" click 1 || fail "xdotool could not click"
+sleep 0.7
+window_picture "$wid" "$work/previewing.png" && keep_snapshot "$work/previewing.png" media-explorer-previewing
+sleep 1.5
+kill -INT "$capture"
+wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
+wait "$capture" 2>/dev/null
+
+python3 - "$work/rec.wav" "$click_at" <<'PY' || fail "the recording does not hold the preview"
+import math, struct, sys, wave
+path, click_at = sys.argv[1], float(sys.argv[2])
+first_frame = None
+for line in open(path + ".tme"):
+    for word in line.replace("=", " ").split():
+        try:
+            value = float(word)
+        except ValueError:
+            continue
+        if value > 1e9:
+            first_frame = value
+            break
+    if first_frame:
+        break
+if first_frame is None:
+    sys.exit("no start time in " + path + ".tme")
+with wave.open(path) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = w.readframes(w.getnframes())
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+left = samples[0::channels]
+click = int((click_at - first_frame) * rate)
+if click < rate // 2 or click > len(left):
+    sys.exit("the click is not inside the recording")
+if max(abs(v) for v in left[:click]) > 2:
+    sys.exit("sound before the click")
+onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300), None)
+if onset is None:
+    sys.exit("no sound after the click")
+part = left[onset + rate // 50 : onset + rate // 50 + rate // 2]
+rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
+freq = rises * rate / max(1, len(part))
+print("preview starts %.0f ms after the click: %.0f Hz" % ((onset - click) * 1000 / rate, freq))
+if onset - click > rate * 3 // 2:
+    sys.exit("the preview starts more than 1.5 s after the click")
+if not 430 <= freq <= 450:
+    sys.exit("the sound after the click is not the file's tone")
+PY
+
+# The row dragged by its name onto the second pad, in small steps as a hand moves.
+xdotool mousemove --sync $((ex + 260)) "$row_y" mousedown 1 || fail "xdotool could not press"
+steps=20
+for i in $(seq 1 $steps); do
+  xdotool mousemove --sync $((ex + 260 + (pad2_x - ex - 260) * i / steps)) $((row_y + (pad2_y - row_y) * i / steps))
+  sleep 0.03
+done
+sleep 0.2
+xdotool mouseup 1
+sleep 2
+window_picture "$wid" "$work/dropped.png" && keep_snapshot "$work/dropped.png" media-explorer-dropped
+
+# The second pad, grey while empty, now shows a loaded box.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+px=$((pad2_x - X)) py=$((pad2_y - Y))
+xwd -silent -id "$wid" -out "$work/after.xwd" 2>/dev/null || fail "no picture of the window"
+before=$(python3 "$here/xwd_picture.py" mean "$work/listed.xwd" $((px - 20)) $((py - 20)) $((px + 20)) $((py + 20)))
+after=$(python3 "$here/xwd_picture.py" mean "$work/after.xwd" $((px - 20)) $((py - 20)) $((px + 20)) $((py + 20)))
+echo "second pad brightness: $before before the drop, $after after it"
+python3 -c "import sys; sys.exit(0 if abs(float('$before') - float('$after')) > 15 else 1)" \
+  || fail "the second pad did not change with the drop (the xdotool drag may not have reached it)"
+stop_program || fail "the program did not quit cleanly"
+echo "media explorer: folder added through the chooser, file previewed (recorded), dragged onto a pad"
