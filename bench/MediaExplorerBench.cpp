@@ -2,7 +2,9 @@
 // - the folder scan of 10,000 and 100,000 files in 2,000 nested folders (files per second), and
 //   the time from a stop request to the end of the scanner's thread mid-scan;
 // - the analysis of one-shots (0.2-2 s) and loops (2-16 s) in files per second, whole and split
-//   into its stages (opening and metadata, overview, envelope, name analysis);
+//   into its stages (opening and metadata, overview, envelope, name analysis), with the share of
+//   overview segments whose band the framework's transform had to decide;
+// - the spectrum of one segment: the framework's real transform against the half-size one;
 // - MediaDatabase::findMany on the 100,000 scanned paths, all stored and unchanged;
 // - the click-to-buffer latency of a stretched 8-bar preview, first and repeated (the converted
 //   buffer reused).

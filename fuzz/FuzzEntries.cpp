@@ -9,6 +9,7 @@
 #include "engine/controller/ControllerInputMap.h"
 #include "engine/controller/ControllerSettingsMirror.h"
 #include "mediaexplorer/MediaExplorerParser.h"
+#include "mediaexplorer/MediaFolders.h"
 #include "model/AppSettings.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
@@ -290,6 +291,9 @@ void configIni (const uint8_t* data, size_t size)
                && again.autoConvertDelay == settings.autoConvertDelay
                && again.mediaExplorerFolders == settings.mediaExplorerFolders,
            "config.ini does not read back as it was written");
+    // The media folders in it, in either form, survive being written back.
+    const auto folders = mediafolders::decode (settings.mediaExplorerFolders);
+    check (mediafolders::decode (mediafolders::encode (folders)) == folders, "the media folder list does not read back");
 }
 
 //==============================================================================

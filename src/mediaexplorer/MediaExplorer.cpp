@@ -128,111 +128,78 @@ MediaExplorer::~MediaExplorer()
 }
 
 //==============================================================================
+void MediaExplorer::setUpButton (tq::Button& button, const char* tooltip, int icon, int activeIcon, int inactiveIcon,
+                                 std::function<void()> action)
+{
+    button.setTooltip (tooltip);
+    button.hasIcon = true;
+    button.iconNo = icon;
+    button.activeIconNo = activeIcon;
+    button.inactiveIconNo = inactiveIcon;
+    button.updateIconPaths();
+    button.onClick = std::move (action);
+    addAndMakeVisible (button);
+}
+
 void MediaExplorer::initAddFolderBtn()
 {
-    addFolderBtn.setTooltip ("Add media folder");
-    addFolderBtn.hasIcon = true;
-    addFolderBtn.iconNo = 319;
-    addFolderBtn.updateIconPaths();
-    addFolderBtn.onClick = [this] { openAddFolderDialog(); };
-    addAndMakeVisible (addFolderBtn);
+    setUpButton (addFolderBtn, "Add media folder", 319, 0, 0, [this] { openAddFolderDialog(); });
 }
 
 void MediaExplorer::initDeleteFolderBtn()
 {
-    deleteFolderBtn.setTooltip ("Remove selected folder");
-    deleteFolderBtn.hasIcon = true;
-    deleteFolderBtn.iconNo = 320;
-    deleteFolderBtn.updateIconPaths();
     deleteFolderBtn.setDisabled (true);
-    deleteFolderBtn.onClick = [this] { removeSelectedFolder(); };
-    addAndMakeVisible (deleteFolderBtn);
+    setUpButton (deleteFolderBtn, "Remove selected folder", 320, 0, 0, [this] { removeSelectedFolder(); });
 }
 
 void MediaExplorer::initRescanBtn()
 {
-    rescanBtn.setTooltip ("Rescan selected folder");
-    rescanBtn.hasIcon = true;
-    rescanBtn.iconNo = 313;
-    rescanBtn.updateIconPaths();
     rescanBtn.setDisabled (true);
-    rescanBtn.onClick = [this] { rescanSelectedFolder(); };
-    addAndMakeVisible (rescanBtn);
+    setUpButton (rescanBtn, "Rescan selected folder", 313, 0, 0, [this] { rescanSelectedFolder(); });
 }
 
 void MediaExplorer::initParseBtn()
 {
-    parseBtn.setTooltip ("Parse files (detect BPM, key, type)");
-    parseBtn.hasIcon = true;
-    parseBtn.iconNo = 31;
-    parseBtn.updateIconPaths();
     parseBtn.setDisabled (true);
-    parseBtn.onClick = [this] { startParsing(); };
-    addAndMakeVisible (parseBtn);
+    setUpButton (parseBtn, "Parse files (detect BPM, key, type)", 31, 0, 0, [this] { startParsing(); });
 }
 
 void MediaExplorer::initStopParseBtn()
 {
-    stopParseBtn.setTooltip ("Stop parsing");
-    stopParseBtn.hasIcon = true;
-    stopParseBtn.iconNo = 321;
-    stopParseBtn.updateIconPaths();
     stopParseBtn.setDisabled (true);
-    stopParseBtn.onClick = [this] { stopParsing(); };
-    addAndMakeVisible (stopParseBtn);
+    setUpButton (stopParseBtn, "Stop parsing", 321, 0, 0, [this] { stopParsing(); });
 }
 
 void MediaExplorer::initHoverPreviewBtn()
 {
-    hoverPreviewBtn.setTooltip ("Auto preview one-shots on hover");
-    hoverPreviewBtn.hasIcon = true;
-    hoverPreviewBtn.activeIconNo = 324;
-    hoverPreviewBtn.inactiveIconNo = 325;
     hoverPreviewBtn.setActive (false);
-    hoverPreviewBtn.updateIconPaths();
-    hoverPreviewBtn.onClick = [this]
-    {
-        hoverPreviewBtn.toggle();
-        hoverPreviewBtn.updateIconPaths();
-        fileList.setHoverPreviewEnabled (hoverPreviewBtn.active);
-    };
-    addAndMakeVisible (hoverPreviewBtn);
+    setUpButton (hoverPreviewBtn, "Auto preview one-shots on hover", 0, 324, 325, [this]
+                 {
+                     hoverPreviewBtn.toggle();
+                     hoverPreviewBtn.updateIconPaths();
+                     fileList.setHoverPreviewEnabled (hoverPreviewBtn.active);
+                 });
 }
 
+// The two section toggles show "Up" while their section is shown.
 void MediaExplorer::initToggleFoldersBtn()
 {
-    toggleFoldersBtn.setTooltip ("Show/hide folders panel");
-    toggleFoldersBtn.hasIcon = true;
-    toggleFoldersBtn.activeIconNo = 317;
-    toggleFoldersBtn.inactiveIconNo = 318;
     toggleFoldersBtn.setActive (true);
-    toggleFoldersBtn.updateIconPaths();
-    toggleFoldersBtn.onClick = [this]
-    {
-        toggleFoldersBtn.toggle();
-        toggleFoldersBtn.updateIconPaths();
-        resized();
-        repaint();
-    };
-    addAndMakeVisible (toggleFoldersBtn);
+    setUpButton (toggleFoldersBtn, "Show/hide folders panel", 0, 317, 318, [this] { toggleSection (toggleFoldersBtn); });
 }
 
 void MediaExplorer::initToggleFilesBtn()
 {
-    toggleFilesBtn.setTooltip ("Show/hide files panel");
-    toggleFilesBtn.hasIcon = true;
-    toggleFilesBtn.activeIconNo = 317;
-    toggleFilesBtn.inactiveIconNo = 318;
     toggleFilesBtn.setActive (true);
-    toggleFilesBtn.updateIconPaths();
-    toggleFilesBtn.onClick = [this]
-    {
-        toggleFilesBtn.toggle();
-        toggleFilesBtn.updateIconPaths();
-        resized();
-        repaint();
-    };
-    addAndMakeVisible (toggleFilesBtn);
+    setUpButton (toggleFilesBtn, "Show/hide files panel", 0, 317, 318, [this] { toggleSection (toggleFilesBtn); });
+}
+
+void MediaExplorer::toggleSection (tq::Button& toggle)
+{
+    toggle.toggle();
+    toggle.updateIconPaths();
+    resized();
+    repaint();
 }
 
 void MediaExplorer::initPreviewPlayer()

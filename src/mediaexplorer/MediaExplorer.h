@@ -158,6 +158,8 @@ private:
     void initToggleFoldersBtn();
     void initToggleFilesBtn();
     void initPreviewPlayer();
+    void setUpButton (tq::Button&, const char* tooltip, int icon, int activeIcon, int inactiveIcon, std::function<void()> action);
+    void toggleSection (tq::Button& toggle);
 
     // The stops with their hand-off: a worker still running after its time-out is replaced.
     void stopScanner();

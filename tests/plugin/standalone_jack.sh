@@ -49,47 +49,20 @@ done
 read -r pad_x pad_y <<<"$pad"
 
 # Recording starts; a second of it must stay silent before the pad is clicked.
-jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
-capture=$!
-pids+=("$capture")
-wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+start_recording "$work/rec.wav"
 sleep 1
 click_at=$(date +%s.%N)
 xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
 sleep 1
 window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" jack-pad-playing
 sleep 2
-kill -INT "$capture"
-wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
-wait "$capture" 2>/dev/null
+stop_recording
 
-python3 - "$work/rec.wav" "$click_at" <<'PY' || fail "the recording does not show the click"
-import math, struct, sys, wave
-path, click_at = sys.argv[1], float(sys.argv[2])
-first_frame = None
-# The .tme file holds the system time of the recording's first frame.
-for line in open(path + ".tme"):
-    for word in line.replace("=", " ").split():
-        try:
-            value = float(word)
-        except ValueError:
-            continue
-        if value > 1e9:
-            first_frame = value
-            break
-    if first_frame:
-        break
-if first_frame is None:
-    sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-samples = struct.unpack("<%dh" % (len(data) // 2), data)
-left, right = samples[0::channels], samples[1::channels]
-click = int((click_at - first_frame) * rate)
-print("recorded %.2f s at %d Hz, click at %.2f s" % (len(left) / rate, rate, click / rate))
-if click < rate // 2 or click > len(left):
-    sys.exit("the click is not inside the recording")
+python3 - "$work/rec.wav" "$click_at" "$here" <<'PY' || fail "the recording does not show the click"
+import math, sys
+sys.path.insert(0, sys.argv[3])
+import recording
+rate, left, right, click = recording.load(sys.argv[1], float(sys.argv[2]))
 # Silence up to the click (the program makes no sound of its own).
 loud_before = max(abs(v) for v in left[:click] + right[:click])
 if loud_before > 2:

@@ -155,6 +155,21 @@ find_colour_region() {
   echo "$((X + x)) $((Y + y))"
 }
 
+# start_recording <wav>: jack_capture records the program's first output pair (16 bit) into the file;
+# returns once it records. stop_recording ends it and waits until the file is written.
+start_recording() {
+  jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$1" >"$work/capture.log" 2>&1 &
+  capture=$!
+  pids+=("$capture")
+  wait_for "the recording" 100 test -s "$1.tme" || fail "jack_capture did not start recording"
+}
+
+stop_recording() {
+  kill -INT "$capture"
+  wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
+  wait "$capture" 2>/dev/null
+}
+
 keep_snapshot() { # <png> <name>
   [ -n "$snapshots" ] && [ -s "$1" ] && mkdir -p "$snapshots/standalone" && cp "$1" "$snapshots/standalone/$2.png"
   return 0

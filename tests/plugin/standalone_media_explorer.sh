@@ -81,45 +81,20 @@ xwd -silent -id "$wid" -out "$work/listed.xwd" 2>/dev/null || fail "no picture o
 
 # The first row of the list: its play icon at (21, 292) in the explorer, its name further right.
 row_y=$((ey + 292))
-jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
-capture=$!
-pids+=("$capture")
-wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+start_recording "$work/rec.wav"
 sleep 1
 click_at=$(date +%s.%N)
 xdotool mousemove --sync $((ex + 21)) "$row_y" click 1 || fail "xdotool could not click"
 sleep 0.7
 window_picture "$wid" "$work/previewing.png" && keep_snapshot "$work/previewing.png" media-explorer-previewing
 sleep 1.5
-kill -INT "$capture"
-wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
-wait "$capture" 2>/dev/null
+stop_recording
 
-python3 - "$work/rec.wav" "$click_at" <<'PY' || fail "the recording does not hold the preview"
-import math, struct, sys, wave
-path, click_at = sys.argv[1], float(sys.argv[2])
-first_frame = None
-for line in open(path + ".tme"):
-    for word in line.replace("=", " ").split():
-        try:
-            value = float(word)
-        except ValueError:
-            continue
-        if value > 1e9:
-            first_frame = value
-            break
-    if first_frame:
-        break
-if first_frame is None:
-    sys.exit("no start time in " + path + ".tme")
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-samples = struct.unpack("<%dh" % (len(data) // 2), data)
-left = samples[0::channels]
-click = int((click_at - first_frame) * rate)
-if click < rate // 2 or click > len(left):
-    sys.exit("the click is not inside the recording")
+python3 - "$work/rec.wav" "$click_at" "$here" <<'PY' || fail "the recording does not hold the preview"
+import sys
+sys.path.insert(0, sys.argv[3])
+import recording
+rate, left, right, click = recording.load(sys.argv[1], float(sys.argv[2]))
 if max(abs(v) for v in left[:click]) > 2:
     sys.exit("sound before the click")
 onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300), None)
