@@ -339,7 +339,9 @@ void KrAudioProcessorEditor::timerCallback()
             context.modalBus.emit (ModalTypes::showArranger, {});
         else if ((bool) settings[IDs::timelineEdited])
             settings.setProperty (IDs::timelineEdited, false, nullptr);
-        if ((bool) settings[IDs::mediaExplorerActive])
+        // An explorer the user opened while the project loaded is open already: showing it again
+        // would close it.
+        if ((bool) settings[IDs::mediaExplorerActive] && ! controllerPanel.mediaExplorer.isVisible())
         {
             settings.setProperty (IDs::mediaExplorerActive, false, nullptr);
             context.modalBus.emit (ModalTypes::showMediaExplorer, {});

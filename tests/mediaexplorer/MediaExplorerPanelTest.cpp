@@ -33,6 +33,9 @@ struct ExplorerRig
           explorer (panel.mediaExplorer)
     {
         h.waitForStartupLoad();
+        // The editor's own start-up step (it reopens an explorer left open, toggling a shown one)
+        // comes on its next tick after the load.
+        vbtest::pumpMessages (400);
         for (const auto& f : juce::StringArray (explorer.folderList.getFolders()))
             explorer.folderList.removeFolder (f);
         explorer.readTransport = [this] { return transport; };
@@ -385,8 +388,7 @@ TEST (MediaExplorerPanel, TheTimerRunsOnlyWhileActiveAndHidingNeverWaitsForAStuc
     auto& e = rig.explorer;
     EXPECT_FALSE (e.isTimerActive());
     rig.context().modalBus.emit (ModalTypes::showMediaExplorer, {});
-    vbtest::pumpMessages (20);
-    ASSERT_TRUE (e.isVisible());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return e.isVisible(); }, 2000));
     EXPECT_FALSE (e.isTimerActive());
 
     auto* script = new juce::DynamicObject();
@@ -585,4 +587,19 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     rec.warning = true;
     rec.warningText = "File has an invalid sample rate.";
     EXPECT_TRUE (MediaExplorer::fileInfoText (small, rec).endsWith ("\n\nWarning: File has an invalid sample rate.\n"));
+}
+
+//==============================================================================
+// An explorer the user opens while the project still loads stays open when the editor ends its
+// start-up (which reopens an explorer left open in the project).
+TEST (MediaExplorerPanel, OpenedDuringTheLoadItStaysOpen)
+{
+    vbtest::EditorHarness h;
+    auto& panel = dynamic_cast<KrAudioProcessorEditor&> (h.editor()).controllerPanel;
+    h.waitForStartupLoad();
+    h.context().modalBus.emit (ModalTypes::showMediaExplorer, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.mediaExplorer.isVisible(); }, 2000));
+    vbtest::pumpMessages (500);
+    EXPECT_TRUE (panel.mediaExplorer.isVisible());
+    EXPECT_TRUE ((bool) h.settings()[IDs::mediaExplorerActive]);
 }
