@@ -75,7 +75,10 @@ xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sy
 xdotool key --window "$chooser" Return
 folder_saved() { grep -q "mediaExplorerFolders=.*Music" "$home/.config/Velbrook/config.ini"; }
 wait_for "the folder in config.ini" 100 folder_saved || fail "the added folder is not in config.ini: $(cat "$home/.config/Velbrook/config.ini" 2>/dev/null)"
-sleep 3 # the scan and the analysis of one file
+# The scan lists the file and its analysis ends by writing the media database.
+analysed() { [ -n "$(find "$home/.config/Velbrook" -name mediadb.bin -size +0 2>/dev/null | head -n1)" ]; }
+wait_for "the analysis of the listed file" 300 analysed || fail "the folder's file was not analysed"
+sleep 0.5
 window_picture "$wid" "$work/listed.png" && keep_snapshot "$work/listed.png" media-explorer-listed
 xwd -silent -id "$wid" -out "$work/listed.xwd" 2>/dev/null || fail "no picture of the window"
 
