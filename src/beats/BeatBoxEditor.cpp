@@ -216,8 +216,10 @@ void BeatBoxEditor::updateFields()
     stepsCombo.setSelectedId (steps, false);
     updateTrackButtons();
     loaded = true;
-    // The one field shown with notification: a beat without "sv" gains the 100 it reads as.
-    beatSwingVel.setText (juce::String (BeatFormat::readInt (data, IDs::sv, 100)), true);
+    // The swing velocity field writes what it shows, as if just typed: a beat without "sv" gains the
+    // 100 it reads as, and one out of range is clamped.
+    beatSwingVel.showValue (BeatFormat::readInt (data, IDs::sv, 100));
+    setBeatValue (IDs::sv, beatSwingVel.getValue());
 }
 
 juce::var BeatBoxEditor::getTrack (int index) const
