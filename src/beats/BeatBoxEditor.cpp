@@ -219,7 +219,8 @@ void BeatBoxEditor::updateFields()
     // The swing velocity field writes what it shows, as if just typed: a beat without "sv" gains the
     // 100 it reads as, and one out of range is clamped.
     beatSwingVel.showValue (BeatFormat::readInt (data, IDs::sv, 100));
-    setBeatValue (IDs::sv, beatSwingVel.getValue());
+    if (auto* object = data.getDynamicObject())
+        object->setProperty (IDs::sv, beatSwingVel.getValue());
 }
 
 juce::var BeatBoxEditor::getTrack (int index) const
