@@ -212,8 +212,9 @@ void LoadBeatModal::refreshPresetList()
             presetId = last;
     if (presetId != -1)
         presetList.setSelectedId (presetId);
-    // The name above the variants names the preset they belong to: none when it is not listed.
-    presetName = presetId == -1 ? juce::String ("Not Selected") : library.getBeatName (presetId);
+    // The name above the variants stays the last chosen preset's, as the variants do, while another
+    // collection does not list it.
+    presetName = last == -1 ? juce::String ("Not Selected") : library.getBeatName (last);
     repaint();
 }
 
