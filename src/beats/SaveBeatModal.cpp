@@ -98,7 +98,6 @@ void SaveBeatModal::show()
     nameField.setBounds (x + 5, y + 35, 200, 25);
     variantField.setBounds (x + 5, y + 65, 200, 25);
     resized();
-    // The fields were written without notification: Save follows what they say now.
     updateSaveButton();
     setVisible (true);
 }
@@ -118,6 +117,8 @@ void SaveBeatModal::updateFields()
     const auto name = BeatFormat::readText (beat, IDs::y, "New Beat");
     nameField.setText (name, false);
     variantField.setText (library.makeVariantName (beat, name, library.getCollectionId (collectionIndex)), false);
+    // Written without notification: Save follows what the fields say now all the same.
+    updateSaveButton();
 }
 
 bool SaveBeatModal::pairTaken (const juce::String& name, const juce::String& variant) const
