@@ -370,6 +370,12 @@ void LoadBeatModal::setNoteOrder (std::vector<int> order)
 //==============================================================================
 void LoadBeatModal::show()
 {
+    // Beats saved since the last layout step (this instance's or another's) are listed at once.
+    if (processor != nullptr && initialising == 0)
+    {
+        refreshPresetList();
+        refreshVariantList();
+    }
     setVisible (true);
     if (processor != nullptr)
     {
