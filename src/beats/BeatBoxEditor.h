@@ -217,6 +217,8 @@ private:
     void updateTrackButtons();
     // Tracks changed: the step rows again from the beat, the count from its "g".
     void tracksChanged();
+    // The beat's "g" with `tracks` set to its size; null while nothing is loaded.
+    juce::Array<juce::var>* refreshTrackCount();
     // Every write into the box, its beat or its tracks ends here.
     void beatEdited();
     void toggleTrackFlag (int t, const juce::Identifier& flag, const juce::Identifier& cleared);

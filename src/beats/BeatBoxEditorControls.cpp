@@ -485,16 +485,19 @@ void BeatBoxEditor::clearTrack()
     repaint();
 }
 
+juce::Array<juce::var>* BeatBoxEditor::refreshTrackCount()
+{
+    auto* list = loaded && box != nullptr ? box->getProperty (IDs::data)[IDs::g].getArray() : nullptr;
+    if (list != nullptr)
+        tracks = list->size();
+    return list;
+}
+
 void BeatBoxEditor::addTrack()
 {
-    if (! loaded || box == nullptr)
-        return;
-    auto* list = box->getProperty (IDs::data)[IDs::g].getArray();
-    if (list == nullptr)
-        return;
-    tracks = list->size();
+    auto* list = refreshTrackCount();
     const auto selected = getTrack (selectedTrack);
-    if (tracks >= maxTracks || ! selected.isObject())
+    if (list == nullptr || tracks >= maxTracks || ! selected.isObject())
         return;
 
     auto added = juce::JSON::parse ("{\r\n  \"d\": []\r\n}\r\n");
@@ -511,13 +514,8 @@ void BeatBoxEditor::addTrack()
 
 void BeatBoxEditor::removeTrack()
 {
-    if (! loaded || box == nullptr)
-        return;
-    auto* list = box->getProperty (IDs::data)[IDs::g].getArray();
-    if (list == nullptr)
-        return;
-    tracks = list->size();
-    if (tracks <= 1 || ! juce::isPositiveAndBelow (selectedTrack, tracks))
+    auto* list = refreshTrackCount();
+    if (list == nullptr || tracks <= 1 || ! juce::isPositiveAndBelow (selectedTrack, tracks))
         return;
     const int old = selectedTrack;
     list->remove (old);

@@ -2,6 +2,7 @@
 
 #include "beats/BeatLibrary.h"
 #include "beats/BeatPreviewPlayer.h"
+#include "beats/CollectionCombo.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -152,14 +153,7 @@ void LoadBeatModal::prepareLayout()
     playBtn.setDisabled (true);
     initAction();
 
-    collectionCombo.setComboBounds (x + 5, y + 5, 200, 200);
-    collectionCombo.clear();
-    collectionCombo.addItem ("All", -1);
-    const auto names = library.getCollectionNames();
-    for (int i = 0; i < names.size(); ++i)
-        collectionCombo.addItem (names[i], i);
-    collectionIndex = library.getLastCollectionIndex();
-    collectionCombo.setSelectedId (collectionIndex, false);
+    collectionIndex = fillCollectionCombo (collectionCombo, library, x + 5, y + 5, true);
 
     playBtn.setTopLeftPosition (x + 210, y + 35);
     preview.setBounds (x + 420, y + 200, 185, 185);

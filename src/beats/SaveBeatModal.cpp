@@ -2,6 +2,7 @@
 
 #include "beats/BeatFormat.h"
 #include "beats/BeatLibrary.h"
+#include "beats/CollectionCombo.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -85,13 +86,7 @@ void SaveBeatModal::show()
     auto& library = processor->getBeatLibrary();
     initialising = 1;
     initAction();
-    collectionCombo.setComboBounds (x + 5, y + 5, 200, 200);
-    collectionCombo.clear();
-    const auto names = library.getCollectionNames();
-    for (int i = 0; i < names.size(); ++i)
-        collectionCombo.addItem (names[i], i);
-    collectionIndex = library.getLastCollectionIndex();
-    collectionCombo.setSelectedId (collectionIndex, false);
+    collectionIndex = fillCollectionCombo (collectionCombo, library, x + 5, y + 5, false);
     addIcon.setTopLeftPosition (x + 207, y + 5);
     searchIcon.setTopLeftPosition (x + 207, y + 35);
     initialising = 0;

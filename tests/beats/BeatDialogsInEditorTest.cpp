@@ -1,4 +1,4 @@
-#include "beats/BeatBoxEditor.h"
+#include "beats/BeatBoxOnTheGrid.h"
 #include "beats/BeatLibrary.h"
 #include "beats/BeatPreviewPlayer.h"
 #include "beats/LoadBeatModal.h"
@@ -53,28 +53,18 @@ int rowId (MyScrollableList& list, const juce::String& text)
 
 TEST (BeatDialogsInTheEditor, ABuiltInBeatIsLoadedChangedAuditionedAndSavedAsTheUsersOwn)
 {
-    vbtest::EditorHarness h;
-    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
-    ASSERT_NE (editor, nullptr);
-    auto& panel = editor->controllerPanel;
-    auto& boxes = panel.boxEditor;
-    auto& beatEditor = boxes.beatEditor;
+    vbtest::BeatBoxOnTheGrid grid (R"({"type": 2, "id": 3, "name": "Mine", "color": 5, "group": 1, "out": 0,
+        "data": {"g": [{"d": []}]}})");
+    ASSERT_TRUE (grid.opened);
+    auto& h = grid.h;
+    auto* editor = grid.editor;
+    auto& page = grid.page;
+    auto& beatEditor = grid.beatEditor();
     auto& host = editor->modalsOld;
     auto* load = dynamic_cast<LoadBeatModal*> (host.loadBeatModal.get());
     auto* save = dynamic_cast<SaveBeatModal*> (host.saveBeatModal.get());
     ASSERT_NE (load, nullptr);
     ASSERT_NE (save, nullptr);
-
-    auto& page = *h.context().project[IDs::pages][0].getArray();
-    page.set (2, JsonText::parse (R"({"type": 2, "id": 3, "name": "Mine", "color": 5, "group": 1, "out": 0,
-        "data": {"g": [{"d": []}]}})"));
-    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
-    ASSERT_TRUE (h.waitForStartupLoad());
-    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 2000));
-    vbtest::pumpMessages (50);
-    h.mouse().click (panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (8.0f + 63.0f * 2 + 30.0f, 74.0f + 30.0f));
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == &beatEditor && beatEditor.loaded; }, 2000));
 
     // Load: the dialog opens over the editor; the musician picks Hi-Hat in the Default collection.
     h.mouse().clickOn (beatEditor.loadBtn);
@@ -107,9 +97,9 @@ TEST (BeatDialogsInTheEditor, ABuiltInBeatIsLoadedChangedAuditionedAndSavedAsThe
     const auto stepCentre = juce::Point<float> (BeatBoxEditor::x0 + 2 * BeatBoxEditor::rowHeight + 5.5f + 1.5f * beatEditor.stepWidth,
                                                 BeatBoxEditor::y0 + 6.0f);
     const auto before = JsonText::write (data[IDs::g][0][IDs::d], true);
-    h.mouse().click (editor->getLocalPoint (&beatEditor, stepCentre));
+    h.mouse().click (grid.inEditor (stepCentre));
     EXPECT_NE (JsonText::write (data[IDs::g][0][IDs::d], true), before);
-    h.mouse().click (editor->getLocalPoint (&beatEditor, juce::Point<float> (BeatBoxEditor::x0 + 19.0f, BeatBoxEditor::y0 + 6.0f)));
+    h.mouse().click (grid.inEditor ({ BeatBoxEditor::x0 + 19.0f, BeatBoxEditor::y0 + 6.0f }));
     ASSERT_EQ (beatEditor.selectedTrack, 0);
     beatEditor.trackVelocity.setText ("90", true);
     vbtest::pumpMessages (10);
