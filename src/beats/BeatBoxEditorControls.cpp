@@ -14,8 +14,8 @@
 namespace
 {
 // The track panel's two rows, below its top edge.
-constexpr int rowA = 3, rowB = 35;
-constexpr int fieldHeight = 25;
+constexpr int panelRowA = 3, panelRowB = 35;
+constexpr int beatFieldHeight = 25;
 } // namespace
 
 //==============================================================================
@@ -42,7 +42,7 @@ void BeatBoxEditor::initNameField()
     addAndMakeVisible (nameField);
     nameField.setLookAndFeel (&lookAndFeel);
     lookAndFeel.applyTextStyle (nameField);
-    nameField.setBounds (10, 10, 145, fieldHeight);
+    nameField.setBounds (10, 10, 145, beatFieldHeight);
     nameField.onTextChange = [this] { nameTyped(); };
 }
 
@@ -88,7 +88,7 @@ void BeatBoxEditor::initStepsCombo()
 void BeatBoxEditor::initBeatVelocity()
 {
     initNumberField (beatVelocity, "Velocity [%]", [this] (int v) { setBeatValue (IDs::v, v); });
-    beatVelocity.setBounds (155, 40, 35, fieldHeight);
+    beatVelocity.setBounds (155, 40, 35, beatFieldHeight);
 }
 
 void BeatBoxEditor::initBeatQuantizationCombo()
@@ -105,14 +105,14 @@ void BeatBoxEditor::initBeatQuantizationCombo()
 void BeatBoxEditor::initBeatSwing()
 {
     initNumberField (beatSwing, "Swing", [this] (int v) { setBeatValue (IDs::w, v); });
-    beatSwing.setBounds (265, 40, 35, fieldHeight);
+    beatSwing.setBounds (265, 40, 35, beatFieldHeight);
     beatSwing.showValue (0);
 }
 
 void BeatBoxEditor::initBeatSwingVel()
 {
     initNumberField (beatSwingVel, "Swing velocity [%]", [this] (int v) { setBeatValue (IDs::sv, v); });
-    beatSwingVel.setBounds (305, 40, 35, fieldHeight);
+    beatSwingVel.setBounds (305, 40, 35, beatFieldHeight);
 }
 
 void BeatBoxEditor::initBeatSwingStepCombo()
@@ -129,7 +129,7 @@ void BeatBoxEditor::initNoteCombo()
 {
     addChildComponent (noteCombo);
     noteCombo.setTooltip ("Select patch");
-    noteCombo.setComboBounds (13, rowA, 180, 200);
+    noteCombo.setComboBounds (13, panelRowA, 180, 200);
     noteCombo.setOnChange ([this] (int id) { setTrackValue (IDs::n, id); });
 }
 
@@ -282,7 +282,7 @@ void BeatBoxEditor::hideTrackControls()
 void BeatBoxEditor::layoutTrackControls()
 {
     trackPanelY = tracks * (int) rowHeight + 90;
-    const int a = trackPanelY + rowA, b = trackPanelY + rowB;
+    const int a = trackPanelY + panelRowA, b = trackPanelY + panelRowB;
     // Below the combo while there is room under the panel, centred on it further down, above it near
     // the editor's bottom.
     const int alignment = tracks < 19 ? 2 : tracks <= 25 ? 1 : 0;
@@ -298,10 +298,10 @@ void BeatBoxEditor::layoutTrackControls()
     const std::pair<NumberField*, int> fields[] = { { &trackVelocity, 13 }, { &trackHumVel, 50 }, { &trackHumTime, 100 },
                                                     { &trackSwing, 150 }, { &trackSwingVel, 190 }, { &trackShift, 295 } };
     for (const auto& [field, x] : fields)
-        field->setBounds (x, b, 35, fieldHeight);
+        field->setBounds (x, b, 35, beatFieldHeight);
     trackSwingStepCombo.setComboBounds (230, b, 60, 100);
     trackSwingStepCombo.setAlignment (alignment);
-    trackName.setBounds (335, b, 115, fieldHeight);
+    trackName.setBounds (335, b, 115, beatFieldHeight);
 }
 
 void BeatBoxEditor::updateTrackButtons()

@@ -17,7 +17,7 @@ namespace MI = tq::MaterialIcons;
 
 namespace
 {
-std::vector<int> identityTable()
+std::vector<int> identityNoteOrder()
 {
     std::vector<int> table (MidiMappings::numNotes);
     std::iota (table.begin(), table.end(), 0);
@@ -26,9 +26,9 @@ std::vector<int> identityTable()
 
 // The group key map's translation for a beat: identity, with every mapped pair whose notes both lie
 // in 0-127 in place.
-std::vector<int> translationFor (const MidiMappings& mappings, const juce::var& beat, int group, bool& available)
+std::vector<int> keyMapTranslation (const MidiMappings& mappings, const juce::var& beat, int group, bool& available)
 {
-    auto table = identityTable();
+    auto table = identityNoteOrder();
     const auto mapping = mappings.getMidiMapping (beat, group);
     available = mapping.isArray();
     if (const auto* pairs = mapping.getArray())
@@ -263,7 +263,7 @@ void LoadBeatModal::updateTranslationTable (int group)
         return;
     auto& player = processor->getBeatPreview();
     bool available = false;
-    player.translationTable = translationFor (processor->getMidiMappings(), beat, group, available);
+    player.translationTable = keyMapTranslation (processor->getMidiMappings(), beat, group, available);
     player.translationAvailable = available;
     translationCheckbox.setDisabled (! available);
     translationCheckbox.repaint();
@@ -346,7 +346,7 @@ void LoadBeatModal::setSpeed (float factor)
 
 void LoadBeatModal::resetNoteOrder()
 {
-    setNoteOrder (identityTable());
+    setNoteOrder (identityNoteOrder());
     setActive (randomBtn, false);
     setActive (groupsBtn, false);
 }
@@ -420,7 +420,7 @@ juce::var LoadBeatModal::remappedCopy (const juce::var& source, int group, bool 
         return copy;
 
     bool available = false;
-    const auto table = translationFor (processor->getMidiMappings(), copy, group, available);
+    const auto table = keyMapTranslation (processor->getMidiMappings(), copy, group, available);
     for (auto& track : *tracks)
         if (auto* object = track.getDynamicObject())
         {
