@@ -430,7 +430,12 @@ bool BeatBoxEditor::anySolo() const
 void BeatBoxEditor::paint (juce::Graphics& g)
 {
     repaintPending = false;
-    g.fillAll (boxEditorTheme (processor).backgroundColor());
+    const auto& theme = boxEditorTheme (processor);
+    g.fillAll (theme.backgroundColor());
+    // The loop switch sits on this background, which the theme sets: its label takes the theme's
+    // text colour (the widget set's own near-white vanishes on the Light theme), dimmed when disabled.
+    const auto label = theme.textColor();
+    style.checkbox.text = { label, label, label, label.withMultipliedAlpha (0.5f) };
     const auto data = box != nullptr ? box->getProperty (IDs::data) : juce::var();
     const bool playing = processor.getBeatPreview().playing;
     const float left = stepAreaLeft();

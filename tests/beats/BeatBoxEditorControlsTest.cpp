@@ -1,5 +1,6 @@
 #include "beats/BeatBoxEditor.h"
 #include "beats/BeatPreviewPlayer.h"
+#include "launchpad/BoxEditorControls.h"
 #include "launchpad/BoxEditorRig.h"
 #include "model/MidiMappings.h"
 
@@ -156,6 +157,21 @@ TEST_F (BeatControlsTest, TheTopRowWritesTheBoxAndTheTemplate)
     EXPECT_EQ (editor.groupCombo.getList().getList().getItem (0).text, "1 - " + mappings.getGroupKeyMapName (1));
     EXPECT_EQ (editor.noteCombo.getList().getList().getNumItems(), 128);
     EXPECT_EQ (editor.noteCombo.getList().getList().getItem (36).text, "36 - " + mappings.groupNoteNames[4][36]);
+
+    // The loop switch's label reads on either theme's background.
+    for (const auto& theme : vbtest::themeNames())
+    {
+        SCOPED_TRACE (theme);
+        setTheme (theme);
+        const auto picture = vbtest::saveSnapshot (editor, "beats", "beat-editor-controls-" + theme.toLowerCase());
+        const auto text = boxEditorTheme (processor()).textColor();
+        const auto label = editor.loopCheckbox.getBounds().withTrimmedLeft (editor.loopCheckbox.getHeight());
+        int textPixels = 0;
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = label.getX(); x < juce::jmin (label.getRight(), editor.loadBtn.getX()); ++x)
+                textPixels += vbtest::nearColour (picture.getPixelAt (x, y), text, 40) ? 1 : 0;
+        EXPECT_GT (textPixels, 10);
+    }
 
     // Unbound, nothing writes.
     editor.unbindBox();
