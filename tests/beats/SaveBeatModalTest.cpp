@@ -155,3 +155,28 @@ TEST (SaveBeatDialog, ASavedBeatSurvivesANewProcessor)
         }
     EXPECT_TRUE (found);
 }
+
+// Two instances on one user folder (the program beside a plug-in) each save a beat through their own
+// dialog: neither save loses the other's beat, and the next processor has both.
+TEST (SaveBeatDialog, TwoInstancesKeepEachOthersBeats)
+{
+    vbtest::TempFolder home;
+    {
+        KrAudioProcessor first (home.get()), second (home.get());
+        SaveDialogRig a (first), b (second);
+        a.open (R"({"y": "From A", "g": [{"d": [100]}]})");
+        b.open (R"({"y": "From B", "g": [{"n": 38, "d": [100]}]})");
+        a.mouse.clickOn (a.dialog.actionButton);
+        b.mouse.clickOn (b.dialog.actionButton);
+        EXPECT_FALSE (a.dialog.isVisible());
+        EXPECT_FALSE (b.dialog.isVisible());
+        EXPECT_EQ (second.getBeatLibrary().getBeats().size(), 104) << "B's save took in A's beat";
+    }
+    KrAudioProcessor next (home.get());
+    juce::StringArray names;
+    for (const auto& entry : *next.getBeatLibrary().getBeats().getArray())
+        names.add (entry[IDs::y].toString());
+    EXPECT_TRUE (names.contains ("From A"));
+    EXPECT_TRUE (names.contains ("From B"));
+    EXPECT_EQ (names.size(), 104);
+}
