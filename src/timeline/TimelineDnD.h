@@ -72,6 +72,9 @@ public:
     void extendSelection (const TimelineClip& clip);
     void mirrorSelectionToPads (const TimelineClip& clip);
     int indexOfSelected (const TimelineClip& clip) const;
+    // Ends every selection that leaves clips in selectedClips (a click, the lasso, select-all): the
+    // last one becomes the current clip and is mirrored to the pads.
+    void selectionMade();
     bool canDropSingle() const;
     bool kindFitsTrack() const;
     void setOnTimelineChanged (std::function<void()> callback) { onTimelineChanged = std::move (callback); }
@@ -214,7 +217,6 @@ private:
     void setTemporaryStart();
     void editMarker();
     void refillSelection (int fromBar, int toBar, int fromTrack, int toTrack);
-    void selectionMade();
 
     // Dragging boxes in from the pad grid.
     void padDragStart (const juce::var& box);
