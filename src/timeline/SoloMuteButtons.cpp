@@ -137,22 +137,12 @@ void SoloMuteButtons::applySoloMute (bool restart)
 
 void SoloMuteButtons::subscribeEvents()
 {
-    if (hostSubscription != -1)
-        return;
-    // Audio thread: stores one value.
-    hostSubscription = hostPositionBus().subscribe ([this] (juce::AudioPlayHead::CurrentPositionInfo& info)
-    {
-        if (info.isPlaying && info.ppqPosition != hostPosition.load (std::memory_order_relaxed))
-            hostPosition.store (info.ppqPosition, std::memory_order_relaxed);
-    });
+    hostPosition.subscribe();
 }
 
 void SoloMuteButtons::unsubscribeEvents()
 {
-    if (hostSubscription == -1)
-        return;
-    hostPositionBus().unsubscribe (hostSubscription);
-    hostSubscription = -1;
+    hostPosition.unsubscribe();
 }
 
 void SoloMuteButtons::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "timeline/HostPlayHead.h"
 #include "tqgui/components/Button.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -40,7 +41,7 @@ public:
     // The host-position handler, while the arrangement view is open.
     void subscribeEvents();
     void unsubscribeEvents();
-    int getSubscriptionId() const noexcept { return hostSubscription; }
+    int getSubscriptionId() const noexcept { return hostPosition.getSubscriptionId(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -49,11 +50,10 @@ public:
     tq::Button& muteButton (int track) { return *muteButtons[track]; }
 
     // The host's last position in quarter notes while it played (audio-write, message-read).
-    std::atomic<double> hostPosition { 0.0 };
+    HostPlayHead hostPosition;
     bool wasHostPlaying = false, wasRunning = false;
 
 private:
-    int hostSubscription = -1;
     KrAudioProcessor* processor;
     juce::ValueTree* settings;
     juce::OwnedArray<tq::Button> soloButtons, muteButtons;

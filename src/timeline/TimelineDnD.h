@@ -2,6 +2,7 @@
 
 #include "editor/TransportView.h"
 #include "model/TimelineClip.h"
+#include "timeline/HostPlayHead.h"
 #include "timeline/TempoVerdict.h"
 #include "tqgui/Icons.h"
 #include "tqgui/components/Scrollbar.h"
@@ -167,8 +168,7 @@ public:
     float playRowPitch = 33.0f;
 
     // The host's position while it plays (audio-write, message-read).
-    int hostSubscription = -1;
-    std::atomic<double> hostPpqPosition { 0.0 };
+    HostPlayHead hostPlayHead;
 
     int barCount = 99;
     int firstVisibleBar = 0;

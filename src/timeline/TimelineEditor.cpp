@@ -164,8 +164,6 @@ void TimelineEditor::initDebugButton (tq::Button& button, const char* name, std:
 //==============================================================================
 void TimelineEditor::open()
 {
-    auto& context = processor.getContext();
-    juce::ignoreUnused (context);
     subscribeEvents();
     reinitializeProject();
     if (editBtn.active)

@@ -70,22 +70,12 @@ void TimelinePlayer::close()
 
 void TimelinePlayer::subscribeEvents()
 {
-    if (hostSubscription != -1)
-        return;
-    // Audio thread: stores one value.
-    hostSubscription = hostPositionBus().subscribe ([this] (juce::AudioPlayHead::CurrentPositionInfo& info)
-    {
-        if (info.isPlaying && info.ppqPosition != hostPosition.load (std::memory_order_relaxed))
-            hostPosition.store (info.ppqPosition, std::memory_order_relaxed);
-    });
+    hostPosition.subscribe();
 }
 
 void TimelinePlayer::unsubscribeEvents()
 {
-    if (hostSubscription == -1)
-        return;
-    hostPositionBus().unsubscribe (hostSubscription);
-    hostSubscription = -1;
+    hostPosition.unsubscribe();
 }
 
 void TimelinePlayer::timerCallback()
@@ -98,7 +88,7 @@ void TimelinePlayer::timerCallback()
     running = view.running;
     // Bars as the grid counts them, by the time signature's numerator.
     beatsPerBar = juce::jmax (1, (int) settings.getProperty (IDs::timeSigNumerator, 4));
-    const double beats = hostPlaying ? hostPosition.load (std::memory_order_relaxed) : view.beatPosition;
+    const double beats = hostPlaying ? hostPosition.load() : view.beatPosition;
     const double bars = beats / beatsPerBar;
 
     const bool showStart = ! running;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TransportView.h"
+#include "timeline/HostPlayHead.h"
 #include "tqgui/components/Button.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -31,7 +32,7 @@ public:
     void close();
     void subscribeEvents();
     void unsubscribeEvents();
-    int getSubscriptionId() const noexcept { return hostSubscription; }
+    int getSubscriptionId() const noexcept { return hostPosition.getSubscriptionId(); }
 
     void timerCallback() override;
     void paint (juce::Graphics&) override;
@@ -46,7 +47,7 @@ public:
     bool isActive = false;
     double previousPosition = 0.0, shownPosition = 0.0;
     // The host's play head in beats while it plays (audio-write, message-read).
-    std::atomic<double> hostPosition { 0.0 };
+    HostPlayHead hostPosition;
     bool buttonsDisabled = false;
     bool startShown = true;
 
@@ -59,7 +60,6 @@ private:
     void initButton (tq::Button& button, const char* name, int icon, const char* tooltip);
 
     KrAudioProcessor* processor;
-    int hostSubscription = -1;
     juce::ValueTree& settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelinePlayer)

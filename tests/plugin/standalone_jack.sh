@@ -16,17 +16,7 @@ need jackd jack_lsp jack_capture xdotool xwd python3
 start_jack_server || fail "the JACK server did not start"
 
 # The sample: 1.5 s of a 440 Hz tone at the server's rate (nothing to resample).
-python3 - "$work/tone.wav" <<'PY'
-import math, struct, sys, wave
-rate, seconds = 48000, 1.5
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
-    frames = bytearray()
-    for i in range(int(rate * seconds)):
-        v = int(16000 * math.sin(2 * math.pi * 440 * i / rate))
-        frames += struct.pack("<hh", v, v)
-    w.writeframes(bytes(frames))
-PY
+write_tone "$work/tone.wav" 1.5 16000
 # The project: the first box of the first page a sample box playing the tone on the first output pair.
 write_project "$work/Tone Song.vbk" \
   '{"type": 5, "name": "Tone", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": "'"$work/tone.wav"'"}'
@@ -63,24 +53,10 @@ kill -INT "$capture"
 wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
 wait "$capture" 2>/dev/null
 
-python3 - "$work/rec.wav" "$click_at" <<'PY' || fail "the recording does not show the click"
+start=$(recording_start "$work/rec.wav") || fail "the recording has no start time"
+python3 - "$work/rec.wav" "$click_at" "$start" <<'PY' || fail "the recording does not show the click"
 import math, struct, sys, wave
-path, click_at = sys.argv[1], float(sys.argv[2])
-first_frame = None
-# The .tme file holds the system time of the recording's first frame.
-for line in open(path + ".tme"):
-    for word in line.replace("=", " ").split():
-        try:
-            value = float(word)
-        except ValueError:
-            continue
-        if value > 1e9:
-            first_frame = value
-            break
-    if first_frame:
-        break
-if first_frame is None:
-    sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+path, click_at, first_frame = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 with wave.open(path) as w:
     rate, channels = w.getframerate(), w.getnchannels()
     data = w.readframes(w.getnframes())

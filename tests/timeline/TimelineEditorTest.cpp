@@ -9,19 +9,6 @@ namespace
 const auto rightButton = juce::ModifierKeys::rightButtonModifier;
 const auto ctrlClick = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier);
 
-// Loop 1 (group 1) in bars 0-1, loop 2 (group 2) in bars 3-5, the sample of box 3 in bar 2 on track 8.
-void threeClips (TimelineViewRig& rig)
-{
-    rig.makeLoop (1, 1, 120, 2);
-    rig.makeLoop (2, 2, 120, 4);
-    rig.makeSample (3);
-    rig.setLoopCell (0, 0, 1);
-    rig.setLoopCell (2, 0, -1);
-    rig.setLoopCell (3, 1, 2);
-    rig.setLoopCell (6, 1, -1);
-    rig.setSampleCell (2, 8, 3);
-    rig.validate();
-}
 
 struct Enabled
 {
@@ -103,7 +90,7 @@ TEST (TimelineView, OpensAndClosesThroughTheBusWithEveryPartStartedAndStopped)
 TEST (TimelineView, ToolBarFollowsSelectionClipboardAndHistory)
 {
     TimelineViewRig rig;
-    threeClips (rig);
+    rig.threeClips();
     auto& view = rig.view;
 
     struct Step
@@ -137,7 +124,7 @@ TEST (TimelineView, ToolBarFollowsSelectionClipboardAndHistory)
 TEST (TimelineView, CopyCutPasteAndDeleteWriteTheArrangement)
 {
     TimelineViewRig rig;
-    threeClips (rig);
+    rig.threeClips();
     auto& view = rig.view;
     auto& context = rig.context();
 
@@ -187,7 +174,7 @@ TEST (TimelineView, CopyCutPasteAndDeleteWriteTheArrangement)
 TEST (TimelineView, SeveralClipsCopyRelativeToTheFirstSelected)
 {
     TimelineViewRig rig;
-    threeClips (rig);
+    rig.threeClips();
     auto& view = rig.view;
     auto& context = rig.context();
 
@@ -226,7 +213,7 @@ TEST (TimelineView, SeveralClipsCopyRelativeToTheFirstSelected)
 TEST (TimelineView, UndoAndRedoStepThroughTheEditsAndShortcutsRunTheEnabledButtons)
 {
     TimelineViewRig rig;
-    threeClips (rig);
+    rig.threeClips();
     auto& view = rig.view;
 
     rig.click (0, 1);
@@ -270,7 +257,7 @@ TEST (TimelineView, UndoAndRedoStepThroughTheEditsAndShortcutsRunTheEnabledButto
 TEST (TimelineView, PicturesOfTheWholeViewInBothThemes)
 {
     TimelineViewRig rig;
-    threeClips (rig);
+    rig.threeClips();
     // A loop at another tempo puts the tempo badge up; a sample clip selected with the right
     // button opens its pop-up.
     rig.makeLoop (4, 3, 100, 1, true, 20, 60, "Slow");

@@ -17,6 +17,8 @@ struct TimelineDocument
     virtual ~TimelineDocument() = default;
     virtual Context& context() = 0;
     virtual juce::File homeFolder() = 0;
+    // Rebuilds the clips from the document, as the grid does after an edit.
+    virtual void validate() = 0;
 
     // An empty timeline of n bars.
     void setBars (int n)
@@ -89,6 +91,20 @@ struct TimelineDocument
         return cells;
     }
 
+
+    // Loops 1 (group 1, bars 0-1) and 2 (group 2, bars 3-5), a sample of box 3 in bar 2 on track 8.
+    void threeClips()
+    {
+        makeLoop (1, 1, 120, 2);
+        makeLoop (2, 2, 120, 4);
+        makeSample (3);
+        setLoopCell (0, 0, 1);
+        setLoopCell (2, 0, -1);
+        setLoopCell (3, 1, 2);
+        setLoopCell (6, 1, -1);
+        setSampleCell (2, 8, 3);
+        validate();
+    }
 };
 
 // A real processor, prepared as a device would, with the arrangement grid on it at its design size,
@@ -127,7 +143,7 @@ struct TimelineRig : TimelineDocument
     juce::File homeFolder() override { return processor.home.get(); }
     juce::ValueTree& settings() { return processor.settings(); }
 
-    void validate() { grid->validateTempos (true); }
+    void validate() override { grid->validateTempos (true); }
 
     // The centre of the cell of a visible row and a column, and a point inside it.
     static juce::Point<float> cell (int row, int column, float dx = 15.0f, float dy = 15.0f)

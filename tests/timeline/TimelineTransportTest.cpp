@@ -41,7 +41,7 @@ TEST (TimelineTransport, FollowsTheTransportAndTheHost)
     for (const auto& s : steps)
     {
         state = s.transport;
-        player.hostPosition = s.host;
+        player.hostPosition.position = s.host;
         player.timerCallback();
         EXPECT_EQ (player.startBtn.isVisible(), s.startShown) << s.what;
         EXPECT_EQ (player.pauseBtn.isVisible(), ! s.startShown) << s.what;

@@ -43,7 +43,7 @@ struct TimelineViewRig : TimelineDocument
         EXPECT_TRUE (pumpUntil ([this] { return ! view.isVisible(); }));
     }
 
-    void validate() { view.grid.validateTempos (true); }
+    void validate() override { view.grid.validateTempos (true); }
 
     void click (int row, int column, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
