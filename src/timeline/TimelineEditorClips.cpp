@@ -34,17 +34,11 @@ int TimelineEditor::usedBars() const
         {
             if (! isClip (clip))
                 continue;
-            if (clip.kind == loopKind)
-            {
-                if (clip.bar != clip.startBar)
-                    continue; // counted at its start row
+            if (clip.kind == loopKind) // every row of a loop clip carries the whole clip
                 used = juce::jmax (used, juce::jmax (juce::jmax (clip.endBar, clip.startBar) + 1,
                                                      clip.startBar + juce::jmax (clip.lengthBars, 1)));
-            }
             else
-            {
                 used = juce::jmax (used, clip.bar + 1);
-            }
         }
     return used;
 }

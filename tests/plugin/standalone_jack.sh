@@ -39,19 +39,14 @@ done
 read -r pad_x pad_y <<<"$pad"
 
 # Recording starts; a second of it must stay silent before the pad is clicked.
-jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
-capture=$!
-pids+=("$capture")
-wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
 sleep 1
 click_at=$(date +%s.%N)
 xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
 sleep 1
 window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" jack-pad-playing
 sleep 2
-kill -INT "$capture"
-wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
-wait "$capture" 2>/dev/null
+stop_recording || fail "jack_capture did not stop"
 
 start=$(recording_start "$work/rec.wav") || fail "the recording has no start time"
 python3 - "$work/rec.wav" "$click_at" "$start" <<'PY' || fail "the recording does not show the click"

@@ -127,6 +127,23 @@ sys.exit("no start time in " + sys.argv[1] + ": " + open(sys.argv[1]).read())
 PY
 }
 
+# start_recording <file.wav>: the program's first output pair recorded with jack_capture (its process
+# id in `capture`), once the recording has begun.
+start_recording() {
+  jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$1" >"$work/capture.log" 2>&1 &
+  capture=$!
+  pids+=("$capture")
+  wait_for "the recording" 100 test -s "$1.tme"
+}
+
+# stop_recording: ends the recording and waits until its file is written.
+stop_recording() {
+  kill -INT "$capture"
+  wait_for "jack_capture to finish" 100 not_running "$capture" || return 1
+  wait "$capture" 2>/dev/null
+  return 0
+}
+
 # write_settings <DEVICESETUP element>: the standalone settings file with that audio set-up stored.
 write_settings() {
   mkdir -p "$home/.config"

@@ -76,10 +76,7 @@ cell_colour=$(python3 "$here/xwd_picture.py" mean "$work/dropped.xwd" $((target_
 echo "the target cell after the drop: brightness $cell_colour"
 
 # Recording first, then the arrangement's Start (the transport strip at (width / 2 - 85, 630) in the view).
-jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
-capture=$!
-pids+=("$capture")
-wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
 sleep 0.5
 # The view is 466 wide whatever part of it the screen shows; Start is 10 px into the strip.
 start_x=$((ex + 602 + 466 / 2 - 85 + 10 + 10)) start_y=$((ey + 20 + 630 + 14))
@@ -88,9 +85,7 @@ xdotool mousemove --sync "$start_x" "$start_y" click 1 || fail "xdotool could no
 sleep 5
 window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" timeline-playing
 sleep 3.5
-kill -INT "$capture"
-wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
-wait "$capture" 2>/dev/null
+stop_recording || fail "jack_capture did not stop"
 
 start=$(recording_start "$work/rec.wav") || fail "the recording has no start time"
 python3 - "$work/rec.wav" "$click_at" "$start" <<'PY' || fail "the recording does not hold the clip at its bar"

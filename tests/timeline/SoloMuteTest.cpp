@@ -117,9 +117,7 @@ TEST (SoloMute, ClicksDecideWhichTracksSoundAndKeepSoloAndMuteApart)
 TEST (SoloMute, AChangeWhilePlayingRestartsFromTheCurrentBarAndIsHeardAtOnce)
 {
     TimelineViewRig rig;
-    rig.makeLoop (1, 1, 120, 1);
-    rig.setLoopCell (0, 0, 1);
-    rig.validate();
+    rig.loopFromFirstBar (1);
     auto& strip = rig.view.soloMute;
     auto& loops = rig.h.processor().getLoopPlayer();
 
@@ -152,9 +150,7 @@ TEST (SoloMute, TheRestartCountsBarsByTheTimeSignature)
 {
     TimelineViewRig rig;
     rig.settings().setProperty (IDs::timeSigNumerator, 3, nullptr);
-    rig.makeLoop (1, 1, 120, 1);
-    rig.setLoopCell (0, 0, 1);
-    rig.validate();
+    rig.loopFromFirstBar (1);
     auto& loops = rig.h.processor().getLoopPlayer();
     rig.view.player.startBtn.onClick();
     peakOver (rig, 200);
@@ -163,4 +159,55 @@ TEST (SoloMute, TheRestartCountsBarsByTheTimeSignature)
     rig.view.soloMute.soloButton (0).onClick();
     EXPECT_NEAR ((double) rig.settings()[IDs::timelineTempStart], beat / 3.0, 1e-9);
     EXPECT_TRUE ((bool) rig.settings()[IDs::timelineTempStartActive] || loops.running.load());
+}
+
+namespace
+{
+// A host's transport: playing at 120 BPM, its play head moved on by the test block by block.
+struct HostTransport : juce::AudioPlayHead
+{
+    bool playing = true;
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
+float hostBlocks (TimelineViewRig& rig, HostTransport& host, int blocks)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < blocks; ++i)
+    {
+        peak = juce::jmax (peak, renderPeak (rig));
+        host.ppq += 2.0 * EditorHarness::blockSize / EditorHarness::sampleRate;
+    }
+    return peak;
+}
+} // namespace
+
+TEST (SoloMute, UnderAPlayingHostTheRestartFollowsTheHostsPlayHead)
+{
+    TimelineViewRig rig;
+    rig.loopFromFirstBar (1);
+    HostTransport host;
+    rig.h.processor().setPlayHead (&host);
+    auto& loops = rig.h.processor().getLoopPlayer();
+
+    EXPECT_GT (hostBlocks (rig, host, 150), 0.05f);
+    ASSERT_TRUE (loops.hostPlaying.load());
+    // The strip saw the host's play head on the host-position bus.
+    EXPECT_NEAR (rig.view.soloMute.hostPosition.load(), host.ppq - 2.0 * EditorHarness::blockSize / EditorHarness::sampleRate, 1e-9);
+
+    rig.view.soloMute.muteButton (0).onClick();
+    hostBlocks (rig, host, 20);
+    EXPECT_LT (hostBlocks (rig, host, 100), 1e-4f);
+    EXPECT_TRUE (loops.hostPlaying.load()); // still the host's transport
+    rig.view.soloMute.muteButton (0).onClick();
+    EXPECT_GT (hostBlocks (rig, host, 100), 0.05f);
+    rig.h.processor().setPlayHead (nullptr);
 }

@@ -92,6 +92,14 @@ struct TimelineDocument
     }
 
 
+    // Loop box 1 of group 1 playing from the first bar to the end.
+    void loopFromFirstBar (int lengthBars)
+    {
+        makeLoop (1, 1, 120, lengthBars);
+        setLoopCell (0, 0, 1);
+        validate();
+    }
+
     // Loops 1 (group 1, bars 0-1) and 2 (group 2, bars 3-5), a sample of box 3 in bar 2 on track 8.
     void threeClips()
     {

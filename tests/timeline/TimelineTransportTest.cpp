@@ -75,9 +75,7 @@ TEST (TimelineTransport, FollowsTheTransportAndTheHost)
 TEST (TimelineTransport, StartPauseAndStopDriveTheLoopPlayer)
 {
     TimelineViewRig rig;
-    rig.makeLoop (1, 1, 120, 2);
-    rig.setLoopCell (0, 0, 1);
-    rig.validate();
+    rig.loopFromFirstBar (2);
     auto& player = rig.view.player;
     auto& loops = rig.h.processor().getLoopPlayer();
 
