@@ -103,7 +103,7 @@ void GenericTextContent::resized()
 }
 
 //==============================================================================
-AboutContent::AboutContent (KrAudioProcessor&)
+AboutContent::AboutContent (KrAudioProcessor&) : version (KrAudioProcessor::getVersionText())
 {
 }
 

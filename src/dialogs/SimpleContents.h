@@ -72,7 +72,7 @@ public:
 
     std::function<void()> onClose;
     tq::Button closeButton { 0 };
-    const juce::String version { "1.2.0" };
+    const juce::String version; // the processor's own version text
     juce::String aboutText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutContent)

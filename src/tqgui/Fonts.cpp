@@ -1,8 +1,10 @@
 #include "tqgui/Fonts.h"
 
+#include "tqgui/FallbackTypeface.h"
 #include "tqgui/FontShim.h"
 #include <FontData.h>
 #include <array>
+#include <memory>
 
 namespace tq::Fonts
 {
@@ -54,18 +56,33 @@ const std::array<FontResource, faceCount> resources {{
 struct SharedFaces
 {
     SharedFaces()
+        : symbolsCoverage (FontData::Symbola_ttf, (size_t) FontData::Symbola_ttfSize),
+          symbols (juce::Typeface::createSystemTypefaceFor (FontData::Symbola_ttf, (size_t) FontData::Symbola_ttfSize))
     {
         for (size_t i = 0; i < faceCount; ++i)
         {
             // The data is compiled in and checked by the tests; a face that failed to load would
             // come back with no family name and draw nothing.
-            typefaces[i] = juce::Typeface::createSystemTypefaceFor (resources[i].data, (size_t) resources[i].size);
-            jassert (typefaces[i] != nullptr && typefaces[i]->getName().isNotEmpty());
+            auto face = juce::Typeface::createSystemTypefaceFor (resources[i].data, (size_t) resources[i].size);
+            jassert (face != nullptr && face->getName().isNotEmpty());
+
+            // Text faces take what they lack (emoji, symbols) from the symbol face; the icon and
+            // read-out faces draw only their own glyphs.
+            if (i == materialIconsFace || i == digitalDreamFace)
+            {
+                typefaces[i] = face;
+                continue;
+            }
+            coverages[i] = std::make_unique<CharacterCoverage> (resources[i].data, (size_t) resources[i].size);
+            typefaces[i] = new FallbackTypeface (face, *coverages[i], symbols, symbolsCoverage);
         }
         for (size_t i = 0; i < faceCount; ++i)
             fonts[i] = makeFont (typefaces[i]);
     }
 
+    const CharacterCoverage symbolsCoverage;
+    const juce::Typeface::Ptr symbols;
+    std::array<std::unique_ptr<CharacterCoverage>, faceCount> coverages;
     std::array<juce::Typeface::Ptr, faceCount> typefaces;
     std::array<juce::Font, faceCount> fonts;
 };
@@ -82,5 +99,7 @@ const SharedFaces& shared()
     const juce::Typeface::Ptr& name##Typeface() { return shared().typefaces[name##Face]; }
 TQ_EMBEDDED_FACES (TQ_FACE_ACCESSORS)
 #undef TQ_FACE_ACCESSORS
+
+const juce::Typeface::Ptr& symbolsTypeface() { return shared().symbols; }
 #undef TQ_EMBEDDED_FACES
 } // namespace tq::Fonts

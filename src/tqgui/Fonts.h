@@ -43,4 +43,8 @@ const juce::Typeface::Ptr& robotoMonoRegularTypeface();
 const juce::Typeface::Ptr& robotoMonoSemiBoldTypeface();
 const juce::Typeface::Ptr& robotoMonoBoldTypeface();
 const juce::Typeface::Ptr& digitalDreamTypeface();
+
+// The symbol and emoji face (Symbola) the text faces above take every character they lack from;
+// the icon and read-out faces have no fallback.
+const juce::Typeface::Ptr& symbolsTypeface();
 } // namespace tq::Fonts

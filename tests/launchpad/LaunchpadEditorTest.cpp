@@ -44,6 +44,9 @@ void fillEveryType (GridRig& rig)
     rig.setBox (0, 9, R"({"type": 5, "id": 10, "color": 3, "icon": 228, "name": "With icon"})");
     rig.setBox (0, 10, R"({"type": 5, "id": 11, "color": 3, "name": "Missing", "error": true})");
     rig.setBox (0, 11, R"({"type": 6, "id": 12, "color": 16, "icon": 18, "name": "Loop icon", "bpm": 120})");
+    // The same name with an emoji and with a character none of the faces has.
+    rig.setBox (0, 12, juce::String::fromUTF8 ("{\"type\": 5, \"id\": 13, \"color\": 3, \"name\": \"B\xc3\xa4sse \xf0\x9f\xa5\x81\"}"));
+    rig.setBox (0, 13, juce::String::fromUTF8 ("{\"type\": 5, \"id\": 14, \"color\": 3, \"name\": \"B\xc3\xa4sse \xf4\x8f\xbf\xbd\"}"));
 }
 
 // A loaded sample box in cell 0 and a loaded loop box of the group in cell 1, shown.
@@ -122,6 +125,15 @@ TEST (LaunchpadEditor, PaintsEveryBoxTypeInBothThemes)
 
         for (int cell : { 8, 9, 11 })
             vbtest::saveSnapshot (rig.grid->getCell (cell), "launchpad", "box-" + juce::String (cell) + "-icon-" + themeName);
+
+        // An emoji in a name is drawn, not the empty box of a character no face has.
+        const auto emoji = vbtest::saveSnapshot (rig.grid->getCell (12), "launchpad", "box-emoji-name-" + themeName);
+        const auto box = vbtest::snapshot (rig.grid->getCell (13));
+        int differing = 0;
+        for (int y = 0; y < emoji.getHeight(); ++y)
+            for (int x = 0; x < emoji.getWidth(); ++x)
+                differing += emoji.getPixelAt (x, y) != box.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (differing, 20);
     }
 }
 

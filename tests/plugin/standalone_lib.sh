@@ -74,18 +74,24 @@ start_jack_server() {
 
 jack_port_exists() { jack_lsp | grep -qx "$1"; }
 
-# write_project <file.vbk> <first box JSON>: a project archive as the program writes it (the state
-# text and a 20-character signature, not checked for a project named on the command line), with the
-# given box first on the first page and every other box empty.
+# json_string <text>: the text as a JSON string, quotes included (for paths put into box JSON).
+json_string() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1"; }
+
+# write_project <file.vbk> <first box JSON> [arrangement JSON]: a project archive as the program
+# writes it (the state text and a 20-character signature, not checked for a project named on the
+# command line), with the given box first on the first page and every other box empty. The
+# arrangement is a list of bars, each the eight groups' box numbers ("[[1,0,0,0,0,0,0,0]]": box 1 in
+# group 1's cell of bar 1); it is padded with empty bars to 16, and empty when left out.
 write_project() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "${3:-[]}" <<'PY'
 import json, sys, zipfile
 from xml.sax.saxutils import quoteattr
 first = json.loads(sys.argv[2])
+bars = json.loads(sys.argv[3])
 pages = [[{"type": 0} for _ in range(64)] for _ in range(8)]
 pages[0][0] = first
-document = {"name": "Default Launchpad data", "description": "", "pages": pages,
-            "timeline": [{"l": [0] * 8} for _ in range(16)]}
+timeline = [{"l": list(bar)} for bar in bars] + [{"l": [0] * 8} for _ in range(16 - len(bars))]
+document = {"name": "Default Launchpad data", "description": "", "pages": pages, "timeline": timeline}
 state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="120"/>\r\n'
          % quoteattr(json.dumps(document)))
 with zipfile.ZipFile(sys.argv[1], "w") as z:

@@ -35,17 +35,29 @@ look_round() { # <theme>
   sleep 3 # the start-up load of the empty project
   read -r ex ey width height <<<"$(editor_origin "$wid" 687)"
 
-  # A menu opened and closed leaves the window as it was.
-  xwd -silent -id "$wid" -out "$work/before-menu.xwd" || fail "no picture of the window"
+  # A menu opened and closed leaves the window as it was. On a loaded machine the first pictures
+  # can come before the window has finished painting: the picture before is taken once two in a row
+  # agree, and the one after may take a few seconds to agree with it (a menu's picture left behind
+  # stays for good).
+  local top=$((height - 687)) before after previous=""
+  region_mean() { python3 "$here/xwd_picture.py" mean "$1" 10 $((top + 24)) 160 $((top + 200)); }
+  for _ in $(seq 1 20); do
+    xwd -silent -id "$wid" -out "$work/before-menu.xwd" || fail "no picture of the window"
+    before=$(region_mean "$work/before-menu.xwd")
+    [ "$before" = "$previous" ] && break
+    previous=$before
+    sleep 0.5
+  done
   xdotool mousemove --sync $((ex + 20)) $((ey + 13)) click 1 || fail "xdotool could not click"
   sleep 1
   # A click on the logo below the grid (which does nothing) closes the menu.
   xdotool mousemove --sync $((ex + 300)) $((ey + 665)) click 1 || fail "xdotool could not click"
-  sleep 1
-  xwd -silent -id "$wid" -out "$work/after-menu.xwd" || fail "no picture of the window"
-  local top=$((height - 687)) before after
-  before=$(python3 "$here/xwd_picture.py" mean "$work/before-menu.xwd" 10 $((top + 24)) 160 $((top + 200)))
-  after=$(python3 "$here/xwd_picture.py" mean "$work/after-menu.xwd" 10 $((top + 24)) 160 $((top + 200)))
+  for _ in $(seq 1 10); do
+    sleep 0.5
+    xwd -silent -id "$wid" -out "$work/after-menu.xwd" || fail "no picture of the window"
+    after=$(region_mean "$work/after-menu.xwd")
+    python3 -c "import sys; sys.exit(abs($before - $after) > 3)" && break
+  done
   python3 "$here/xwd_picture.py" png "$work/after-menu.xwd" "$work/after-menu.png" && keep_snapshot "$work/after-menu.png" "look-menu-closed-$lower"
   python3 -c "import sys; sys.exit(abs($before - $after) > 3)" \
     || fail "$theme: the closed menu's picture stayed on the window (brightness $before before, $after after)"

@@ -18,21 +18,9 @@ start_jack_server || fail "the JACK server did not start"
 write_tone "$work/bar.wav" 2 12000
 # The project: box 1 a one-bar loop of group 1, the arrangement 16 bars with box 1 in group 1's cell
 # of the first bar.
-python3 - "$work/Render Song.vbk" "$work/bar.wav" <<'PY'
-import json, sys, zipfile
-from xml.sax.saxutils import quoteattr
-loop = {"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,
-        "bpm": 120, "obpm": 120, "length": 1, "filePath": sys.argv[2]}
-pages = [[{"type": 0} for _ in range(64)] for _ in range(8)]
-pages[0][0] = loop
-timeline = [{"l": [0] * 8} for _ in range(16)]
-timeline[0]["l"][0] = 1
-document = {"name": "Default Launchpad data", "description": "", "pages": pages, "timeline": timeline}
-state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="120"/>\r\n'
-         % quoteattr(json.dumps(document)))
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("velbrook.file", state + "S" * 20)
-PY
+loop='{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,
+      "bpm": 120, "obpm": 120, "length": 1, "filePath": '"$(json_string "$work/bar.wav")"'}'
+write_project "$work/Render Song.vbk" "$loop" '[[1, 0, 0, 0, 0, 0, 0, 0]]'
 write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
 
 start_program "$work/Render Song.vbk"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "tqgui/Fonts.h"
+#include "tqgui/FontShim.h"
 #include "tqgui/MaterialIcons.h"
+#include <FontData.h>
+#include <cmath>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -130,4 +133,67 @@ TEST (Fonts, FirstUseFromSeveralThreadsAtOnceBuildsOneSetOfFaces)
     for (size_t t = 0; t < seen.size(); ++t)
         for (size_t i = 0; i < std::size (faces); ++i)
             EXPECT_EQ (seen[t][i], faces[(i + t) % std::size (faces)].typeface().get());
+}
+
+namespace
+{
+const juce::String drum = juce::String::fromUTF8 ("\xf0\x9f\xa5\x81");        // U+1F941, an emoji
+const juce::String heart = juce::String::fromUTF8 ("\xe2\x9d\xa4\xef\xb8\x8f"); // U+2764 and variation selector 16
+const juce::String heartAlone = juce::String::fromUTF8 ("\xe2\x9d\xa4");
+const juce::String notInAnyFace = juce::String::charToString ((juce::juce_wchar) 0x10fffd); // private use
+
+juce::Font symbolsAt (float height) { return tq::makeFont (tq::Fonts::symbolsTypeface()).withHeight (height); }
+
+bool sameBounds (const juce::Path& a, const juce::Path& b)
+{
+    const auto x = a.getBounds(), y = b.getBounds();
+    return std::abs (x.getX() - y.getX()) < 0.01f && std::abs (x.getY() - y.getY()) < 0.01f
+           && std::abs (x.getWidth() - y.getWidth()) < 0.01f && std::abs (x.getHeight() - y.getHeight()) < 0.01f;
+}
+} // namespace
+
+TEST (Fonts, TextFacesDrawWhatTheyLackFromTheSymbolFace)
+{
+    // The framework's own face draws a missing character as its empty box: that is the fault.
+    const auto rawRoboto = juce::Typeface::createSystemTypefaceFor (FontData::RobotoRegular_ttf,
+                                                                    (size_t) FontData::RobotoRegular_ttfSize);
+    const auto rawFont = tq::makeFont (rawRoboto).withHeight (40.0f);
+    ASSERT_TRUE (sameBounds (outlineOf (rawFont, drum), outlineOf (rawFont, notInAnyFace)));
+
+    for (const auto& face : faces)
+    {
+        if (face.font == tq::Fonts::materialIcons || face.font == tq::Fonts::digitalDream)
+            continue;
+        SCOPED_TRACE (face.name);
+        const auto font = face.font().withHeight (40.0f);
+
+        // The emoji is the symbol face's glyph, not the box.
+        const auto emoji = outlineOf (font, drum);
+        EXPECT_TRUE (sameBounds (emoji, outlineOf (symbolsAt (40.0f), drum)));
+        EXPECT_FALSE (sameBounds (emoji, outlineOf (font, notInAnyFace)));
+
+        // Characters the face has are its own, and a mixed name is the two runs side by side.
+        const auto word = juce::String::fromUTF8 ("B\xc3\xa4sse ");
+        EXPECT_TRUE (sameBounds (outlineOf (font, word), outlineOf (tq::makeFont (face.typeface()).withHeight (40.0f), word)));
+        EXPECT_NEAR (font.getStringWidthFloat (word + drum),
+                     font.getStringWidthFloat (word) + symbolsAt (40.0f).getStringWidthFloat (drum), 0.01f);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, word + drum, 0.0f, 0.0f);
+        EXPECT_EQ (glyphs.getNumGlyphs(), (word + drum).length());
+
+        // A variation selector neither face draws takes no room and leaves no box.
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (heart), font.getStringWidthFloat (heartAlone));
+        EXPECT_TRUE (sameBounds (outlineOf (font, heart), outlineOf (font, heartAlone)));
+    }
+}
+
+TEST (Fonts, TheIconAndReadOutFacesKeepOnlyTheirOwnGlyphs)
+{
+    // The fallback is for text: an icon code the icon face lacks must not turn into some symbol.
+    for (auto* typeface : { &tq::Fonts::materialIconsTypeface, &tq::Fonts::digitalDreamTypeface })
+    {
+        const auto font = tq::makeFont ((*typeface)()).withHeight (40.0f);
+        EXPECT_FALSE (sameBounds (outlineOf (font, drum), outlineOf (symbolsAt (40.0f), drum)));
+    }
 }

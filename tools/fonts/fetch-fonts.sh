@@ -8,12 +8,14 @@
 #   Material Icons           Debian fonts-material-design-icons-iconfont
 #   digital read-out face    Debian fonts-dseg (DSEG7 Classic Bold Italic: the fat, skewed seven-segment face)
 #   Roboto Mono (4 styles)   npm @expo-google-fonts/roboto-mono
+#   Symbola                  Debian fonts-symbola (outline symbols and emoji: the fallback for text the
+#                            faces above lack; Noto Color Emoji has bitmap glyphs only, which JUCE cannot draw)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="$here/resources/fonts"
 licences="$out/licences"
 ROBOTO_MONO_NPM="@expo-google-fonts/roboto-mono@0.4.2"
-DEB_PACKAGES=(fonts-roboto-unhinted fonts-lato fonts-material-design-icons-iconfont fonts-dseg)
+DEB_PACKAGES=(fonts-roboto-unhinted fonts-lato fonts-material-design-icons-iconfont fonts-dseg fonts-symbola)
 
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
@@ -43,6 +45,7 @@ for s in Regular Bold Black; do
 done
 cp /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf "$out/"
 cp /usr/share/fonts/truetype/dseg/DSEG7Classic-BoldItalic.ttf "$out/"
+cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$out/Symbola.ttf"
 # The npm package names its files by weight ("RobotoMono_600SemiBold.ttf"); keep the usual names.
 for w in 300Light 400Regular 600SemiBold 700Bold; do
   cp "$mono/$w/RobotoMono_$w.ttf" "$out/RobotoMono-${w#[0-9][0-9][0-9]}.ttf"
@@ -52,6 +55,7 @@ cp /usr/share/doc/fonts-roboto-unhinted/copyright "$licences/Roboto.copyright"
 cp /usr/share/doc/fonts-lato/copyright "$licences/Lato.copyright"
 cp /usr/share/doc/fonts-material-design-icons-iconfont/copyright "$licences/MaterialIcons.copyright"
 cp /usr/share/doc/fonts-dseg/copyright "$licences/DSEG.copyright"
+zcat -f /usr/share/doc/fonts-symbola/copyright > "$licences/Symbola.copyright"
 cp "$mono/LICENSE_FONT" "$licences/RobotoMono-OFL.txt"
 cp /usr/share/common-licenses/Apache-2.0 "$licences/Apache-2.0.txt"
 
@@ -59,7 +63,7 @@ version() { dpkg-query -W -f='${Version}' "$1"; }
 cat > "$out/SOURCES.md" <<SRC
 # Embedded fonts
 
-Written by tools/fonts/fetch-fonts.sh; the files are used unchanged (Roboto Mono renamed only).
+Written by tools/fonts/fetch-fonts.sh; the files are used unchanged (Roboto Mono and Symbola renamed only).
 
 | files | source | licence |
 |---|---|---|
@@ -68,7 +72,9 @@ Written by tools/fonts/fetch-fonts.sh; the files are used unchanged (Roboto Mono
 | MaterialIcons-Regular.ttf | Debian fonts-material-design-icons-iconfont $(version fonts-material-design-icons-iconfont) | Apache 2.0 (licences/MaterialIcons.copyright, licences/Apache-2.0.txt) |
 | DSEG7Classic-BoldItalic.ttf | Debian fonts-dseg $(version fonts-dseg) | SIL OFL 1.1 (licences/DSEG.copyright) |
 | RobotoMono-*.ttf | npm $ROBOTO_MONO_NPM | SIL OFL 1.1 (licences/RobotoMono-OFL.txt) |
+| Symbola.ttf | Debian fonts-symbola $(version fonts-symbola) (Symbola_hint.ttf) | free for any use (licences/Symbola.copyright) |
 
 DSEG7 Classic Bold Italic is the face of the digital time read-outs (the shared font \`digitalDream\`).
+Symbola draws the characters the text faces lack (emoji and symbols in names).
 SRC
 echo "fonts written to $out"
