@@ -17,8 +17,10 @@ start_jack_server || fail "the JACK server did not start"
 
 # One bar of a 440 Hz tone at 120 BPM (2 s at 48 kHz) as the loop.
 write_tone "$work/bar.wav" 2 12000
-write_project "$work/Arrange Song.vbk" \
-  '{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "bpm": 120, "obpm": 120, "length": 1, "loop": true, "filePath": "'"$work/bar.wav"'"}'
+# The project: box 1 a one-bar loop of group 1, the arrangement empty.
+loop='{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,
+      "bpm": 120, "obpm": 120, "length": 1, "loop": true, "filePath": '"$(json_string "$work/bar.wav")"'}'
+write_project "$work/Arrange Song.vbk" "$loop"
 write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
 
 start_program "$work/Arrange Song.vbk"

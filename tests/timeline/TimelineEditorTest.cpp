@@ -287,3 +287,36 @@ TEST (TimelineView, PicturesOfTheWholeViewInBothThemes)
     ASSERT_TRUE (pumpUntil ([&] { return rig.view.sampleEditor.isShowing() || rig.view.sampleEditor.getParentComponent() != nullptr; }));
     saveSnapshot (rig.editor, "timeline", "view_sample_popup");
 }
+
+TEST (TimelineView, DraggingClipsOutOfTheGridDeletesThemInOneStep)
+{
+    TimelineViewRig rig;
+    rig.threeClips();
+    auto& mouse = *rig.mouse;
+    const auto dragOut = [&] (int row, int column)
+    {
+        const auto from = TimelineRig::cell (row, column);
+        mouse.moveTo (from);
+        mouse.press (from);
+        mouse.dragTo ({ from.x - 40.0f, from.y });
+        mouse.dragTo ({ 10.0f, from.y });
+        mouse.release ({ 10.0f, from.y });
+    };
+
+    dragOut (2, 9); // the sample
+    EXPECT_FALSE (rig.context().project[IDs::timeline][2][IDs::s][0].hasProperty (IDs::i));
+    EXPECT_EQ (rig.context().undoStack.size(), 1u);
+    EXPECT_FALSE (rig.view.undoBtn.disabled);
+
+    // A selection of two goes as a whole.
+    rig.click (0, 1);
+    rig.click (3, 2, ctrlClick);
+    dragOut (3, 2);
+    EXPECT_EQ (rig.loopCells (0, 4), (std::vector<int> { 0, 0, 0, 0 }));
+    EXPECT_EQ (rig.loopCells (1, 4), (std::vector<int> { 0, 0, 0, 0 }));
+    EXPECT_EQ (rig.context().undoStack.size(), 2u);
+
+    rig.view.undoBtn.onClick();
+    EXPECT_EQ (rig.loopCell (0, 0), 1);
+    EXPECT_EQ (rig.loopCell (3, 1), 2);
+}
