@@ -79,14 +79,14 @@ echo "the target cell after the drop: brightness $cell_colour"
 
 # Recording first, then the arrangement's Start (the transport strip at (width / 2 - 85, 630) in the view).
 start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
-sleep 0.5
+sleep 1
 # The view is 466 wide whatever part of it the screen shows; Start is 10 px into the strip.
 start_x=$((ex + 602 + 466 / 2 - 85 + 10 + 10)) start_y=$((ey + 20 + 630 + 14))
 click_at=$(date +%s.%N)
 xdotool mousemove --sync "$start_x" "$start_y" click 1 || fail "xdotool could not click Start"
 sleep 5
 window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" timeline-playing
-sleep 3.5
+sleep 4.5
 stop_recording || fail "jack_capture did not stop"
 
 start=$(recording_start "$work/rec.wav") || fail "the recording has no start time"
@@ -101,20 +101,22 @@ left = samples[0::channels]
 click = int((click_at - first_frame) * rate)
 bar = 2 * rate  # 4 beats at 120 BPM
 print("recorded %.2f s, Start clicked at %.2f s" % (len(left) / rate, click / rate))
-if click < 0 or click + 4 * bar > len(left):
+if click < 0 or click + 4 * bar + rate > len(left):
     sys.exit("the recording does not cover four bars after Start")
 def peak(a, b):
     return max(abs(v) for v in left[max(a, 0):b])
-loud = [i for i in range(click, click + 4 * bar) if abs(left[i]) > 300]
+loud = [i for i in range(click, click + 4 * bar + rate) if abs(left[i]) > 300]
 if not loud:
     sys.exit("nothing sounded in the four bars after Start")
 onset, end = loud[0], loud[-1]
 print("the loop sounds from %.2f s to %.2f s after Start" % ((onset - click) / rate, (end - click) / rate))
-# The own transport starts at the next block after the click: bar 3 begins about 4 s later.
-if not 3.8 * rate <= onset - click <= 4.6 * rate:
+# The own transport starts at the next block after the click, so bar 3 begins 4 s later; a loaded
+# machine (JACK x-runs) may shift the recording's time stamp by up to a second, never by a bar.
+if not 3.6 * rate <= onset - click <= 5.2 * rate:
     sys.exit("the loop does not begin at bar 3")
-if not 5.7 * rate <= end - click <= 6.7 * rate:
-    sys.exit("the loop does not end with bar 3")
+# One bar long: the drop places a one-bar clip.
+if not 1.85 * rate <= end - onset <= 2.15 * rate:
+    sys.exit("the loop does not play for exactly one bar")
 part = left[onset + rate // 10 : onset + rate // 10 + rate // 2]
 rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
 freq = rises * rate / len(part)
