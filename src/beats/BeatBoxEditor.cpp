@@ -23,13 +23,57 @@ constexpr const char* trackPanelCaption = "        velocity      hum vel        
 } // namespace
 
 BeatBoxEditor::BeatBoxEditor (KrAudioProcessor& p)
-    : playBtn (style.iconButton, MI::play_arrow, {}, 10, 40, 25),
+    : loopCheckbox (style.checkbox, "Loop", 320, 10, 110),
+      loadBtn (style.iconButton, MI::folder_open, {}, 380, 10, 25),
+      saveBtn (style.iconButton, MI::save, {}, 408, 10, 25),
+      importBtn (style.iconButton, MI::import_export, {}, 436, 10, 25),
+      playBtn (style.iconButton, MI::play_arrow, {}, 10, 40, 25),
+      prevNoteBtn (style.iconButton, MI::expand_less, {}, 196, 0, 25),
+      nextNoteBtn (style.iconButton, MI::expand_more, {}, 224, 0, 25),
+      prevNoteTypeBtn (style.iconButton, MI::chevron_left, {}, 252, 0, 25),
+      nextNoteTypeBtn (style.iconButton, MI::chevron_right, {}, 280, 0, 25),
+      playBtn2 (style.iconButton, MI::volume_up, {}, 315, 0, 25),
+      clearTrackBtn (style.iconButton, MI::clear, {}, 350, 0, 25),
+      addTrackBtn (style.iconButton, MI::add, {}, 378, 0, 25),
+      removeTrackBtn (style.iconButton, MI::_delete, {}, 406, 0, 25),
       processor (p),
       context (p.getContext())
 {
     setName ("BeatBoxEditor");
     setComponentID ("BeatBoxEditor");
+    initNameField();
+    initColourPicker();
+    initGroupCombo();
+    groupCombo.setOnChange ([this] (int id) { groupChosen (id); });
+    initLoopCheckbox();
+    initLoadBtn();
+    initSaveBtn();
+    initImportBtn();
     initPlayBtn();
+    initStepsCombo();
+    initBeatVelocity();
+    initBeatQuantizationCombo();
+    initBeatSwing();
+    initBeatSwingVel();
+    initBeatSwingStepCombo();
+    initNoteCombo();
+    initPrevNoteBtn();
+    initNextNoteBtn();
+    initPrevNoteTypeBtn();
+    initNextNoteTypeBtn();
+    initPlayBtn2();
+    initClearTrackBtn();
+    initAddTrackBtn();
+    initRemoveTrackBtn();
+    initTrackVelocity();
+    initTrackHumVel();
+    initTrackHumTime();
+    initTrackSwing();
+    initTrackSwingVel();
+    initTrackSwingStepCombo();
+    initTrackShift();
+    initTrackName();
+    hideTrackControls();
 }
 
 BeatBoxEditor::~BeatBoxEditor()
@@ -37,13 +81,10 @@ BeatBoxEditor::~BeatBoxEditor()
     loaded = false;
     stopTimer();
     unsubscribeEvents();
-}
-
-void BeatBoxEditor::initPlayBtn()
-{
-    addAndMakeVisible (playBtn);
-    playBtn.setTooltip ("Play/stop beat");
-    playBtn.setOnMouseUp ([this] (const juce::MouseEvent&) { togglePlayback(); });
+    for (auto* field : std::initializer_list<juce::TextEditor*> { &nameField, &beatVelocity, &beatSwing, &beatSwingVel, &trackVelocity,
+                                                                  &trackHumVel, &trackHumTime, &trackSwing, &trackSwingVel, &trackShift,
+                                                                  &trackName })
+        field->setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -64,11 +105,16 @@ void BeatBoxEditor::bindBox (int newPageNo, const juce::var& newPage, juce::Dyna
 
     group = box->getProperty (IDs::group);
     colour = box->getProperty (IDs::color);
-    // The loop switch, group, colour and name fields show these once the editor has them.
+    loopCheckbox.selected = box->hasProperty (IDs::loop) ? (bool) box->getProperty (IDs::loop) : true;
+    loopCheckbox.repaint();
     templateVar.getDynamicObject()->setProperty (IDs::name, box->getProperty (IDs::name));
+    groupCombo.setSelectedId (group, false);
+    colourPicker.setSelectedId (colour, false);
+    nameField.setText (box->getProperty (IDs::name).toString(), false);
 
     startTimer (timerMs);
     updateFields();
+    fillGroupCombo();
     pointPreviewAtBox();
     processor.getBeatPreview().updateTiming();
     subscribeEvents();
@@ -120,11 +166,33 @@ void BeatBoxEditor::unsubscribeEvents()
     posInfoSubscription = modalSubscription = -1;
 }
 
-void BeatBoxEditor::handleModalEvent (int type, const juce::var&)
+void BeatBoxEditor::handleModalEvent (int type, const juce::var& payload)
 {
-    // The load dialog's answers (a chosen beat, new note names) come with the editor's other controls.
-    if (type == (int) ModalTypes::beatModalClosed)
-        loadDialogPending = false;
+    switch ((ModalTypes) type)
+    {
+        case ModalTypes::beatChosen:
+        {
+            if (! payload.isObject() || box == nullptr)
+                return;
+            const int chosenGroup = juce::jlimit (1, 8, (int) context.settings.getProperty (IDs::beatGroup, 1));
+            if (processor.getBeatPreview().playing)
+                stopPlayback();
+            group = chosenGroup;
+            box->setProperty (IDs::data, payload);
+            box->setProperty (IDs::group, chosenGroup);
+            groupCombo.setSelectedId (chosenGroup, false);
+            fillNoteCombo();
+            updateFields();
+            pointPreviewAtBox();
+            BoxEditorActions::rebuildShownPage (context, page);
+            beatEdited();
+            repaint();
+            break;
+        }
+        case ModalTypes::beatModalClosed: loadDialogPending = false; break;
+        case ModalTypes::settingsApplied: fillNoteCombo(); break;
+        default: break;
+    }
 }
 
 void BeatBoxEditor::updateFields()
@@ -135,12 +203,24 @@ void BeatBoxEditor::updateFields()
     if (! data[IDs::g].isArray())
         return;
     decodeSteps (data);
+    beatVelocity.showValue (BeatFormat::readInt (data, IDs::v, 100));
+    beatSwing.showValue (BeatFormat::readInt (data, IDs::w, 0));
+    swingStepCombo.setSelectedId (BeatFormat::readInt (data, IDs::st, -1), false);
+    quantizationCombo.setSelectedId (BeatFormat::readInt (data, IDs::q, 16), false);
     tracks = data[IDs::g].size();
     steps = juce::jlimit (1, BeatFormat::maxSteps, BeatFormat::readInt (data, IDs::s, BeatFormat::defaultSteps));
     stepWidth = rowHeight * 32.0f / (float) steps;
     selectedTrack = -1;
     hideTrackControls();
+    fillNoteCombo();
+    stepsCombo.setSelectedId (steps, false);
+    updateTrackButtons();
     loaded = true;
+    // The swing velocity field writes what it shows, as if just typed: a beat without "sv" gains the
+    // 100 it reads as, and one out of range is clamped.
+    beatSwingVel.showValue (BeatFormat::readInt (data, IDs::sv, 100));
+    if (auto* object = data.getDynamicObject())
+        object->setProperty (IDs::sv, beatSwingVel.getValue());
 }
 
 juce::var BeatBoxEditor::getTrack (int index) const
@@ -172,16 +252,6 @@ void BeatBoxEditor::selectTrack (int track, bool force)
         showTrackControls();
 }
 
-void BeatBoxEditor::showTrackControls()
-{
-    trackPanelY = tracks * (int) rowHeight + 90;
-    trackPanelShown = true;
-}
-
-void BeatBoxEditor::hideTrackControls()
-{
-    trackPanelShown = false;
-}
 
 void BeatBoxEditor::previewTrackNote()
 {
@@ -214,6 +284,7 @@ void BeatBoxEditor::togglePlayback()
     preview.play (-1);
     playBtn.setIcon (MI::stop);
     playBtn.repaint();
+    updateTrackButtons();
 }
 
 void BeatBoxEditor::stopPlayback()
@@ -221,6 +292,7 @@ void BeatBoxEditor::stopPlayback()
     processor.getBeatPreview().stop();
     playBtn.setIcon (MI::play_arrow);
     playBtn.repaint();
+    updateTrackButtons();
 }
 
 //==============================================================================
@@ -358,7 +430,12 @@ bool BeatBoxEditor::anySolo() const
 void BeatBoxEditor::paint (juce::Graphics& g)
 {
     repaintPending = false;
-    g.fillAll (boxEditorTheme (processor).backgroundColor());
+    const auto& theme = boxEditorTheme (processor);
+    g.fillAll (theme.backgroundColor());
+    // The loop switch sits on this background, which the theme sets: its label takes the theme's
+    // text colour (the widget set's own near-white vanishes on the Light theme), dimmed when disabled.
+    const auto label = theme.textColor();
+    style.checkbox.text = { label, label, label, label.withMultipliedAlpha (0.5f) };
     const auto data = box != nullptr ? box->getProperty (IDs::data) : juce::var();
     const bool playing = processor.getBeatPreview().playing;
     const float left = stepAreaLeft();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "beats/BeatEncoder.h"
+#include "beats/NumberField.h"
 #include "widgets/MyButtons.h"
+#include "widgets/MyCombos.h"
+#include "widgets/MyLookAndFeel.h"
 #include "widgets/MyTheme.h"
 #include "widgets/Shapes.h"
 
@@ -21,7 +24,10 @@ class KrAudioProcessor;
 //
 // Every edit writes straight into the box object of the project document (the encoder's `beat` is
 // the box's very "data" object) and goes through `beatEdited`, so the grid, the controller lights and
-// the project's changed state all follow.
+// the project's changed state all follow. Around the grid: the box's name, colour, group and loop
+// switch, the beat's own settings, load, save and export through the beat dialogs, and the panel of
+// the selected track (its note, the notes before and after it, audition, clear, add, remove and the
+// track's own settings).
 //
 // Message thread only, except the play-position handler, which the preview player calls on the audio
 // thread and which only stores the position in an atomic for the 50 ms timer.
@@ -52,9 +58,35 @@ public:
     juce::var getTrack (int index) const;
     // Sounds the note of the track whose play cell is held, else of the selected track.
     void previewTrackNote();
-    // The Play button: the whole beat from its start at the project tempo, or stop.
+    // The Play button: the whole beat from its start at the project tempo, or stop. While it plays
+    // the track count and the step count stay as they are.
     void togglePlayback();
     void stopPlayback();
+
+    // The group list (1-8 with their key maps' names) and the note list (0-127 with the group's
+    // note names), the selection kept.
+    void fillGroupCombo();
+    void fillNoteCombo();
+    // Places the track panel under the last track; its lists open where they fit.
+    void layoutTrackControls();
+
+    // The controls' actions (public: tests and the dialogs' answers reach them as the controls do).
+    void nameTyped();
+    void colourChosen (int paletteCode);
+    void groupChosen (int group);
+    void loopClicked();
+    void stepsChosen (int steps);
+    void quantizationChosen (int q);
+    void setBeatValue (const juce::Identifier& key, int value);
+    void setTrackValue (const juce::Identifier& key, const juce::var& value);
+    // The selected track's note: stored, shown and auditioned.
+    void moveTrackNote (int note);
+    void clearTrack();
+    void addTrack();
+    void removeTrack();
+    void loadBeat();
+    void saveBeat();
+    void exportBeat();
 
     // What a press at x on track row t does (the mouse handler's columns).
     enum class Column { none, play, select, step, mute, solo };
@@ -110,12 +142,83 @@ public:
     int posInfoSubscription = -1, modalSubscription = -1;
 
     MyTheme style;
+    MyLookAndFeel lookAndFeel;
+
+    // The top row.
+    juce::TextEditor nameField;
+    MyColourPicker colourPicker { style.colourPicker };
+    MyScrollableCombo groupCombo { style.scrollableCombo, 0 };
+    MyCheckbox loopCheckbox;
+    MyIconButton loadBtn, saveBtn, importBtn;
+    // The beat row.
     MyIconButton playBtn;
+    MyScrollableCombo stepsCombo { style.scrollableCombo, 0 };
+    NumberField beatVelocity { 0, 200 };
+    MyScrollableCombo quantizationCombo { style.scrollableCombo, 0 };
+    NumberField beatSwing { 0, 100 }, beatSwingVel { 0, 200 };
+    MyScrollableCombo swingStepCombo { style.scrollableCombo, 0 };
+    // The track panel.
+    MyScrollableCombo noteCombo { style.scrollableCombo, 0 };
+    MyIconButton prevNoteBtn, nextNoteBtn, prevNoteTypeBtn, nextNoteTypeBtn, playBtn2, clearTrackBtn, addTrackBtn,
+        removeTrackBtn;
+    NumberField trackVelocity { -1, 200 }, trackHumVel { 0, 100 }, trackHumTime { 0, 100 }, trackSwing { -1, 100 },
+        trackSwingVel { 0, 200 };
+    MyScrollableCombo trackSwingStepCombo { style.scrollableCombo, 0 };
+    NumberField trackShift { -100, 100 };
+    juce::TextEditor trackName;
+
+    // The palette colours offered, in this order.
+    static constexpr int colourChoices[] = { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 16, 17, 19 };
+    static constexpr int stepChoices[] = { 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32 };
+    static constexpr int maxTracks = 32;
+    static constexpr int maxNameLength = 12;
 
     static constexpr const char* columnLabels = "PSMS";
 
 private:
+    void initNameField();
+    void initColourPicker();
+    void initGroupCombo();
+    void initLoopCheckbox();
+    void initLoadBtn();
+    void initSaveBtn();
+    void initImportBtn();
     void initPlayBtn();
+    void initStepsCombo();
+    void initBeatVelocity();
+    void initBeatQuantizationCombo();
+    void initBeatSwing();
+    void initBeatSwingVel();
+    void initBeatSwingStepCombo();
+    void initNoteCombo();
+    void initPrevNoteBtn();
+    void initNextNoteBtn();
+    void initPrevNoteTypeBtn();
+    void initNextNoteTypeBtn();
+    void initPlayBtn2();
+    void initClearTrackBtn();
+    void initAddTrackBtn();
+    void initRemoveTrackBtn();
+    void initTrackVelocity();
+    void initTrackHumVel();
+    void initTrackHumTime();
+    void initTrackSwing();
+    void initTrackSwingVel();
+    void initTrackSwingStepCombo();
+    void initTrackShift();
+    void initTrackName();
+    void initIconButton (MyIconButton&, const char* tooltip, std::function<void()> action);
+    void initNumberField (NumberField&, const char* tooltip, std::function<void (int)> action);
+    juce::Array<juce::Component*> trackControls();
+    // The selected track's object; null without one.
+    juce::DynamicObject* selectedTrackObject() const;
+    juce::DynamicObject* beatObject() const;
+    // The add and remove buttons follow the track count (both off while the preview plays).
+    void updateTrackButtons();
+    // Tracks changed: the step rows again from the beat, the count from its "g".
+    void tracksChanged();
+    // The beat's "g" with `tracks` set to its size; null while nothing is loaded.
+    juce::Array<juce::var>* refreshTrackCount();
     // Every write into the box, its beat or its tracks ends here.
     void beatEdited();
     void toggleTrackFlag (int t, const juce::Identifier& flag, const juce::Identifier& cleared);

@@ -351,6 +351,11 @@ bool BeatLibrary::saveUserBeats()
     return reportSaveFailure();
 }
 
+bool BeatLibrary::userBeatsSaved() const
+{
+    return userFile == juce::File() || ! userBeatsLoaded || userBeatsText() == savedText;
+}
+
 bool BeatLibrary::reportSaveFailure()
 {
     loadError = "Could not write the user beats file: " + userFile.getFullPathName();

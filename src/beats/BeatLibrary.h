@@ -63,6 +63,8 @@ public:
     // Takes in what other instances saved, then writes the user's beats and own collections; false
     // (and getLoadError says why) when the file could not be locked or written.
     bool saveUserBeats();
+    // Whether the user file holds every user beat this library has (false after a failed save).
+    bool userBeatsSaved() const;
     juce::File getUserFile() const { return userFile; }
     const juce::String& getLoadError() const { return loadError; }
 

@@ -1,5 +1,8 @@
 #include "beats/ModalsOld.h"
 
+#include "beats/LoadBeatModal.h"
+#include "beats/SaveBeatModal.h"
+
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -11,8 +14,17 @@ ModalsOld::ModalsOld (KrAudioProcessor* p)
     setName ("ModalsOld");
     setComponentID ("ModalsOld");
     addChildComponent (exportModal);
+    if (p != nullptr)
+        setBeatDialogs (std::make_unique<LoadBeatModal> (p), std::make_unique<SaveBeatModal> (p));
     setVisible (false);
     subscribeEvents();
+}
+
+void ModalsOld::layoutDialogs (juce::Rectangle<int> editorBounds)
+{
+    setBounds (editorBounds);
+    if (auto* load = dynamic_cast<LoadBeatModal*> (loadBeatModal.get()))
+        load->prepareLayout();
 }
 
 ModalsOld::~ModalsOld()
@@ -82,9 +94,10 @@ void ModalsOld::handleEvent (int type, const juce::var& payload)
             }
             break;
         case ModalTypes::showSaveBeatModal:
-            // The save dialog takes the beat and its collection when it is shown.
             if (saveBeatModal != nullptr)
             {
+                if (auto* save = dynamic_cast<SaveBeatModal*> (saveBeatModal.get()))
+                    save->setBeat (payload);
                 saveBeatModal->show();
                 opened();
             }

@@ -23,9 +23,12 @@ public:
     void subscribeEvents();
     void handleEvent (int type, const juce::var& payload);
 
-    // The beat load and save dialogs, shown for showLoadBeatModal and showSaveBeatModal; until they
-    // are given those events show nothing and count nothing.
+    // The beat load and save dialogs, shown for showLoadBeatModal and showSaveBeatModal (built with
+    // the host; tests put their own in). Without one, its event shows nothing and counts nothing.
     void setBeatDialogs (std::unique_ptr<MyModal> load, std::unique_ptr<MyModal> save);
+    // The editor's layout step: the host covers the editor and the load dialog is laid out and filled
+    // from the library again.
+    void layoutDialogs (juce::Rectangle<int> editorBounds);
 
     ExportModal exportModal;
     std::unique_ptr<MyModal> loadBeatModal, saveBeatModal;

@@ -96,7 +96,7 @@ void KrAudioProcessorEditor::initLayout()
         if (c->getParentComponent() != this)
             addChildComponent (c);
     modalsEditor.dialogOverlay = &dialogOverlay;
-    modalsOld.setBounds (getLocalBounds());
+    modalsOld.layoutDialogs (getLocalBounds());
     reportLoadErrorsOnce();
 }
 

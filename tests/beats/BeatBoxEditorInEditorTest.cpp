@@ -1,4 +1,4 @@
-#include "beats/BeatBoxEditor.h"
+#include "beats/BeatBoxOnTheGrid.h"
 #include "beats/BeatPreviewPlayer.h"
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
@@ -12,26 +12,14 @@
 // there edits the box, and its Play sounds the beat through the processor on the box's output pair.
 TEST (BeatBoxEditorInTheEditor, ABeatBoxIsShownEditedAndAuditioned)
 {
-    vbtest::EditorHarness h;
-    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
-    ASSERT_NE (editor, nullptr);
-    auto& panel = editor->controllerPanel;
-    auto& boxes = panel.boxEditor;
-    auto& beatEditor = boxes.beatEditor;
-
-    auto& page = *h.context().project[IDs::pages][0].getArray();
-    page.set (2, JsonText::parse (R"({"type": 2, "id": 3, "name": "Groove", "color": 5, "group": 1, "out": 2,
-        "data": {"s": 16, "g": [{"n": 36, "d": [120, 0, 0, 0, 0, 0, 0, 0, 120]}, {"n": 38, "d": [131, 110]}]}})"));
-    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
-    ASSERT_TRUE (h.waitForStartupLoad());
-
-    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 2000));
-    vbtest::pumpMessages (50);
-    const auto padCentre = panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (8.0f + 63.0f * 2 + 30.0f, 74.0f + 30.0f);
-    h.mouse().click (padCentre);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == &beatEditor; }, 2000))
-        << boxes.getActiveType() << " slot " << boxes.getEditedSlot() << " " << (boxes.getVisibleEditor() ? boxes.getVisibleEditor()->getName() : "none");
+    vbtest::BeatBoxOnTheGrid grid (R"({"type": 2, "id": 3, "name": "Groove", "color": 5, "group": 1, "out": 2,
+        "data": {"s": 16, "g": [{"n": 36, "d": [120, 0, 0, 0, 0, 0, 0, 0, 120]}, {"n": 38, "d": [131, 110]}]}})");
+    ASSERT_TRUE (grid.opened);
+    auto& h = grid.h;
+    auto* editor = grid.editor;
+    auto& page = grid.page;
+    auto& boxes = editor->controllerPanel.boxEditor;
+    auto& beatEditor = grid.beatEditor();
     EXPECT_TRUE (beatEditor.loaded);
     EXPECT_EQ (beatEditor.tracks, 2);
     for (const auto& theme : vbtest::themeNames())
@@ -43,7 +31,7 @@ TEST (BeatBoxEditorInTheEditor, ABeatBoxIsShownEditedAndAuditioned)
     // A click on step 1 of the snare track, through the whole editor.
     const auto stepCentre = juce::Point<float> (BeatBoxEditor::x0 + 2 * BeatBoxEditor::rowHeight + 5.5f + 1.5f * beatEditor.stepWidth,
                                                 BeatBoxEditor::y0 + BeatBoxEditor::rowHeight + 6.0f);
-    h.mouse().click (editor->getLocalPoint (&beatEditor, stepCentre));
+    h.mouse().click (grid.inEditor (stepCentre));
     EXPECT_EQ (JsonText::write (page[2][IDs::data][IDs::g][1][IDs::d], true), "[129, 100, 128, 110]");
 
     // Play: the beat sounds on output pair 2 (channels 4 and 5) and nowhere else.
