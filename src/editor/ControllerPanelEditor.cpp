@@ -33,21 +33,14 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
       fullHeight (launchpadEditor.designHeight + 104),
       boxEditor (p),
       pageEditor (p),
-      timelineGrid (p),
+      timelineEditor (p),
+      timelineGrid (timelineEditor.grid),
       playerEditor (p),
       tempoEditor (p),
       masterVolEditor (p),
       mediaExplorer (p)
 {
-    // Until their own components exist, the side panels are themed panels of their place and size,
-    // named after the component that will take it.
-    const std::pair<tq::Panel*, const char*> placeholders[] = {
-        { &timelineEditor, "TimelineEditor" }
-    };
-    for (const auto& [panel, name] : placeholders)
-        nameChild (*panel, name);
     nameChild (mediaExplorer, "MediaExplorer");
-    timelineEditor.addAndMakeVisible (timelineGrid);
 
     setOpaque (true);
     setName ("Controller Panel");
@@ -239,16 +232,12 @@ void ControllerPanelEditor::showArranger (bool show)
         hideMediaExplorer();
         if (! getFlag (IDs::boxEdited) && ! getFlag (IDs::pageEdited))
             timelineEditor.setVisible (true);
-        timelineGrid.reinitialise();
-        // Boxes drag from the pads into the arrangement while it is open (the view's Edit toggle,
-        // active from the start, is still to come).
-        setFlag (IDs::timelineEdited, true);
+        timelineEditor.open();
     }
     else
     {
         timelineEditor.setVisible (false);
-        timelineGrid.deactivate();
-        setFlag (IDs::timelineEdited, false);
+        timelineEditor.close();
     }
     pulseLayout();
 }
@@ -326,7 +315,6 @@ void ControllerPanelEditor::resized()
     boxEditor.setBounds (gw + 21, 20, side, H - 10);
     pageEditor.setBounds (gw + 21, 60, side, H - 103);
     timelineEditor.setBounds (gw + 19, 20, side + 2, H - 25);
-    timelineGrid.setBounds (2, 90, TimelineDnD::designWidth, TimelineDnD::designHeight);
     // The pad grid reports its drags in its own coordinates.
     timelineGrid.padGridOffset = timelineEditor.getPosition() + timelineGrid.getPosition() - launchpadEditor.getPosition();
     mediaExplorer.setBounds (gw + 21, 20, side, H - 10);

@@ -10,7 +10,7 @@
 #include "launchpad/PageEditor.h"
 #include "mediaexplorer/MediaExplorer.h"
 #include "model/Events.h"
-#include "timeline/TimelineDnD.h"
+#include "timeline/TimelineEditor.h"
 #include "tqgui/components/Panel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -73,9 +73,9 @@ public:
     const int fullHeight;
     BoxEditor boxEditor;
     PageEditor pageEditor;
-    tq::Panel timelineEditor;
-    // The arrangement grid, shown inside the arrangement view's place until the view itself exists.
-    TimelineDnD timelineGrid;
+    TimelineEditor timelineEditor;
+    TimelineDnD& timelineGrid; // the arrangement view's grid
+
     PlayerEditor playerEditor;
     TempoEditor tempoEditor;
     MasterVolEditor masterVolEditor;

@@ -37,12 +37,8 @@ juce::AudioPlayHead::CurrentPositionInfo defaultPosition()
     return {}; // tempo 120, 4/4, everything else zero or false, 23.976 frames per second
 }
 
-const juce::Identifier soloKeys[] = { IDs::soloGroup1, IDs::soloGroup2, IDs::soloGroup3, IDs::soloGroup4,
-                                      IDs::soloGroup5, IDs::soloGroup6, IDs::soloGroup7, IDs::soloGroup8,
-                                      IDs::soloSample1, IDs::soloSample2, IDs::soloSample3, IDs::soloSample4 };
-const juce::Identifier muteKeys[] = { IDs::muteGroup1, IDs::muteGroup2, IDs::muteGroup3, IDs::muteGroup4,
-                                      IDs::muteGroup5, IDs::muteGroup6, IDs::muteGroup7, IDs::muteGroup8,
-                                      IDs::muteSample1, IDs::muteSample2, IDs::muteSample3, IDs::muteSample4 };
+using IDs::muteKeys;
+using IDs::soloKeys;
 
 bool isSoloOrMuteKey (const juce::Identifier& key)
 {

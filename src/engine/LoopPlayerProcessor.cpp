@@ -717,6 +717,16 @@ void LoopPlayerProcessor::resetTransport()
     stop();
 }
 
+void LoopPlayerProcessor::rewind()
+{
+    const juce::ScopedLock tl (context.timelineLock);
+    if (running || hostPlaying)
+        return;
+    blockCount = 0.0;
+    tempoOffset = 0.0;
+    position = 0.0;
+}
+
 int LoopPlayerProcessor::getStartTempo()
 {
     const juce::ScopedLock tl (context.timelineLock);

@@ -62,6 +62,9 @@ public:
     void play (int tempo = -1); // -1 keeps the tempo
     void stop();
     void resetTransport();
+    // A stopped transport's clock back to the first bar (the arrangement's Stop): the position
+    // reads 0 until the next start places it. Nothing while it runs or a host plays.
+    void rewind();
     // boxNo -1 plays through the box's own voice (its id); group -1 is the box's own group.
     void queueLoop (const LoopBox& box, double barOffset, int group, int boxNo);
     void queueLoop (const juce::var& box, double barOffset, int group, int boxNo);

@@ -119,6 +119,9 @@ public:
     std::vector<juce::var> clipboardBoxes; // deep copies of the boxes last copied or cut on the grid
     SampleVoice defaultVoice;              // what getSampleVoice answers when no voice matches (boxNo 0)
     std::vector<SampleVoice> clipboardVoices;
+    // The arrangement's clip clipboard: one object per copied clip, placed relative to the first
+    // (kept in memory only; emptied whenever the arrangement view starts over).
+    std::vector<juce::var> timelineClipboard;
     int clipboardColumns = -1;             // width - 1 and height - 1 of the copied rectangle; -1 when empty
     int clipboardRows = -1;
 

@@ -272,4 +272,13 @@ namespace IDs
     inline const juce::Identifier collection { "collection" };
     inline const juce::Identifier warningMsg { "warningMsg" };
     inline const juce::Identifier var { "var" };
+
+    // The solo and mute keys of the timeline's tracks, in track order: loop groups 1-8, then sample
+    // tracks 1-4.
+    inline const juce::Identifier soloKeys[] = { soloGroup1, soloGroup2, soloGroup3, soloGroup4,
+                                                 soloGroup5, soloGroup6, soloGroup7, soloGroup8,
+                                                 soloSample1, soloSample2, soloSample3, soloSample4 };
+    inline const juce::Identifier muteKeys[] = { muteGroup1, muteGroup2, muteGroup3, muteGroup4,
+                                                 muteGroup5, muteGroup6, muteGroup7, muteGroup8,
+                                                 muteSample1, muteSample2, muteSample3, muteSample4 };
 } // namespace IDs

@@ -114,22 +114,12 @@ void TimelineDnD::deactivate()
 
 void TimelineDnD::subscribeEvents()
 {
-    if (hostSubscription != -1)
-        return;
-    // Audio thread: stores one value, nothing else.
-    hostSubscription = hostPositionBus().subscribe ([this] (juce::AudioPlayHead::CurrentPositionInfo& info)
-    {
-        if (info.isPlaying && info.ppqPosition != hostPpqPosition.load (std::memory_order_relaxed))
-            hostPpqPosition.store (info.ppqPosition, std::memory_order_relaxed);
-    });
+    hostPlayHead.subscribe();
 }
 
 void TimelineDnD::unsubscribeEvents()
 {
-    if (hostSubscription == -1)
-        return;
-    hostPositionBus().unsubscribe (hostSubscription);
-    hostSubscription = -1;
+    hostPlayHead.unsubscribe();
 }
 
 //==============================================================================

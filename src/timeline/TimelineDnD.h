@@ -2,6 +2,7 @@
 
 #include "editor/TransportView.h"
 #include "model/TimelineClip.h"
+#include "timeline/HostPlayHead.h"
 #include "timeline/TempoVerdict.h"
 #include "tqgui/Icons.h"
 #include "tqgui/components/Scrollbar.h"
@@ -72,6 +73,9 @@ public:
     void extendSelection (const TimelineClip& clip);
     void mirrorSelectionToPads (const TimelineClip& clip);
     int indexOfSelected (const TimelineClip& clip) const;
+    // Ends every selection that leaves clips in selectedClips (a click, the lasso, select-all): the
+    // last one becomes the current clip and is mirrored to the pads.
+    void selectionMade();
     bool canDropSingle() const;
     bool kindFitsTrack() const;
     void setOnTimelineChanged (std::function<void()> callback) { onTimelineChanged = std::move (callback); }
@@ -164,8 +168,7 @@ public:
     float playRowPitch = 33.0f;
 
     // The host's position while it plays (audio-write, message-read).
-    int hostSubscription = -1;
-    std::atomic<double> hostPpqPosition { 0.0 };
+    HostPlayHead hostPlayHead;
 
     int barCount = 99;
     int firstVisibleBar = 0;
@@ -214,7 +217,6 @@ private:
     void setTemporaryStart();
     void editMarker();
     void refillSelection (int fromBar, int toBar, int fromTrack, int toTrack);
-    void selectionMade();
 
     // Dragging boxes in from the pad grid.
     void padDragStart (const juce::var& box);

@@ -1,5 +1,6 @@
 """A recording made with jack_capture by the end-to-end scripts, read around a click.
 
+first_frame_time(path): the system time of the recording's first frame.
 load(path, click_at) -> (rate, left, right, click): the sample rate, both channels as 16-bit ints
 and the frame of the click, from the system time the script took at the click and the time of the
 first frame that jack_capture keeps in path + ".tme". Exits with a message when the click is not
@@ -10,8 +11,8 @@ import sys
 import wave
 
 
-def load(path, click_at):
-    first_frame = None
+def first_frame_time(path):
+    """The system time of the recording's first frame, kept by jack_capture in path + ".tme"."""
     for line in open(path + ".tme"):
         for word in line.replace("=", " ").split():
             try:
@@ -19,12 +20,12 @@ def load(path, click_at):
             except ValueError:
                 continue
             if value > 1e9:
-                first_frame = value
-                break
-        if first_frame:
-            break
-    if first_frame is None:
-        sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+                return value
+    sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+
+
+def load(path, click_at):
+    first_frame = first_frame_time(path)
     with wave.open(path) as w:
         rate, channels = w.getframerate(), w.getnchannels()
         data = w.readframes(w.getnframes())

@@ -59,16 +59,11 @@ picture beat-loaded
 
 at 661 118 # step 2 of the first track (a hit in Hi-Hat): cleared
 
-jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$work/rec.wav" >"$work/capture.log" 2>&1 &
-capture=$!
-pids+=("$capture")
-wait_for "the recording" 100 test -s "$work/rec.wav.tme" || fail "jack_capture did not start recording"
+start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
 at 626 82 # Play
 sleep 2
 at 626 82 # Stop
-kill -INT "$capture"
-wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
-wait "$capture" 2>/dev/null
+stop_recording || fail "jack_capture did not stop"
 python3 - "$work/rec.wav" <<'PY' || fail "the audition made no sound"
 import struct, sys, wave
 with wave.open(sys.argv[1]) as w:

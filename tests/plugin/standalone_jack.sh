@@ -16,17 +16,7 @@ need jackd jack_lsp jack_capture xdotool xwd python3
 start_jack_server || fail "the JACK server did not start"
 
 # The sample: 1.5 s of a 440 Hz tone at the server's rate (nothing to resample).
-python3 - "$work/tone.wav" <<'PY'
-import math, struct, sys, wave
-rate, seconds = 48000, 1.5
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
-    frames = bytearray()
-    for i in range(int(rate * seconds)):
-        v = int(16000 * math.sin(2 * math.pi * 440 * i / rate))
-        frames += struct.pack("<hh", v, v)
-    w.writeframes(bytes(frames))
-PY
+write_tone "$work/tone.wav" 1.5 16000
 # The project: the first box of the first page a sample box playing the tone on the first output pair.
 write_project "$work/Tone Song.vbk" \
   '{"type": 5, "name": "Tone", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": "'"$work/tone.wav"'"}'

@@ -99,6 +99,29 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 PY
 }
 
+# write_tone <file.wav> <seconds> <amplitude>: a 440 Hz tone, 16-bit stereo at the JACK server's rate
+# (nothing to resample).
+write_tone() {
+  python3 - "$@" <<'PY'
+import math, struct, sys, wave
+rate, seconds, amplitude = 48000, float(sys.argv[2]), int(sys.argv[3])
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+    frames = bytearray()
+    for i in range(int(rate * seconds)):
+        v = int(amplitude * math.sin(2 * math.pi * 440 * i / rate))
+        frames += struct.pack("<hh", v, v)
+    w.writeframes(bytes(frames))
+PY
+}
+
+# recording_start <rec.wav>: the system time of a jack_capture recording's first frame, from the
+# .tme file beside it.
+recording_start() {
+  python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import recording; print("%.6f" % recording.first_frame_time(sys.argv[2]))' \
+    "$here" "$1"
+}
+
 # write_settings <DEVICESETUP element>: the standalone settings file with that audio set-up stored.
 write_settings() {
   mkdir -p "$home/.config"

@@ -15,17 +15,7 @@ need jackd jack_lsp xdotool xwd python3
 start_jack_server || fail "the JACK server did not start"
 
 # One bar of a 440 Hz tone at 120 BPM (2 s at 48 kHz) as the loop.
-python3 - "$work/bar.wav" <<'PY'
-import math, struct, sys, wave
-rate = 48000
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
-    frames = bytearray()
-    for i in range(rate * 2):
-        v = int(12000 * math.sin(2 * math.pi * 440 * i / rate))
-        frames += struct.pack("<hh", v, v)
-    w.writeframes(bytes(frames))
-PY
+write_tone "$work/bar.wav" 2 12000
 # The project: box 1 a one-bar loop of group 1, the arrangement 16 bars with box 1 in group 1's cell
 # of the first bar.
 loop='{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,

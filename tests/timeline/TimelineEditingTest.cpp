@@ -12,25 +12,12 @@ const auto ctrlClick = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifie
 const auto shiftClick = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 const auto rightButton = juce::ModifierKeys::rightButtonModifier;
 
-// Loops 1 (group 1, bars 0-1) and 2 (group 2, bars 3-5), a sample of box 3 in bar 2 on track 8.
-void threeClips (TimelineRig& rig)
-{
-    rig.makeLoop (1, 1, 120, 2);
-    rig.makeLoop (2, 2, 120, 4);
-    rig.makeSample (3);
-    rig.setLoopCell (0, 0, 1);
-    rig.setLoopCell (2, 0, -1);
-    rig.setLoopCell (3, 1, 2);
-    rig.setLoopCell (6, 1, -1);
-    rig.setSampleCell (2, 8, 3);
-    rig.validate();
-}
 } // namespace
 
 TEST (TimelineEditing, ClicksSelectToggleExtendAndMirrorToThePadGrid)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
 
     rig.click (TimelineRig::cell (1, 1)); // the second bar of loop 1
     ASSERT_TRUE (rig.grid->hasSelection);
@@ -83,7 +70,7 @@ TEST (TimelineEditing, AliasClipsMirrorToTheBoxTheyStandFor)
 TEST (TimelineEditing, RightButtonLassoSelectsTheClipsOfTheRectangle)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
     rig.mouse->press (TimelineRig::cell (0, 1), rightButton);
     EXPECT_TRUE (rig.grid->lassoActive);
     rig.mouse->dragTo (TimelineRig::cell (3, 9));
@@ -102,7 +89,7 @@ TEST (TimelineEditing, RightButtonLassoSelectsTheClipsOfTheRectangle)
 TEST (TimelineEditing, MovingAClipIsOneUndoStepAndMarksTheProjectChanged)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
     const auto undoBefore = rig.context().undoStack.size();
     const int editsBefore = rig.projectEdits;
 
@@ -128,7 +115,7 @@ TEST (TimelineEditing, MovingAClipIsOneUndoStepAndMarksTheProjectChanged)
 TEST (TimelineEditing, RefusedDropsChangeNothing)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
     const auto before = juce::JSON::toString (rig.context().project[IDs::timeline]);
 
     // Onto another clip, onto the other lane kind (the loop would be cleared and written nowhere),
@@ -148,7 +135,7 @@ TEST (TimelineEditing, RefusedDropsChangeNothing)
 TEST (TimelineEditing, ASelectionMovesAsOneAndMayLandOnItsOwnCells)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
     rig.click (TimelineRig::cell (0, 1));
     rig.click (TimelineRig::cell (2, 9), ctrlClick);
     ASSERT_EQ (rig.grid->selectedClips.size(), 2u);
@@ -213,7 +200,7 @@ TEST (TimelineEditing, EdgesResizeLoopClipsWithinTheFreeBarsAndTheOneShotLength)
 TEST (TimelineEditing, DraggingOutToTheLeftHandsTheDeleteToTheView)
 {
     TimelineRig rig;
-    threeClips (rig);
+    rig.threeClips();
     int deletes = 0;
     rig.grid->setOnTimelineChanged ([&] { ++deletes; });
     const auto before = juce::JSON::toString (rig.context().project[IDs::timeline]);

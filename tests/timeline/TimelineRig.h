@@ -10,40 +10,15 @@
 
 namespace vbtest
 {
-// A real processor, prepared as a device would, with the arrangement grid on it at its design size,
-// re-initialised as the view opens it. The transport it sees is a plain record the test sets; the
-// modal bus's projectEdited notices are counted.
-struct TimelineRig
+// The arrangement's part of a real processor's project document, as a test writes and reads it: bars,
+// boxes with audio (a real audio file decoded as the loader leaves it) and cells.
+struct TimelineDocument
 {
-    TimelineRig()
-    {
-        processor->prepareToPlay (44100.0, 512);
-        settings().setProperty (IDs::timelineActive, true, nullptr);
-        settings().setProperty (IDs::bpm, 120, nullptr);
-        grid = std::make_unique<TimelineDnD> (*processor);
-        grid->setBounds (0, 0, TimelineDnD::designWidth, TimelineDnD::designHeight);
-        grid->setVisible (true);
-        grid->transport = [this] { return transport; };
-        edits = context().modalBus.subscribe ([this] (ModalTypes type, juce::var)
-        {
-            if (type == ModalTypes::projectEdited)
-                ++projectEdits;
-        });
-        setBars (16);
-        grid->reinitialise();
-        mouse = std::make_unique<Mouse> (*grid);
-    }
-
-    ~TimelineRig()
-    {
-        context().modalBus.unsubscribe (edits);
-        mouse.reset();
-        grid.reset();
-        processor->releaseResources();
-    }
-
-    Context& context() { return processor.context(); }
-    juce::ValueTree& settings() { return processor.settings(); }
+    virtual ~TimelineDocument() = default;
+    virtual Context& context() = 0;
+    virtual juce::File homeFolder() = 0;
+    // Rebuilds the clips from the document, as the grid does after an edit.
+    virtual void validate() = 0;
 
     // An empty timeline of n bars.
     void setBars (int n)
@@ -86,7 +61,7 @@ struct TimelineRig
     // Two seconds of a real audio file, decoded into the sample store as the loader leaves a box.
     void loadAudio (int boxNo)
     {
-        const auto file = processor.home.get().getChildFile ("loop.wav");
+        const auto file = homeFolder().getChildFile ("loop.wav");
         if (! file.existsAsFile())
             writeAudioFile (file, 44100.0, 2, 88200, sine (220.0, 44100.0));
         loadFileIntoBox (context(), boxNo, file, 0);
@@ -116,7 +91,67 @@ struct TimelineRig
         return cells;
     }
 
-    void validate() { grid->validateTempos (true); }
+
+    // Loop box 1 of group 1 playing from the first bar to the end.
+    void loopFromFirstBar (int lengthBars)
+    {
+        makeLoop (1, 1, 120, lengthBars);
+        setLoopCell (0, 0, 1);
+        validate();
+    }
+
+    // Loops 1 (group 1, bars 0-1) and 2 (group 2, bars 3-5), a sample of box 3 in bar 2 on track 8.
+    void threeClips()
+    {
+        makeLoop (1, 1, 120, 2);
+        makeLoop (2, 2, 120, 4);
+        makeSample (3);
+        setLoopCell (0, 0, 1);
+        setLoopCell (2, 0, -1);
+        setLoopCell (3, 1, 2);
+        setLoopCell (6, 1, -1);
+        setSampleCell (2, 8, 3);
+        validate();
+    }
+};
+
+// A real processor, prepared as a device would, with the arrangement grid on it at its design size,
+// re-initialised as the view opens it. The transport it sees is a plain record the test sets; the
+// modal bus's projectEdited notices are counted.
+struct TimelineRig : TimelineDocument
+{
+    TimelineRig()
+    {
+        processor->prepareToPlay (44100.0, 512);
+        settings().setProperty (IDs::timelineActive, true, nullptr);
+        settings().setProperty (IDs::bpm, 120, nullptr);
+        grid = std::make_unique<TimelineDnD> (*processor);
+        grid->setBounds (0, 0, TimelineDnD::designWidth, TimelineDnD::designHeight);
+        grid->setVisible (true);
+        grid->transport = [this] { return transport; };
+        edits = context().modalBus.subscribe ([this] (ModalTypes type, juce::var)
+        {
+            if (type == ModalTypes::projectEdited)
+                ++projectEdits;
+        });
+        setBars (16);
+        grid->reinitialise();
+        mouse = std::make_unique<Mouse> (*grid);
+    }
+
+    ~TimelineRig()
+    {
+        context().modalBus.unsubscribe (edits);
+        mouse.reset();
+        grid.reset();
+        processor->releaseResources();
+    }
+
+    Context& context() override { return processor.context(); }
+    juce::File homeFolder() override { return processor.home.get(); }
+    juce::ValueTree& settings() { return processor.settings(); }
+
+    void validate() override { grid->validateTempos (true); }
 
     // The centre of the cell of a visible row and a column, and a point inside it.
     static juce::Point<float> cell (int row, int column, float dx = 15.0f, float dy = 15.0f)
