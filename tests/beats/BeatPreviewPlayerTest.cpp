@@ -3,6 +3,8 @@
 #include "engine/ProcessorFixture.h"
 #include "model/AllocationCounter.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -316,6 +318,71 @@ TEST_F (PreviewFixture, AStopIsNeverLostWhileNoBlocksRun)
         noteOns += meta.getMessage().isNoteOn() ? 1 : 0;
     EXPECT_EQ (noteOns, 0);
     EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
+}
+
+// The same the other way round: after many plays and stops with no blocks running, the last word is
+// a play of another beat, and the first blocks play that beat from its start.
+TEST_F (PreviewFixture, APlayIsNeverLostWhileNoBlocksRun)
+{
+    player.prepareToPlay (44100.0, 512);
+    for (int i = 0; i < 6; ++i)
+    {
+        start (R"({"g": [{"n": 38, "d": [100, 128, 100]}]})");
+        player.stop();
+    }
+    start (R"({"g": [{"n": 42, "d": [100, 128, 100]}]})");
+    juce::AudioBuffer<float> buffer (4, 512);
+    std::vector<std::pair<int, int>> noteOns; // frame, note
+    float peak = 0.0f;
+    for (int b = 0; b < 24; ++b)
+    {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        player.process (buffer, midi);
+        for (const auto meta : midi)
+            if (meta.getMessage().isNoteOn())
+                noteOns.emplace_back (b * 512 + meta.samplePosition, meta.getMessage().getNoteNumber());
+        peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    // 120 BPM: a sixteenth is 5512.5 frames, so steps 0 and 1 fall on frames 0 and 5512.
+    EXPECT_EQ (noteOns, (std::vector<std::pair<int, int>> { { 0, 42 }, { 5512, 42 } }));
+    EXPECT_GT (peak, 0.01f);
+}
+
+// A beat's tempo and quantization are outside data: absurd values play no faster than the fastest
+// preview, so a block holds a few steps, never millions.
+TEST_F (PreviewFixture, AbsurdTempoAndQuantizationStayBounded)
+{
+    player.prepareToPlay (44100.0, 512);
+    const int maxNotesPerBlock = (int) std::ceil (BeatPreviewPlayer::maxTempo / 60.0 * BeatPreviewPlayer::maxQuantization / 4.0 * 512 / 44100.0) + 2;
+    const struct
+    {
+        const char* beat;
+        int tempo;
+    } cases[] = {
+        { R"({"g": [{"d": "FFFFFFFF"}]})", std::numeric_limits<int>::max() }, // every step a hit
+        { R"({"q": 2000000000, "g": [{"d": "FFFFFFFF"}]})", 120 },
+        { R"({"q": 2000000000, "s": 1, "g": [{"d": [100]}]})", 2000000000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.beat) + " at " + juce::String (c.tempo));
+        start (c.beat, c.tempo);
+        juce::AudioBuffer<float> buffer (4, 512);
+        int total = 0;
+        for (int b = 0; b < 8; ++b)
+        {
+            juce::MidiBuffer midi;
+            player.process (buffer, midi);
+            int ons = 0;
+            for (const auto meta : midi)
+                ons += meta.getMessage().isNoteOn() ? 1 : 0;
+            EXPECT_LE (ons, maxNotesPerBlock);
+            total += ons;
+        }
+        EXPECT_GE (total, 1) << "it still plays";
+        player.stop();
+    }
 }
 
 // The beat editor's audition of one note: appended to pendingNotes, then handed over; it sounds from
