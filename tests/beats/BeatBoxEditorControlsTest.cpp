@@ -388,6 +388,9 @@ TEST_F (BeatControlsTest, NoteNavigationWrapsAndAuditions)
     } cases[] = {
         { 0, &editor.prevNoteBtn, 127 },
         { 127, &editor.nextNoteBtn, 0 },
+        { 300, &editor.prevNoteBtn, 127 }, // outside the notes: back into them either way
+        { 300, &editor.nextNoteBtn, 0 },
+        { -5, &editor.prevNoteBtn, 127 },
         { 40, &editor.prevNoteBtn, 39 },
         { 40, &editor.nextNoteBtn, 41 },
         { 36, &editor.prevNoteTypeBtn, mappings.getPrevNoteOfType (2, 36) },
