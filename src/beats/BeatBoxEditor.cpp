@@ -17,7 +17,8 @@ namespace MI = tq::MaterialIcons;
 namespace
 {
 constexpr juce::uint32 lineColour = 0xff444444, cellOff = 0xff444444, green = 0xff2caf17, red = 0xffe92f10,
-                       dimRed = 0xff6d362d, orange = 0xffffa500, labelGrey = 0xff999999, captionGrey = 0xffbbbbbb;
+                       dimRed = 0xff6d362d, orange = 0xffffa500, captionGrey = 0xffbbbbbb;
+constexpr float captionAlpha = 0.75f;
 constexpr const char* trackPanelCaption = "        velocity      hum vel         hum time            swing        "
                                           "velocity            on note                 shift                track name";
 } // namespace
@@ -436,6 +437,9 @@ void BeatBoxEditor::paint (juce::Graphics& g)
     // text colour (the widget set's own near-white vanishes on the Light theme), dimmed when disabled.
     const auto label = theme.textColor();
     style.checkbox.text = { label, label, label, label.withMultipliedAlpha (0.5f) };
+    // The captions and the position read-out sit on that background too: the theme's text colour,
+    // the captions a little dimmer than the values they name.
+    const auto caption = label.withMultipliedAlpha (captionAlpha);
     const auto data = box != nullptr ? box->getProperty (IDs::data) : juce::var();
     const bool playing = processor.getBeatPreview().playing;
     const float left = stepAreaLeft();
@@ -493,7 +497,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
             g.setOpacity (1.0f);
         }
 
-        g.setColour (juce::Colour (labelGrey));
+        g.setColour (caption);
         g.setFont (juce::Font (14.0f));
         const float labelX[] = { x0 + 2.0f, x0 + rowHeight + 2.0f, 34.0f * rowHeight + x0 + 12.0f, 35.0f * rowHeight + x0 + 13.0f };
         for (int i = 0; i < 4; ++i)
@@ -518,7 +522,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
     }
 
     const auto typeface = tq::Fonts::robotoMedium();
-    g.setColour (juce::Colour (0x99ffffffu));
+    g.setColour (label);
     g.setFont (typeface.withHeight (20.0f));
     const float cursorStep = std::fmod (cursorPosition.load() * 32.0f / 16.0f, (float) steps);
     g.drawText (playing ? juce::String (cursorStep, 1) : juce::String ("0.0"), juce::Rectangle<int> (33, 42, 50, 20),
@@ -548,7 +552,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (juce::Colour (captionGrey));
+    g.setColour (caption);
     g.setFont (typeface.withHeight (9.5f));
     g.drawText ("swing        velocity        steps", juce::Rectangle<float> (273.0f, 26.0f, width - 270.0f, 20.0f),
                 juce::Justification::centredLeft, false);

@@ -137,7 +137,8 @@ void BeatBoxEditor::initPrevNoteBtn()
 {
     initIconButton (prevNoteBtn, "Previous patch", [this] {
         const int n = BeatFormat::readInt (getTrack (selectedTrack), IDs::n, BeatFormat::defaultNote);
-        moveTrackNote (n < 1 ? 127 : n - 1);
+        // A note past 127 (a beat from outside) steps down into the notes rather than stay stuck.
+        moveTrackNote (n < 1 || n > 127 ? 127 : n - 1);
     });
 }
 

@@ -97,7 +97,18 @@ juce::Array<juce::var>* BeatLibrary::collectionList() const
 
 bool BeatLibrary::hasCollection (const juce::String& id) const
 {
-    return indexOfCollection (id) >= 0;
+    return findCollection (id) >= 0;
+}
+
+int BeatLibrary::findCollection (const juce::String& id) const
+{
+    // Every id compares here, "-1" too: an entry of collection "-1" (the lists' "All") gets its
+    // record once, not one more at every normalise and every read of the user file.
+    if (const auto* list = collectionList())
+        for (int i = 0; i < list->size(); ++i)
+            if (list->getReference (i).hasProperty (IDs::id) && list->getReference (i)[IDs::id].toString() == id)
+                return i;
+    return -1;
 }
 
 //==============================================================================
@@ -161,13 +172,7 @@ juce::String BeatLibrary::getCollectionId (int index) const
 
 int BeatLibrary::indexOfCollection (const juce::String& id) const
 {
-    if (id == "-1")
-        return -1;
-    if (const auto* list = collectionList())
-        for (int i = 0; i < list->size(); ++i)
-            if (list->getReference (i).hasProperty (IDs::id) && list->getReference (i)[IDs::id].toString() == id)
-                return i;
-    return -1;
+    return id == "-1" ? -1 : findCollection (id);
 }
 
 int BeatLibrary::getLastCollectionIndex() const
@@ -409,7 +414,7 @@ juce::Result BeatLibrary::mergeUserFile()
             if (! record.isObject() || ! record.hasProperty (IDs::id))
                 continue;
             const auto id = record[IDs::id].toString();
-            const int index = indexOfCollection (id);
+            const int index = findCollection (id);
             if (index < 0)
             {
                 auto copy = record.clone();

@@ -77,6 +77,7 @@ private:
     juce::Array<juce::var>* entries() const;
     juce::Array<juce::var>* collectionList() const;
     bool hasCollection (const juce::String& id) const;
+    int findCollection (const juce::String& id) const; // the index of the record with that id, or -1
     void normaliseEntries(); // normalise without saving
     void loadUserBeats();
     // Adds the file's beats the library does not hold yet and its collections; fails, adding

@@ -28,8 +28,8 @@ BeatPreviewPlayer::BeatPreviewPlayer (Context& c)
     : translationTable (identityTable()),
       noteOrder (identityTable()),
       context (c),
-      commands (std::make_unique<RealtimeHandOff<Command, 4>>()),
-      staging (std::make_unique<Command>()),
+      transport (std::make_unique<RealtimeLatest<Transport>>()),
+      auditionBatches (std::make_unique<RealtimeHandOff<AuditionBatch, 8>>()),
       active (std::make_unique<Program>()),
       sampler (std::make_unique<PackSampler>())
 {
@@ -99,6 +99,13 @@ int BeatPreviewPlayer::translate (int note) const
     return note;
 }
 
+double BeatPreviewPlayer::stepsPerSecondAt (int bpm) const
+{
+    // A beat's tempo and quantization are outside data: a block must never hold more than a few
+    // steps, or the audio thread would work through millions of them.
+    return juce::jlimit (0, maxTempo, bpm) / 60.0 * juce::jlimit (1, maxQuantization, quantization) / 4.0;
+}
+
 int BeatPreviewPlayer::channelOfGroup() const
 {
     return juce::jlimit (1, 16, (int) context.settings.getProperty (channelKey (group), juce::jlimit (1, 8, group) + 3));
@@ -111,7 +118,9 @@ void BeatPreviewPlayer::play (int newTempo)
     pendingNotes.clear();
     updateTiming();
 
-    auto& program = staging->program;
+    auto& state = transport->writeSlot();
+    state.playing = true;
+    auto& program = state.program;
     program = Program();
     const auto settings = BeatFormat::readBeatSettings (beat);
     const auto* tracks = beat[IDs::g].getArray();
@@ -150,8 +159,8 @@ void BeatPreviewPlayer::play (int newTempo)
 
     program.beat = settings;
     program.steps = juce::jlimit (1, BeatFormat::maxSteps, steps);
-    program.stepsPerSecond = juce::jmax (0, tempo) / 60.0 * quantization / 4.0;
-    program.quarterNotesPerStep = 4.0 / quantization;
+    program.stepsPerSecond = stepsPerSecondAt (tempo);
+    program.quarterNotesPerStep = 4.0 / juce::jlimit (1, maxQuantization, quantization);
     program.noteLength = noteLength;
     program.channel = channelOfGroup();
     program.outputPair = juce::jlimit (0, 15, outputPair);
@@ -160,9 +169,7 @@ void BeatPreviewPlayer::play (int newTempo)
         if (program.numFirst < maxFirstNotes)
             program.first[(size_t) program.numFirst++] = e;
 
-    staging->kind = Command::start;
-    wantPlaying = true;
-    commands->push (*staging);
+    transport->publish();
     handedOver = pendingNotes.size();
     currentStep = 0.0;
     playing = true;
@@ -173,37 +180,32 @@ void BeatPreviewPlayer::stop()
     playing = false;
     pendingNotes.clear(); // the audio thread ends the notes it holds
     handedOver = 0;
-    staging->kind = Command::stop;
-    wantPlaying = false;
-    commands->push (*staging);
+    transport->writeSlot().playing = false;
+    transport->publish();
 }
 
 void BeatPreviewPlayer::auditionPendingNotes()
 {
     if (handedOver >= pendingNotes.size())
         return;
-    auto& program = staging->program;
-    program.numFirst = 0;
-    program.outputPair = juce::jlimit (0, 15, outputPair);
-    const double stepsPerSecond = (tempo > 0 ? tempo : 120) / 60.0 * quantization / 4.0;
+    staging.numNotes = 0;
+    staging.outputPair = juce::jlimit (0, 15, outputPair);
+    const double stepsPerSecond = stepsPerSecondAt (tempo > 0 ? tempo : 120);
     float earliest = pendingNotes[handedOver].time;
     for (size_t i = handedOver; i < pendingNotes.size(); ++i)
         earliest = juce::jmin (earliest, pendingNotes[i].time);
 
     const int savedGroup = group;
-    for (size_t i = handedOver; i < pendingNotes.size() && program.numFirst < maxFirstNotes; ++i)
+    for (size_t i = handedOver; i < pendingNotes.size() && staging.numNotes < maxFirstNotes; ++i)
     {
         const auto& e = pendingNotes[i];
-        const auto n = (size_t) program.numFirst++;
-        program.first[n] = e;
-        program.firstDelay[n] = (int) std::lround ((e.time - earliest) / stepsPerSecond * sampleRate.load());
         group = e.group;
-        program.firstChannel[n] = channelOfGroup();
+        staging.notes[(size_t) staging.numNotes++] = { e.note, e.noteOn ? (int) e.velocity : 0, channelOfGroup(),
+                                                       (int) std::lround ((e.time - earliest) / stepsPerSecond * sampleRate.load()) };
     }
     group = savedGroup;
     handedOver = pendingNotes.size();
-    staging->kind = Command::audition;
-    commands->push (*staging);
+    auditionBatches->push (staging);
 }
 
 //==============================================================================
@@ -275,36 +277,29 @@ void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuf
     const int numSamples = output.getNumSamples();
     blockMidi.clear();
 
-    commands->drain ([this] (const Command& command) {
-        if (command.kind == Command::audition)
-        {
-            const auto& p = command.program;
-            for (int i = 0; i < p.numFirst && numAuditions < maxFirstNotes; ++i)
-            {
-                const auto& e = p.first[(size_t) i];
-                auditions[(size_t) numAuditions++] = { e.note, e.noteOn ? (int) e.velocity : 0,
-                                                       juce::jlimit (1, 16, p.firstChannel[(size_t) i]), p.firstDelay[(size_t) i] };
-            }
-            if (! running)
-                active->outputPair = p.outputPair;
-            return;
-        }
+    if (const auto* state = transport->takeLatest())
+    {
         releaseHeld (blockMidi, 0);
-        running = command.kind == Command::start;
+        running = state->playing;
         if (running)
         {
-            *active = command.program;
+            *active = state->program;
             heldChannel = active->channel;
             stepPosition = 0.0;
             blocksPlayed = 0.0;
             firstBlock = true;
         }
-    });
-    if (running && ! wantPlaying)
-    {
-        releaseHeld (blockMidi, 0);
-        running = false;
     }
+    auditionBatches->drain ([this] (const AuditionBatch& batch) {
+        for (int i = 0; i < batch.numNotes && numAuditions < maxFirstNotes; ++i)
+        {
+            auto a = batch.notes[(size_t) i];
+            a.channel = juce::jlimit (1, 16, a.channel);
+            auditions[(size_t) numAuditions++] = a;
+        }
+        if (! running)
+            active->outputPair = batch.outputPair;
+    });
 
     if (running && numSamples > 0 && active->stepsPerSecond > 0.0)
     {

@@ -39,6 +39,9 @@ class BeatPreviewPlayer
 public:
     static constexpr int maxTracks = 32; // tracks past these are not auditioned
     static constexpr int maxFirstNotes = 2 * maxTracks;
+    // The fastest a preview plays, whatever the beat or the caller says: beats per minute, steps per
+    // whole note.
+    static constexpr int maxTempo = 999, maxQuantization = 64;
 
     explicit BeatPreviewPlayer (Context& context);
     ~BeatPreviewPlayer();
@@ -115,14 +118,13 @@ private:
         uint32_t seed = 0;
         int numFirst = 0;                // the first step's notes, as play queued them
         std::array<PreviewNoteEvent, maxFirstNotes> first {};
-        std::array<int, maxFirstNotes> firstDelay {};   // auditions: frames after the next block's start
-        std::array<int, maxFirstNotes> firstChannel {}; // auditions: the MIDI channel of each note
     };
-    struct Command
+    // What play and stop hand over: the latest word wins, so a play or stop given while no audio
+    // device takes blocks is never lost behind older ones.
+    struct Transport
     {
-        enum Kind : int { start, stop, audition };
-        Kind kind = stop;
-        Program program; // start: the pattern; audition: the notes in `first`
+        bool playing = false;
+        Program program; // playing: the pattern
     };
     // An audition note waiting for its frame (audio thread).
     struct Audition
@@ -132,19 +134,27 @@ private:
         int channel = 1;
         int frames = 0;   // from the start of the next block
     };
+    // The notes of one audition, handed over together.
+    struct AuditionBatch
+    {
+        int numNotes = 0;
+        int outputPair = 0;
+        std::array<Audition, maxFirstNotes> notes {};
+    };
 
     int translate (int note) const;
+    double stepsPerSecondAt (int bpm) const;
     int channelOfGroup() const;
     void releaseHeld (juce::MidiBuffer& midi, int frame);
     void addNote (int note, int velocity, double time, double from, double stepsPerSample, int numSamples);
     void sendNote (int note, int velocity, int channel, int frame);
     void playAuditions (int numSamples);
 
-    std::unique_ptr<RealtimeHandOff<Command, 4>> commands; // message-write, audio-read
-    // Whether the last play or stop was a play (message-write, audio-read): a stop that found the
-    // hand-off full (no audio device drains it) still stops the preview once blocks run again.
-    std::atomic<bool> wantPlaying { false };
-    std::unique_ptr<Command> staging;                      // message thread: the command being built
+    std::unique_ptr<RealtimeLatest<Transport>> transport;     // message-write, audio-read
+    // Auditions are moments: one made while no device takes blocks may be dropped, never played late
+    // in a pile.
+    std::unique_ptr<RealtimeHandOff<AuditionBatch, 8>> auditionBatches; // message-write, audio-read
+    AuditionBatch staging;                                            // message thread: the batch being built
     size_t handedOver = 0; // message thread: pendingNotes already with the audio thread
 
     // Audio thread only.

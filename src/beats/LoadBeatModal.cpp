@@ -11,6 +11,7 @@
 #include "tqgui/Fonts.h"
 #include "tqgui/MaterialIcons.h"
 
+#include <limits>
 #include <numeric>
 
 namespace MI = tq::MaterialIcons;
@@ -281,8 +282,9 @@ int LoadBeatModal::auditionTempo() const
     const int tempo = sourceTempo();
     if (halfBtn.active)
         return (int) (tempo * 0.5);
-    if (doubleBtn.active)
-        return tempo * 2;
+    if (doubleBtn.active) // a beat's "t" may be any int: twice it must not overflow
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                                   (juce::int64) tempo * 2);
     return tempo;
 }
 

@@ -151,7 +151,10 @@ void SaveBeatModal::doAction()
     object->setProperty (IDs::c, library.getCollectionId (collectionCombo.getSelectedId()));
     object->setProperty (IDs::y, name);
     object->setProperty (IDs::b, variant);
-    entries->add (beat.clone());
+    // The library numbers the new entry; an id that came with the message would repeat another's.
+    auto entry = beat.clone();
+    entry.getDynamicObject()->removeProperty (IDs::id);
+    entries->add (entry);
     library.normalise();
     if (! library.userBeatsSaved() && processor->alert)
         processor->alert (saveErrorTitle, library.getLoadError());

@@ -179,6 +179,41 @@ TEST_F (BeatControlsTest, TheTopRowWritesTheBoxAndTheTemplate)
     EXPECT_EQ ((int) b->getProperty (IDs::color), 13);
 }
 
+// The texts drawn straight on the editor's background (the position read-out, the captions above
+// the beat row and the column letters) stand out of it on either theme, as the theme's text does.
+TEST_F (BeatControlsTest, TheEditorsOwnTextsReadOnEitherTheme)
+{
+    bind (tracksOf (3));
+    editor.selectTrack (1, false);
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+    } texts[] = {
+        { "position read-out", { 37, 42, 44, 20 } },
+        { "beat row captions", { 273, 34, 140, 6 } }, // between the top row and the beat row
+        { "column letters", { 10, 70, 30, 12 } },
+    };
+    for (const auto& theme : vbtest::themeNames())
+    {
+        SCOPED_TRACE (theme);
+        setTheme (theme);
+        const auto picture = vbtest::saveSnapshot (editor, "beats", "beat-editor-texts-" + theme.toLowerCase());
+        const auto background = boxEditorTheme (processor()).backgroundColor();
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE (t.what);
+            // Strokes that differ from the background by at least a third of the brightness scale.
+            int strokes = 0;
+            for (int y = t.area.getY(); y < t.area.getBottom(); ++y)
+                for (int x = t.area.getX(); x < t.area.getRight(); ++x)
+                    strokes += std::abs (picture.getPixelAt (x, y).getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.33f
+                                   ? 1 : 0;
+            EXPECT_GT (strokes, 6);
+        }
+    }
+}
+
 TEST_F (BeatControlsTest, GroupZeroNamesNoNotes)
 {
     bind (tracksOf (1), 0);
@@ -353,6 +388,9 @@ TEST_F (BeatControlsTest, NoteNavigationWrapsAndAuditions)
     } cases[] = {
         { 0, &editor.prevNoteBtn, 127 },
         { 127, &editor.nextNoteBtn, 0 },
+        { 300, &editor.prevNoteBtn, 127 }, // outside the notes: back into them either way
+        { 300, &editor.nextNoteBtn, 0 },
+        { -5, &editor.prevNoteBtn, 127 },
         { 40, &editor.prevNoteBtn, 39 },
         { 40, &editor.nextNoteBtn, 41 },
         { 36, &editor.prevNoteTypeBtn, mappings.getPrevNoteOfType (2, 36) },

@@ -150,9 +150,20 @@ TEST_F (LibraryFixture, AppendedEntriesGetIdsAndCollections)
     EXPECT_EQ (library->getCollectionNames().size(), 6) << "a second entry adds no collection";
     EXPECT_EQ (library->getBeatName (103), "Mine");
 
+    // Collection "-1" (what the lists call "All") is one collection like any other: one record, not
+    // one more at every normalise and in every later run.
+    add (R"({"y": "Lost", "c": "-1", "g": []})");
+    add (R"({"y": "Lost", "b": "Verse 2", "c": "-1", "g": []})");
+    library->normalise();
+    EXPECT_EQ (library->getCollectionNames().size(), 7);
+    reopen();
+    EXPECT_EQ (library->getCollectionNames().size(), 7);
+    library->normalise();
+    EXPECT_EQ (library->getCollectionNames().size(), 7);
+
     // A record without a name lists as Undefined.
     context->settings[IDs::collections].getArray()->add (parse (R"({"id": "x"})"));
-    EXPECT_EQ (library->getCollectionNames()[6], "Undefined");
+    EXPECT_EQ (library->getCollectionNames()[7], "Undefined");
 }
 
 TEST_F (LibraryFixture, FetchBeatConvertsToTheCanonicalForm)

@@ -3,6 +3,10 @@
 #include "engine/ProcessorFixture.h"
 #include "model/AllocationCounter.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -27,6 +31,24 @@ struct PreviewFixture : ::testing::Test
         beat = parse (json);
         player.loadBeat (beat);
         player.play (tempo);
+    }
+
+    // Runs blocks of 512 frames as a device would, handing every MIDI message with its frame since
+    // the first block to onMessage; returns the peak of the first channel.
+    float renderBlocks (int blocks, const std::function<void (int, const juce::MidiMessage&)>& onMessage)
+    {
+        juce::AudioBuffer<float> buffer (4, 512);
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            player.process (buffer, midi);
+            for (const auto meta : midi)
+                onMessage (b * 512 + meta.samplePosition, meta.getMessage());
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
+        }
+        return peak;
     }
 };
 
@@ -318,6 +340,59 @@ TEST_F (PreviewFixture, AStopIsNeverLostWhileNoBlocksRun)
     EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.0f);
 }
 
+// The same the other way round: after many plays and stops with no blocks running, the last word is
+// a play of another beat, and the first blocks play that beat from its start.
+TEST_F (PreviewFixture, APlayIsNeverLostWhileNoBlocksRun)
+{
+    player.prepareToPlay (44100.0, 512);
+    for (int i = 0; i < 6; ++i)
+    {
+        start (R"({"g": [{"n": 38, "d": [100, 128, 100]}]})");
+        player.stop();
+    }
+    start (R"({"g": [{"n": 42, "d": [100, 128, 100]}]})");
+    std::vector<std::pair<int, int>> noteOns; // frame, note
+    const float peak = renderBlocks (24, [&] (int frame, const juce::MidiMessage& m) {
+        if (m.isNoteOn())
+            noteOns.emplace_back (frame, m.getNoteNumber());
+    });
+    // 120 BPM: a sixteenth is 5512.5 frames, so steps 0 and 1 fall on frames 0 and 5512.
+    EXPECT_EQ (noteOns, (std::vector<std::pair<int, int>> { { 0, 42 }, { 5512, 42 } }));
+    EXPECT_GT (peak, 0.01f);
+}
+
+// A beat's tempo and quantization are outside data: absurd values play no faster than the fastest
+// preview, so a block holds a few steps, never millions.
+TEST_F (PreviewFixture, AbsurdTempoAndQuantizationStayBounded)
+{
+    player.prepareToPlay (44100.0, 512);
+    const int maxNotesPerBlock = (int) std::ceil (BeatPreviewPlayer::maxTempo / 60.0 * BeatPreviewPlayer::maxQuantization / 4.0 * 512 / 44100.0) + 2;
+    const struct
+    {
+        const char* beat;
+        int tempo;
+    } cases[] = {
+        { R"({"g": [{"d": "FFFFFFFF"}]})", std::numeric_limits<int>::max() }, // every step a hit
+        { R"({"q": 2000000000, "g": [{"d": "FFFFFFFF"}]})", 120 },
+        { R"({"q": 2000000000, "s": 1, "g": [{"d": [100]}]})", 2000000000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.beat) + " at " + juce::String (c.tempo));
+        start (c.beat, c.tempo);
+        std::map<int, int> onsPerBlock;
+        renderBlocks (8, [&] (int frame, const juce::MidiMessage& m) { onsPerBlock[frame / 512] += m.isNoteOn() ? 1 : 0; });
+        int total = 0;
+        for (const auto& [block, ons] : onsPerBlock)
+        {
+            EXPECT_LE (ons, maxNotesPerBlock) << "block " << block;
+            total += ons;
+        }
+        EXPECT_GE (total, 1) << "it still plays";
+        player.stop();
+    }
+}
+
 // The beat editor's audition of one note: appended to pendingNotes, then handed over; it sounds from
 // the next block on the note's group's channel and ends half a step later at the preview's tempo.
 TEST_F (PreviewFixture, AuditionedNotesSound)
@@ -330,22 +405,11 @@ TEST_F (PreviewFixture, AuditionedNotesSound)
     player.auditionPendingNotes();
     player.auditionPendingNotes(); // nothing new: nothing more
 
-    juce::AudioBuffer<float> buffer (4, 512);
     std::vector<std::tuple<int, bool, int, int>> notes; // frame, on, channel, velocity
-    float peak = 0.0f;
-    for (int b = 0; b < 8; ++b)
-    {
-        juce::MidiBuffer midi;
-        buffer.clear();
-        player.process (buffer, midi);
-        for (const auto meta : midi)
-        {
-            const auto m = meta.getMessage();
-            EXPECT_EQ (m.getNoteNumber(), 40);
-            notes.emplace_back (b * 512 + meta.samplePosition, m.isNoteOn(), m.getChannel(), m.getVelocity());
-        }
-        peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
-    }
+    const float peak = renderBlocks (8, [&] (int frame, const juce::MidiMessage& m) {
+        EXPECT_EQ (m.getNoteNumber(), 40);
+        notes.emplace_back (frame, m.isNoteOn(), m.getChannel(), m.getVelocity());
+    });
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[0], std::make_tuple (0, true, 7, 95));
     EXPECT_EQ (std::get<0> (notes[1]), 2756);

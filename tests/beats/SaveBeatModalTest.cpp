@@ -156,6 +156,27 @@ TEST (SaveBeatDialog, ASavedBeatSurvivesANewProcessor)
     EXPECT_TRUE (found);
 }
 
+// After "All" in the load dialog no collection is the last one: the list shows the first, and Save
+// puts the beat there, never into a collection "-1". The saved beat gets the library's next id,
+// whatever id the message carried.
+TEST (SaveBeatDialog, SavesIntoTheShownCollectionUnderANewId)
+{
+    vbtest::ProcessorUnderTest p;
+    auto& library = p->getBeatLibrary();
+    library.setLastCollectionIndex (-1);
+    SaveDialogRig rig (*p);
+    rig.open (R"({"id": 5, "y": "Numbered", "g": [{"d": [100]}]})");
+    EXPECT_EQ (rig.dialog.collectionCombo.getText(), "Default");
+    ASSERT_FALSE (rig.dialog.actionButton.isDisabled());
+    const auto fifth = JsonText::write (library.findBeat (5), true);
+    rig.mouse.clickOn (rig.dialog.actionButton);
+    ASSERT_EQ (library.getBeats().size(), 103);
+    EXPECT_EQ (library.getBeatName (102), "Numbered");
+    EXPECT_EQ (library.findBeat (102)[IDs::c].toString(), "1");
+    EXPECT_EQ (JsonText::write (library.findBeat (5), true), fifth) << "entry 5 is still the built-in one";
+    EXPECT_EQ (library.getCollectionNames().size(), 5);
+}
+
 // Two instances on one user folder (the program beside a plug-in) each save a beat through their own
 // dialog: neither save loses the other's beat, and the next processor has both.
 TEST (SaveBeatDialog, TwoInstancesKeepEachOthersBeats)
