@@ -1,7 +1,8 @@
 // What the running program costs, thread by thread: the real editor in a window on the display, the
 // real processor driven at real time by a thread of its own ("VB audio", one processBlock of 256
 // frames at 48 kHz, sleeping to keep to the clock, as a device would), the message loop running as
-// the program runs it. The grid holds 8 loops (one per group) and 24 one-shots, read from audio files
+// the program runs it. Beside it a second thread ("VB silence") keeps the same clock and only
+// writes silence into its block: what an audio thread costs that has nothing to do. The grid holds 8 loops (one per group) and 24 one-shots, read from audio files
 // the benchmark writes and loaded by the program's own loader.
 //
 // BM_RunningProgram/state: 0 nothing plays; 1 the 8 loops play, no input; 2 the 8 loops play and
@@ -10,6 +11,8 @@
 //   messageCpuS, audioCpuS, timerCpuS, otherCpuS: CPU seconds over the window of the message thread,
 //     the audio thread, JUCE's timer thread and every other thread (loader, caches, X) together,
 //     read from /proc/self/task/*/schedstat (nanoseconds);
+// BM_BareWindow: the same counters for an empty window and the silence thread alone.
+//   silenceCpuS: the same for the silence thread; blockUs: the mean wall time of one processBlock;
 //   paintsPerS, paintedPixelsPerS: the window's paints and the pixels of the regions they covered
 //     (counted on a 4 x 4 pixel raster by a transparent probe over the whole window, whose own time
 //     is taken out of messageCpuS).
@@ -37,6 +40,7 @@ constexpr int deviceBlock = 256;
 constexpr int numLoops = 8;
 constexpr int numShots = 24;
 constexpr const char* audioThreadName = "VB audio";
+constexpr const char* silenceThreadName = "VB silence";
 
 double measureSeconds()
 {
@@ -81,7 +85,7 @@ struct ThreadTimes
 
 struct CpuShares
 {
-    double message = 0.0, audio = 0.0, timer = 0.0, other = 0.0;
+    double message = 0.0, audio = 0.0, silence = 0.0, timer = 0.0, other = 0.0;
 };
 
 CpuShares difference (const ThreadTimes& before, const ThreadTimes& after)
@@ -96,6 +100,8 @@ CpuShares difference (const ThreadTimes& before, const ThreadTimes& after)
             s.message += used;
         else if (e.name == audioThreadName)
             s.audio += used;
+        else if (e.name == silenceThreadName)
+            s.silence += used;
         else if (e.name == "JUCE Timer")
             s.timer += used;
         else
@@ -137,10 +143,11 @@ struct Probe : juce::Component
 };
 
 // The device: processBlock every 256 frames of a 48 kHz clock, on a thread named for the counters.
+// With no processor it only writes silence into the block: the floor an audio thread costs.
 class AudioDriver
 {
 public:
-    explicit AudioDriver (KrAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    explicit AudioDriver (KrAudioProcessor* p) : processor (p), thread ([this] { run(); }) {}
 
     ~AudioDriver()
     {
@@ -148,11 +155,15 @@ public:
         thread.join();
     }
 
+    // Wall time spent inside processBlock, and the blocks run.
+    std::atomic<double> blockSeconds { 0.0 };
+    std::atomic<juce::int64> blocks { 0 };
+
 private:
     void run()
     {
-        pthread_setname_np (pthread_self(), audioThreadName);
-        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), deviceBlock);
+        pthread_setname_np (pthread_self(), processor != nullptr ? audioThreadName : silenceThreadName);
+        juce::AudioBuffer<float> buffer (2 * KrAudioProcessor::numOutputPairs, deviceBlock);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
         const auto period = std::chrono::duration_cast<vbbench::Clock::duration> (std::chrono::duration<double> (deviceBlock / deviceRate));
@@ -160,13 +171,20 @@ private:
         while (! stop)
         {
             midi.clear();
-            processor.processBlock (buffer, midi);
+            const auto start = vbbench::Clock::now();
+            if (processor != nullptr)
+                processor->processBlock (buffer, midi);
+            else
+                buffer.clear();
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            blockSeconds = blockSeconds.load() + std::chrono::duration<double> (vbbench::Clock::now() - start).count();
+            blocks = blocks.load() + 1;
             next += period;
             std::this_thread::sleep_until (next);
         }
     }
 
-    KrAudioProcessor& processor;
+    KrAudioProcessor* processor;
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -183,7 +201,7 @@ struct Rig
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("velbrook-bench-running-" + juce::Uuid().toDashedString());
     std::unique_ptr<KrAudioProcessor> processor;
-    std::unique_ptr<AudioDriver> driver;
+    std::unique_ptr<AudioDriver> driver, silence;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Component window;
     Probe probe;
@@ -197,7 +215,8 @@ struct Rig
         processor->setRateAndBufferSizeDetails (deviceRate, deviceBlock);
         processor->prepareToPlay (deviceRate, deviceBlock);
         fillGrid();
-        driver = std::make_unique<AudioDriver> (*processor);
+        driver = std::make_unique<AudioDriver> (processor.get());
+        silence = std::make_unique<AudioDriver> (nullptr);
 
         // The start-up load of every box, as a restored state starts it.
         processor->initModules();
@@ -227,6 +246,7 @@ struct Rig
         processor->editorBeingDeleted (editor.get());
         editor.reset();
         driver.reset();
+        silence.reset();
         processor->releaseResources();
         processor.reset();
         home.deleteRecursively();
@@ -320,13 +340,16 @@ void BM_RunningProgram (benchmark::State& state)
     }
 
     CpuShares used;
-    double paints = 0.0, pixels = 0.0;
+    double paints = 0.0, pixels = 0.0, blockMicroseconds = 0.0;
     for (auto _ : state)
     {
         const auto before = ThreadTimes::read();
         const auto paintsBefore = rig.probe.paints;
         const double pixelsBefore = rig.probe.pixels, probeBefore = rig.probe.ownSeconds;
+        const double blockBefore = rig.driver->blockSeconds;
+        const auto blocksBefore = rig.driver->blocks.load();
         runFor (seconds);
+        blockMicroseconds = 1.0e6 * (rig.driver->blockSeconds - blockBefore) / (double) juce::jmax<juce::int64> (1, rig.driver->blocks - blocksBefore);
         used = difference (before, ThreadTimes::read());
         used.message -= rig.probe.ownSeconds - probeBefore;
         paints = (double) (rig.probe.paints - paintsBefore) / seconds;
@@ -337,6 +360,8 @@ void BM_RunningProgram (benchmark::State& state)
 
     state.counters["messageCpuS"] = used.message;
     state.counters["audioCpuS"] = used.audio;
+    state.counters["silenceCpuS"] = used.silence;
+    state.counters["blockUs"] = blockMicroseconds;
     state.counters["timerCpuS"] = used.timer;
     state.counters["otherCpuS"] = used.other;
     state.counters["paintsPerS"] = paints;
@@ -344,4 +369,34 @@ void BM_RunningProgram (benchmark::State& state)
     state.SetLabel (scenario == 0 ? "idle" : scenario == 1 ? "8 loops" : "8 loops + 24 one-shots");
 }
 BENCHMARK (BM_RunningProgram)->ArgName ("state")->DenseRange (0, 2)->Iterations (1)->Unit (benchmark::kSecond);
+
+// The floor the framework sets: an empty window of the editor's size and the silence thread, no
+// processor. JUCE 7's Linux window repaints from a timer at the display's refresh rate, which runs
+// whatever the program does.
+void BM_BareWindow (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::Component window;
+    Probe probe;
+    window.addAndMakeVisible (probe);
+    window.setSize (1000, 700);
+    probe.setBounds (window.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    AudioDriver silence (nullptr);
+    runFor (2.0);
+    const double seconds = measureSeconds();
+    CpuShares used;
+    for (auto _ : state)
+    {
+        const auto before = ThreadTimes::read();
+        runFor (seconds);
+        used = difference (before, ThreadTimes::read());
+    }
+    window.removeFromDesktop();
+    state.counters["messageCpuS"] = used.message;
+    state.counters["silenceCpuS"] = used.silence;
+    state.counters["timerCpuS"] = used.timer;
+}
+BENCHMARK (BM_BareWindow)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
