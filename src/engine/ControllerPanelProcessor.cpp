@@ -10,7 +10,11 @@
 namespace
 {
 // How often the message thread takes over the controller presses the audio thread handed it.
-constexpr int handOverIntervalMs = 10;
+constexpr int handOverIntervalMs = SettingsWriteQueue::drainIntervalMs;
+// Every how many of those ticks the trigger table is read again from the document: a box edited on
+// the message thread reaches the controller's pads within 50 ms, without reading 64 boxes 100
+// times a second. A page change rebuilds it at once.
+constexpr int triggerRefreshTicks = 5;
 
 bool isGroup (int group) { return group >= 1 && group <= 8; }
 
@@ -38,6 +42,10 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& ma
 
 void ControllerPanelProcessor::start()
 {
+    // One tick watches everything the audio thread hands the message thread: the presses, and the
+    // settings writes of the controller and of the loop player, whose queues then need no timers.
+    settingsMirror.drainedByOwner (true);
+    loopPlayer.writeQueue.drainedByOwner (true);
     startTimer (handOverIntervalMs);
 }
 
@@ -161,13 +169,17 @@ void ControllerPanelProcessor::handleHandedOverEvents()
 
 void ControllerPanelProcessor::refreshTriggers()
 {
+    ticksSinceRefresh = 0;
     triggers.rebuild (context.project[IDs::pages][juce::jlimit (0, 7, (int) settings[IDs::pageNo])]);
 }
 
 void ControllerPanelProcessor::timerCallback()
 {
     handleHandedOverEvents();
-    refreshTriggers();
+    settingsMirror.applyPostedWrites();
+    loopPlayer.writeQueue.drain();
+    if (++ticksSinceRefresh >= triggerRefreshTicks)
+        refreshTriggers();
 }
 
 void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& event) noexcept

@@ -96,6 +96,7 @@ private:
     SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
 
     ControllerSettingsMirror settingsMirror;
+    int ticksSinceRefresh = 0; // timer ticks since the trigger table was last rebuilt (message thread)
     ControllerInputMap inputMap;
     LaunchpadOut lights;
     ControllerLightState lightState;

@@ -2,7 +2,15 @@
 
 SettingsWriteQueue::SettingsWriteQueue (juce::ValueTree& s) : settings (s)
 {
-    startTimer (10);
+    startTimer (drainIntervalMs);
+}
+
+void SettingsWriteQueue::drainedByOwner (bool byOwner)
+{
+    if (byOwner)
+        stopTimer();
+    else
+        startTimer (drainIntervalMs);
 }
 
 SettingsWriteQueue::~SettingsWriteQueue()

@@ -9,6 +9,8 @@
 // How the audio thread changes the settings tree and asks for a timeline rebuild without touching
 // either: it posts the write into a fixed lock-free queue, and the message thread carries it out
 // (every 10 ms, or when drain is called there). Called on the message thread, a write happens at once.
+// An owner with a timer of its own that drains the queue at the same period stops the queue's own
+// (drainedByOwner), so that one timer watches the audio thread instead of several.
 //
 // One producer at a time off the message thread: the audio thread, or an offline render while the
 // audio thread stands aside. Values are plain numbers and flags, so posting never allocates; a full
@@ -27,6 +29,11 @@ public:
 
     // Message thread: carries out every posted write in order, then a requested rebuild.
     void drain();
+
+    // Message thread: from now on the caller drains the queue every 10 ms itself (true), or the
+    // queue's own timer does again (false).
+    void drainedByOwner (bool byOwner);
+    static constexpr int drainIntervalMs = 10;
 
     std::function<void()> onRebuild;
 

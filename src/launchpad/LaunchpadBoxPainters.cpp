@@ -258,16 +258,39 @@ void LaunchpadSampleBox::paint (BoxPaintContext& c, const BoxStateRecord& record
 
     if (c.progress.playing)
     {
-        g.setColour (juce::Colour (0x11000000));
-        g.fillRect (c.x + 13.0f, c.y + 7.0f, 34.0f, 5.0f);
-        g.setColour (juce::Colour (0x55000000));
-        g.fillRect (c.x + 13.0f, c.y + 7.0f, 34.0f * c.progress.fraction(), 5.0f);
+        paintProgress (c);
         if (c.hovered && ! c.selected)
             stopMarker (c);
     }
     if (record.error)
         errorIcon (c);
     frames (c);
+}
+
+juce::Rectangle<int> LaunchpadSampleBox::progressBand() noexcept
+{
+    return { 13, 7, 34, 5 };
+}
+
+void LaunchpadSampleBox::paintProgress (BoxPaintContext& c)
+{
+    auto& g = c.graphics;
+    const auto band = progressBand().toFloat() + juce::Point<float> (c.x, c.y);
+    g.setColour (juce::Colour (0x11000000));
+    g.fillRect (band);
+    g.setColour (juce::Colour (0x55000000));
+    g.fillRect (band.withWidth (band.getWidth() * c.progress.fraction()));
+}
+
+void LaunchpadSampleBox::paintBand (BoxPaintContext& c, const BoxStateRecord& record)
+{
+    // Only the box's flat colour lies under the band: the labels, the stop marker and the frames
+    // keep clear of it (the error icon does not, so an error box is always drawn whole).
+    jassert (! record.error);
+    c.graphics.setColour (c.paletteColour (record.sample.color));
+    fillBox (c);
+    if (c.progress.playing)
+        paintProgress (c);
 }
 
 void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) const

@@ -56,6 +56,13 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     for (int cell = 0; cell < numCells; ++cell)
     {
         auto box = std::make_unique<LaunchpadMediaBox> (paintSource, cell);
+        box->onRepaint = [this] (LaunchpadMediaBox& c, juce::Rectangle<int> area)
+        {
+            if (gathering)
+                gatherRepaint (area + c.getPosition());
+            else
+                c.repaint (area);
+        };
         box->setBounds ((int) (margin + pitch * (float) (cell % numColumns)),
                         (int) (firstRowTop + pitch * (float) (cell / numColumns)), 60, 60);
         addAndMakeVisible (*box);
@@ -66,6 +73,7 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     for (auto* list : { &highlightedCells, &pressedStopButtons, &playingCells, &flashingCells, &pulsingCells, &scratch })
         list->reserve (numCells * 2);
     voices.outputOk.fill (true);
+    gatheredRepaints.reserve (2 * numCells);
     draggedCells.reserve (numCells);
     otherCells.reserve (numCells);
 
@@ -325,8 +333,53 @@ void LaunchpadEditor::diffAndRefresh (std::vector<int>& previous, const std::vec
             refreshCell (cell);
 }
 
+struct LaunchpadEditor::GatheringScope
+{
+    explicit GatheringScope (LaunchpadEditor& e) : editor (e) { editor.gathering = true; }
+    ~GatheringScope()
+    {
+        editor.gathering = false;
+        editor.flushGatheredRepaints();
+    }
+    LaunchpadEditor& editor;
+};
+
+void LaunchpadEditor::gatherRepaint (juce::Rectangle<int> area)
+{
+    constexpr int gap = (int) (pitch - cellSize);
+    auto joins = [] (juce::Rectangle<int> a, juce::Rectangle<int> b)
+    {
+        const bool sameRow = a.getY() == b.getY() && a.getHeight() == b.getHeight()
+                          && b.getX() - a.getRight() <= gap && a.getX() - b.getRight() <= gap;
+        const bool sameColumn = a.getX() == b.getX() && a.getWidth() == b.getWidth()
+                             && b.getY() - a.getBottom() <= gap && a.getY() - b.getBottom() <= gap;
+        return sameRow || sameColumn;
+    };
+    for (size_t i = 0; i < gatheredRepaints.size(); ++i)
+    {
+        if (gatheredRepaints[i].contains (area))
+            return;
+        if (! joins (gatheredRepaints[i], area))
+            continue;
+        // The joined area may now join another: take it out and gather the union again.
+        area = area.getUnion (gatheredRepaints[i]);
+        gatheredRepaints.erase (gatheredRepaints.begin() + (std::ptrdiff_t) i);
+        gatherRepaint (area);
+        return;
+    }
+    gatheredRepaints.push_back (area);
+}
+
+void LaunchpadEditor::flushGatheredRepaints()
+{
+    for (const auto& area : gatheredRepaints)
+        repaint (area);
+    gatheredRepaints.clear();
+}
+
 void LaunchpadEditor::timerCallback()
 {
+    const GatheringScope gatheringScope (*this);
     takeOverHandedEvents();
 
     // 1. Page buttons.

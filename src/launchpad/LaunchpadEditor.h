@@ -203,6 +203,11 @@ private:
     static void removeAll (std::vector<int>& list, int value);
     static bool contains (const std::vector<int>& list, int value);
     void diffAndRefresh (std::vector<int>& previous, const std::vector<int>& now, bool refreshAllNow);
+    // The cells' repaints of one tick, gathered: areas of neighbouring cells (3 px apart) join, so
+    // that a row of playing boxes goes to the screen as one rectangle instead of one per box.
+    void gatherRepaint (juce::Rectangle<int> area);
+    void flushGatheredRepaints();
+    struct GatheringScope;
 
     KrAudioProcessor& processor;
     Context& context;
@@ -223,6 +228,8 @@ private:
     std::vector<int> pressedStopButtons;
     std::vector<int> playingCells, flashingCells, pulsingCells;
     std::vector<int> scratch; // the current tick's list, reused
+    std::vector<juce::Rectangle<int>> gatheredRepaints; // reserved: a tick allocates nothing
+    bool gathering = false;
     std::array<int, BoxStateTable::numGroups> groupStateCache {};
     int currentPage = 0;
     bool boxEditorOpen = false;
