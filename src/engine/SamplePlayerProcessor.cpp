@@ -281,10 +281,9 @@ void SamplePlayerProcessor::renderNextBlock (juce::AudioBuffer<float>& buffer)
 
     anySounding = sounding;
 
-    // The caller cleared the outputs: with nothing mixed in, their peaks are zero.
     const int numSamples = buffer.getNumSamples();
-    const float peakLeft = sounding && channels > 0 ? buffer.getMagnitude (0, 0, numSamples) : 0.0f;
-    const float peakRight = sounding && channels > 1 ? buffer.getMagnitude (1, 0, numSamples) : peakLeft;
+    const float peakLeft = channels > 0 ? buffer.getMagnitude (0, 0, numSamples) : 0.0f;
+    const float peakRight = channels > 1 ? buffer.getMagnitude (1, 0, numSamples) : peakLeft;
     context->peakLeft = peakLeft;
     context->peakRight = peakRight;
 
