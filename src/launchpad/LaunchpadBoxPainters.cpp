@@ -348,11 +348,15 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
 
     if (c.pulsing && c.progress.playing)
     {
-        juce::Path arc;
-        arc.addCentredArc (c.x + 30.0f, c.y + 30.0f, 18.0f, 18.0f, 0.0f, 0.0f,
-                           juce::MathConstants<float>::twoPi * c.progress.fraction(), true);
-        g.setColour (juce::Colour (0x88ffffff));
-        g.strokePath (arc, juce::PathStrokeType (10.0f));
+        // The ring is a 10 px line along a circle of radius 18 with flat ends: filled as the ring
+        // sector it covers, which draws the same without stroking the arc at every frame.
+        if (const float turn = juce::MathConstants<float>::twoPi * c.progress.fraction(); turn > 0.0f)
+        {
+            juce::Path ring;
+            ring.addPieSegment (c.x + 7.0f, c.y + 7.0f, 46.0f, 46.0f, 0.0f, turn, 13.0f / 23.0f);
+            g.setColour (juce::Colour (0x88ffffff));
+            g.fillPath (ring);
+        }
         groupNumber();
     }
     else if (! c.pulsing && c.hovered)
