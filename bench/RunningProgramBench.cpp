@@ -230,12 +230,7 @@ struct Rig
         });
 
         editor.reset (processor->createEditorIfNeeded());
-        window.addAndMakeVisible (*editor);
-        window.addAndMakeVisible (probe);
-        window.setSize (editor->getWidth(), editor->getHeight());
-        probe.setBounds (window.getLocalBounds());
-        window.addToDesktop (0);
-        window.setVisible (true);
+        vbbench::showWithProbe (window, *editor, probe);
         runFor (2.0); // the first paint, the start-up polling, the project name
     }
 
@@ -376,13 +371,10 @@ BENCHMARK (BM_RunningProgram)->ArgName ("state")->DenseRange (0, 2)->Iterations 
 void BM_BareWindow (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component window;
+    juce::Component window, empty;
     Probe probe;
-    window.addAndMakeVisible (probe);
-    window.setSize (1000, 700);
-    probe.setBounds (window.getLocalBounds());
-    window.addToDesktop (0);
-    window.setVisible (true);
+    empty.setSize (1000, 700);
+    vbbench::showWithProbe (window, empty, probe);
     AudioDriver silence (nullptr);
     runFor (2.0);
     const double seconds = measureSeconds();
