@@ -2,6 +2,7 @@
 
 #include "launchpad/DroppedPaths.h"
 #include "samples/SampleTools.h"
+#include "platform/MessageThreadWake.h"
 
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
@@ -77,6 +78,7 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     draggedCells.reserve (numCells);
     otherCells.reserve (numCells);
 
+    tickWake = std::make_unique<platform::MessageThreadWake> ([this] { resumeTicking(); });
     sampleTools = std::make_unique<SampleTools> (processor);
     expander = std::make_unique<DroppedPathExpander>();
 
@@ -97,19 +99,24 @@ void LaunchpadEditor::subscribeEvents()
     if (launchpadSubscription == -1)
         launchpadSubscription = launchpadBus.subscribe ([this] (LaunchpadEvent& e) { onLaunchpadEvent (e); });
     if (boxStateSubscription == -1)
-        boxStateSubscription = boxStates.listeners.subscribe ([this] { repaintRequested = true; });
+        boxStateSubscription = boxStates.listeners.subscribe ([this] { repaintRequested = true; requestTicks(); });
     if (playerSubscription == -1)
-        playerSubscription = playerBus().subscribe ([this] (PlayerEvent&) { repaintRequested = true; });
+        playerSubscription = playerBus().subscribe ([this] (PlayerEvent&) { repaintRequested = true; requestTicks(); });
     if (hostPositionSubscription == -1)
         hostPositionSubscription = hostPositionBus().subscribe ([this] (juce::AudioPlayHead::CurrentPositionInfo& info) {
             if (info.isPlaying != hostPlaying.load())
             {
                 hostPlaying = info.isPlaying;
                 repaintRequested = true;
+                requestTicks();
             }
         });
     if (modalSubscription == -1)
-        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload) { onModalEvent (type, payload); });
+        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload)
+        {
+            resumeTicking();
+            onModalEvent (type, payload);
+        });
 }
 
 void LaunchpadEditor::unsubscribeEvents()
@@ -140,11 +147,35 @@ void LaunchpadEditor::onLaunchpadEvent (LaunchpadEvent& event)
             handedEvents.push (event); // a full hand-off (256 events within one tick) drops the event
         }
         repaintRequested = true;
+        requestTicks();
         return;
     }
 
+    resumeTicking();
     takeOverHandedEvents(); // keeps the order of what the controller sent before this
     applyEvent (event);
+}
+
+void LaunchpadEditor::requestTicks()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        resumeTicking();
+    else if (tickWake != nullptr)
+        tickWake->wake();
+}
+
+void LaunchpadEditor::resumeTicking()
+{
+    if (ticking && getTimerInterval() != timerIntervalMs)
+        startTimer (timerIntervalMs);
+}
+
+bool LaunchpadEditor::isMoving() const
+{
+    const bool anyGroupActive = std::any_of (groupStateCache.begin(), groupStateCache.end(), [] (int s) { return s != 0; });
+    return ! playingCells.empty() || ! flashingCells.empty() || ! pulsingCells.empty() || loopPlayerRunning
+        || hostPlaying.load() || anyGroupActive || conversionRunning || ! highlightedCells.empty()
+        || ! pressedStopButtons.empty() || repaintRequested.load() || ! focusTaken;
 }
 
 void LaunchpadEditor::takeOverHandedEvents()
@@ -493,6 +524,10 @@ void LaunchpadEditor::timerCallback()
         focusTaken = true;
         grabKeyboardFocus();
     }
+
+    // 12. Nothing moves: tick slowly until a bus event brings the 50 ms tick back.
+    if (ticking && ! isMoving() && getTimerInterval() != idleIntervalMs)
+        startTimer (idleIntervalMs);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Context;
+namespace platform { class MessageThreadWake; }
 class KrAudioProcessor;
 class SampleTools;
 class DroppedPathExpander;
@@ -52,6 +53,9 @@ public:
     static constexpr int numColumns = 8;
     static constexpr int numPages = 8;
     static constexpr int timerIntervalMs = 50;
+    // The tick of a grid on which nothing moves: it only looks for a voice that something other
+    // than the buses started (a box editor's preview); every bus event brings the 50 ms tick back.
+    static constexpr int idleIntervalMs = 250;
 
     explicit LaunchpadEditor (KrAudioProcessor& processor);
     ~LaunchpadEditor() override;
@@ -64,7 +68,11 @@ public:
     void unsubscribeEvents();
     void setActive (bool shouldBeActive) { active = shouldBeActive; }
     bool isActive() const noexcept { return active.load(); }
-    void startTicking() { startTimer (timerIntervalMs); }
+    void startTicking()
+    {
+        ticking = true;
+        startTimer (timerIntervalMs);
+    }
     // All three, for an owner that has just laid the grid out.
     void activate()
     {
@@ -77,6 +85,7 @@ public:
     {
         unsubscribeEvents();
         setActive (false);
+        ticking = false;
         stopTimer();
     }
 
@@ -191,6 +200,10 @@ private:
     };
 
     void applyEvent (const LaunchpadEvent& event);
+    // Any thread: something happened that the next ticks must show; an idle grid ticks fast again.
+    void requestTicks();
+    void resumeTicking(); // message thread
+    bool isMoving() const; // something on the grid animates or may change at the next tick
     void takeOverHandedEvents();
     void updateHover (juce::Point<float> position);
     void clearHover();
@@ -241,6 +254,9 @@ private:
     bool loopPlayerRunning = false;
     int loopPlayerTempo = 120;
     bool focusTaken = false;
+    bool ticking = false; // the owner started the ticks (message thread)
+    // Wakes the message thread when a bus handler elsewhere asks for ticks.
+    std::unique_ptr<platform::MessageThreadWake> tickWake;
     VoiceView voices;
 
     // Any-thread flags: set by the bus handlers, cleared by the timer.
