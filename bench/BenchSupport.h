@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,18 @@ inline void dispatchMessagesWhile (const std::function<bool()>& busy)
     while (busy())
         juce::dispatchNextMessageOnSystemQueue (false);
     waker.join();
+}
+
+// Puts content into a window of its size on the desktop, with probe (a transparent component that
+// takes no clicks) over the whole of it: the probe is painted whenever any part of the window is.
+inline void showWithProbe (juce::Component& window, juce::Component& content, juce::Component& probe)
+{
+    window.addAndMakeVisible (content);
+    window.addAndMakeVisible (probe);
+    window.setSize (content.getWidth(), content.getHeight());
+    probe.setBounds (window.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
 }
 
 // A 16-bit stereo WAV file of `frames` frames of a sine of `step` radians per frame, amplitude 0.3.

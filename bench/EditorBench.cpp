@@ -99,12 +99,7 @@ void BM_IdleEditorPaints (benchmark::State& state)
     auto editor = rig.openEditor();
     juce::Component window;
     Probe probe;
-    window.addAndMakeVisible (*editor);
-    window.addAndMakeVisible (probe);
-    window.setSize (editor->getWidth(), editor->getHeight());
-    probe.setBounds (window.getLocalBounds());
-    window.addToDesktop (0);
-    window.setVisible (true);
+    vbbench::showWithProbe (window, *editor, probe);
 
     auto runFor = [] (int ms)
     {

@@ -3,6 +3,7 @@
 //   counters: idle (0 expected), one pulsing cell (1), eight playing samples (8), and a repaint
 //   request from a bus handler (64 cells and the strip).
 // BM_PaintBox: painting one cell of each box type (microseconds per cell).
+// BM_PaintPlayingLoop: one frame of a playing loop's cell (its pulse and ring move every frame).
 // BM_PaintPage: a full page refresh, the 583 x 583 grid with its 64 cells and page buttons.
 // BM_ConstructGrid: building and destroying the grid; the resident memory that one grid adds is
 //   reported as the counters rssKiB (resident pages) and heapKiB (heap bytes in use), each the mean over
@@ -151,6 +152,29 @@ void BM_PaintPage (benchmark::State& state)
         paintInto (*rig.grid, image);
 }
 BENCHMARK (BM_PaintPage)->Unit (benchmark::kMicrosecond);
+
+// One frame of a playing loop's cell (slot 6): the pulse and the ring move between frames, as they
+// do at every tick while the loop plays.
+void BM_PaintPlayingLoop (benchmark::State& state)
+{
+    Rig rig;
+    rig.fillPage();
+    auto& cell = rig.grid->getCell (6);
+    CellDisplayState shown;
+    shown.pulsing = true;
+    shown.progress = { true, 0, 44100 };
+    juce::Image image (juce::Image::ARGB, 60, 60, true);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        shown.pulseLevel = 0.075f * (float) (frame % 10);
+        shown.progress.position = (frame * 2205) % 44100;
+        cell.setState (shown);
+        paintInto (cell, image);
+        ++frame;
+    }
+}
+BENCHMARK (BM_PaintPlayingLoop)->Unit (benchmark::kMicrosecond);
 
 void BM_ConstructGrid (benchmark::State& state)
 {

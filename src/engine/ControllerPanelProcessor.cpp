@@ -6,11 +6,14 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/MidiMappings.h"
+#include "platform/MessageThreadWake.h"
 
 namespace
 {
-// How often the message thread takes over the controller presses the audio thread handed it.
-constexpr int handOverIntervalMs = 10;
+// How often the trigger table is read again from the document: a box edited on the message thread
+// reaches the controller's pads within 50 ms, without reading 64 boxes 100 times a second (a page
+// change rebuilds it at once). The same tick takes over whatever a lost wake left behind.
+constexpr int triggerRefreshMs = 50;
 
 bool isGroup (int group) { return group >= 1 && group <= 8; }
 
@@ -38,12 +41,28 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, MidiMappings& ma
 
 void ControllerPanelProcessor::start()
 {
-    startTimer (handOverIntervalMs);
+    // What the audio thread hands the message thread (the presses, and the settings writes of the
+    // controller and of the loop player) wakes it: nothing polls for them.
+    wake = std::make_unique<platform::MessageThreadWake> ([this] { takeOverFromAudioThread(); });
+    auto* wakeOrPoll = wake->isWatched() ? wake.get() : nullptr;
+    settingsMirror.drainedByOwner (wakeOrPoll);
+    loopPlayer.writeQueue.drainedByOwner (wakeOrPoll);
+    startTimer (wakeOrPoll != nullptr ? triggerRefreshMs : SettingsWriteQueue::drainIntervalMs);
+}
+
+void ControllerPanelProcessor::takeOverFromAudioThread()
+{
+    handleHandedOverEvents();
+    settingsMirror.applyPostedWrites();
+    loopPlayer.writeQueue.drain();
 }
 
 ControllerPanelProcessor::~ControllerPanelProcessor()
 {
     stopTimer();
+    // The loop player outlives this panel: its queue polls again once the wake is gone.
+    loopPlayer.writeQueue.drainedByOwner (nullptr);
+    settingsMirror.drainedByOwner (nullptr);
     if (launchpadSubscription != -1)
         context.launchpadBus.unsubscribe (launchpadSubscription);
     if (noteSubscription != -1)
@@ -144,7 +163,9 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
 
 void ControllerPanelProcessor::handOver (const LaunchpadEvent& event, double pressStep) noexcept
 {
-    handedOver.push ({ event, pressStep }); // a full hand-off (256 presses within 10 ms) drops the press
+    handedOver.push ({ event, pressStep }); // a full hand-off (256 presses before the message thread runs) drops the press
+    if (wake != nullptr)
+        wake->wake();
 }
 
 void ControllerPanelProcessor::handleHandedOverEvents()
@@ -166,7 +187,7 @@ void ControllerPanelProcessor::refreshTriggers()
 
 void ControllerPanelProcessor::timerCallback()
 {
-    handleHandedOverEvents();
+    takeOverFromAudioThread();
     refreshTriggers();
 }
 

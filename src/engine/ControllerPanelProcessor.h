@@ -8,6 +8,7 @@
 #include "engine/controller/PadTriggerTable.h"
 #include "model/RealtimeHandOff.h"
 #include <juce_events/juce_events.h>
+#include <memory>
 
 class BeatPlayerProcessor;
 class BoxStateTable;
@@ -30,6 +31,8 @@ class SamplePlayerProcessor;
 // starts on the bar line after the press however late the message thread takes it. The light
 // refresh reads the players' records on the audio thread only by trying their locks (the beat
 // player's patternLock, the context's timelineLock).
+namespace platform { class MessageThreadWake; }
+
 class ControllerPanelProcessor : private juce::Timer
 {
 public:
@@ -37,9 +40,10 @@ public:
                               SamplePlayerProcessor& samplePlayer, LoopPlayerProcessor& loopPlayer);
     ~ControllerPanelProcessor() override;
 
-    // Starts the timer that takes over the presses handed to the message thread and rebuilds the
-    // trigger table from the document: the owner calls it once the document is in place (the
-    // timer reads it, on the message thread, which in a plug-in is not the thread that builds it).
+    // Starts taking over the presses and settings writes the audio thread hands the message thread
+    // (it wakes the message thread for them) and the timer that rebuilds the trigger table from the
+    // document: the owner calls it once the document is in place (the timer reads it, on the
+    // message thread, which in a plug-in is not the thread that builds it).
     void start();
 
     // prepareToPlay: the light period in blocks for the device.
@@ -78,6 +82,7 @@ private:
     void triggerFromAudioThread (const LaunchpadEvent& event) noexcept;
     void handOver (const LaunchpadEvent& event, double pressStep = -1.0) noexcept;
     void refreshTriggers();
+    void takeOverFromAudioThread();
     void changeTempo (int bpm);
     void playNoteBox (bool press, int group, int note, int velocity, int samplePosition, bool onAudioThread) noexcept;
     // A stop box: the group's (1-8) beat stops at the next bar boundary, and one queued there never starts.
@@ -96,6 +101,8 @@ private:
     SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
 
     ControllerSettingsMirror settingsMirror;
+    // Wakes the message thread for what the audio thread hands it (made by start, message thread).
+    std::unique_ptr<platform::MessageThreadWake> wake;
     ControllerInputMap inputMap;
     LaunchpadOut lights;
     ControllerLightState lightState;

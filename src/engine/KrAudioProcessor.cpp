@@ -99,7 +99,10 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     readMirrors();
 
     controllerPanel->start();
-    startTimer (30);
+    // The timer follows the host; the standalone program has none, and runs it only while a tempo
+    // conversion waits for its end.
+    if (! isStandalone)
+        startTimer (hostPollMs);
     context->settings.addListener (this);
     context->markProjectSaved();
     selfReference = this;
@@ -627,6 +630,8 @@ void KrAudioProcessor::promptAudioDeviceError()
 void KrAudioProcessor::timerCallback()
 {
     syncWithHost (juce::Time::getMillisecondCounterHiRes());
+    if (isStandalone && ! conversionRunning)
+        stopTimer();
 }
 
 void KrAudioProcessor::syncWithHost (double nowMs)
@@ -718,6 +723,8 @@ void KrAudioProcessor::convertTempoAllAsync()
     PlayerEvent stop { PlayerEvent::stop, 1, 0, 0, 0 };
     playerBus().emit (stop);
     conversionRunning = true;
+    if (! isTimerRunning())
+        startTimer (hostPollMs);
     conversionTarget = target;
     autoConvertPending = false;
     context->audioSuspended = true;

@@ -39,6 +39,7 @@ public:
     static constexpr int numOutputPairs = 16;
     static constexpr int maxDeviceWaitPolls = 300; // 100 ms apart: 30 seconds
     static constexpr int deviceWaitPollMs = 100;
+    static constexpr int hostPollMs = 30; // the timer that follows the host's tempo and ends conversions
 
     // The plug-in wrappers use the per-user application-data folder; tests pass a temporary one.
     KrAudioProcessor();

@@ -1,5 +1,6 @@
 #include "engine/PackSampler.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -63,8 +64,8 @@ PackSampler::PackSampler (const SamplePack& packToPlay) : pack (packToPlay)
 {
     formatManager.registerBasicFormats();
 
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new juce::SamplerVoice());
+    for (auto& voice : voices)
+        voice = synth.addVoice (new juce::SamplerVoice());
 
     // Events start exactly at their frame: the beat transport places hits sample-accurately.
     synth.setMinimumRenderingSubdivisionSize (1, true);
@@ -137,7 +138,11 @@ void PackSampler::renderNextBlock (juce::AudioBuffer<float>& output, int outputP
     }
 
     // A two-channel view onto the pair: the voices add into channels 0 and 1 of what they are given.
+    if (! mayBeSounding && pendingEvents.isEmpty())
+        return;
+
     juce::AudioBuffer<float> pair (output.getArrayOfWritePointers() + left, 2, startSample, numSamples);
     synth.renderNextBlock (pair, pendingEvents, 0, numSamples);
     pendingEvents.clear();
+    mayBeSounding = std::any_of (voices.begin(), voices.end(), [] (const auto* v) { return v->isVoiceActive(); });
 }

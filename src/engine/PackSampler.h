@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "engine/SamplePack.h"
+#include <array>
 
 // The built-in drum sampler: one juce::SamplerSound per pack entry, each answering only its entry's
 // note and playing at its own pitch, and numVoices juce::SamplerVoices to play them.
@@ -54,6 +55,10 @@ private:
     juce::Synthesiser synth;
     juce::AudioFormatManager formatManager;
     juce::MidiBuffer pendingEvents; // audio-write, audio-read: events of the next block, capacity reserved up front
+    std::array<juce::SynthesiserVoice*, numVoices> voices {}; // owned by synth
+    // A voice may still sound (audio thread only): a silent sampler with no queued event skips the
+    // synthesiser, whose pass over its voices would add nothing.
+    bool mayBeSounding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackSampler)
 };

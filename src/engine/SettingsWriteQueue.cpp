@@ -1,8 +1,25 @@
 #include "engine/SettingsWriteQueue.h"
 
+#include "platform/MessageThreadWake.h"
+
 SettingsWriteQueue::SettingsWriteQueue (juce::ValueTree& s) : settings (s)
 {
-    startTimer (10);
+    startTimer (drainIntervalMs);
+}
+
+void SettingsWriteQueue::drainedByOwner (platform::MessageThreadWake* wake)
+{
+    ownerWake = wake;
+    if (wake != nullptr)
+        stopTimer();
+    else
+        startTimer (drainIntervalMs);
+}
+
+void SettingsWriteQueue::wakeOwner() noexcept
+{
+    if (auto* wake = ownerWake.load())
+        wake->wake();
 }
 
 SettingsWriteQueue::~SettingsWriteQueue()
@@ -24,10 +41,13 @@ void SettingsWriteQueue::write (const juce::Identifier& key, const juce::var& va
         return;
     }
 
-    const auto scope = fifo.write (1);
-    jassert (scope.blockSize1 == 1); // the message thread has not drained for a long time
-    if (scope.blockSize1 == 1)
-        writes[(size_t) scope.startIndex1] = { &key, value };
+    {
+        const auto scope = fifo.write (1);
+        jassert (scope.blockSize1 == 1); // the message thread has not drained for a long time
+        if (scope.blockSize1 == 1)
+            writes[(size_t) scope.startIndex1] = { &key, value };
+    }
+    wakeOwner(); // once the write is visible to the reader
 }
 
 void SettingsWriteQueue::requestRebuild()
@@ -39,6 +59,7 @@ void SettingsWriteQueue::requestRebuild()
         return;
     }
     rebuildRequested = true;
+    wakeOwner();
 }
 
 void SettingsWriteQueue::drain()

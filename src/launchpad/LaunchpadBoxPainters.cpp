@@ -258,16 +258,39 @@ void LaunchpadSampleBox::paint (BoxPaintContext& c, const BoxStateRecord& record
 
     if (c.progress.playing)
     {
-        g.setColour (juce::Colour (0x11000000));
-        g.fillRect (c.x + 13.0f, c.y + 7.0f, 34.0f, 5.0f);
-        g.setColour (juce::Colour (0x55000000));
-        g.fillRect (c.x + 13.0f, c.y + 7.0f, 34.0f * c.progress.fraction(), 5.0f);
+        paintProgress (c);
         if (c.hovered && ! c.selected)
             stopMarker (c);
     }
     if (record.error)
         errorIcon (c);
     frames (c);
+}
+
+juce::Rectangle<int> LaunchpadSampleBox::progressBand() noexcept
+{
+    return { 13, 7, 34, 5 };
+}
+
+void LaunchpadSampleBox::paintProgress (BoxPaintContext& c)
+{
+    auto& g = c.graphics;
+    const auto band = progressBand().toFloat() + juce::Point<float> (c.x, c.y);
+    g.setColour (juce::Colour (0x11000000));
+    g.fillRect (band);
+    g.setColour (juce::Colour (0x55000000));
+    g.fillRect (band.withWidth (band.getWidth() * c.progress.fraction()));
+}
+
+void LaunchpadSampleBox::paintBand (BoxPaintContext& c, const BoxStateRecord& record)
+{
+    // Only the box's flat colour lies under the band: the labels, the stop marker and the frames
+    // keep clear of it (the error icon does not, so an error box is always drawn whole).
+    jassert (! record.error);
+    c.graphics.setColour (c.paletteColour (record.sample.color));
+    fillBox (c);
+    if (c.progress.playing)
+        paintProgress (c);
 }
 
 void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) const
@@ -325,11 +348,15 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
 
     if (c.pulsing && c.progress.playing)
     {
-        juce::Path arc;
-        arc.addCentredArc (c.x + 30.0f, c.y + 30.0f, 18.0f, 18.0f, 0.0f, 0.0f,
-                           juce::MathConstants<float>::twoPi * c.progress.fraction(), true);
-        g.setColour (juce::Colour (0x88ffffff));
-        g.strokePath (arc, juce::PathStrokeType (10.0f));
+        // The ring is a 10 px line along a circle of radius 18 with flat ends: filled as the ring
+        // sector it covers, which draws the same without stroking the arc at every frame.
+        if (const float turn = juce::MathConstants<float>::twoPi * c.progress.fraction(); turn > 0.0f)
+        {
+            juce::Path ring;
+            ring.addPieSegment (c.x + 7.0f, c.y + 7.0f, 46.0f, 46.0f, 0.0f, turn, 13.0f / 23.0f);
+            g.setColour (juce::Colour (0x88ffffff));
+            g.fillPath (ring);
+        }
         groupNumber();
     }
     else if (! c.pulsing && c.hovered)

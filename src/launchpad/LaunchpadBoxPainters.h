@@ -105,7 +105,17 @@ class LaunchpadNoteBox final : public LaunchpadBoxBase { public: void paint (Box
 class LaunchpadBeatBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 class LaunchpadStopBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 class LaunchpadProgramBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
-class LaunchpadSampleBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
+// While a sample plays only its progress band moves: a grid cell repaints that band alone, drawn by
+// paintBand (the box colour and the bar), which gives the same pixels there as paint.
+class LaunchpadSampleBox final : public LaunchpadBoxBase
+{
+public:
+    void paint (BoxPaintContext&, const BoxStateRecord&) const override;
+
+    static juce::Rectangle<int> progressBand() noexcept; // in the box's coordinates
+    static void paintProgress (BoxPaintContext& c);
+    static void paintBand (BoxPaintContext& c, const BoxStateRecord& record); // not for error boxes
+};
 class LaunchpadLoopBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 class LaunchpadTempoBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 

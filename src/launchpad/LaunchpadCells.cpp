@@ -5,6 +5,8 @@
 #include "tqgui/themes/Themes.h"
 #include "model/Palette.h"
 
+#include <tuple>
+
 bool CellDisplayState::looksLike (const CellDisplayState& o) const noexcept
 {
     return hovered == o.hovered && highlighted == o.highlighted && selected == o.selected
@@ -21,15 +23,85 @@ LaunchpadMediaBox::LaunchpadMediaBox (const GridPaintSource& s, int c)
     setInterceptsMouseClicks (false, false);
 }
 
+namespace
+{
+bool sameRecord (const BoxStateRecord& x, const BoxStateRecord& y)
+{
+    const auto note = [] (const BoxStateRecord::Note& n) { return std::tie (n.group, n.color, n.preset, n.no, n.iconPresent, n.iconNo, n.name); };
+    const auto sample = [] (const BoxStateRecord::Sample& s) { return std::tie (s.color, s.out, s.name, s.icon); };
+    const auto loop = [] (const BoxStateRecord::Loop& l) { return std::tie (l.group, l.color, l.name, l.icon, l.loop, l.bpm, l.warning); };
+    const auto beat = [] (const BoxStateRecord::Beat& b) { return std::tie (b.group, b.color, b.loop, b.name); };
+    const auto program = [] (const BoxStateRecord::Program& p) { return std::tie (p.color, p.flag, p.name); };
+    return x.kind == y.kind && x.stop.group == y.stop.group && note (x.note) == note (y.note)
+        && sample (x.sample) == sample (y.sample) && loop (x.loop) == loop (y.loop) && beat (x.beat) == beat (y.beat)
+        && program (x.program) == program (y.program) && x.bpm == y.bpm && x.flashing == y.flashing
+        && x.pulsing == y.pulsing && x.active == y.active && x.error == y.error;
+}
+} // namespace
+
+bool LaunchpadMediaBox::PictureSource::operator== (const PictureSource& o) const
+{
+    return theme == o.theme && groupState == o.groupState && launchpadType == o.launchpadType
+        && padNoteName == o.padNoteName && sameRecord (record, o.record);
+}
+
+LaunchpadMediaBox::PictureSource LaunchpadMediaBox::readPictureSource() const
+{
+    // What describeCell reads besides the display state.
+    PictureSource p;
+    p.theme = tq::Themes::getInstance().theme.get();
+    p.record = source.table.records[(size_t) cell];
+    if (p.record.kind == 3 && juce::isPositiveAndBelow (p.record.stop.group - 1, BoxStateTable::numGroups))
+        p.groupState = source.table.groupStates[(size_t) (p.record.stop.group - 1)].load();
+    if (p.record.kind == 0)
+    {
+        p.launchpadType = (int) source.settings.getProperty (IDs::launchpadType, 1);
+        p.padNoteName = source.table.padNoteNames[(size_t) cell];
+    }
+    return p;
+}
+
 void LaunchpadMediaBox::setState (const CellDisplayState& next, bool forceRepaint)
 {
-    const bool changed = ! state.looksLike (next);
+    bool changed = ! state.looksLike (next);
+    // A forced refresh (the table or the players changed) repaints only a cell whose picture
+    // depends on something that changed: nothing is painted again for a box that looks the same.
+    bool sourceChanged = false;
+    if (forceRepaint || changed)
+    {
+        auto now = readPictureSource();
+        sourceChanged = ! (now == shownSource);
+        shownSource = std::move (now);
+    }
+    changed = changed || sourceChanged;
+
+    // A playing sample whose progress alone moved repaints only its band.
+    auto moved = state;
+    moved.progress = next.progress;
+    const bool bandOnly = ! sourceChanged && moved.looksLike (next) && state.progress.playing
+                       && next.progress.playing && ! state.dragSource && isBandBox();
     state = next;
     if (changed || forceRepaint)
     {
         ++repaintRequests;
-        repaint();
+        if (! changed)
+            return;
+        requestRepaint (bandOnly ? LaunchpadSampleBox::progressBand() : getLocalBounds());
     }
+}
+
+void LaunchpadMediaBox::requestRepaint (juce::Rectangle<int> area)
+{
+    if (onRepaint)
+        onRepaint (*this, area);
+    else
+        repaint (area);
+}
+
+bool LaunchpadMediaBox::isBandBox() const
+{
+    const auto& record = source.table.records[(size_t) cell];
+    return record.kind == 5 && ! record.error;
 }
 
 void LaunchpadMediaBox::paint (juce::Graphics& g)
@@ -38,20 +110,24 @@ void LaunchpadMediaBox::paint (juce::Graphics& g)
     g.fillAll (theme.colors[GridColours::background]);
     if (state.dragSource)
         return; // the box is being dragged: its place looks empty
+
+    const auto& record = source.table.records[(size_t) cell];
+    if (isBandBox() && LaunchpadSampleBox::progressBand().contains (g.getClipBounds()))
+    {
+        BoxPaintContext c (g);
+        describeCell (c, source, cell, state);
+        LaunchpadSampleBox::paintBand (c, record);
+        return;
+    }
     paintGridBox (g, source, painters, cell, state, {}, false);
 }
 
-void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
-                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost)
+void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, const CellDisplayState& state)
 {
     const auto& theme = *tq::Themes::getInstance().theme;
     const auto& table = source.table;
     const auto& record = table.records[(size_t) cell];
 
-    BoxPaintContext c (g);
-    c.x = topLeft.x;
-    c.y = topLeft.y;
-    c.ghost = ghost;
     c.cell = cell;
     c.hovered = state.hovered;
     c.selected = state.selected;
@@ -73,9 +149,19 @@ void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPa
         c.launchpadType = (int) source.settings.getProperty (IDs::launchpadType, 1);
         c.padNoteName = table.padNoteNames[(size_t) cell];
     }
+}
+
+void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
+                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost)
+{
+    BoxPaintContext c (g);
+    describeCell (c, source, cell, state);
+    c.x = topLeft.x;
+    c.y = topLeft.y;
+    c.ghost = ghost;
 
     g.setFont (tq::Fonts::robotoMedium());
-    painters.paint (c, record);
+    painters.paint (c, source.table.records[(size_t) cell]);
 }
 
 //==============================================================================

@@ -3,8 +3,10 @@
 #include "launchpad/LaunchpadBoxPainters.h"
 #include "model/Events.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 
 class BoxStateTable;
+namespace tq { class Theme; }
 
 // The theme colour slots the grid draws with, and its fixed button text colour.
 namespace GridColours
@@ -67,7 +69,9 @@ public:
     int getCell() const noexcept { return cell; }
     const CellDisplayState& getState() const noexcept { return state; }
 
-    // Stores the state and repaints when it changed (or always, when forced).
+    // Stores the state and repaints when it changed. A forced refresh (the box table, the theme or
+    // the players may have changed) counts as a repaint request and repaints when anything the
+    // picture is drawn from differs from what was last shown.
     void setState (const CellDisplayState& next, bool forceRepaint = false);
 
     void paint (juce::Graphics&) override;
@@ -75,7 +79,29 @@ public:
     // Repaints this cell asked for since construction (what a tick costs).
     int repaintRequests = 0;
 
+    // Where the cell's repaints go (an area in its own coordinates): the grid gathers those of one
+    // tick and repaints them together. Without it the cell repaints itself.
+    std::function<void (LaunchpadMediaBox&, juce::Rectangle<int>)> onRepaint;
+
 private:
+    // A sample box without an error: while it plays, only its progress band changes.
+    bool isBandBox() const;
+    void requestRepaint (juce::Rectangle<int> area);
+
+    // What the picture is drawn from besides the display state.
+    struct PictureSource
+    {
+        const tq::Theme* theme = nullptr;
+        BoxStateRecord record;
+        int groupState = 0;    // stop boxes
+        int launchpadType = 1; // empty boxes
+        juce::String padNoteName;
+
+        bool operator== (const PictureSource& o) const;
+    };
+    PictureSource readPictureSource() const;
+    PictureSource shownSource;
+
     const GridPaintSource& source;
     const int cell;
     CellDisplayState state;
@@ -83,6 +109,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LaunchpadMediaBox)
 };
+
+// Fills what the painters read for a cell of the shown page from its record and display state
+// (the box at 0, 0, not a ghost).
+void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, const CellDisplayState& state);
 
 // Draws the box of a cell of the shown page with its top-left corner at topLeft; a ghost is the
 // half-transparent picture of a box being dragged.

@@ -2,6 +2,7 @@
 
 #include "launchpad/DroppedPaths.h"
 #include "samples/SampleTools.h"
+#include "platform/MessageThreadWake.h"
 
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
@@ -56,6 +57,13 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     for (int cell = 0; cell < numCells; ++cell)
     {
         auto box = std::make_unique<LaunchpadMediaBox> (paintSource, cell);
+        box->onRepaint = [this] (LaunchpadMediaBox& c, juce::Rectangle<int> area)
+        {
+            if (gathering)
+                gatherRepaint (area + c.getPosition());
+            else
+                c.repaint (area);
+        };
         box->setBounds ((int) (margin + pitch * (float) (cell % numColumns)),
                         (int) (firstRowTop + pitch * (float) (cell / numColumns)), 60, 60);
         addAndMakeVisible (*box);
@@ -66,9 +74,11 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     for (auto* list : { &highlightedCells, &pressedStopButtons, &playingCells, &flashingCells, &pulsingCells, &scratch })
         list->reserve (numCells * 2);
     voices.outputOk.fill (true);
+    gatheredRepaints.reserve (2 * numCells);
     draggedCells.reserve (numCells);
     otherCells.reserve (numCells);
 
+    tickWake = std::make_unique<platform::MessageThreadWake> ([this] { resumeTicking(); });
     sampleTools = std::make_unique<SampleTools> (processor);
     expander = std::make_unique<DroppedPathExpander>();
 
@@ -89,19 +99,24 @@ void LaunchpadEditor::subscribeEvents()
     if (launchpadSubscription == -1)
         launchpadSubscription = launchpadBus.subscribe ([this] (LaunchpadEvent& e) { onLaunchpadEvent (e); });
     if (boxStateSubscription == -1)
-        boxStateSubscription = boxStates.listeners.subscribe ([this] { repaintRequested = true; });
+        boxStateSubscription = boxStates.listeners.subscribe ([this] { repaintRequested = true; requestTicks(); });
     if (playerSubscription == -1)
-        playerSubscription = playerBus().subscribe ([this] (PlayerEvent&) { repaintRequested = true; });
+        playerSubscription = playerBus().subscribe ([this] (PlayerEvent&) { repaintRequested = true; requestTicks(); });
     if (hostPositionSubscription == -1)
         hostPositionSubscription = hostPositionBus().subscribe ([this] (juce::AudioPlayHead::CurrentPositionInfo& info) {
             if (info.isPlaying != hostPlaying.load())
             {
                 hostPlaying = info.isPlaying;
                 repaintRequested = true;
+                requestTicks();
             }
         });
     if (modalSubscription == -1)
-        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload) { onModalEvent (type, payload); });
+        modalSubscription = context.modalBus.subscribe ([this] (ModalTypes type, juce::var payload)
+        {
+            resumeTicking();
+            onModalEvent (type, payload);
+        });
 }
 
 void LaunchpadEditor::unsubscribeEvents()
@@ -132,11 +147,35 @@ void LaunchpadEditor::onLaunchpadEvent (LaunchpadEvent& event)
             handedEvents.push (event); // a full hand-off (256 events within one tick) drops the event
         }
         repaintRequested = true;
+        requestTicks();
         return;
     }
 
+    resumeTicking();
     takeOverHandedEvents(); // keeps the order of what the controller sent before this
     applyEvent (event);
+}
+
+void LaunchpadEditor::requestTicks()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        resumeTicking();
+    else if (tickWake != nullptr)
+        tickWake->wake();
+}
+
+void LaunchpadEditor::resumeTicking()
+{
+    if (ticking && getTimerInterval() != timerIntervalMs)
+        startTimer (timerIntervalMs);
+}
+
+bool LaunchpadEditor::isMoving() const
+{
+    const bool anyGroupActive = std::any_of (groupStateCache.begin(), groupStateCache.end(), [] (int s) { return s != 0; });
+    return ! playingCells.empty() || ! flashingCells.empty() || ! pulsingCells.empty() || loopPlayerRunning
+        || hostPlaying.load() || anyGroupActive || conversionRunning || ! highlightedCells.empty()
+        || ! pressedStopButtons.empty() || repaintRequested.load() || ! focusTaken;
 }
 
 void LaunchpadEditor::takeOverHandedEvents()
@@ -325,8 +364,53 @@ void LaunchpadEditor::diffAndRefresh (std::vector<int>& previous, const std::vec
             refreshCell (cell);
 }
 
+struct LaunchpadEditor::GatheringScope
+{
+    explicit GatheringScope (LaunchpadEditor& e) : editor (e) { editor.gathering = true; }
+    ~GatheringScope()
+    {
+        editor.gathering = false;
+        editor.flushGatheredRepaints();
+    }
+    LaunchpadEditor& editor;
+};
+
+void LaunchpadEditor::gatherRepaint (juce::Rectangle<int> area)
+{
+    constexpr int gap = (int) (pitch - cellSize);
+    auto joins = [] (juce::Rectangle<int> a, juce::Rectangle<int> b)
+    {
+        const bool sameRow = a.getY() == b.getY() && a.getHeight() == b.getHeight()
+                          && b.getX() - a.getRight() <= gap && a.getX() - b.getRight() <= gap;
+        const bool sameColumn = a.getX() == b.getX() && a.getWidth() == b.getWidth()
+                             && b.getY() - a.getBottom() <= gap && a.getY() - b.getBottom() <= gap;
+        return sameRow || sameColumn;
+    };
+    for (size_t i = 0; i < gatheredRepaints.size(); ++i)
+    {
+        if (gatheredRepaints[i].contains (area))
+            return;
+        if (! joins (gatheredRepaints[i], area))
+            continue;
+        // The joined area may now join another: take it out and gather the union again.
+        area = area.getUnion (gatheredRepaints[i]);
+        gatheredRepaints.erase (gatheredRepaints.begin() + (std::ptrdiff_t) i);
+        gatherRepaint (area);
+        return;
+    }
+    gatheredRepaints.push_back (area);
+}
+
+void LaunchpadEditor::flushGatheredRepaints()
+{
+    for (const auto& area : gatheredRepaints)
+        repaint (area);
+    gatheredRepaints.clear();
+}
+
 void LaunchpadEditor::timerCallback()
 {
+    const GatheringScope gatheringScope (*this);
     takeOverHandedEvents();
 
     // 1. Page buttons.
@@ -440,6 +524,10 @@ void LaunchpadEditor::timerCallback()
         focusTaken = true;
         grabKeyboardFocus();
     }
+
+    // 12. Nothing moves: tick slowly until a bus event brings the 50 ms tick back.
+    if (ticking && ! isMoving() && getTimerInterval() != idleIntervalMs)
+        startTimer (idleIntervalMs);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Context;
+namespace platform { class MessageThreadWake; }
 class KrAudioProcessor;
 class SampleTools;
 class DroppedPathExpander;
@@ -52,6 +53,9 @@ public:
     static constexpr int numColumns = 8;
     static constexpr int numPages = 8;
     static constexpr int timerIntervalMs = 50;
+    // The tick of a grid on which nothing moves: it only looks for a voice that something other
+    // than the buses started (a box editor's preview); every bus event brings the 50 ms tick back.
+    static constexpr int idleIntervalMs = 250;
 
     explicit LaunchpadEditor (KrAudioProcessor& processor);
     ~LaunchpadEditor() override;
@@ -64,7 +68,11 @@ public:
     void unsubscribeEvents();
     void setActive (bool shouldBeActive) { active = shouldBeActive; }
     bool isActive() const noexcept { return active.load(); }
-    void startTicking() { startTimer (timerIntervalMs); }
+    void startTicking()
+    {
+        ticking = true;
+        startTimer (timerIntervalMs);
+    }
     // All three, for an owner that has just laid the grid out.
     void activate()
     {
@@ -77,6 +85,7 @@ public:
     {
         unsubscribeEvents();
         setActive (false);
+        ticking = false;
         stopTimer();
     }
 
@@ -191,6 +200,10 @@ private:
     };
 
     void applyEvent (const LaunchpadEvent& event);
+    // Any thread: something happened that the next ticks must show; an idle grid ticks fast again.
+    void requestTicks();
+    void resumeTicking(); // message thread
+    bool isMoving() const; // something on the grid animates or may change at the next tick
     void takeOverHandedEvents();
     void updateHover (juce::Point<float> position);
     void clearHover();
@@ -203,6 +216,11 @@ private:
     static void removeAll (std::vector<int>& list, int value);
     static bool contains (const std::vector<int>& list, int value);
     void diffAndRefresh (std::vector<int>& previous, const std::vector<int>& now, bool refreshAllNow);
+    // The cells' repaints of one tick, gathered: areas of neighbouring cells (3 px apart) join, so
+    // that a row of playing boxes goes to the screen as one rectangle instead of one per box.
+    void gatherRepaint (juce::Rectangle<int> area);
+    void flushGatheredRepaints();
+    struct GatheringScope;
 
     KrAudioProcessor& processor;
     Context& context;
@@ -223,6 +241,8 @@ private:
     std::vector<int> pressedStopButtons;
     std::vector<int> playingCells, flashingCells, pulsingCells;
     std::vector<int> scratch; // the current tick's list, reused
+    std::vector<juce::Rectangle<int>> gatheredRepaints; // reserved: a tick allocates nothing
+    bool gathering = false;
     std::array<int, BoxStateTable::numGroups> groupStateCache {};
     int currentPage = 0;
     bool boxEditorOpen = false;
@@ -234,6 +254,9 @@ private:
     bool loopPlayerRunning = false;
     int loopPlayerTempo = 120;
     bool focusTaken = false;
+    bool ticking = false; // the owner started the ticks (message thread)
+    // Wakes the message thread when a bus handler elsewhere asks for ticks.
+    std::unique_ptr<platform::MessageThreadWake> tickWake;
     VoiceView voices;
 
     // Any-thread flags: set by the bus handlers, cleared by the timer.

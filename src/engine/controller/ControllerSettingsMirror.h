@@ -31,6 +31,8 @@ public:
 
     // Message thread: writes what the audio thread posted into the tree now (a timer does it too).
     void applyPostedWrites() { writes.drain(); }
+    // The owner's timer calls applyPostedWrites instead of the queue's own (see SettingsWriteQueue).
+    void drainedByOwner (platform::MessageThreadWake* wake) { writes.drainedByOwner (wake); }
 
 private:
     void readAll();
