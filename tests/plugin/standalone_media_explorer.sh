@@ -42,14 +42,7 @@ wid=$(find_window) || fail "no program window"
 # locate_panel: finds the first pad on screen and from it the top-level panel's origin (the first
 # pad's centre lies at (48, 164) in it), the explorer's place in the panel and the second pad's centre.
 locate_panel() {
-  local pad=""
-  for _ in $(seq 1 200); do
-    pad=$(find_colour_region "$wid" 94E729) && break # the palette's "Inch Worm", colour 5
-    alive || fail "the program ended"
-    sleep 0.1
-  done
-  [ -n "$pad" ] || fail "the first box's pad never showed on the window"
-  read -r pad_x pad_y <<<"$pad"
+  wait_for_first_pad "$wid"
   ox=$((pad_x - 48)) oy=$((pad_y - 164))
   ex=$((ox + 604)) ey=$((oy + 20))
   pad2_x=$((pad_x + 63)) pad2_y=$pad_y
