@@ -117,6 +117,8 @@ void KrAudioProcessorEditor::showControllerPanel()
     const int width = controllerPanel.isSidePanelOpen() ? controllerPanel.fullWidth : ControllerPanelEditor::narrowWidth;
     setBounds (getX(), getY(), width, controllerPanel.fullHeight);
     controllerPanel.setBounds (0, 0, getWidth(), getHeight());
+    if (context.isStandalone)
+        keepWindowInsideDisplay();
     controllerPanel.launchpadEditor.activate();
     controllerPanel.leftToolbar.startTimer (leftToolbarIntervalMs);
     controllerPanel.setVisible (true);
@@ -387,4 +389,29 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
     if (y > 0 && x < 0)
         x = 0;
     window->setTopLeftPosition (x, targetY);
+}
+
+void KrAudioProcessorEditor::keepWindowInsideDisplay()
+{
+    // A side panel widens the window to the right. A window opened narrow (centred, or near the
+    // display's right edge) would then hold the panel partly off screen although the display has
+    // room for all of it: the window moves left, and up, until it lies inside the display's user
+    // area with its frame. Only the standalone program's own window moves; a host owns its window.
+    auto* window = getTopLevelComponent();
+    if (window == nullptr || ! window->isOnDesktop() || ! isShowing())
+        return;
+    juce::BorderSize<int> frame;
+    if (auto* peer = window->getPeer())
+        frame = peer->getFrameSize();
+    const auto outer = frame.addedTo (window->getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return;
+    const auto area = display->userArea;
+    // Past the right or bottom edge: back inside, but never past the left or top edge (a window
+    // larger than the area keeps its title bar and left side on screen).
+    const int dx = juce::jmax (0, juce::jmin (outer.getRight() - area.getRight(), outer.getX() - area.getX()));
+    const int dy = juce::jmax (0, juce::jmin (outer.getBottom() - area.getBottom(), outer.getY() - area.getY()));
+    if (dx > 0 || dy > 0)
+        window->setTopLeftPosition (window->getX() - dx, window->getY() - dy);
 }

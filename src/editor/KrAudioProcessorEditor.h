@@ -70,6 +70,8 @@ public:
     void updateProjectName();
     // Standalone program: moves the window down so that its title bar stays on screen.
     void fixWindowPositionIfNeeded();
+    // Standalone program: moves a window that reaches past the display's user area back inside it.
+    void keepWindowInsideDisplay();
 
     // The children, for the project's own components and for tests.
     tq::WidgetOverlay widgetOverlay;

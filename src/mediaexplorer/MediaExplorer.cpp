@@ -9,6 +9,7 @@
 #include "mediaexplorer/WorkerStop.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "platform/FileChoosers.h"
 #include "tqgui/themes/Themes.h"
 
@@ -932,8 +933,10 @@ bool MediaExplorer::handlePreviewToggle (int row, const juce::String& path, bool
         bpm = projectBpm();
         if (rec.analysed && rec.loop && rec.bpm >= 1 && bpm >= 1 && rec.bpm != bpm)
         {
+            // A tempo read from a file or from the database may be anything: the stretch stays
+            // within what a box allows, so a crafted value cannot make it fill the memory.
             auto* object = new juce::DynamicObject();
-            object->setProperty ("tempoRatio", (double) rec.bpm / (double) bpm);
+            object->setProperty ("tempoRatio", juce::jlimit (LaunchpadData::minTempoRatio, LaunchpadData::maxTempoRatio, (double) rec.bpm / (double) bpm));
             box = juce::var (object);
             stretch = true;
         }
@@ -956,12 +959,15 @@ bool MediaExplorer::handlePreviewToggle (int row, const juce::String& path, bool
         setTimerRate();
         repaint();
 
-        stretchLoader.startLoad (&processor.getSamplePlayer(), path, box, previewGeneration,
-                                 [safe = juce::Component::SafePointer<MediaExplorer> (this)] (bool ok, int id)
-                                 {
-                                     if (safe != nullptr)
-                                         safe->onStretchLoaded (ok, id);
-                                 });
+        const bool started = stretchLoader.startLoad (&processor.getSamplePlayer(), path, box, previewGeneration,
+                                                      [safe = juce::Component::SafePointer<MediaExplorer> (this)] (bool ok, int id)
+                                                      {
+                                                          if (safe != nullptr)
+                                                              safe->onStretchLoaded (ok, id);
+                                                      });
+        // An earlier load that would not end leaves no result to wait for: the request failed.
+        if (! started)
+            onStretchLoaded (false, previewGeneration);
         return true;
     }
 

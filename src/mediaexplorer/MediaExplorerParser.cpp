@@ -1,6 +1,7 @@
 #include "mediaexplorer/MediaExplorerParser.h"
 #include "mediaexplorer/WorkerStop.h"
 
+#include "model/LaunchpadData.h"
 #include "samples/AudioFormats.h"
 #include "samples/LoopDetection.h"
 #include "samples/SampleCodes.h"
@@ -251,8 +252,10 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
             record.icon = (int) get ("icon");
         if (has ("color"))
             record.color = (int) get ("color");
-        if (has ("obpm") && (int) get ("obpm") > 0)
-            record.bpm = (int) get ("obpm");
+        // A tempo the program could not have written is not taken.
+        if (has ("obpm"))
+            if (const double obpm = get ("obpm"); obpm >= 1.0 && obpm <= LaunchpadData::maxBoxTempo)
+                record.bpm = (int) obpm;
         if (has ("key") && (int) get ("key") > 0)
             record.key = getKeyName ((int) get ("key"));
         if (has ("group"))

@@ -1,5 +1,7 @@
 #include "samples/MediaDatabase.h"
 
+#include "model/LaunchpadData.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -258,7 +260,9 @@ void MediaDatabase::load (const juce::File& cacheFolder)
         d.analysed = in.readByte() != 0;
         d.icon = indexOrDefault (in.readInt(), numIcons, MediaExplorerFileData().icon);
         d.color = indexOrDefault (in.readInt(), numPaletteColours, MediaExplorerFileData().color);
-        d.bpm = in.readInt();
+        // A tempo no analysis gives reads as none (a stretched preview would take it as its ratio).
+        if (const int bpm = in.readInt(); bpm >= 0 && bpm <= (int) LaunchpadData::maxBoxTempo)
+            d.bpm = bpm;
         if (! readText (in, maxKeyBytes, d.key))
             break;
         d.group = juce::jlimit (1, 8, in.readInt());

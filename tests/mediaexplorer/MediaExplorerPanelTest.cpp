@@ -1,5 +1,6 @@
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "editor/MainMenu.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "mediaexplorer/FolderScanner.h"
 #include "mediaexplorer/MediaExplorer.h"
@@ -574,6 +575,23 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     EXPECT_EQ (e.previewRow, kickRow);
     e.stopPreview();
 
+    // A tempo from a crafted file or database (any int) stretches no further than a box may.
+    for (const int crafted : { 2000000000, 1 })
+    {
+        std::vector<MediaExplorerFileData> records ((size_t) e.fileList.getFiles().size());
+        const auto& rows = e.fileList.getVisibleRows();
+        for (size_t r = 0; r < rows.size(); ++r)
+            records[(size_t) rows[r]] = e.fileList.getFileData ((int) r);
+        records[(size_t) rows[(size_t) loopRow]].bpm = crafted;
+        e.fileList.setFileData (records);
+        ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
+        ASSERT_TRUE (e.stretchLoading) << crafted;
+        const double ratio = e.stretchLoader.boxVar["tempoRatio"];
+        EXPECT_GE (ratio, 0.1) << crafted;
+        EXPECT_LE (ratio, 10.0) << crafted;
+        e.stopPreview();
+    }
+
     // The file information.
     MediaExplorerFileData rec;
     rec.analysed = true;
@@ -602,4 +620,91 @@ TEST (MediaExplorerPanel, OpenedDuringTheLoadItStaysOpen)
     vbtest::pumpMessages (500);
     EXPECT_TRUE (panel.mediaExplorer.isVisible());
     EXPECT_TRUE ((bool) h.settings()[IDs::mediaExplorerActive]);
+}
+
+namespace vbtest
+{
+void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
+}
+
+//==============================================================================
+// The standalone window opens narrow; opening the explorer widens it to the right. On a display
+// large enough for the wide window, the whole explorer (its right edge and section toggles) is on
+// screen, at every zoom whose window fits, wherever the narrow window stood.
+TEST (MediaExplorerPanel, TheWholeExplorerShowsWhenItWidensTheStandaloneWindow)
+{
+    vbtest::EditorHarness h (juce::AudioProcessor::wrapperType_Standalone);
+    auto& editor = dynamic_cast<KrAudioProcessorEditor&> (h.editor());
+    auto& explorer = editor.controllerPanel.mediaExplorer;
+    h.waitForStartupLoad();
+    vbtest::pumpMessages (400);
+
+    // As the standalone window's content does: it holds the editor and takes the editor's size at
+    // its zoom whenever the editor moves or resizes.
+    struct Holder : juce::Component, juce::ComponentListener
+    {
+        explicit Holder (juce::Component& e) : editor (e)
+        {
+            addAndMakeVisible (editor);
+            editor.addComponentListener (this);
+            componentMovedOrResized (editor, false, true);
+        }
+        ~Holder() override
+        {
+            editor.removeComponentListener (this);
+            removeChildComponent (&editor);
+        }
+        void componentMovedOrResized (juce::Component&, bool, bool) override
+        {
+            const auto r = getLocalArea (&editor, editor.getLocalBounds());
+            setSize (r.getWidth(), r.getHeight());
+        }
+        juce::Component& editor;
+    } holder (editor);
+    vbtest::tolerateBareXServer();
+    juce::DocumentWindow window ("Velbrook", juce::Colours::black, 0, false);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (&holder, true);
+    vbtest::tolerateBareXServer();
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return editor.isShowing(); }, 2000));
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    const int fits = MainMenu::largestFittingZoomStep (area, { editor.controllerPanel.fullWidth, editor.controllerPanel.fullHeight },
+                                                       { 0, window.getTitleBarHeight() });
+    ASSERT_GT (fits, 2) << "a display too small for this test: " << area.toString();
+
+    struct Case
+    {
+        int step;
+        bool nearRightEdge; // else centred, as the program opens a first window
+    };
+    for (const auto c : { Case { 2, true }, Case { fits, false }, Case { fits, true } })
+    {
+        h.settings().setProperty (IDs::windowScale, MainMenu::zoomSteps[(size_t) c.step], nullptr);
+        vbtest::pumpMessages (50);
+        ASSERT_FALSE (explorer.isVisible());
+        const int narrow = window.getWidth();
+        window.setTopLeftPosition (c.nearRightEdge ? area.getRight() - narrow - 10 : area.getCentreX() - narrow / 2, area.getY() + 40);
+
+        h.context().modalBus.emit (ModalTypes::showMediaExplorer, {});
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return explorer.isShowing() && window.getWidth() > narrow; }, 2000)) << c.step;
+        vbtest::pumpMessages (50);
+        // The explorer's bounds reach below the editor's, which clips them: what the editor shows of it.
+        const auto shown = explorer.getScreenBounds().getIntersection (editor.getScreenBounds());
+        EXPECT_EQ (shown.getWidth(), explorer.getScreenBounds().getWidth()) << c.step;
+        EXPECT_TRUE (area.contains (window.getScreenBounds())) << c.step << " " << window.getScreenBounds().toString();
+        EXPECT_TRUE (area.contains (shown)) << c.step << " " << shown.toString() << " in " << area.toString();
+        EXPECT_TRUE (area.contains (explorer.toggleFilesBtn.getScreenBounds())) << c.step;
+
+        h.context().modalBus.emit (ModalTypes::hideMediaExplorer, {});
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! explorer.isVisible() && window.getWidth() < shown.getRight(); }, 2000));
+        vbtest::pumpMessages (50);
+    }
+    h.settings().setProperty (IDs::windowScale, 10000, nullptr);
+    vbtest::pumpMessages (50);
+    window.clearContentComponent();
+    window.removeFromDesktop();
 }

@@ -160,6 +160,9 @@ TEST_F (ParserFixture, TheDescriptionInTheFileOverridesNameSignalAndMetadata)
     const auto zeros = analyse (wav ("Bass_Em_loop.wav", 1.0,
                                      pairs ({ { "ISFT", R"({"obpm": 0, "key": 0, "name": "", "icon": 40, "color": 3})" } })));
     EXPECT_EQ (zeros.bpm, plain.bpm);
+    // A tempo no box can have (a crafted file) is not taken either.
+    for (const char* crafted : { R"({"obpm": 2000000000})", R"({"obpm": 1000})", R"({"obpm": -5})" })
+        EXPECT_EQ (analyse (wav ("Bass_Em_loop.wav", 1.0, pairs ({ { "ISFT", crafted } }))).bpm, plain.bpm) << crafted;
     EXPECT_EQ (zeros.key, plain.key);
     EXPECT_EQ (zeros.key, "Em");
     EXPECT_EQ (zeros.label, plain.label);

@@ -27,16 +27,8 @@ start_program "$work/Tone Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
 
-# The pad: the box's colour found on a picture of the real window. While the project opens and its
-# samples load, the spinner dims the grid and the exact colour is nowhere: finding it means loaded.
-pad=""
-for _ in $(seq 1 200); do
-  pad=$(find_colour_region "$wid" 94E729) && break # the palette's "Inch Worm", colour 5
-  alive || fail "the program ended"
-  sleep 0.1
-done
-[ -n "$pad" ] || fail "the first box's pad never showed on the window"
-read -r pad_x pad_y <<<"$pad"
+# The pad: the box's colour found on a picture of the real window.
+wait_for_first_pad "$wid"
 
 # Recording starts; a second of it must stay silent before the pad is clicked.
 start_recording "$work/rec.wav"

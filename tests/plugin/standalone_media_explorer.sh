@@ -39,25 +39,28 @@ write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" au
 start_program "$work/Explorer Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
-pad=""
-for _ in $(seq 1 200); do
-  pad=$(find_colour_region "$wid" 94E729) && break # the palette's "Inch Worm", colour 5
-  alive || fail "the program ended"
-  sleep 0.1
-done
-[ -n "$pad" ] || fail "the first box's pad never showed on the window"
-read -r pad_x pad_y <<<"$pad"
-# The top-level panel's origin on screen: the first pad's centre lies at (48, 164) in it.
-ox=$((pad_x - 48)) oy=$((pad_y - 164))
-# The explorer's place in the panel, and the second pad's centre.
-ex=$((ox + 604)) ey=$((oy + 20))
-pad2_x=$((pad_x + 63)) pad2_y=$pad_y
+# locate_panel: finds the first pad on screen and from it the top-level panel's origin (the first
+# pad's centre lies at (48, 164) in it), the explorer's place in the panel and the second pad's centre.
+locate_panel() {
+  wait_for_first_pad "$wid"
+  ox=$((pad_x - 48)) oy=$((pad_y - 164))
+  ex=$((ox + 604)) ey=$((oy + 20))
+  pad2_x=$((pad_x + 63)) pad2_y=$pad_y
+}
+locate_panel
 
 # The tool bar's "Media Explorer" button (its third), then the explorer's "Add media folder".
 # The folder is made only now: the program lists the Music folder by itself when it exists at its
 # first start, and here the user adds it.
 xdotool mousemove --sync $((ox + 10 + 56 + 10)) $((oy + 28 + 11)) click 1 || fail "xdotool could not click"
 sleep 1
+# The wider window moves left when the display could not show the explorer where it stood.
+locate_panel
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+screen_w=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { split($2, d, "x"); print d[1]; exit }')
+if [ -n "$screen_w" ]; then
+  [ $((X + WIDTH)) -le "$screen_w" ] || fail "the window with the explorer reaches past the display ($X + $WIDTH > $screen_w)"
+fi
 mkdir -p "$home/Music/Kits"
 tone "$home/Music/Kits/Tone 440.wav" 440 1.5
 window_picture "$wid" "$work/explorer.png" && keep_snapshot "$work/explorer.png" media-explorer-open

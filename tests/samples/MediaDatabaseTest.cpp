@@ -194,6 +194,30 @@ TEST (MediaDatabase, DamagedFilesKeepWhatWasReadBeforeTheDamage)
     }
 }
 
+// A tempo no analysis gives (a crafted file) reads as none: a stretched preview takes its ratio
+// from it. Tempos the program can give keep their value.
+TEST (MediaDatabase, TemposOutsideTheBoxRangeReadAsNone)
+{
+    for (const auto& [stored, read] : std::vector<std::pair<int, int>> { { 2000000000, 0 }, { -7, 0 }, { 1000, 0 }, { 999, 999 }, { 0, 0 }, { 128, 128 } })
+    {
+        vbtest::TempFolder cache;
+        DbBytes b;
+        b.header (1, 1).text ("/t").i64 (1).u8 (1).i32 (20).i32 (1).i32 (stored).text ("Am").i32 (1).u8 (1);
+        b.out.writeDouble (2.0);
+        b.text ("t").i32 (0);
+        for (int i = 0; i < 128; ++i)
+            b.u8 (0);
+        b.u8 (0).text ("").i32 (0);
+        b.writeTo (dbFile (cache));
+        MediaDatabase db;
+        db.load (cache.get());
+        MediaDatabaseEntry entry;
+        ASSERT_TRUE (db.find ("/t", entry)) << stored;
+        EXPECT_EQ (entry.data.bpm, read) << stored;
+        EXPECT_EQ (entry.data.key, "Am") << stored; // the fields after it still read in place
+    }
+}
+
 TEST (MediaDatabase, RecordCutShortKeepsItsPathWithZeroedFields)
 {
     vbtest::TempFolder cache;
