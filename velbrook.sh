@@ -99,7 +99,7 @@ case "$cmd" in
       TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tools/sanitizers/tsan.supp" run_tests build-tsan
     else
       configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELBROOK_SANITIZE=address
-      ASAN_OPTIONS="detect_leaks=1" \
+      ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" run_tests build-asan
     fi
     ;;

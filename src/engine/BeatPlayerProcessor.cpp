@@ -245,8 +245,11 @@ void BeatPlayerProcessor::launchBeat (const juce::var& box, int pad, int page, d
         auto& current = first.scheduled ? first : patterns[(size_t) (2 * g - 1)];
         auto& target = first.scheduled ? patterns[(size_t) (2 * g - 1)] : first;
 
+        // Steps are divided by the quantization; a damaged beat's huge one would make a block walk
+        // millions of steps on this thread, so it stops at the finest the beat editor offers.
+        constexpr int maxQuantization = 64;
         const int q = data.getProperty (qKey, 16);
-        target.quantization = q > 0 ? q : 16; // steps are divided by it
+        target.quantization = q > 0 ? juce::jmin (q, maxQuantization) : 16;
         target.group = g;
         const double start = ! running ? 0.0 : pressStep >= 0.0 ? barBoundaryAtOrAfter (pressStep) : getBeatsPerBar();
         if (target.state == BeatPattern::playing)

@@ -118,6 +118,10 @@ void FiltersChart::clearSpectrum()
 
 float FiltersChart::xOf (float hz) const
 {
+    // A damaged frequency (zero, negative, not a number) sits at the chart's left end instead of
+    // turning the band's outline into NaN.
+    if (! (hz > minHz))
+        return 0.0f;
     return std::log10 (hz / minHz) * chartWidth / 3.0f;
 }
 

@@ -174,6 +174,22 @@ TEST_F (PlayerRig, BeatBoxSoundsThroughTheDrumPackAndAsMidi)
     EXPECT_LT (out.getMagnitude (3, soft, 400), out.getMagnitude (3, start, 400));
 }
 
+// A damaged beat's quantization cannot make a block walk millions of steps: it plays as the finest
+// the editor offers, a step every quarter of a sixteenth.
+TEST_F (PlayerRig, AHugeQuantizationPlaysAsTheFinestStep)
+{
+    prepare (44100.0, 512, 2);
+    setSetting (IDs::bpm, 125);
+    beats.launchBeat (beatBox (2, R"({"s": 8, "q": 2000000000, "g": [{"n": 36, "d": [100, 100, 100, 100, 100, 100, 100, 100]}]})", 1), 12, 3);
+    runUntilFrame (ownClockFrame (4.0, 125));
+    int noteOns = 0;
+    for (const auto meta : midi)
+        noteOns += meta.getMessage().isNoteOn() ? 1 : 0;
+    // Four beats of sixteenths split in four: at most 64 steps.
+    EXPECT_GT (noteOns, 0);
+    EXPECT_LE (noteOns, 64);
+}
+
 // Loops and beats of one group exclude each other; a beat pressed while the transport runs starts
 // on the next bar and ends the group's previous beat there.
 TEST_F (PlayerRig, LoopsAndBeatsOfAGroupExcludeEachOther)
