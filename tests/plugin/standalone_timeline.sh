@@ -53,6 +53,11 @@ for _ in $(seq 1 50); do
 done
 [ "$width" -gt "$narrow" ] || fail "the arrangement did not open (the window stayed $width wide)"
 sleep 1
+# A window that would now reach past the display moves back onto it: the editor and the pad are
+# found again where they are now.
+editor_origin
+pad=$(find_colour_region "$wid" 94E729) || fail "the loop box's pad is gone after the arrangement opened"
+read -r pad_x pad_y <<<"$pad"
 window_picture "$wid" "$work/open.png" && keep_snapshot "$work/open.png" timeline-open
 
 # The grid lies at (2, 90) in the arrangement view, which stands at (602, 20) in the editor; cell
