@@ -45,6 +45,23 @@ const juce::String CustomStandaloneFilterApp::getApplicationVersion()
 
 void CustomStandaloneFilterApp::initialise (const juce::String&)
 {
+    // Without an X display the framework has no screen to put the window on and crashes on the way.
+    // The program says so and ends here, before it opens an audio device or writes a settings file.
+    // An unset DISPLAY counts as none, as for every X program, even where an X server happens to
+    // listen on ":0".
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    if (display.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "velbrook: needs a graphical display, but "
+                  << (display.isEmpty() ? juce::String ("DISPLAY is not set")
+                                        : "the X display DISPLAY=\"" + display + "\" cannot be opened")
+                  << ". Start it from a desktop session, or under a virtual display (xvfb-run, or ./velbrook.sh run)."
+                  << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     std::signal (SIGTERM, onTerminationSignal);
 
     // The default look-and-feel, so that the framework's own windows (the audio-settings dialog, the
