@@ -5,7 +5,14 @@ load(path, click_at) -> (rate, left, right, click): the sample rate, both channe
 and the frame of the click, from the system time the script took at the click and the time of the
 first frame that jack_capture keeps in path + ".tme". Exits with a message when the click is not
 inside the recording.
+check_tone_after_click(path, click_at, ...): silence up to the click, then a tone of a known
+frequency that starts within a window after it; exits with a message naming what is wrong.
+
+Run as a program, the last one checks a recording from a script:
+  recording.py <rec.wav> <click time> --sound "the preview" --tone "the file's tone" [options]
 """
+import argparse
+import math
 import struct
 import sys
 import wave
@@ -36,3 +43,83 @@ def load(path, click_at):
     if click < rate // 2 or click > len(left):
         sys.exit("the click is not inside the recording")
     return rate, left, right, click
+
+
+SILENT = 2  # the dummy backend records digital silence: anything above this is sound
+LOUD = 300  # where a sound is taken to have started (or to go on)
+
+
+def check_tone_after_click(path, click_at, sound, tone, event="the click", hz=440, starts=(0.0, 1.5),
+                           settle=0.02, min_rms=None, listen=None, lasts=None):
+    """Checks the recording at path around a click taken at system time click_at:
+    - silence on both channels before the click;
+    - sound (either channel) within `listen` seconds after it (the rest of the recording when None;
+      the recording must cover that long), starting between starts[0] and starts[1] seconds after
+      the click;
+    - when `lasts` is given, the sound's last loud frame within the listened span lies between
+      lasts[0] and lasts[1] seconds after its start;
+    - `settle` seconds after the start, half a second of the left channel at hz (+-10 Hz, counted by
+      rising zero crossings) and, when `min_rms` is given, both channels at least that loud.
+    `sound` names the sound in messages ("the preview"), `tone` what it should be ("the file's tone"),
+    `event` the click ("Start"). Exits with a message naming what is wrong; returns the onset frame.
+    """
+    rate, left, right, click = load(path, click_at)
+    loud_before = max(abs(v) for v in left[:click] + right[:click])
+    if loud_before > SILENT:
+        sys.exit("sound before %s: peak %d" % (event, loud_before))
+    end = len(left)
+    if listen is not None:
+        end = click + int(listen * rate)
+        if end > len(left):
+            sys.exit("the recording does not cover %g s after %s" % (listen, event))
+    loud = [i for i in range(click, end) if abs(left[i]) > LOUD or abs(right[i]) > LOUD]
+    if not loud:
+        sys.exit("no sound after %s" % event)
+    onset = loud[0]
+    after = (onset - click) / rate
+    print("%s starts %.0f ms after %s" % (sound, after * 1000, event))
+    if after > starts[1]:
+        sys.exit("%s starts more than %g s after %s" % (sound, starts[1], event))
+    if after < starts[0]:
+        sys.exit("%s starts less than %g s after %s" % (sound, starts[0], event))
+    if lasts is not None:
+        length = (loud[-1] - onset) / rate
+        print("%s lasts %.2f s" % (sound, length))
+        if not lasts[0] <= length <= lasts[1]:
+            sys.exit("%s lasts %.2f s, not %g to %g s" % (sound, length, lasts[0], lasts[1]))
+    begin = onset + int(settle * rate)
+    part, part_right = left[begin : begin + rate // 2], right[begin : begin + rate // 2]
+    if len(part) < rate // 10:
+        sys.exit("the recording ends too soon after %s starts" % sound)
+    rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
+    freq = rises * rate / len(part)
+    rms = math.sqrt(sum(v * v for v in part) / len(part))
+    rms_right = math.sqrt(sum(v * v for v in part_right) / len(part_right))
+    print("after %s: %.0f Hz, rms %.0f / %.0f" % (event, freq, rms, rms_right))
+    if not hz - 10 <= freq <= hz + 10:
+        sys.exit("the sound after %s is not %s: %.0f Hz instead of %g" % (event, tone, freq, hz))
+    if min_rms is not None and (rms < min_rms or rms_right < min_rms):
+        sys.exit("%s plays too quietly: rms %.0f / %.0f, below %g" % (tone, rms, rms_right, min_rms))
+    return onset
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Checks a recording for a tone after a click.")
+    parser.add_argument("recording")
+    parser.add_argument("click_at", type=float, help="system time of the click")
+    parser.add_argument("--sound", required=True, help='what sounds, in messages ("the preview")')
+    parser.add_argument("--tone", required=True, help="what it should be (\"the file's tone\")")
+    parser.add_argument("--event", default="the click")
+    parser.add_argument("--hz", type=float, default=440)
+    parser.add_argument("--starts", type=float, nargs=2, default=(0.0, 1.5), metavar=("EARLIEST", "LATEST"))
+    parser.add_argument("--settle", type=float, default=0.02)
+    parser.add_argument("--min-rms", type=float)
+    parser.add_argument("--listen", type=float)
+    parser.add_argument("--lasts", type=float, nargs=2, metavar=("SHORTEST", "LONGEST"))
+    a = parser.parse_args()
+    check_tone_after_click(a.recording, a.click_at, a.sound, a.tone, a.event, a.hz, a.starts, a.settle,
+                           a.min_rms, a.listen, a.lasts)
+
+
+if __name__ == "__main__":
+    main()

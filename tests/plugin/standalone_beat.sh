@@ -20,13 +20,7 @@ write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" au
 start_program "$work/Beat Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
-pad=""
-for _ in $(seq 1 200); do
-  pad=$(find_colour_region "$wid" 94E729) && break # the beat box's colour 5
-  alive || fail "the program ended"
-  sleep 0.1
-done
-[ -n "$pad" ] || fail "the beat box never showed on the window"
+wait_for_first_pad "$wid" # the beat box, in its colour 5
 
 # Editor coordinates: the editor fills the bottom of the window, under the window's own title bar.
 at() { # <x> <y> in the editor -> a click there

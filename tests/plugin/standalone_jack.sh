@@ -30,9 +30,10 @@ wid=$(find_window) || fail "no program window"
 # The pad: the box's colour found on a picture of the real window.
 wait_for_first_pad "$wid"
 
-# Recording starts; a second of it must stay silent before the pad is clicked.
+# Recording starts; it must stay silent before the pad is clicked. jack_capture's time stamp of
+# its first frame may come up to a second late on a loaded machine: 2 s keep the click well inside.
 start_recording "$work/rec.wav"
-sleep 1
+sleep 2
 click_at=$(date +%s.%N)
 xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
 sleep 1
@@ -40,37 +41,10 @@ window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" j
 sleep 2
 stop_recording
 
-python3 - "$work/rec.wav" "$click_at" "$here" <<'PY' || fail "the recording does not show the click"
-import math, sys
-sys.path.insert(0, sys.argv[3])
-import recording
-rate, left, right, click = recording.load(sys.argv[1], float(sys.argv[2]))
-# Silence up to the click (the program makes no sound of its own).
-loud_before = max(abs(v) for v in left[:click] + right[:click])
-if loud_before > 2:
-    sys.exit("sound before the click: peak %d" % loud_before)
-onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300 or abs(right[i]) > 300), None)
-if onset is None:
-    sys.exit("no sound after the click")
-print("sound starts %.0f ms after the click" % ((onset - click) * 1000 / rate))
-if onset - click > rate * 3 // 2:
-    sys.exit("the sound starts more than 1.5 s after the click")
-# The tone itself: 440 Hz (counted by rising zero crossings over up to 0.5 s), well above the floor,
-# on both channels.
-begin = onset + rate // 50
-part, part_right = left[begin : begin + rate // 2], right[begin : begin + rate // 2]
-if len(part) < rate // 10:
-    sys.exit("the recording ends too soon after the sound starts")
-rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
-freq = rises * rate / len(part)
-rms = math.sqrt(sum(v * v for v in part) / len(part))
-rms_right = math.sqrt(sum(v * v for v in part_right) / len(part_right))
-print("after the click: %.0f Hz, rms %.0f / %.0f" % (freq, rms, rms_right))
-if not 430 <= freq <= 450:
-    sys.exit("the sound after the click is not the sample's tone")
-if rms < 1000 or rms_right < 1000:
-    sys.exit("the sample plays too quietly")
-PY
+# Silence up to the click (the program makes no sound of its own), then the sample's tone within
+# 1.5 s, well above the floor on both channels.
+python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the sound" --tone "the sample's tone" \
+  --min-rms 1000 || fail "the recording does not show the click"
 
 stop_program || fail "the program did not quit cleanly"
 grep -q 'deviceType="JACK"' "$home/.config/Velbrook.settings" \

@@ -43,12 +43,16 @@ need() {
   done
 }
 
-# wait_for <what> <tries, 0.1 s apart> <command...>: polls until the command succeeds.
+# wait_for <what> <tries, 0.1 s apart> <command...>: polls until the command succeeds. The tries
+# bound the time, not the count: a command that itself takes long on a loaded machine (a JACK client
+# waiting for a busy server) cannot stretch the wait past the test's own time limit in silence.
 wait_for() {
   local what="$1" tries="$2"
   shift 2
+  local deadline=$((SECONDS + (tries + 9) / 10))
   for _ in $(seq 1 "$tries"); do
     "$@" >/dev/null 2>&1 && return 0
+    [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.1
   done
   echo "gave up waiting for $what"
@@ -69,10 +73,10 @@ start_jack_server() {
   # client timeout keeps the server from throwing the program out for it.
   jackd --no-realtime -t 10000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
   pids+=("$!")
-  wait_for "the JACK server" 200 jack_lsp
+  wait_for "the JACK server" 200 timeout 5 jack_lsp
 }
 
-jack_port_exists() { jack_lsp | grep -qx "$1"; }
+jack_port_exists() { timeout 5 jack_lsp | grep -qx "$1"; }
 
 # json_string <text>: the text as a JSON string, quotes included (for paths put into box JSON).
 json_string() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1"; }
@@ -99,27 +103,20 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 PY
 }
 
-# write_tone <file.wav> <seconds> <amplitude>: a 440 Hz tone, 16-bit stereo at the JACK server's rate
-# (nothing to resample).
+# write_tone <file.wav> <seconds> <amplitude> [<Hz>]: a tone (440 Hz unless given), 16-bit stereo at
+# the JACK server's rate (nothing to resample).
 write_tone() {
-  python3 - "$@" <<'PY'
+  python3 - "$1" "$2" "$3" "${4:-440}" <<'PY'
 import math, struct, sys, wave
-rate, seconds, amplitude = 48000, float(sys.argv[2]), int(sys.argv[3])
+rate, seconds, amplitude, freq = 48000, float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
     frames = bytearray()
     for i in range(int(rate * seconds)):
-        v = int(amplitude * math.sin(2 * math.pi * 440 * i / rate))
+        v = int(amplitude * math.sin(2 * math.pi * freq * i / rate))
         frames += struct.pack("<hh", v, v)
     w.writeframes(bytes(frames))
 PY
-}
-
-# recording_start <rec.wav>: the system time of a jack_capture recording's first frame, from the
-# .tme file beside it.
-recording_start() {
-  python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import recording; print("%.6f" % recording.first_frame_time(sys.argv[2]))' \
-    "$here" "$1"
 }
 
 # write_settings <DEVICESETUP element>: the standalone settings file with that audio set-up stored.

@@ -16,22 +16,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 need jackd jack_lsp jack_capture xdotool xwd python3
 start_jack_server || fail "the JACK server did not start"
 
-tone() { # <file> <Hz> <seconds>
-  python3 - "$1" "$2" "$3" <<'PY'
-import math, struct, sys, wave
-rate, freq, seconds = 48000, float(sys.argv[2]), float(sys.argv[3])
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
-    frames = bytearray()
-    for i in range(int(rate * seconds)):
-        v = int(16000 * math.sin(2 * math.pi * freq * i / rate))
-        frames += struct.pack("<hh", v, v)
-    w.writeframes(bytes(frames))
-PY
-}
-
 # The first box holds a short sample of its own colour, so the grid can be found on the window.
-tone "$work/marker.wav" 220 0.2
+write_tone "$work/marker.wav" 0.2 16000 220
 write_project "$work/Explorer Song.vbk" \
   '{"type": 5, "name": "Marker", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": "'"$work/marker.wav"'"}'
 write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
@@ -62,7 +48,7 @@ if [ -n "$screen_w" ]; then
   [ $((X + WIDTH)) -le "$screen_w" ] || fail "the window with the explorer reaches past the display ($X + $WIDTH > $screen_w)"
 fi
 mkdir -p "$home/Music/Kits"
-tone "$home/Music/Kits/Tone 440.wav" 440 1.5
+write_tone "$home/Music/Kits/Tone 440.wav" 1.5 16000
 window_picture "$wid" "$work/explorer.png" && keep_snapshot "$work/explorer.png" media-explorer-open
 xdotool mousemove --sync $((ex + 14)) $((ey + 8 + 13)) click 1 || fail "xdotool could not click"
 
@@ -88,7 +74,7 @@ xwd -silent -id "$wid" -out "$work/listed.xwd" 2>/dev/null || fail "no picture o
 # The first row of the list: its play icon at (21, 292) in the explorer, its name further right.
 row_y=$((ey + 292))
 start_recording "$work/rec.wav"
-sleep 1
+sleep 2 # silence before the click, with room for a late time stamp (see standalone_jack.sh)
 click_at=$(date +%s.%N)
 xdotool mousemove --sync $((ex + 21)) "$row_y" click 1 || fail "xdotool could not click"
 sleep 0.7
@@ -96,25 +82,8 @@ window_picture "$wid" "$work/previewing.png" && keep_snapshot "$work/previewing.
 sleep 1.5
 stop_recording
 
-python3 - "$work/rec.wav" "$click_at" "$here" <<'PY' || fail "the recording does not hold the preview"
-import sys
-sys.path.insert(0, sys.argv[3])
-import recording
-rate, left, right, click = recording.load(sys.argv[1], float(sys.argv[2]))
-if max(abs(v) for v in left[:click]) > 2:
-    sys.exit("sound before the click")
-onset = next((i for i in range(click, len(left)) if abs(left[i]) > 300), None)
-if onset is None:
-    sys.exit("no sound after the click")
-part = left[onset + rate // 50 : onset + rate // 50 + rate // 2]
-rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
-freq = rises * rate / max(1, len(part))
-print("preview starts %.0f ms after the click: %.0f Hz" % ((onset - click) * 1000 / rate, freq))
-if onset - click > rate * 3 // 2:
-    sys.exit("the preview starts more than 1.5 s after the click")
-if not 430 <= freq <= 450:
-    sys.exit("the sound after the click is not the file's tone")
-PY
+python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the preview" --tone "the file's tone" \
+  || fail "the recording does not hold the preview"
 
 # The row dragged by its name onto the second pad, in small steps as a hand moves.
 xdotool mousemove --sync $((ex + 260)) "$row_y" mousedown 1 || fail "xdotool could not press"

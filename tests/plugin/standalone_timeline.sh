@@ -26,14 +26,7 @@ write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" au
 start_program "$work/Arrange Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
-pad=""
-for _ in $(seq 1 200); do
-  pad=$(find_colour_region "$wid" 94E729) && break # the loop box's pad, once the project has loaded
-  alive || fail "the program ended"
-  sleep 0.1
-done
-[ -n "$pad" ] || fail "the loop box's pad never showed on the window"
-read -r pad_x pad_y <<<"$pad"
+wait_for_first_pad "$wid" # the loop box's pad, once the project has loaded
 sleep 1
 
 # The editor fills the bottom of the window, under the window's own title bar; it is 687 high.
@@ -84,7 +77,7 @@ echo "the target cell after the drop: brightness $cell_colour"
 
 # Recording first, then the arrangement's Start (the transport strip at (width / 2 - 85, 630) in the view).
 start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
-sleep 1
+sleep 2 # silence before Start, with room for a late time stamp (see standalone_jack.sh)
 # The view is 466 wide whatever part of it the screen shows; Start is 10 px into the strip.
 start_x=$((ex + 602 + 466 / 2 - 85 + 10 + 10)) start_y=$((ey + 20 + 630 + 14))
 click_at=$(date +%s.%N)
@@ -94,41 +87,13 @@ window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" t
 sleep 4.5
 stop_recording || fail "jack_capture did not stop"
 
-start=$(recording_start "$work/rec.wav") || fail "the recording has no start time"
-python3 - "$work/rec.wav" "$click_at" "$start" <<'PY' || fail "the recording does not hold the clip at its bar"
-import math, struct, sys, wave
-path, click_at, first_frame = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
-with wave.open(path) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-samples = struct.unpack("<%dh" % (len(data) // 2), data)
-left = samples[0::channels]
-click = int((click_at - first_frame) * rate)
-bar = 2 * rate  # 4 beats at 120 BPM
-print("recorded %.2f s, Start clicked at %.2f s" % (len(left) / rate, click / rate))
-if click < 0 or click + 4 * bar + rate > len(left):
-    sys.exit("the recording does not cover four bars after Start")
-def peak(a, b):
-    return max(abs(v) for v in left[max(a, 0):b])
-loud = [i for i in range(click, click + 4 * bar + rate) if abs(left[i]) > 300]
-if not loud:
-    sys.exit("nothing sounded in the four bars after Start")
-onset, end = loud[0], loud[-1]
-print("the loop sounds from %.2f s to %.2f s after Start" % ((onset - click) / rate, (end - click) / rate))
-# The own transport starts at the next block after the click, so bar 3 begins 4 s later; a loaded
-# machine (JACK x-runs) may shift the recording's time stamp by up to a second, never by a bar.
-if not 3.6 * rate <= onset - click <= 5.2 * rate:
-    sys.exit("the loop does not begin at bar 3")
-# One bar long: the drop places a one-bar clip.
-if not 1.85 * rate <= end - onset <= 2.15 * rate:
-    sys.exit("the loop does not play for exactly one bar")
-part = left[onset + rate // 10 : onset + rate // 10 + rate // 2]
-rises = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
-freq = rises * rate / len(part)
-print("in bar 3: %.0f Hz" % freq)
-if not 430 <= freq <= 450:
-    sys.exit("bar 3 does not hold the loop's tone")
-PY
+# Silence before Start and in bars 1 and 2, the loop's tone in bar 3 for one bar (the drop places a
+# one-bar clip), silence again in bar 4 (4 beats at 120 BPM: a bar is 2 s). The own transport starts
+# at the next block after the click, so bar 3 begins 4 s later; a loaded machine (JACK x-runs) may
+# shift the recording's time stamp by up to a second, never by a bar.
+python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the loop" --tone "the loop's tone" \
+  --event Start --listen 9 --starts 3.6 5.2 --lasts 1.85 2.15 --settle 0.1 \
+  || fail "the recording does not hold the clip at its bar"
 
 stop_program || fail "the program did not quit cleanly"
 echo "standalone arrangement: a pad dragged onto bar 3 of group 1 plays in bar 3 and nowhere else"
