@@ -1,6 +1,6 @@
 """A recording made with jack_capture by the end-to-end scripts, read around a click.
 
-first_frame_time(path): the system time of the recording's first frame.
+first_frame_time(path): the system time of the recording's first frame (see there).
 load(path, click_at) -> (rate, left, right, click): the sample rate, both channels as 16-bit ints
 and the frame of the click, from the system time the script took at the click and the time of the
 first frame that jack_capture keeps in path + ".tme". Exits with a message when the click is not
@@ -19,7 +19,14 @@ import wave
 
 
 def first_frame_time(path):
-    """The system time of the recording's first frame, kept by jack_capture in path + ".tme"."""
+    """The system time of the recording's first frame, kept by jack_capture in path + ".tme".
+
+    On a loaded machine that time stamp now and then comes most of a second late (the sound then
+    seems to start before it was asked for, or the click to lie near the recording's start). The
+    scripts note in path + ".started" when the .tme file appeared, by which time the first frame was
+    recorded: the earlier of the two holds.
+    """
+    stated = None
     for line in open(path + ".tme"):
         for word in line.replace("=", " ").split():
             try:
@@ -27,8 +34,19 @@ def first_frame_time(path):
             except ValueError:
                 continue
             if value > 1e9:
-                return value
-    sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+                stated = value
+                break
+        if stated is not None:
+            break
+    if stated is None:
+        sys.exit("no start time in " + path + ".tme: " + open(path + ".tme").read())
+    try:
+        seen = float(open(path + ".started").read())
+    except (OSError, ValueError):
+        return stated
+    if seen < stated:
+        print("jack_capture's time stamp is %.2f s late; the recording began by %.2f" % (stated - seen, seen))
+    return min(stated, seen)
 
 
 def load(path, click_at):

@@ -197,12 +197,15 @@ wait_for_first_pad() {
 }
 
 # start_recording <wav>: jack_capture records the program's first output pair (16 bit) into the file;
-# returns once it records. stop_recording ends it and waits until the file is written.
+# returns once it records, noting the time in <wav>.started. stop_recording ends it and waits until the file is written.
 start_recording() {
   jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$1" >"$work/capture.log" 2>&1 &
   capture=$!
   pids+=("$capture")
   wait_for "the recording" 100 test -s "$1.tme" || fail "jack_capture did not start recording"
+  # When the time stamp file appeared the recording had begun: recording.py holds jack_capture's own
+  # time stamp against it.
+  date +%s.%N >"$1.started"
 }
 
 stop_recording() {

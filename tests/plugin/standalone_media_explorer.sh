@@ -60,10 +60,16 @@ for _ in $(seq 1 100); do
 done
 [ -n "$chooser" ] || { window_picture "$wid" "$work/nochooser.png" && keep_snapshot "$work/nochooser.png" media-explorer-no-chooser; fail "no folder chooser after Add media folder"; }
 window_picture "$chooser" "$work/chooser.png" && keep_snapshot "$work/chooser.png" media-explorer-chooser
-xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
-xdotool key --window "$chooser" Return
-folder_saved() { grep -q "mediaExplorerFolders=.*Music" "$home/.config/Velbrook/config.ini"; }
-wait_for "the folder in config.ini" 100 folder_saved || fail "the added folder is not in config.ini: $(cat "$home/.config/Velbrook/config.ini" 2>/dev/null)"
+folder_saved() { grep -q "mediaExplorerFolders=.*Music" "$home/.config/Velbrook/config.ini" 2>/dev/null; }
+# A Return that comes before the chooser has settled its own keyboard focus is lost: it is pressed
+# again while the chooser stays open and the folder has not been taken.
+for _ in $(seq 1 5); do
+  xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
+  xdotool key --window "$chooser" Return
+  wait_for "the folder in config.ini" 20 folder_saved && break
+  xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -qx "$chooser" || break
+done
+folder_saved || fail "the added folder is not in config.ini: $(cat "$home/.config/Velbrook/config.ini" 2>/dev/null)"
 # The scan lists the file and its analysis ends by writing the media database.
 analysed() { [ -n "$(find "$home/.config/Velbrook" -name mediadb.bin -size +0 2>/dev/null | head -n1)" ]; }
 wait_for "the analysis of the listed file" 300 analysed || fail "the folder's file was not analysed"
