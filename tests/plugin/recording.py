@@ -21,8 +21,8 @@ import wave
 def first_frame_time(path):
     """The system time of the recording's first frame, kept by jack_capture in path + ".tme".
 
-    On a loaded machine that time stamp now and then comes most of a second late (the sound then
-    seems to start before it was asked for, or the click to lie near the recording's start). The
+    On a loaded machine that time stamp now and then comes most of a second late (the click then
+    seems to lie near the recording's start, and the sound to follow it long after). The
     scripts note in path + ".started" when the .tme file appeared, by which time the first frame was
     recorded: the earlier of the two holds.
     """
