@@ -13,6 +13,9 @@
 //     read from /proc/self/task/*/schedstat (nanoseconds);
 // BM_BareWindow: the same counters for an empty window and the silence thread alone.
 //   silenceCpuS: the same for the silence thread; blockUs: the mean wall time of one processBlock;
+//   messageWakesPerS, timerWakesPerS: how often the message thread and the timer thread gave up the
+//     processor (voluntary context switches, /proc/self/task/*/status): their wake-ups, which on a
+//     virtual machine cost more than the little work most of them do;
 //   paintsPerS, paintedPixelsPerS: the window's paints and the pixels of the regions they covered
 //     (counted on a 4 x 4 pixel raster by a transparent probe over the whole window, whose own time
 //     is taken out of messageCpuS).
@@ -62,6 +65,7 @@ struct ThreadTimes
     {
         std::string name;
         double seconds = 0.0;
+        double switches = 0.0; // times the thread gave up the processor: its wake-ups, near enough
     };
     std::map<int, Entry> threads;
 
@@ -77,6 +81,10 @@ struct ThreadTimes
             double ns = 0.0;
             sched >> ns;
             e.seconds = ns * 1.0e-9;
+            std::ifstream status (dir.getChildFile ("status").getFullPathName().toStdString());
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    e.switches = std::stod (line.substr (line.find (':') + 1));
             t.threads[dir.getFileName().getIntValue()] = e;
         }
         return t;
@@ -86,6 +94,7 @@ struct ThreadTimes
 struct CpuShares
 {
     double message = 0.0, audio = 0.0, silence = 0.0, timer = 0.0, other = 0.0;
+    double messageSwitches = 0.0, timerSwitches = 0.0;
 };
 
 CpuShares difference (const ThreadTimes& before, const ThreadTimes& after)
@@ -96,14 +105,21 @@ CpuShares difference (const ThreadTimes& before, const ThreadTimes& after)
     {
         const auto it = before.threads.find (tid);
         const double used = e.seconds - (it != before.threads.end() ? it->second.seconds : 0.0);
+        const double switches = e.switches - (it != before.threads.end() ? it->second.switches : 0.0);
         if (tid == messageThread)
+        {
             s.message += used;
+            s.messageSwitches += switches;
+        }
         else if (e.name == audioThreadName)
             s.audio += used;
         else if (e.name == silenceThreadName)
             s.silence += used;
         else if (e.name == "JUCE Timer")
+        {
             s.timer += used;
+            s.timerSwitches += switches;
+        }
         else
             s.other += used;
     }
@@ -361,13 +377,14 @@ void BM_RunningProgram (benchmark::State& state)
     state.counters["otherCpuS"] = used.other;
     state.counters["paintsPerS"] = paints;
     state.counters["paintedPixelsPerS"] = pixels;
+    state.counters["messageWakesPerS"] = used.messageSwitches / seconds;
+    state.counters["timerWakesPerS"] = used.timerSwitches / seconds;
     state.SetLabel (scenario == 0 ? "idle" : scenario == 1 ? "8 loops" : "8 loops + 24 one-shots");
 }
 BENCHMARK (BM_RunningProgram)->ArgName ("state")->DenseRange (0, 2)->Iterations (1)->Unit (benchmark::kSecond);
 
 // The floor the framework sets: an empty window of the editor's size and the silence thread, no
-// processor. JUCE 7's Linux window repaints from a timer at the display's refresh rate, which runs
-// whatever the program does.
+// processor: what a window costs that nothing repaints.
 void BM_BareWindow (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -389,6 +406,8 @@ void BM_BareWindow (benchmark::State& state)
     state.counters["messageCpuS"] = used.message;
     state.counters["silenceCpuS"] = used.silence;
     state.counters["timerCpuS"] = used.timer;
+    state.counters["messageWakesPerS"] = used.messageSwitches / seconds;
+    state.counters["timerWakesPerS"] = used.timerSwitches / seconds;
 }
 BENCHMARK (BM_BareWindow)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -46,7 +46,7 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
     setName ("Controller Panel");
     setComponentID ("ControllerPanelEditor");
     setWantsKeyboardFocus (true);
-    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
+    addMouseListener (&tooltipGate, true);
 
     initMenu();
     initPlayerEditor();
@@ -60,6 +60,20 @@ ControllerPanelEditor::ControllerPanelEditor (KrAudioProcessor& p)
     subscribeEvents();
 }
 
+void ControllerPanelEditor::showTooltips (bool shown)
+{
+    if (shown && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
+        tooltipWindow->setLookAndFeel (&tooltipLookAndFeel);
+    }
+    else if (! shown && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
 ControllerPanelEditor::~ControllerPanelEditor()
 {
     if (modalSubscriptionId != -1)
@@ -67,7 +81,8 @@ ControllerPanelEditor::~ControllerPanelEditor()
         context.modalBus.unsubscribe (modalSubscriptionId);
         modalSubscriptionId = -1;
     }
-    tooltipWindow.setLookAndFeel (nullptr);
+    removeMouseListener (&tooltipGate);
+    showTooltips (false);
 
     // The box and page editors close with the panel (a host closes a plug-in's editor whenever it
     // likes): their flags would otherwise outlive them, and the next editor would open wide with

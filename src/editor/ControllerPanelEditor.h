@@ -62,7 +62,10 @@ public:
 
     // The children, for the editor shell and for tests.
     MainMenu menu;
-    juce::TooltipWindow tooltipWindow { this, 1000 };
+    // The tool tips: the framework's tip window asks the X server where the pointer is eight times a
+    // second for as long as it exists, and shows tips only for this panel's window, so it exists only
+    // while the pointer is over the panel.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     LeftToolbarEditor leftToolbar;
     KrAudioProcessor& processor;
     Context& context;
@@ -108,6 +111,14 @@ private:
 
     int modalSubscriptionId = -1;
     TooltipLookAndFeel tooltipLookAndFeel;
+    struct TooltipGate final : juce::MouseListener
+    {
+        explicit TooltipGate (ControllerPanelEditor& p) : panel (p) {}
+        void mouseEnter (const juce::MouseEvent&) override { panel.showTooltips (true); }
+        void mouseExit (const juce::MouseEvent&) override { panel.showTooltips (panel.isMouseOver (true)); }
+        ControllerPanelEditor& panel;
+    } tooltipGate { *this };
+    void showTooltips (bool shown);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerPanelEditor)
 };

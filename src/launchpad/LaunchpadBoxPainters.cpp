@@ -4,6 +4,8 @@
 #include "tqgui/Icons.h"
 #include "tqgui/MaterialIcons.h"
 #include "model/Palette.h"
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -293,6 +295,76 @@ void LaunchpadSampleBox::paintBand (BoxPaintContext& c, const BoxStateRecord& re
         paintProgress (c);
 }
 
+namespace
+{
+// The ring of a playing loop: a 10 px line along a circle of radius 18 with flat ends, filled as the
+// ring sector it covers. Every frame of every playing loop draws one, so the pictures are kept, one
+// for each step of 2 degrees round and the scale the grid is shown at (each loop's ring passes the
+// same steps at every turn): a kept picture is copied onto the box, where filling the sector's
+// outline anew at every frame cost most of a playing loop's frame. Its end moves by at most one
+// degree from where the exact fraction puts it, less than half a pixel.
+class RingPictures
+{
+public:
+    static constexpr int steps = 180;
+    static constexpr juce::uint32 colour = 0x88ffffff;
+
+    // The picture of `step` steps round (1..steps) at `scale` physical pixels a point, with one
+    // pixel of margin round the ring's 46 x 46 square.
+    const juce::Image& get (int step, float scale)
+    {
+        if (scale != shownScale)
+        {
+            for (auto& picture : pictures)
+                picture = {};
+            shownScale = scale;
+        }
+        auto& picture = pictures[(size_t) step];
+        if (! picture.isValid())
+        {
+            const int size = (int) std::ceil (46.0f * scale) + 2;
+            picture = juce::Image (juce::Image::ARGB, size, size, true);
+            juce::Graphics ig (picture);
+            juce::Path ring;
+            ring.addPieSegment (0.0f, 0.0f, 46.0f, 46.0f, 0.0f,
+                                juce::MathConstants<float>::twoPi * (float) step / (float) steps, 13.0f / 23.0f);
+            ig.setColour (juce::Colour (colour));
+            ig.fillPath (ring, juce::AffineTransform::scale (scale).translated (1.0f, 1.0f));
+        }
+        return picture;
+    }
+
+private:
+    std::array<juce::Image, steps + 1> pictures;
+    float shownScale = 0.0f;
+};
+
+void paintRing (BoxPaintContext& c)
+{
+    const int step = juce::roundToInt (c.progress.fraction() * (float) RingPictures::steps);
+    if (step <= 0)
+        return;
+    auto& g = c.graphics;
+    const float scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (c.ghost)
+    {
+        // A dragged box's half-transparent picture is drawn rarely: filled as before.
+        juce::Path ring;
+        ring.addPieSegment (c.x + 7.0f, c.y + 7.0f, 46.0f, 46.0f, 0.0f,
+                            juce::MathConstants<float>::twoPi * (float) step / (float) RingPictures::steps, 13.0f / 23.0f);
+        g.setColour (juce::Colour (RingPictures::colour));
+        g.fillPath (ring);
+        return;
+    }
+    static RingPictures pictures; // the grid's cells paint on the message thread only
+    const auto& picture = pictures.get (step, scale);
+    // Drawn in physical pixels, where the picture was made, its corner on the nearest pixel.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageAt (picture, juce::roundToInt ((c.x + 7.0f) * scale) - 1, juce::roundToInt ((c.y + 7.0f) * scale) - 1);
+}
+} // namespace
+
 void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) const
 {
     auto& g = c.graphics;
@@ -348,15 +420,7 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
 
     if (c.pulsing && c.progress.playing)
     {
-        // The ring is a 10 px line along a circle of radius 18 with flat ends: filled as the ring
-        // sector it covers, which draws the same without stroking the arc at every frame.
-        if (const float turn = juce::MathConstants<float>::twoPi * c.progress.fraction(); turn > 0.0f)
-        {
-            juce::Path ring;
-            ring.addPieSegment (c.x + 7.0f, c.y + 7.0f, 46.0f, 46.0f, 0.0f, turn, 13.0f / 23.0f);
-            g.setColour (juce::Colour (0x88ffffff));
-            g.fillPath (ring);
-        }
+        paintRing (c);
         groupNumber();
     }
     else if (! c.pulsing && c.hovered)

@@ -5,8 +5,6 @@
 
 namespace vbtest
 {
-void tolerateBareXServer(); // BareXServer.cpp
-
 //==============================================================================
 juce::Image snapshot (juce::Component& component, float scale)
 {

@@ -40,6 +40,10 @@ juce::String colourAt (const juce::Image& image, int x, int y);
 // True when the two colours differ by at most `tolerance` in each channel.
 bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 
+// Lets a test put windows of its own on a bare virtual display (no window manager): the X errors
+// that creating them raises are ignored instead of ending the program (BareXServer.cpp).
+void tolerateBareXServer();
+
 //==============================================================================
 // The message loop.
 

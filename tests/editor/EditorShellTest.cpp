@@ -782,3 +782,36 @@ TEST (EditorShell, ALoopLaunchedFromTheGridKeepsItsTempoAfterTheStop)
     EXPECT_EQ (panel.tempoEditor.bpmField.getText(), "100");
     EXPECT_FALSE (panel.tempoEditor.applyBtn.isVisible());
 }
+
+// The tip window exists while the pointer is over the panel (moved there through the window, as the
+// display's pointer events arrive), shows the tip of the control under it, and is gone once the
+// pointer has left the window.
+TEST (EditorShell, TheTipWindowLivesWhileThePointerIsOverThePanel)
+{
+    vbtest::EditorHarness h;
+    auto& panel = shell (h).controllerPanel;
+    ASSERT_TRUE (h.waitForStartupLoad());
+    h.showOnDesktop();
+    auto* peer = h.editor().getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto movePointer = [&] (juce::Point<float> inWindow)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    EXPECT_EQ (panel.tooltipWindow, nullptr);
+
+    const auto knob = h.editor().getLocalArea (&panel.masterVolEditor.volKnob, panel.masterVolEditor.volKnob.getLocalBounds());
+    // Once the start-up spinner over the editor has gone.
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return h.editor().getComponentAt (knob.getCentre()) == &panel.masterVolEditor.volKnob; }));
+    movePointer (knob.getCentre().toFloat());
+    ASSERT_NE (panel.tooltipWindow, nullptr);
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return panel.tooltipWindow->isVisible(); }, 3000));
+    EXPECT_EQ (panel.tooltipWindow->getTipFor (panel.masterVolEditor.volKnob), "Master Volume");
+
+    movePointer (knob.getCentre().toFloat() + juce::Point<float> (0.0f, 200.0f)); // over the grid
+    EXPECT_NE (panel.tooltipWindow, nullptr);
+    movePointer ({ -40.0f, -40.0f }); // outside the window
+    EXPECT_EQ (panel.tooltipWindow, nullptr);
+}

@@ -436,11 +436,6 @@ TEST (MainMenu, ThemeSwitchRepaintsWithTheOtherTheme)
     rig.menu.setLookAndFeel (nullptr);
 }
 
-namespace vbtest
-{
-void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
-}
-
 TEST (MainMenu, AnItemChosenInTheOpenMenuRunsItsAction)
 {
     // The real path: the bar opens its pop-up window, the keyboard picks an item, the framework runs

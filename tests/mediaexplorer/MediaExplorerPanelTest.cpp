@@ -622,11 +622,6 @@ TEST (MediaExplorerPanel, OpenedDuringTheLoadItStaysOpen)
     EXPECT_TRUE ((bool) h.settings()[IDs::mediaExplorerActive]);
 }
 
-namespace vbtest
-{
-void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
-}
-
 //==============================================================================
 // The standalone window opens narrow; opening the explorer widens it to the right. On a display
 // large enough for the wide window, the whole explorer (its right edge and section toggles) is on

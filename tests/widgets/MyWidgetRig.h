@@ -6,11 +6,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vbtest
-{
-void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
-}
-
 // A window on the virtual display holding the widgets under test, with the harness's mouse over it.
 //
 // The drop-downs' design rests on keyboard focus (a press focuses one and closes the other), which the
