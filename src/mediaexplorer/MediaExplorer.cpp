@@ -256,7 +256,8 @@ void MediaExplorer::stopWorkers()
 void MediaExplorer::setTimerRate()
 {
     const bool previewActive = pendingStart || stretchLoading || previewRow != -1;
-    const bool workersBusy = scanner->running || parser->running;
+    // A finished scan waits for the timer to take its results in, even one that could not start.
+    const bool workersBusy = scanner->running || scanner->done || parser->running;
     const int rate = previewActive ? previewTimerMs : (workersBusy ? workerTimerMs : 0);
     if (rate == 0)
         stopTimer();

@@ -392,6 +392,19 @@ TEST (MediaExplorerPanel, TheTimerRunsOnlyWhileActiveAndHidingNeverWaitsForAStuc
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return e.isVisible(); }, 2000));
     EXPECT_FALSE (e.isTimerActive());
 
+    // A scan that has ended before the panel sets its timer (a small folder on a busy machine) is
+    // still taken in.
+    rig.wav ("quick/Hit.wav", 0.1);
+    const auto quick = (rig.media / "quick").getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (quick));
+    e.refreshFileList (quick);
+    while (! e.getScanner().done.load())
+        juce::Thread::yield();
+    e.setTimerRate();
+    EXPECT_TRUE (e.isTimerActive());
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.listedNames(), juce::StringArray ({ "Hit.wav" }));
+
     auto* script = new juce::DynamicObject();
     script->setProperty ("rate", 8000.0);
     script->setProperty ("length", 800);
