@@ -4,9 +4,9 @@
 # something animates each repaint waits for a wake-up of its own. The window below paints what was
 # asked for as soon as the message that asked has been handled (in the same wake-up of the message
 # thread), at most once per frame: a repaint asked for within a frame of the last paint waits for the
-# frame timer, as before. The frame timer runs only while regions wait and comes back once three
-# seconds after the last paint to let go of the paint image, as before. (Paints go through the X
-# connection, not shared memory: JUCE_USE_XSHM=0 in CMakeLists.txt.) Everything else about the window is JUCE's own: the copy is made from
+# frame timer, as before, and so does one that finds the server still reading the window's last
+# paint from shared memory. The frame timer runs only while regions wait and comes back once three
+# seconds after the last paint to let go of the paint image, as before. Everything else about the window is JUCE's own: the copy is made from
 # the installed module at configure time, and configuring stops if the installed sources do not read
 # as expected (another JUCE version needs this looked at again).
 #
