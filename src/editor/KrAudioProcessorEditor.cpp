@@ -1,4 +1,5 @@
 #include "editor/KrAudioProcessorEditor.h"
+#include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
@@ -55,6 +56,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     initLayout();
 
     startTimer (pollIntervalMs);
+    addMouseListener (&inputWatch, true);
     subscribeEvents();
     kr.onThemeChanged = [safe = SafeEditor (this)]
     {
@@ -72,6 +74,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()
 {
+    removeMouseListener (&inputWatch);
     unsubscribeEvents();
     stopTimer();
     // Nothing this editor installed in the processor may reach it once it is gone.
@@ -321,6 +324,11 @@ void KrAudioProcessorEditor::updateProjectName()
 {
     const auto name = settings.getProperty (IDs::newProjectName, ProjectFileHandler::defaultProjectName).toString();
     context.modalBus.emit (ModalTypes::projectNameChanged, name);
+}
+
+void KrAudioProcessorEditor::InputWatch::touched()
+{
+    processor.getControllerPanel().documentMayChange();
 }
 
 //==============================================================================

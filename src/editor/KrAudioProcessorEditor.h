@@ -113,6 +113,21 @@ private:
     float hostScale = 1.0f;
     float userScale = 1.0f;
     bool loadErrorsReported = false; // the first layout reports the files that did not load
+
+    // The pointer over any part of the editor may be about to edit the document: the controller's
+    // trigger table follows the document closely for a while (see ControllerPanelProcessor).
+    struct InputWatch : juce::MouseListener
+    {
+        explicit InputWatch (KrAudioProcessor& p) : processor (p) {}
+        void mouseMove (const juce::MouseEvent&) override { touched(); }
+        void mouseDown (const juce::MouseEvent&) override { touched(); }
+        void mouseDrag (const juce::MouseEvent&) override { touched(); }
+        void mouseUp (const juce::MouseEvent&) override { touched(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { touched(); }
+        void touched();
+        KrAudioProcessor& processor;
+    };
+    InputWatch inputWatch { kr };
     DelayedCall projectNameCall; // declared last: gone before anything it calls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)
