@@ -376,7 +376,10 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
 
     if (window == nullptr)
     {
-        // Not in its window yet: try again later, unless the editor is gone by then.
+        // Not in its window yet: try again later, unless the editor is gone by then. An editor
+        // that a window never takes (a test's or a benchmark's plain component) stops looking.
+        if (++windowLooks >= windowWaitTries)
+            return;
         juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
         {
             if (auto* editor = safe.getComponent())

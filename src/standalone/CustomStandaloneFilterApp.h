@@ -18,11 +18,20 @@ namespace tq { class TQLookAndFeel; }
 // Every launch is an instance of its own. A project path that the platform hands to a running
 // instance is opened through the project file handler; one that arrives before the processor exists
 // waits and is opened 500 ms after start-up.
+namespace platform { class MessageThreadWake; }
+
 class CustomStandaloneFilterApp : public juce::JUCEApplication,
-                                  private juce::Timer
+                                  private juce::Timer,
+                                  private juce::MouseListener
 {
 public:
     static constexpr int pendingOpenDelayMs = 500;
+    // The housekeeping timer ticks every busyTickMs while something may need it (the first seconds,
+    // a second window shown, the pointer moving or clicking lately), and every idleTickMs otherwise.
+    // A termination signal wakes the message thread at once, whatever the rate.
+    static constexpr int busyTickMs = 100;
+    static constexpr int idleTickMs = 1000;
+    static constexpr juce::uint32 busyAfterInputMs = 3000;
 
     CustomStandaloneFilterApp();
     ~CustomStandaloneFilterApp() override;
@@ -59,6 +68,13 @@ public:
 
 private:
     void timerCallback() override;
+    void paceTicks();
+    void inputSeen();
+    void mouseMove (const juce::MouseEvent&) override { inputSeen(); }
+    void mouseDown (const juce::MouseEvent&) override { inputSeen(); }
+    void mouseUp (const juce::MouseEvent&) override { inputSeen(); }
+    void mouseDrag (const juce::MouseEvent&) override { inputSeen(); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { inputSeen(); }
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
     void saveScreenshot();
@@ -74,4 +90,6 @@ private:
     juce::uint32 startedAt = 0;
     int shownWindows = 0;              // the program's windows shown at the last tick
     juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
+    juce::uint32 lastInputAt = 0;      // the last pointer event in any of the program's windows
+    std::unique_ptr<platform::MessageThreadWake> terminationWake;
 };
