@@ -904,7 +904,8 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
 
-    audioActivity->blockEnded (samplePlayer->anySounding.load (std::memory_order_relaxed)
+    const bool started = samplePlayer->voiceStarted.exchange (false, std::memory_order_relaxed);
+    audioActivity->blockEnded (started || samplePlayer->anySounding.load (std::memory_order_relaxed)
                                || loopPlayer->running.load (std::memory_order_relaxed)
                                || loopPlayer->hostPlaying.load (std::memory_order_relaxed)
                                || beatPlayer->running.load (std::memory_order_relaxed));
