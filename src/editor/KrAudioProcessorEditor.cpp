@@ -56,6 +56,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     initLayout();
 
     startTimer (pollIntervalMs);
+    inputWatch.onActivity = [&panel = p.getControllerPanel()] { panel.documentMayChange(); };
     addMouseListener (&inputWatch, true);
     subscribeEvents();
     kr.onThemeChanged = [safe = SafeEditor (this)]
@@ -324,11 +325,6 @@ void KrAudioProcessorEditor::updateProjectName()
 {
     const auto name = settings.getProperty (IDs::newProjectName, ProjectFileHandler::defaultProjectName).toString();
     context.modalBus.emit (ModalTypes::projectNameChanged, name);
-}
-
-void KrAudioProcessorEditor::InputWatch::touched()
-{
-    processor.getControllerPanel().documentMayChange();
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "tqgui/components/AlertOverlay.h"
 #include "tqgui/components/DialogOverlay.h"
 #include "tqgui/components/Overlay.h"
+#include "tqgui/components/PointerActivity.h"
 #include "tqgui/components/Spinner.h"
 #include "tqgui/components/TQLookAndFeel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -119,18 +120,7 @@ private:
 
     // The pointer over any part of the editor may be about to edit the document: the controller's
     // trigger table follows the document closely for a while (see ControllerPanelProcessor).
-    struct InputWatch : juce::MouseListener
-    {
-        explicit InputWatch (KrAudioProcessor& p) : processor (p) {}
-        void mouseMove (const juce::MouseEvent&) override { touched(); }
-        void mouseDown (const juce::MouseEvent&) override { touched(); }
-        void mouseDrag (const juce::MouseEvent&) override { touched(); }
-        void mouseUp (const juce::MouseEvent&) override { touched(); }
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { touched(); }
-        void touched();
-        KrAudioProcessor& processor;
-    };
-    InputWatch inputWatch { kr };
+    tq::PointerActivity inputWatch;
     DelayedCall projectNameCall; // declared last: gone before anything it calls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)

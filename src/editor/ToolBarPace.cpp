@@ -8,7 +8,8 @@ ToolBarPace::ToolBarPace (juce::Timer& t, juce::Component& b, AudioActivity& a, 
                           std::initializer_list<juce::Identifier> watchedKeys)
     : timer (t), bar (b), activity (a), settings (std::move (s)), keys (watchedKeys)
 {
-    bar.addMouseListener (this, true);
+    pointer.onActivity = [this] { wake(); };
+    bar.addMouseListener (&pointer, true);
     if (! keys.empty())
         settings.addListener (this);
     startedSubscription = activity.started.subscribe ([this] { wake(); });
@@ -18,7 +19,7 @@ ToolBarPace::~ToolBarPace()
 {
     activity.started.unsubscribe (startedSubscription);
     settings.removeListener (this);
-    bar.removeMouseListener (this);
+    bar.removeMouseListener (&pointer);
 }
 
 bool ToolBarPace::isAudioActive() const

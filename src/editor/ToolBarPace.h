@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include "tqgui/components/PointerActivity.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <initializer_list>
 #include <vector>
@@ -14,8 +15,7 @@ class AudioActivity;
 // slow tick stays as a safety net: whatever a missed wake leaves behind is shown within a second.
 //
 // A timer that is not running (a bar its owner stopped) is never started here. Message thread only.
-class ToolBarPace : private juce::MouseListener,
-                    private juce::ValueTree::Listener
+class ToolBarPace : private juce::ValueTree::Listener
 {
 public:
     static constexpr int idleIntervalMs = 1000;
@@ -35,13 +35,6 @@ public:
     bool isAudioActive() const;
 
 private:
-    void mouseEnter (const juce::MouseEvent&) override { wake(); }
-    void mouseMove (const juce::MouseEvent&) override { wake(); }
-    void mouseExit (const juce::MouseEvent&) override { wake(); }
-    void mouseDown (const juce::MouseEvent&) override { wake(); }
-    void mouseDrag (const juce::MouseEvent&) override { wake(); }
-    void mouseUp (const juce::MouseEvent&) override { wake(); }
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake(); }
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     juce::Timer& timer;
@@ -49,6 +42,7 @@ private:
     AudioActivity& activity;
     juce::ValueTree settings;
     std::vector<juce::Identifier> keys;
+    tq::PointerActivity pointer;
     int activeIntervalMs = 0; // the rate the owner started the timer at, learnt when it idles
     int startedSubscription = -1;
 };

@@ -77,7 +77,11 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
 
     startedAt = juce::Time::getMillisecondCounter();
     lastInputAt = startedAt;
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // The main window's own listener, not a global one: a global listener makes the framework poll
+    // the pointer ten times a second. A menu or a dialog opened from the window is counted as a
+    // shown window instead.
+    pointer.onActivity = [this] { inputSeen(); };
+    mainWindow->addMouseListener (&pointer, true);
     startTimer (busyTickMs);
 }
 
@@ -282,7 +286,8 @@ void CustomStandaloneFilterApp::saveScreenshot()
 void CustomStandaloneFilterApp::shutdown()
 {
     stopTimer();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    if (mainWindow != nullptr)
+        mainWindow->removeMouseListener (&pointer);
     signalWake.store (nullptr);
     terminationWake.reset();
     mainWindow = nullptr;

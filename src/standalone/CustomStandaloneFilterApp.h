@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "tqgui/components/PointerActivity.h"
+
 namespace tq { class TQLookAndFeel; }
 
 // The standalone program: the framework's standalone window and plug-in holder, a settings file named
@@ -21,13 +23,13 @@ namespace tq { class TQLookAndFeel; }
 namespace platform { class MessageThreadWake; }
 
 class CustomStandaloneFilterApp : public juce::JUCEApplication,
-                                  private juce::Timer,
-                                  private juce::MouseListener
+                                  private juce::Timer
 {
 public:
     static constexpr int pendingOpenDelayMs = 500;
     // The housekeeping timer ticks every busyTickMs while something may need it (the first seconds,
-    // a second window shown, the pointer moving or clicking lately), and every idleTickMs otherwise.
+    // a second window shown, the pointer busy in the main window lately), and every idleTickMs
+    // otherwise.
     // A termination signal wakes the message thread at once, whatever the rate.
     static constexpr int busyTickMs = 100;
     static constexpr int idleTickMs = 1000;
@@ -70,11 +72,6 @@ private:
     void timerCallback() override;
     void paceTicks();
     void inputSeen();
-    void mouseMove (const juce::MouseEvent&) override { inputSeen(); }
-    void mouseDown (const juce::MouseEvent&) override { inputSeen(); }
-    void mouseUp (const juce::MouseEvent&) override { inputSeen(); }
-    void mouseDrag (const juce::MouseEvent&) override { inputSeen(); }
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { inputSeen(); }
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
     void saveScreenshot();
@@ -90,6 +87,7 @@ private:
     juce::uint32 startedAt = 0;
     int shownWindows = 0;              // the program's windows shown at the last tick
     juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
-    juce::uint32 lastInputAt = 0;      // the last pointer event in any of the program's windows
+    juce::uint32 lastInputAt = 0;      // the last pointer event in the main window
     std::unique_ptr<platform::MessageThreadWake> terminationWake;
+    tq::PointerActivity pointer;       // any pointer event in the main window
 };

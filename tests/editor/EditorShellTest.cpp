@@ -30,6 +30,18 @@ void settle()
     vbtest::pumpMessages (20);
 }
 
+// Box 1 becomes a one-second sample box on the first output pair, its file written into `files`;
+// the start-up load reads it. False when the file could not be written.
+bool makeHitBox (vbtest::EditorHarness& h, const vbtest::TempFolder& files)
+{
+    const auto wav = files / "hit.wav";
+    if (! vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)))
+        return false;
+    h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
+                                                   + juce::JSON::toString (wav.getFullPathName()) + "}");
+    return true;
+}
+
 // Every value panelType takes, in order.
 struct PanelTypeRecorder : juce::ValueTree::Listener
 {
@@ -591,10 +603,7 @@ TEST (EditorShell, AnEditorClosedWithTheBoxOrPageEditorOpenReopensWorking)
         SCOPED_TRACE ((int) show);
         vbtest::EditorHarness h;
         vbtest::TempFolder files;
-        const auto wav = files / "hit.wav";
-        ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)));
-        h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
-                                                       + juce::JSON::toString (wav.getFullPathName()) + "}");
+        ASSERT_TRUE (makeHitBox (h, files));
         ASSERT_TRUE (h.waitForStartupLoad());
         h.context().modalBus.emit (show, {});
         settle();
@@ -791,10 +800,7 @@ TEST (EditorShell, TheToolBarTimersIdleWhileNothingPlaysAndReturnWhenTheAudioSta
 {
     vbtest::EditorHarness h;
     vbtest::TempFolder files;
-    const auto wav = files / "hit.wav";
-    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)));
-    h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
-                                                   + juce::JSON::toString (wav.getFullPathName()) + "}");
+    ASSERT_TRUE (makeHitBox (h, files));
     h.settings().setProperty (IDs::launchpadType, 3, nullptr);
     auto& panel = shell (h).controllerPanel;
     ASSERT_TRUE (h.waitForStartupLoad());
