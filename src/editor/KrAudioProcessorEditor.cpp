@@ -1,4 +1,5 @@
 #include "editor/KrAudioProcessorEditor.h"
+#include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
@@ -55,6 +56,8 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     initLayout();
 
     startTimer (pollIntervalMs);
+    inputWatch.onActivity = [&panel = p.getControllerPanel()] { panel.documentMayChange(); };
+    addMouseListener (&inputWatch, true);
     subscribeEvents();
     kr.onThemeChanged = [safe = SafeEditor (this)]
     {
@@ -72,6 +75,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()
 {
+    removeMouseListener (&inputWatch);
     unsubscribeEvents();
     stopTimer();
     // Nothing this editor installed in the processor may reach it once it is gone.
@@ -368,7 +372,10 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
 
     if (window == nullptr)
     {
-        // Not in its window yet: try again later, unless the editor is gone by then.
+        // Not in its window yet: try again later, unless the editor is gone by then. An editor
+        // that a window never takes (a test's or a benchmark's plain component) stops looking.
+        if (++windowLooks >= windowWaitTries)
+            return;
         juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
         {
             if (auto* editor = safe.getComponent())

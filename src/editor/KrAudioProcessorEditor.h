@@ -10,6 +10,7 @@
 #include "tqgui/components/AlertOverlay.h"
 #include "tqgui/components/DialogOverlay.h"
 #include "tqgui/components/Overlay.h"
+#include "tqgui/components/PointerActivity.h"
 #include "tqgui/components/Spinner.h"
 #include "tqgui/components/TQLookAndFeel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,8 +69,10 @@ public:
     void handleModalEvent (ModalTypes type, const juce::var& payload);
     // Emits the project name (settings newProjectName, "New Project" when absent) as the window title.
     void updateProjectName();
-    // Standalone program: moves the window down so that its title bar stays on screen.
+    // Standalone program: moves the window down so that its title bar stays on screen. An editor
+    // not yet in its window looks again every 500 ms, for at most windowWaitTries looks.
     void fixWindowPositionIfNeeded();
+    static constexpr int windowWaitTries = 20;
     // Standalone program: moves a window that reaches past the display's user area back inside it.
     void keepWindowInsideDisplay();
 
@@ -113,6 +116,11 @@ private:
     float hostScale = 1.0f;
     float userScale = 1.0f;
     bool loadErrorsReported = false; // the first layout reports the files that did not load
+    int windowLooks = 0; // fixWindowPositionIfNeeded's looks for a window so far
+
+    // The pointer over any part of the editor may be about to edit the document: the controller's
+    // trigger table follows the document closely for a while (see ControllerPanelProcessor).
+    tq::PointerActivity inputWatch;
     DelayedCall projectNameCall; // declared last: gone before anything it calls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KrAudioProcessorEditor)

@@ -6,7 +6,8 @@
 #include "model/Identifiers.h"
 #include "tqgui/themes/Theme.h"
 
-LeftToolbarEditor::LeftToolbarEditor (KrAudioProcessor& p) : processor (p)
+LeftToolbarEditor::LeftToolbarEditor (KrAudioProcessor& p)
+    : processor (p), pace (*this, *this, p.getAudioActivity(), p.getContext().settings, {})
 {
     readTransport = [&player = p.getLoopPlayer()] { return TransportView::of (player); };
     setOpaque (true);
@@ -148,6 +149,8 @@ void LeftToolbarEditor::timerCallback()
         soundsOffBtn.setActive (sounding);
 
     const bool playingNow = readTransport().playing();
+    // Silent and stopped, and both shown: nothing changes until a sound or the transport starts.
+    pace.tickEnded (! sounding && ! playingNow && ! playing);
     if (playingNow == playing)
         return;
     playing = playingNow;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ToolBarPace.h"
 #include "editor/TransportView.h"
 #include "tqgui/components/Button.h"
 
@@ -10,7 +11,8 @@ class KrAudioProcessor;
 // The row of icon buttons at the left of the main window: open project, save, media explorer, edit
 // box, edit page, arrangement mode and all sounds off. The buttons emit commands on the Context's
 // modal bus; the panels' show and hide notices come back on the same bus and light the matching
-// button, so a light follows what is open, not the click. The editor shell starts the 200 ms timer.
+// button, so a light follows what is open, not the click. The editor shell starts the 200 ms timer,
+// which idles while nothing sounds or plays (see ToolBarPace).
 class LeftToolbarEditor : public juce::Component,
                           public juce::Timer
 {
@@ -23,6 +25,7 @@ public:
     void timerCallback() override;
 
     void drawSeparator (juce::Graphics&, int x);
+    const ToolBarPace& getPace() const noexcept { return pace; }
 
     TransportSource readTransport;
 
@@ -42,6 +45,7 @@ private:
     int modalSubscription = -1;
     bool playing = false;
     KrAudioProcessor& processor;
+    ToolBarPace pace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftToolbarEditor)
 };

@@ -1,12 +1,14 @@
 #include "editor/MasterVolEditor.h"
 #include "editor/ToolBarPanel.h"
+#include "engine/AudioActivity.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Theme.h"
 
-MasterVolEditor::MasterVolEditor (KrAudioProcessor& p) : processor (p), settings (p.getContext().settings)
+MasterVolEditor::MasterVolEditor (KrAudioProcessor& p)
+    : processor (p), settings (p.getContext().settings), pace (*this, *this, p.getAudioActivity(), settings, {})
 {
     readPeaks = [&context = p.getContext()]
     {
@@ -165,4 +167,8 @@ void MasterVolEditor::timerCallback()
     shownValueText = valueText;
     for (const auto& area : lastTickRepaint)
         repaint (area);
+
+    // Dark meters, no peaks and the label at rest: nothing moves until a sound or the pointer comes.
+    pace.tickEnded (peakLeft <= 0.0f && peakRight <= 0.0f && litRows (levelLeft) == 0 && litRows (levelRight) == 0
+                    && ! valueNow);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ToolBarPace.h"
 #include "tqgui/components/Knob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,7 +13,8 @@ class KrAudioProcessor;
 // sampleOverallVol) and a two-channel meter with latching clip lights, fed by the output peaks the
 // audio thread leaves in the Context. The knob follows later changes of the setting (a loaded
 // project) without writing them back; the 33 ms meter timer repaints only the bars and lights that
-// changed, never the knob.
+// changed, never the knob. Once the meters have fallen dark and nothing plays, the timer idles (see
+// ToolBarPace).
 class MasterVolEditor : public juce::Component,
                         public juce::Timer,
                         private juce::ValueTree::Listener
@@ -41,6 +43,7 @@ public:
     juce::Rectangle<int> clipLightsArea() const;          // where a click clears the lights
     // What the last timer tick asked to repaint.
     const juce::RectangleList<int>& getLastTickRepaint() const noexcept { return lastTickRepaint; }
+    const ToolBarPace& getPace() const noexcept { return pace; }
 
     tq::Knob volKnob { 2 };
     // The knob's value replaces the "MST VOL" label while the knob is under the pointer or turned.
@@ -64,6 +67,7 @@ private:
     int meterWidth = 8;
     int clipTop = 0;
     juce::RectangleList<int> lastTickRepaint;
+    ToolBarPace pace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolEditor)
 };

@@ -8,7 +8,9 @@
 
 #include <cmath>
 
-PlayerEditor::PlayerEditor (KrAudioProcessor& p) : processor (p)
+PlayerEditor::PlayerEditor (KrAudioProcessor& p)
+    : processor (p),
+      pace (*this, *this, p.getAudioActivity(), p.getContext().settings, { IDs::timelineActive, IDs::offsetSteps })
 {
     readTransport = [&player = p.getLoopPlayer()] { return TransportView::of (player); };
     setOpaque (true);
@@ -132,7 +134,10 @@ void PlayerEditor::timerCallback()
     }
 
     lastRepaintArea = {};
-    if (std::abs (lastPosition - p) < 1e-6)
+    const bool ringMoved = std::abs (lastPosition - p) >= 1e-6;
+    // Stopped, and the ring and the buttons show it: nothing moves until the transport starts.
+    pace.tickEnded (! ringMoved && ! t.playing() && playShown && ! buttonsDisabled);
+    if (! ringMoved)
         return;
 
     // The ring trails the heard position: by the host's offset in sixteenths, or by a sixty-fourth

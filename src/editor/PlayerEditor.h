@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ToolBarPace.h"
 #include "editor/TransportView.h"
 #include "tqgui/components/Button.h"
 
@@ -16,7 +17,8 @@ class KrAudioProcessor;
 //
 // The host-position handler runs on the audio thread: it only stores the position and the bar length
 // (read from the Context's atomic mirror of the time signature, never from the settings tree) in
-// atomics; the 100 ms timer sees the position move and repaints the ring on the message thread.
+// atomics; the 100 ms timer sees the position move and repaints the ring on the message thread. Once
+// the transport has stopped and the ring shows it, the timer idles (see ToolBarPace).
 class PlayerEditor : public juce::Component,
                      public juce::Timer
 {
@@ -41,6 +43,7 @@ public:
     bool isPlayShown() const noexcept { return playShown; }
     // The area the last timer tick asked to repaint (empty when it asked for none).
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
+    const ToolBarPace& getPace() const noexcept { return pace; }
 
     tq::Button playButton { 17 };
     tq::Button stopButton { 26 };
@@ -64,6 +67,7 @@ private:
     bool shownPlaying = false, shownArrangement = false;
     juce::String modeLabel;
     juce::Rectangle<int> lastRepaintArea;
+    ToolBarPace pace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerEditor)
 };

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-TempoEditor::TempoEditor (KrAudioProcessor& p) : processor (p)
+TempoEditor::TempoEditor (KrAudioProcessor& p)
+    : processor (p), pace (*this, *this, p.getAudioActivity(), p.getContext().settings, { IDs::bpm })
 {
     readTransport = [&player = p.getLoopPlayer()] { return TransportView::of (player); };
     setOpaque (true);
@@ -331,6 +332,9 @@ void TempoEditor::timerCallback()
 
     if (needsRepaint)
         updateApplyButton();
+
+    // Stopped, and no tempo change flashing: the field waits for the next tempo written.
+    pace.tickEnded (! playingNow && displayState != 3);
 }
 
 void TempoEditor::resized()

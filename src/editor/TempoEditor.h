@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ToolBarPace.h"
 #include "editor/TransportView.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/TextField.h"
@@ -14,7 +15,8 @@ class KrAudioProcessor;
 // the grid convert every loop box recorded at another tempo. While the project plays it shows the
 // tempo the loop player runs at, flashes "Tempo" / "Change" when that changes, and flashes
 // "Tempo Mismatch!!!" (hiding its controls) while a host plays at another tempo than the project.
-// Every tempo it writes lies within 40..200.
+// Every tempo it writes lies within 40..200. While nothing plays its timer idles until the tempo
+// setting changes or the audio starts (see ToolBarPace).
 class TempoEditor : public juce::Component,
                     public juce::Timer
 {
@@ -42,6 +44,7 @@ public:
     int getDisplayState() const noexcept { return displayState; }
     int getShownBpm() const noexcept { return shownBpm; }
     bool isBlinkOn() const noexcept { return blinkOn; }
+    const ToolBarPace& getPace() const noexcept { return pace; }
 
     tq::TextField bpmField { tq::Theme::textFieldLarge };
     tq::Button applyBtn { 21 };
@@ -70,6 +73,7 @@ private:
     juce::Array<double> tapTimes;
     int maxTaps = 8;
     double tapResetMs = 2000.0;
+    ToolBarPace pace;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TempoEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoEditor)

@@ -10,11 +10,6 @@
 
 namespace
 {
-// How often the trigger table is read again from the document: a box edited on the message thread
-// reaches the controller's pads within 50 ms, without reading 64 boxes 100 times a second (a page
-// change rebuilds it at once). The same tick takes over whatever a lost wake left behind.
-constexpr int triggerRefreshMs = 50;
-
 bool isGroup (int group) { return group >= 1 && group <= 8; }
 
 } // namespace
@@ -47,7 +42,28 @@ void ControllerPanelProcessor::start()
     auto* wakeOrPoll = wake->isWatched() ? wake.get() : nullptr;
     settingsMirror.drainedByOwner (wakeOrPoll);
     loopPlayer.writeQueue.drainedByOwner (wakeOrPoll);
-    startTimer (wakeOrPoll != nullptr ? triggerRefreshMs : SettingsWriteQueue::drainIntervalMs);
+    if (wakeOrPoll != nullptr)
+        documentMayChange();
+    else
+        startTimer (SettingsWriteQueue::drainIntervalMs); // nothing wakes the message thread: poll
+}
+
+void ControllerPanelProcessor::documentMayChange()
+{
+    // How often the trigger table is read again from the document: a box edited on the message
+    // thread reaches the controller's pads within 50 ms, without reading 64 boxes 100 times a
+    // second (a page change rebuilds it at once). Without a wake the timer polls at its own rate.
+    watchUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32) documentWatchMs;
+    if (wake != nullptr && wake->isWatched() && ! isTimerRunning())
+        startTimer (triggerRefreshMs);
+}
+
+bool ControllerPanelProcessor::sidePanelOpen() const
+{
+    for (const auto* key : { &IDs::boxEdited, &IDs::pageEdited, &IDs::timelineActive, &IDs::mediaExplorerActive })
+        if ((bool) settings.getProperty (*key, false))
+            return true;
+    return false;
 }
 
 void ControllerPanelProcessor::takeOverFromAudioThread()
@@ -60,6 +76,9 @@ void ControllerPanelProcessor::takeOverFromAudioThread()
 ControllerPanelProcessor::~ControllerPanelProcessor()
 {
     stopTimer();
+    settings.removeListener (this);
+    if (modalSubscription != -1)
+        context.modalBus.unsubscribe (modalSubscription);
     // The loop player outlives this panel: its queue polls again once the wake is gone.
     loopPlayer.writeQueue.drainedByOwner (nullptr);
     settingsMirror.drainedByOwner (nullptr);
@@ -73,6 +92,9 @@ ControllerPanelProcessor::~ControllerPanelProcessor()
 void ControllerPanelProcessor::subscribeEvents()
 {
     launchpadSubscription = context.launchpadBus.subscribe ([this] (LaunchpadEvent& event) { onLaunchpadEvent (event); });
+    // Panels opening and closing, projects loading, edits announced: the document may change.
+    modalSubscription = context.modalBus.subscribe ([this] (ModalTypes, juce::var) { documentMayChange(); });
+    settings.addListener (this);
     if (noteSubscription == -1)
         noteSubscription = noteBus().subscribe ([this] (int samplePosition, bool noteOn, int noteNumber, int velocity, int group) {
             onNote (samplePosition, noteOn, noteNumber, velocity, group);
@@ -127,6 +149,8 @@ void ControllerPanelProcessor::onLaunchpadEvent (LaunchpadEvent& event)
         return;
     }
 
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        documentMayChange();
     switch (event.type)
     {
         case LaunchpadEvent::padPressed:
@@ -189,6 +213,9 @@ void ControllerPanelProcessor::timerCallback()
 {
     takeOverFromAudioThread();
     refreshTriggers();
+    if (getTimerInterval() == triggerRefreshMs && ! sidePanelOpen()
+        && (juce::int32) (juce::Time::getMillisecondCounter() - watchUntilMs) >= 0)
+        stopTimer();
 }
 
 void ControllerPanelProcessor::triggerFromAudioThread (const LaunchpadEvent& event) noexcept

@@ -24,7 +24,8 @@ class SamplePlayerProcessor;
 // Threads. The audio thread never reads the settings tree or the document: a controller press of a
 // note, sample, loop, stop or tempo box, and a stop button, is carried out there, in the block of
 // the press, from the shown page's trigger table (which the timer rebuilds at every tick, so that
-// it follows edits that announce nothing); loop launches and stops take the first bar line after
+// it follows edits that announce nothing, while the document may be changing: a side panel is open,
+// or something touched the program lately; see documentMayChange); loop launches and stops take the first bar line after
 // the press's own frame. A beat box (its pattern is decoded, which allocates), page buttons and
 // commands are handed to the message thread through a lock-free hand-off that the timer drains,
 // and handled there exactly as a press from the grid; a beat keeps the step of its press, so it
@@ -33,7 +34,8 @@ class SamplePlayerProcessor;
 // player's patternLock, the context's timelineLock).
 namespace platform { class MessageThreadWake; }
 
-class ControllerPanelProcessor : private juce::Timer
+class ControllerPanelProcessor : private juce::Timer,
+                                 private juce::ValueTree::Listener
 {
 public:
     ControllerPanelProcessor (Context& context, MidiMappings& midiMappings, BeatPlayerProcessor& beatPlayer,
@@ -72,6 +74,15 @@ public:
     // too).
     void handleHandedOverEvents();
 
+    // Message thread: the document may change soon (input reached the editor, a panel or bus event,
+    // a settings write). The trigger table is then rebuilt every triggerRefreshMs for
+    // documentWatchMs, and for as long as a side panel (box or page editor, arrangement, media
+    // explorer) is open; a quiet program rebuilds nothing.
+    void documentMayChange();
+    bool isWatchingDocument() const { return isTimerRunning(); }
+    static constexpr int triggerRefreshMs = 50;
+    static constexpr int documentWatchMs = 10000;
+
     LaunchpadOut& getLights() noexcept { return lights; }
     ControllerLightState& getLightState() noexcept { return lightState; }
     ControllerSettingsMirror& getSettingsMirror() noexcept { return settingsMirror; }
@@ -79,6 +90,8 @@ public:
 private:
     void subscribeEvents();
     void timerCallback() override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { documentMayChange(); }
+    bool sidePanelOpen() const;
     void triggerFromAudioThread (const LaunchpadEvent& event) noexcept;
     void handOver (const LaunchpadEvent& event, double pressStep = -1.0) noexcept;
     void refreshTriggers();
@@ -117,6 +130,8 @@ private:
 
     int launchpadSubscription = -1;
     int noteSubscription = -1;
+    int modalSubscription = -1;
+    juce::uint32 watchUntilMs = 0; // message thread: the end of the current document watch
 
     JUCE_DECLARE_NON_COPYABLE (ControllerPanelProcessor)
 };

@@ -1,5 +1,6 @@
 #include "engine/KrAudioProcessor.h"
 #include "engine/DelayedCall.h"
+#include "engine/AudioActivity.h"
 #include "beats/BeatLibrary.h"
 #include "beats/BeatPreviewPlayer.h"
 #include "engine/DefaultTemplates.h"
@@ -79,6 +80,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
       loopPlayer (std::make_unique<LoopPlayerProcessor> (*context, *samplePlayer)),
       controllerPanel (std::make_unique<ControllerPanelProcessor> (*context, *midiMappings, *beatPlayer,
                                                                    *samplePlayer, *loopPlayer)),
+      audioActivity (std::make_unique<AudioActivity>()),
       savedKeys (SettingsSchema::savedKeys())
 {
     auto p = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
@@ -901,6 +903,12 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
+
+    const bool started = samplePlayer->voiceStarted.exchange (false, std::memory_order_relaxed);
+    audioActivity->blockEnded (started || samplePlayer->anySounding.load (std::memory_order_relaxed)
+                               || loopPlayer->running.load (std::memory_order_relaxed)
+                               || loopPlayer->hostPlaying.load (std::memory_order_relaxed)
+                               || beatPlayer->running.load (std::memory_order_relaxed));
 }
 
 // The plug-in wrappers create the processor through this.

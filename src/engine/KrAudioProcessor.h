@@ -7,6 +7,7 @@
 #include <vector>
 
 class BeatLibrary;
+class AudioActivity;
 class BeatPreviewPlayer;
 class Context;
 class MidiMappings;
@@ -58,6 +59,7 @@ public:
     LoopPlayerProcessor& getLoopPlayer() { return *loopPlayer; }
     ControllerPanelProcessor& getControllerPanel() { return *controllerPanel; }
     InstrumentPanelProcessor& getInstrumentPanel() { return *instrumentPanel; }
+    AudioActivity& getAudioActivity() { return *audioActivity; }
 
     static BusesProperties makeBusesProperties();
 
@@ -245,6 +247,7 @@ private:
     std::unique_ptr<BeatPlayerProcessor> beatPlayer;      // beat boxes and the beat transport
     std::unique_ptr<LoopPlayerProcessor> loopPlayer;      // loop boxes, the transport and the arrangement
     std::unique_ptr<ControllerPanelProcessor> controllerPanel; // the pad controller and note previews
+    std::unique_ptr<AudioActivity> audioActivity; // whether anything plays, for the displays that idle
 
     juce::AudioParameterBool* bypass = nullptr;
 

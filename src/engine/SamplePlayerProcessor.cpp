@@ -151,6 +151,7 @@ bool SamplePlayerProcessor::playSample (int boxNo, juce::uint8 velocity, int sta
     }
 
     beginPlaying (*voice, *buffer, (float) velocity / 127.0f, start, end, blockOffset);
+    voiceStarted.store (true, std::memory_order_relaxed);
     return true;
 }
 

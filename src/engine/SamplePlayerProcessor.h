@@ -47,6 +47,9 @@ public:
     SampleLoader loader;
     // At least one voice had a sounding part in the last block (audio-write, message-read).
     std::atomic<bool> anySounding { false };
+    // A voice was started since the processor last took the flag (any-write, audio-take): a press
+    // carried out after this block's mix still counts as sound for this block.
+    std::atomic<bool> voiceStarted { false };
     juce::int64 blockCounter = 0; // blocks rendered since construction (audio thread)
     int checkPeriod = 4;          // blocks between two load-completion checks
 

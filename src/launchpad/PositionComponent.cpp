@@ -25,6 +25,13 @@ PositionComponent::PositionComponent (int y)
         field.setBounds (f.x, f.y, 45, 25);
         field.onTextChange = [&field, value = f.value] { *value = field.getText().getIntValue(); };
     }
+    parentHierarchyChanged();
+}
+
+void PositionComponent::parentHierarchyChanged()
+{
+    for (auto* field : { &xField, &yField, &wField, &hField })
+        field->setCaretVisible (getParentComponent() != nullptr);
 }
 
 void PositionComponent::resetFields()

@@ -30,6 +30,9 @@ public:
     void moveOnOk (juce::Component& owner);
 
     void paint (juce::Graphics&) override;
+    // A panel on no parent (the stop box editor keeps one it never shows) has no carets: the
+    // framework's caret would blink there for nobody.
+    void parentHierarchyChanged() override;
     // The colour of the "x:", "y:", "w:" and "h:" labels.
     juce::Colour labelColour() const;
 

@@ -2,6 +2,7 @@
 
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
+#include "platform/MessageThreadWake.h"
 #include "project/ProjectArchive.h"
 #include "tqgui/components/TQLookAndFeel.h"
 
@@ -14,10 +15,15 @@
 namespace
 {
 std::atomic<bool> terminationRequested { false };
+// The wake the signal handler writes to (an eventfd write, safe in a signal handler); null while
+// there is none.
+std::atomic<platform::MessageThreadWake*> signalWake { nullptr };
 
 extern "C" void onTerminationSignal (int)
 {
     terminationRequested.store (true);
+    if (auto* wake = signalWake.load())
+        wake->wake();
 }
 } // namespace
 
@@ -62,6 +68,8 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         return;
     }
 
+    terminationWake = std::make_unique<platform::MessageThreadWake> ([this] { timerCallback(); });
+    signalWake.store (terminationWake.get());
     std::signal (SIGTERM, onTerminationSignal);
 
     // The default look-and-feel, so that the framework's own windows (the audio-settings dialog, the
@@ -85,7 +93,32 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
     screenshotWithMenu = juce::SystemStats::getEnvironmentVariable ("VELBROOK_SCREENSHOT_MENU", {}) == "1";
 
     startedAt = juce::Time::getMillisecondCounter();
-    startTimer (100);
+    lastInputAt = startedAt;
+    // The main window's own listener, not a global one: a global listener makes the framework poll
+    // the pointer ten times a second. A menu or a dialog opened from the window is counted as a
+    // shown window instead.
+    pointer.onActivity = [this] { inputSeen(); };
+    mainWindow->addMouseListener (&pointer, true);
+    startTimer (busyTickMs);
+}
+
+void CustomStandaloneFilterApp::inputSeen()
+{
+    lastInputAt = juce::Time::getMillisecondCounter();
+    if (isTimerRunning() && getTimerInterval() != busyTickMs)
+        startTimer (busyTickMs);
+}
+
+void CustomStandaloneFilterApp::paceTicks()
+{
+    // What the ticks watch changes only after input (a menu or a dialog opens and closes, the window
+    // grows), or while start-up work waits: a quiet program ticks once a second.
+    const auto now = juce::Time::getMillisecondCounter();
+    const bool busy = pendingProjectPath.isNotEmpty() || screenshotFile != juce::File() || shownWindows > 1
+                      || now - lastInputAt < busyAfterInputMs || now - startedAt < busyAfterInputMs;
+    const int interval = busy ? busyTickMs : idleTickMs;
+    if (isTimerRunning() && getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 bool CustomStandaloneFilterApp::startWhenNothingWasSaved (juce::PropertiesFile* settings, juce::AudioProcessor* processor)
@@ -182,6 +215,7 @@ void CustomStandaloneFilterApp::timerCallback()
 
     openPendingProjectWhenDue();
     repaintWhatWasUncovered();
+    paceTicks();
 
     if (screenshotFile != juce::File() && mainWindow != nullptr && mainWindow->isShowing()
         && juce::Time::getMillisecondCounter() - startedAt > 1500)
@@ -269,6 +303,10 @@ void CustomStandaloneFilterApp::saveScreenshot()
 void CustomStandaloneFilterApp::shutdown()
 {
     stopTimer();
+    if (mainWindow != nullptr)
+        mainWindow->removeMouseListener (&pointer);
+    signalWake.store (nullptr);
+    terminationWake.reset();
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

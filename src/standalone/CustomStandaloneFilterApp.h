@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "tqgui/components/PointerActivity.h"
+
 namespace tq { class TQLookAndFeel; }
 
 // The standalone program: the framework's standalone window and plug-in holder, a settings file named
@@ -18,11 +20,20 @@ namespace tq { class TQLookAndFeel; }
 // Every launch is an instance of its own. A project path that the platform hands to a running
 // instance is opened through the project file handler; one that arrives before the processor exists
 // waits and is opened 500 ms after start-up.
+namespace platform { class MessageThreadWake; }
+
 class CustomStandaloneFilterApp : public juce::JUCEApplication,
                                   private juce::Timer
 {
 public:
     static constexpr int pendingOpenDelayMs = 500;
+    // The housekeeping timer ticks every busyTickMs while something may need it (the first seconds,
+    // a second window shown, the pointer busy in the main window lately), and every idleTickMs
+    // otherwise.
+    // A termination signal wakes the message thread at once, whatever the rate.
+    static constexpr int busyTickMs = 100;
+    static constexpr int idleTickMs = 1000;
+    static constexpr juce::uint32 busyAfterInputMs = 3000;
 
     CustomStandaloneFilterApp();
     ~CustomStandaloneFilterApp() override;
@@ -59,6 +70,8 @@ public:
 
 private:
     void timerCallback() override;
+    void paceTicks();
+    void inputSeen();
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
     void saveScreenshot();
@@ -74,4 +87,7 @@ private:
     juce::uint32 startedAt = 0;
     int shownWindows = 0;              // the program's windows shown at the last tick
     juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
+    juce::uint32 lastInputAt = 0;      // the last pointer event in the main window
+    std::unique_ptr<platform::MessageThreadWake> terminationWake;
+    tq::PointerActivity pointer;       // any pointer event in the main window
 };

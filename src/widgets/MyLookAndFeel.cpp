@@ -1,4 +1,5 @@
 #include "widgets/MyLookAndFeel.h"
+#include "tqgui/components/FocusedCaret.h"
 
 namespace
 {
@@ -39,6 +40,11 @@ void MyLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int 
 
 void MyLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
 
+juce::CaretComponent* MyLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new tq::FocusedCaret (keyFocusOwner);
+}
+
 PathLookAndFeel::PathLookAndFeel() : textEditor (theme.textEditor) {}
 
 void PathLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
@@ -53,3 +59,8 @@ void PathLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, in
 }
 
 void PathLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
+
+juce::CaretComponent* PathLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new tq::FocusedCaret (keyFocusOwner);
+}

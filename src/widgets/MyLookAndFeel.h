@@ -24,6 +24,8 @@ public:
 
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // A caret that blinks only while its editor has the focus (tq::FocusedCaret).
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
 private:
     MyTheme theme;
@@ -40,6 +42,8 @@ public:
 
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // A caret that blinks only while its editor has the focus (tq::FocusedCaret).
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
 private:
     MyTheme theme;

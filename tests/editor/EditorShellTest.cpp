@@ -1,5 +1,6 @@
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
+#include "engine/AudioActivity.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/ProcessorFixture.h"
@@ -27,6 +28,18 @@ KrAudioProcessorEditor& shell (vbtest::EditorHarness& h)
 void settle()
 {
     vbtest::pumpMessages (20);
+}
+
+// Box 1 becomes a one-second sample box on the first output pair, its file written into `files`;
+// the start-up load reads it. False when the file could not be written.
+bool makeHitBox (vbtest::EditorHarness& h, const vbtest::TempFolder& files)
+{
+    const auto wav = files / "hit.wav";
+    if (! vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)))
+        return false;
+    h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
+                                                   + juce::JSON::toString (wav.getFullPathName()) + "}");
+    return true;
 }
 
 // Every value panelType takes, in order.
@@ -590,10 +603,7 @@ TEST (EditorShell, AnEditorClosedWithTheBoxOrPageEditorOpenReopensWorking)
         SCOPED_TRACE ((int) show);
         vbtest::EditorHarness h;
         vbtest::TempFolder files;
-        const auto wav = files / "hit.wav";
-        ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 44100, vbtest::sine (220.0, 44100.0)));
-        h.context().getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "id": 1, "out": 0, "vol": 100, "filePath": )"
-                                                       + juce::JSON::toString (wav.getFullPathName()) + "}");
+        ASSERT_TRUE (makeHitBox (h, files));
         ASSERT_TRUE (h.waitForStartupLoad());
         h.context().modalBus.emit (show, {});
         settle();
@@ -814,4 +824,51 @@ TEST (EditorShell, TheTipWindowLivesWhileThePointerIsOverThePanel)
     EXPECT_NE (panel.tooltipWindow, nullptr);
     movePointer ({ -40.0f, -40.0f }); // outside the window
     EXPECT_EQ (panel.tooltipWindow, nullptr);
+}
+
+// With nothing playing the tool bars' timers tick slowly. A pad pressed on the controller, carried
+// out inside processBlock with no input on the editor, brings each back to its own rate at once (well
+// before its slow tick), and once the sound has ended and the meters have fallen dark they idle again.
+TEST (EditorShell, TheToolBarTimersIdleWhileNothingPlaysAndReturnWhenTheAudioStarts)
+{
+    vbtest::EditorHarness h;
+    vbtest::TempFolder files;
+    ASSERT_TRUE (makeHitBox (h, files));
+    h.settings().setProperty (IDs::launchpadType, 3, nullptr);
+    auto& panel = shell (h).controllerPanel;
+    ASSERT_TRUE (h.waitForStartupLoad());
+
+    struct Bar { const char* name; juce::Timer& timer; const ToolBarPace& pace; int ownMs; };
+    const Bar bars[] {
+        { "left", panel.leftToolbar, panel.leftToolbar.getPace(), KrAudioProcessorEditor::leftToolbarIntervalMs },
+        { "player", panel.playerEditor, panel.playerEditor.getPace(), 100 },
+        { "tempo", panel.tempoEditor, panel.tempoEditor.getPace(), 200 },
+        { "master", panel.masterVolEditor, panel.masterVolEditor.getPace(), 33 },
+    };
+    auto allIdle = [&] { return std::all_of (std::begin (bars), std::end (bars), [] (const Bar& b) { return b.pace.isIdle(); }); };
+    auto allAtOwnRate = [&]
+    {
+        return std::all_of (std::begin (bars), std::end (bars), [] (const Bar& b) {
+            return b.timer.isTimerRunning() && b.timer.getTimerInterval() == b.ownMs;
+        });
+    };
+    ASSERT_TRUE (vbtest::pumpUntil (allIdle, 5000)) << "nothing plays after start-up";
+
+    juce::AudioBuffer<float> buffer (h.processor().getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    const juce::uint8 press[] { 0x90, 81, 100 };
+    midi.addEvent (press, 3, 0);
+    h.processor().processBlock (buffer, midi);
+    ASSERT_TRUE (h.processor().getSamplePlayer().isSamplePlaying (1)) << "the controller's pad plays box 1";
+    EXPECT_TRUE (h.processor().getAudioActivity().isActive());
+    EXPECT_TRUE (vbtest::pumpUntil (allAtOwnRate, ToolBarPace::idleIntervalMs / 4)) << "woken, not left to the slow tick";
+
+    // While it sounds the meter follows at its own rate.
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { h.renderBlock(); return panel.masterVolEditor.getLevelLeft() > 0.1f; }));
+    EXPECT_TRUE (allAtOwnRate());
+
+    h.processor().getSamplePlayer().stopAllSamples();
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { h.renderBlock(); return allIdle(); }, 5000)) << "idle again once settled";
+    EXPECT_FALSE (h.processor().getAudioActivity().isActive());
+    EXPECT_LT (panel.masterVolEditor.getLevelLeft(), 0.1f) << "the meters have fallen";
 }

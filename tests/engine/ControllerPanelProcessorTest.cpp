@@ -338,6 +338,31 @@ TEST (ControllerPanel, BoxEditorTakesThePresses)
     EXPECT_FALSE (f.playing (1));
 }
 
+// The trigger table is read again from the document only while the document may change (for a
+// while after start or after a bus event, input or a settings write, and while a side panel is
+// open): a box changed without an announcement then reaches the controller's pads; a quiet program
+// reads nothing.
+TEST (ControllerPanel, TheTriggerTableFollowsTheDocumentOnlyWhileItMayChange)
+{
+    PanelFixture f;
+    loadSampleIntoBox (f.context, f.folder, 1, 0);
+    EXPECT_TRUE (f.panel.isWatchingDocument()) << "after start";
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! f.panel.isWatchingDocument(); },
+                                              ControllerPanelProcessor::documentWatchMs + 5000))
+        << "a quiet program stops reading";
+
+    // A box written without an announcement, then any event on the modal bus (a panel, a load, an
+    // edit elsewhere): the next ticks pick the box up.
+    f.setBox (0, R"({"type": 5, "id": 1, "filePath": "/a.wav"})");
+    f.block ({ { 0x90, 81, 100 } });
+    EXPECT_FALSE (f.playing (1)) << "the table still holds the empty pad";
+    f.context.modalBus.emit (ModalTypes::refreshViews, {});
+    EXPECT_TRUE (f.panel.isWatchingDocument());
+    vbtest::runMessageLoopUntil ([] { return false; }, 3 * ControllerPanelProcessor::triggerRefreshMs);
+    f.block ({ { 0x90, 81, 100 } });
+    EXPECT_TRUE (f.playing (1)) << "the edit reached the pads";
+}
+
 // A loop pad and a group's stop button are carried out on the audio thread, in the block of the
 // press (the stop takes effect in the loop player's next block); page buttons wait for the
 // message thread.

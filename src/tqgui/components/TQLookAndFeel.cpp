@@ -1,4 +1,5 @@
 #include "tqgui/components/TQLookAndFeel.h"
+#include "tqgui/components/FocusedCaret.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/Icons.h"
 #include "tqgui/themes/Themes.h"
@@ -97,6 +98,11 @@ void TQLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int 
     // framework's, in the theme's colours, so it can be seen and typed in.
     if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
         juce::LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
+}
+
+juce::CaretComponent* TQLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret (keyFocusOwner);
 }
 
 void TQLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

@@ -29,6 +29,8 @@ public:
     // The program's text editors draw their own box; a file chooser's gets the framework's.
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // A caret that blinks only while its editor has the focus (FocusedCaret).
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                    bool isOpen, bool isMouseOver) override;

@@ -1,5 +1,6 @@
 #include "common/GuiHarness.h"
 #include "tqgui/Fonts.h"
+#include "tqgui/components/FocusedCaret.h"
 #include "tqgui/components/TextField.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,66 @@ TEST (TqTextField, SnapshotsInBothThemes)
         vbtest::saveSnapshot (image, "tqgui", "textfields-" + name.toLowerCase());
         EXPECT_TRUE (vbtest::nearColour (image.getPixelAt (180, 17), filled.getStyle().fillColor, 4)) << vbtest::colourAt (image, 180, 17);
     }
+}
+
+namespace vbtest
+{
+void tolerateBareXServer(); // the harness's X error handler for a display without a window manager
+}
+
+// A field's caret blinks only while the field has the keyboard focus: an unfocused field keeps no
+// timer running, a focused one shows its caret and blinks, and the focus moving on stops it again.
+TEST (TqTextField, TheCaretBlinksOnlyWhileTheFieldHasTheFocus)
+{
+    vbtest::ThemeScope scope ("Dark");
+    vbtest::tolerateBareXServer();
+    juce::Component window;
+    tq::TextField first (tq::Theme::textFieldFramed), second (tq::Theme::textFieldFramed);
+    window.setBounds (100, 100, 200, 60);
+    first.setBounds (0, 0, 160, 22);
+    second.setBounds (0, 30, 160, 22);
+    window.addAndMakeVisible (first);
+    window.addAndMakeVisible (second);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return window.isShowing(); }, 2000));
+    first.editor.setText ("120", false);
+    second.editor.setText ("90", false);
+
+    auto caretOf = [] (tq::TextField& field) -> tq::FocusedCaret*
+    {
+        std::function<tq::FocusedCaret* (juce::Component&)> find = [&] (juce::Component& c) -> tq::FocusedCaret*
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* caret = dynamic_cast<tq::FocusedCaret*> (child))
+                    return caret;
+                if (auto* caret = find (*child))
+                    return caret;
+            }
+            return nullptr;
+        };
+        return find (field.editor);
+    };
+    auto* caretOne = caretOf (first);
+    auto* caretTwo = caretOf (second);
+    ASSERT_NE (caretOne, nullptr) << "the field's look makes the caret";
+    ASSERT_NE (caretTwo, nullptr);
+    vbtest::pumpMessages (50);
+    EXPECT_FALSE (caretOne->isBlinking() || caretTwo->isBlinking()) << "no focus, no timer";
+    EXPECT_FALSE (caretOne->isVisible() || caretTwo->isVisible());
+
+    first.editor.grabKeyboardFocus();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return first.editor.hasKeyboardFocus (false); }, 2000));
+    EXPECT_TRUE (caretOne->isBlinking());
+    EXPECT_TRUE (caretOne->isVisible()) << "shown at once";
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return ! caretOne->isVisible(); }, 2000)) << "it blinks";
+    EXPECT_FALSE (caretTwo->isBlinking());
+
+    second.editor.grabKeyboardFocus();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return second.editor.hasKeyboardFocus (false); }, 2000));
+    EXPECT_FALSE (caretOne->isBlinking()) << "the focus left: its timer stops";
+    EXPECT_FALSE (caretOne->isVisible());
+    EXPECT_TRUE (caretTwo->isBlinking());
+    window.removeFromDesktop();
 }
