@@ -81,17 +81,8 @@ vb_replace_once(window
             // Notices of finished paints may wait in the client's queue, where only the frame
             // timer looked for them.
             XWindowSystem::getInstance()->processPendingPaintsForWindow (windowH);
-
-            if (repainter->hasRegionsToPaint())
-            {
-                repainter->performAnyPendingRepaintsNow();
-                lastPaintMs = Time::getMillisecondCounter();
-
-                // Sent now, so that the server's notice of completion is back before the next
-                // paint looks for it (a paint left in the client's buffer holds the next one).
-                XWindowSystemUtilities::ScopedXLock xLock;
-                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
-            }
+            repainter->performAnyPendingRepaintsNow();
+            lastPaintMs = Time::getMillisecondCounter();
         }
 
         updateVBlankTimer();
