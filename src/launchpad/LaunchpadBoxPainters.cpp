@@ -325,13 +325,19 @@ public:
             const int size = (int) std::ceil (46.0f * scale) + 2;
             picture = juce::Image (juce::Image::ARGB, size, size, true);
             juce::Graphics ig (picture);
-            juce::Path ring;
-            ring.addPieSegment (0.0f, 0.0f, 46.0f, 46.0f, 0.0f,
-                                juce::MathConstants<float>::twoPi * (float) step / (float) steps, 13.0f / 23.0f);
             ig.setColour (juce::Colour (colour));
-            ig.fillPath (ring, juce::AffineTransform::scale (scale).translated (1.0f, 1.0f));
+            ig.fillPath (outline (step, 0.0f, 0.0f), juce::AffineTransform::scale (scale).translated (1.0f, 1.0f));
         }
         return picture;
+    }
+
+    // The ring's outline at `step` steps round, its 46 x 46 square's corner at x, y.
+    static juce::Path outline (int step, float x, float y)
+    {
+        juce::Path ring;
+        ring.addPieSegment (x, y, 46.0f, 46.0f, 0.0f, juce::MathConstants<float>::twoPi * (float) step / (float) steps,
+                            13.0f / 23.0f);
+        return ring;
     }
 
 private:
@@ -349,11 +355,8 @@ void paintRing (BoxPaintContext& c)
     if (c.ghost)
     {
         // A dragged box's half-transparent picture is drawn rarely: filled as before.
-        juce::Path ring;
-        ring.addPieSegment (c.x + 7.0f, c.y + 7.0f, 46.0f, 46.0f, 0.0f,
-                            juce::MathConstants<float>::twoPi * (float) step / (float) RingPictures::steps, 13.0f / 23.0f);
         g.setColour (juce::Colour (RingPictures::colour));
-        g.fillPath (ring);
+        g.fillPath (RingPictures::outline (step, c.x + 7.0f, c.y + 7.0f));
         return;
     }
     static RingPictures pictures; // the grid's cells paint on the message thread only
