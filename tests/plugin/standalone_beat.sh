@@ -42,16 +42,37 @@ echo "window at $X,$Y, $WIDTH x $HEIGHT"
 [ "$((X + WIDTH))" -le 1280 ] || fail "the window does not fit on the screen"
 picture beat-editor-opened
 
+# The clicks below wait for what the window shows, not for a fixed time: on a loaded machine the
+# import can still be on its way when a click lands, and the dialogs' dimmed backdrop goes a moment
+# after the dialog itself. colours_at <x> <y>...: the window's colours at those editor points.
+colours_at() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xwd -silent -id "$wid" -out "$work/step.xwd" 2>/dev/null || return 1
+  while [ $# -ge 2 ]; do
+    python3 "$here/xwd_picture.py" pixel "$work/step.xwd" "$1" $((HEIGHT - 687 + $2)) || return 1
+    shift 2
+  done
+}
+# Step 2 of the first track (661, 118) and a bare spot of the beat editor that no dialog covers
+# (840, 600): the step shows what it holds once the spot is no longer dimmed.
+step_colour() { local c; c=$(colours_at 661 118 840 600) && [ "${c#*$'\n'}" = "$bare" ] && echo "${c%%$'\n'*}"; }
+step_is() { [ "$(step_colour)" = "$1" ]; }
+step_is_not() { local c; c=$(step_colour) && [ "$c" != "$1" ]; }
+bare=$(colours_at 840 600) || fail "no picture of the beat editor"
+empty_step=$(step_colour) || fail "no picture of the beat editor"
+
 # The beat editor sits at (604, 30): its Load button, then the dialog (620 x 400, centred at 228, 143).
 at 996 52
 sleep 1
 picture beat-load-dialog
 at 288 221 # "Hi-Hat", the second preset of the Default collection
 at 478 558 # Import
-sleep 1
+wait_for "the loaded beat's step 2 on the window" 150 step_is_not "$empty_step" ||
+  fail "the loaded Hi-Hat does not show its second step"
 picture beat-loaded
 
 at 661 118 # step 2 of the first track (a hit in Hi-Hat): cleared
+wait_for "the step to show cleared" 150 step_is "$empty_step" || fail "the clicked step did not clear"
 
 start_recording "$work/rec.wav" || fail "jack_capture did not start recording"
 at 626 82 # Play

@@ -5,6 +5,7 @@
                                                   that colour (at least <least> pixels, 200 if not
                                                   given); exit 1 if there is none
   xwd_picture.py mean <in.xwd> <x0> <y0> <x1> <y1>  the mean brightness (0-255) of that area
+  xwd_picture.py pixel <in.xwd> <x> <y>           "RRGGBB": the colour of that pixel
   xwd_picture.py listtext <in.xwd>                "pixels background": a file chooser's list (the
                                                   commonest colour of the picture's middle) and the
                                                   number of its pixels, right of the file icons,
@@ -114,6 +115,11 @@ def main():
         x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
         area = b"".join(row[x0 * 3 : x1 * 3] for row in rows[y0:y1])
         print("%.1f" % (sum(area) / max(1, len(area))))
+    elif mode == "pixel":
+        x, y = int(sys.argv[3]), int(sys.argv[4])
+        if not (0 <= x < width and 0 <= y < height):
+            sys.exit("no pixel at %d, %d on a %d x %d picture" % (x, y, width, height))
+        print(rows[y][x * 3 : x * 3 + 3].hex().upper())
     elif mode == "listtext":
         print("%d %s" % list_text(width, height, rows))
     else:
