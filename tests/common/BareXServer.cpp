@@ -18,4 +18,14 @@ void tolerateBareXServer()
 {
     XSetErrorHandler (ignoreXError);
 }
+
+bool movePointerOnDisplay (int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
+    XCloseDisplay (display); // flushes the request
+    return true;
+}
 } // namespace vbtest

@@ -44,6 +44,10 @@ bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 // that creating them raises are ignored instead of ending the program (BareXServer.cpp).
 void tolerateBareXServer();
 
+// Moves the pointer on the display to the screen position, as a user's mouse would: from a
+// connection of its own, so the program hears of it only through the events its windows receive.
+bool movePointerOnDisplay (int x, int y);
+
 //==============================================================================
 // The message loop.
 

@@ -1,0 +1,36 @@
+# JUCE's timer thread calls a timer the moment its own countdown runs out, so timers that run at
+# related rates (the grid every 50 ms, the transport bar every 100 ms, the tempo and left tool bars
+# every 200 ms) each wake the message thread, and the timer thread, on their own even when they are
+# due within a few milliseconds of each other. Here a timer that is due within a small slack of one
+# being called (an eighth of its interval, at most 10 ms) is called in the same batch, a little
+# early, and counts its next interval from there: timers with related intervals fall into step
+# after their first shared batch and stay there. No timer is called more often than its interval
+# allows beyond that slack, and a timer that is due is never held back.
+
+vb_juce_read(timer juce_events timers/juce_Timer.cpp)
+
+vb_replace_once(timer
+"            auto& first = timers.front();
+
+            if (first.countdownMs > 0)
+                break;
+"
+"            auto& first = timers.front();
+
+            if (first.countdownMs > batchSlackMs (*first.timer))
+                break;
+")
+
+vb_replace_once(timer
+"    static void add (Timer* tim) noexcept
+    {"
+"    // How early a timer may be called to share a batch with one that is due.
+    static int batchSlackMs (const Timer& t) noexcept
+    {
+        return jmin (t.timerPeriodMs / 8, 10);
+    }
+
+    static void add (Timer* tim) noexcept
+    {")
+
+vb_juce_write_patched(timer)
