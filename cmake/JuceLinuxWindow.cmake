@@ -162,3 +162,34 @@ vb_replace_once(window
     uint32 lastPaintMs = 0;")
 
 vb_juce_write_patched(window)
+
+# A paint goes to the server through shared memory, and the server answers each with a notice of
+# completion that wakes the message thread once more (the window may not paint into its image again
+# before it): a second wake-up for every paint. A small region (a pad, a meter, a ring) costs less to
+# send through the connection itself, where the pixels are copied as the request is written and no
+# notice comes back; large regions still go through shared memory. The image is the same 32-bit one
+# either way, so Xlib copies its rows without converting them.
+vb_juce_read(xwindow juce_gui_basics native/x11/juce_linux_XWindowSystem.cpp)
+vb_replace_once(xwindow
+"       #if JUCE_USE_XSHM
+        if (isUsingXShm())
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+"
+"       #if JUCE_USE_XSHM
+        // Below this many bytes a region is sent through the connection (see above).
+        constexpr unsigned int largestRegionSentThroughConnection = 256 * 1024;
+        const auto throughSharedMemory = isUsingXShm()
+                                          && (dw * dh * (unsigned int) pixelStride > largestRegionSentThroughConnection
+                                              || xImage->bits_per_pixel != 32);
+
+        if (throughSharedMemory)
+            XWindowSystem::getInstance()->addPendingPaintForWindow (window);
+       #endif
+")
+vb_replace_once(xwindow
+"        if (isUsingXShm())
+            X11Symbols::getInstance()->xShmPutImage (display, (::Drawable) window, gc, xImage.get(), sx, sy, dx, dy, dw, dh, True);"
+"        if (throughSharedMemory)
+            X11Symbols::getInstance()->xShmPutImage (display, (::Drawable) window, gc, xImage.get(), sx, sy, dx, dy, dw, dh, True);")
+vb_juce_write_patched(xwindow)

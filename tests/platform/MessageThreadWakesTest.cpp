@@ -3,39 +3,9 @@
 // events already report it or where it is over none of the program's windows.
 #include "common/GuiHarness.h"
 #include <gtest/gtest.h>
-#include <fstream>
-#include <string>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-// How often this thread has given up the processor of its own accord: its wake-ups.
-long voluntarySwitches()
-{
-    std::ifstream status ("/proc/thread-self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol (line.substr (line.find (':') + 1));
-    return -1;
-}
-
-// Runs the message loop as the program does, sleeping until something arrives, for the given time;
-// returns the wake-ups it took.
-long restAndCountWakes (int milliseconds)
-{
-    bool done = false;
-    juce::Timer::callAfterDelay (milliseconds, [&done] { done = true; });
-    const long before = voluntarySwitches();
-    while (! done)
-        juce::dispatchNextMessageOnSystemQueue (false);
-    return voluntarySwitches() - before;
-}
-
 struct CountingTimer final : juce::Timer
 {
     explicit CountingTimer (std::function<void()> f) : onTick (std::move (f)) {}
@@ -58,6 +28,20 @@ struct MoveListener final : juce::MouseListener
     int moves = 0;
     juce::Point<int> last;
 };
+
+// Whether juce::Desktop's pointer poll runs. The desktop is a timer by private inheritance; a C-style
+// cast reaches an inaccessible base, which is all this needs.
+bool desktopPolls()
+{
+    return ((juce::Timer*) &juce::Desktop::getInstance())->isTimerRunning();
+}
+
+bool desktopRestsFor (int milliseconds)
+{
+    if (! vbtest::pumpUntil ([] { return ! desktopPolls(); }, 2000))
+        return false;
+    return ! vbtest::pumpUntil (desktopPolls, milliseconds);
+}
 } // namespace
 
 // Three timers at 50, 100 and 200 ms, started a few milliseconds apart as components starting on
@@ -99,8 +83,10 @@ TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
 
 // A window with a text field on it (every juce::TextEditor listens to the whole desktop's mouse):
 // with the pointer over none of the program's windows, and with it resting over the window, the
-// message thread sleeps; moves over the window still reach the desktop's listeners from the
-// window's own events.
+// desktop does not poll the display; moves over the window still reach the desktop's listeners from
+// the window's own events, and the poll comes back when the pointer leaves the window. The test's
+// window and pointer keep to the screen's right edge, away from the windows other tests on the same
+// display put at its top left and its centre.
 TEST (PointerPoll, TheDesktopDoesNotPollWhereTheWindowsReportThePointerOrWhereThereIsNoWindow)
 {
     vbtest::tolerateBareXServer();
@@ -109,30 +95,28 @@ TEST (PointerPoll, TheDesktopDoesNotPollWhereTheWindowsReportThePointerOrWhereTh
     window.setSize (300, 200);
     field.setBounds (20, 20, 200, 24);
     window.addAndMakeVisible (field);
-    window.setTopLeftPosition (100, 100);
+    window.setTopLeftPosition (1600, 40);
     window.addToDesktop (0);
     window.setVisible (true);
     MoveListener listener;
-    juce::Desktop::getInstance().addGlobalMouseListener (&listener);
-
     auto& desktop = juce::Desktop::getInstance();
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (900, 700)); // over no window
-    vbtest::pumpMessages (500);
-    EXPECT_LE (restAndCountWakes (1500), 8) << "the desktop polled the pointer over no window";
+    desktop.addGlobalMouseListener (&listener);
 
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (250, 250)); // over the window
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1910, 1070)); // over no window
+    EXPECT_TRUE (desktopRestsFor (500)) << "the desktop polled the pointer over no window";
+
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1750, 190)); // over the window
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == &window; }));
-    vbtest::pumpMessages (500);
-    EXPECT_LE (restAndCountWakes (1500), 8) << "the desktop polled the pointer over the window";
+    EXPECT_TRUE (desktopRestsFor (500)) << "the desktop polled the pointer over the window";
 
     const int moves = listener.moves;
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (260, 240));
-    EXPECT_TRUE (vbtest::pumpUntil ([&] { return listener.moves > moves && listener.last == juce::Point<int> (260, 240); }))
-        << listener.moves << " " << moves << " " << listener.last.toString() << " " << desktop.getMousePosition().toString();
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1760, 180));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return listener.moves > moves && listener.last == juce::Point<int> (1760, 180); }));
 
-    // The pointer leaves the window.
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (900, 700));
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == nullptr; }));
+    // The pointer leaves the window: the poll looks once more, finds no window there and rests.
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1910, 1070));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == nullptr && desktopPolls(); }));
+    EXPECT_TRUE (desktopRestsFor (500));
 
     desktop.removeGlobalMouseListener (&listener);
     window.removeFromDesktop();

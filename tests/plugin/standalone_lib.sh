@@ -163,6 +163,10 @@ find_window() {
   return 1
 }
 
+# other_window <main window id>: the id of a visible window of the program besides its main window
+# (a chooser); fails while there is none.
+other_window() { xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$1" | head -n1 | grep .; }
+
 # window_picture <window id> <png file>: the window as it is on screen, kept as a PNG.
 window_picture() {
   xwd -silent -id "$1" -out "$work/window.xwd" 2>/dev/null || return 1

@@ -53,12 +53,8 @@ window_picture "$wid" "$work/explorer.png" && keep_snapshot "$work/explorer.png"
 xdotool mousemove --sync $((ex + 14)) $((ey + 8 + 13)) click 1 || fail "xdotool could not click"
 
 # The chooser opens in the Music folder; Return takes the folder it shows.
-chooser=""
-for _ in $(seq 1 100); do
-  chooser=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$wid" | head -n1) && [ -n "$chooser" ] && break
-  sleep 0.1
-done
-[ -n "$chooser" ] || { window_picture "$wid" "$work/nochooser.png" && keep_snapshot "$work/nochooser.png" media-explorer-no-chooser; fail "no folder chooser after Add media folder"; }
+wait_for "the folder chooser" 300 other_window "$wid"
+chooser=$(other_window "$wid") || { window_picture "$wid" "$work/nochooser.png" && keep_snapshot "$work/nochooser.png" media-explorer-no-chooser; fail "no folder chooser after Add media folder"; }
 window_picture "$chooser" "$work/chooser.png" && keep_snapshot "$work/chooser.png" media-explorer-chooser
 folder_saved() { grep -q "mediaExplorerFolders=.*Music" "$home/.config/Velbrook/config.ini" 2>/dev/null; }
 # A Return that comes before the chooser has settled its own keyboard focus is lost: it is pressed
