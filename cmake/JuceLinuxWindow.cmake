@@ -161,6 +161,19 @@ vb_replace_once(window
     bool vBlankAtFrameRate = false;
     uint32 lastPaintMs = 0;")
 
+# With the frame timer at rest, nothing else may send the paint to the server soon: it is flushed as
+# soon as it is made (JUCE's frame timer used to flush it within a frame).
+vb_replace_once(window
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+"
+"                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+
+                XWindowSystemUtilities::ScopedXLock xLock;
+                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+")
+
 vb_juce_write_patched(window)
 
 # A paint goes to the server through shared memory, and the server answers each with a notice of

@@ -1,5 +1,6 @@
 // Kept apart from the JUCE sources: Xlib's headers define macros (None, Bool, Status) that clash.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vbtest
 {
@@ -17,6 +18,33 @@ int ignoreXError (Display*, XErrorEvent*)
 void tolerateBareXServer()
 {
     XSetErrorHandler (ignoreXError);
+}
+
+bool colourOnDisplay (int x, int y, unsigned int& rgb)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XImage* image = XGetImage (display, DefaultRootWindow (display), x, y, 1, 1, AllPlanes, ZPixmap);
+    const bool read = image != nullptr;
+    if (read)
+    {
+        const unsigned long pixel = XGetPixel (image, 0, 0);
+        auto channel = [pixel] (unsigned long mask)
+        {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0)
+            {
+                mask >>= 1;
+                ++shift;
+            }
+            return (unsigned int) ((pixel >> shift) & 0xff);
+        };
+        rgb = (channel (image->red_mask) << 16) | (channel (image->green_mask) << 8) | channel (image->blue_mask);
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return read;
 }
 
 bool movePointerOnDisplay (int x, int y)

@@ -48,6 +48,9 @@ void tolerateBareXServer();
 // connection of its own, so the program hears of it only through the events its windows receive.
 bool movePointerOnDisplay (int x, int y);
 
+// What the display shows at a screen position, as 0xRRGGBB, read from a connection of its own.
+bool colourOnDisplay (int x, int y, unsigned int& rgb);
+
 //==============================================================================
 // The message loop.
 

@@ -1,7 +1,9 @@
 // A window on the X display paints what it is asked to whenever it is asked: at once after showing,
 // after resting with nothing to paint (the window's frame timer has stopped and let go of its paint
 // image), and in bursts of repaints faster than the frame rate, where the last one asked for is the
-// one left on the screen.
+// one left on the screen. What the display shows is read back from the server: small regions reach
+// it through the connection, the whole window (over 256 kB) through shared memory. The window keeps
+// to the screen's bottom right, away from other tests' windows on the same display.
 #include "common/GuiHarness.h"
 #include <gtest/gtest.h>
 
@@ -22,13 +24,23 @@ struct Swatch final : juce::Component
     juce::Rectangle<int> clip;
     int paints = 0;
 };
+
+constexpr int left = 1450, top = 820;
+
+// Whether the display shows the colour at a point of the window.
+bool shows (juce::Point<int> at, juce::Colour colour)
+{
+    unsigned int rgb = 0;
+    return vbtest::colourOnDisplay (left + at.x, top + at.y, rgb) && rgb == (colour.getARGB() & 0xffffffu);
+}
 } // namespace
 
 TEST (WindowPainting, RepaintsArePaintedAfterRestsAndInBursts)
 {
     vbtest::tolerateBareXServer();
     Swatch swatch;
-    swatch.setSize (200, 120);
+    swatch.setSize (400, 200);
+    swatch.setTopLeftPosition (left, top);
     swatch.setOpaque (true);
     swatch.addToDesktop (0);
     swatch.setVisible (true);
@@ -43,6 +55,7 @@ TEST (WindowPainting, RepaintsArePaintedAfterRestsAndInBursts)
         swatch.colour = swatch.colour == juce::Colours::blue ? juce::Colours::green : juce::Colours::blue;
         swatch.repaint();
         EXPECT_TRUE (vbtest::pumpUntil ([&] { return swatch.paints > before && swatch.shown == swatch.colour; }, 2000));
+        EXPECT_TRUE (vbtest::pumpUntil ([&] { return shows ({ 200, 100 }, swatch.colour); }, 2000));
     }
 
     // A burst: a repaint every millisecond, most of them within a frame of the last paint.
@@ -53,6 +66,7 @@ TEST (WindowPainting, RepaintsArePaintedAfterRestsAndInBursts)
         vbtest::pumpMessages (1);
     }
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return swatch.shown == swatch.colour; }, 2000));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return shows ({ 300, 150 }, swatch.colour); }, 2000));
 
     // Part of the window: that part alone is painted.
     const int before = swatch.paints;
@@ -60,6 +74,17 @@ TEST (WindowPainting, RepaintsArePaintedAfterRestsAndInBursts)
     swatch.repaint (10, 10, 20, 20);
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return swatch.paints > before && swatch.shown == juce::Colours::yellow; }, 2000));
     EXPECT_EQ (swatch.clip, juce::Rectangle<int> (10, 10, 20, 20));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return shows ({ 15, 15 }, juce::Colours::yellow); }, 2000));
+    EXPECT_FALSE (shows ({ 35, 35 }, juce::Colours::yellow));
+
+    // A run of small repaints, each sent through the connection, ends on the last one.
+    for (int i = 1; i <= 30; ++i)
+    {
+        swatch.colour = juce::Colour (0, (juce::uint8) (i * 8), 0);
+        swatch.repaint (100, 50, 40, 40);
+        vbtest::pumpMessages (2);
+    }
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return shows ({ 120, 70 }, swatch.colour); }, 2000));
 
     swatch.removeFromDesktop();
 }

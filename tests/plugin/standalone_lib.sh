@@ -167,6 +167,23 @@ find_window() {
 # (a chooser); fails while there is none.
 other_window() { xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$1" | head -n1 | grep .; }
 
+# click_dialog_button <window id> <x> <y> <what> <check command...>: clicks a dialog's button (the
+# window's area in the dialog style's button blue, at x y on screen) and waits for what it opens.
+# On a loaded machine a click that comes the moment a dialog shows can go unanswered: while nothing
+# came and the button still shows, it is clicked again, up to three times.
+click_dialog_button() {
+  local id="$1" x="$2" y="$3" what="$4"
+  shift 4
+  for _ in 1 2 3; do
+    xdotool mousemove --sync "$x" "$y" click 1 || return 1
+    wait_for "$what" 100 "$@" && return 0
+    alive || return 1
+    find_colour_region "$id" 237DA7 40 >/dev/null || { wait_for "$what" 200 "$@"; return; }
+    echo "clicking again for $what"
+  done
+  return 1
+}
+
 # window_picture <window id> <png file>: the window as it is on screen, kept as a PNG.
 window_picture() {
   xwd -silent -id "$1" -out "$work/window.xwd" 2>/dev/null || return 1

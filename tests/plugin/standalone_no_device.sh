@@ -35,12 +35,9 @@ alive || fail "the program ended after the confirmation showed"
 
 # Confirming opens the framework's audio-settings dialog, a window of its own.
 read -r button_x button_y <<<"$button"
-xdotool mousemove --sync "$button_x" "$button_y" click 1 || fail "xdotool could not click"
-dialog=""
-for _ in $(seq 1 100); do
-  dialog=$(xdotool search --onlyvisible --name '^Audio/MIDI Settings$' 2>/dev/null | head -n1) && [ -n "$dialog" ] && break
-  sleep 0.1
-done
+settings_window() { xdotool search --onlyvisible --name '^Audio/MIDI Settings$' 2>/dev/null | head -n1 | grep .; }
+click_dialog_button "$wid" "$button_x" "$button_y" "the audio settings" settings_window
+dialog=$(settings_window)
 [ -n "$dialog" ] || fail "confirming did not open the audio settings"
 sleep 0.5
 window_picture "$dialog" "$work/settings.png" && keep_snapshot "$work/settings.png" no-device-audio-settings

@@ -48,18 +48,9 @@ done
 [ -n "$button" ] || { window_picture "$wid" "$work/nodialog.png" && keep_snapshot "$work/nodialog.png" render-no-dialog; fail "no render dialog after File > Render Audio"; }
 window_picture "$wid" "$work/dialog.png" && keep_snapshot "$work/dialog.png" render-dialog
 read -r button_x button_y <<<"$button"
-xdotool mousemove --sync "$button_x" "$button_y" click 1 || fail "xdotool could not click Render"
 
-# The save chooser proposes "<project>.wav" beside the project: take it. On a loaded machine a click
-# that comes the moment the dialog shows can go unanswered: while the dialog's button still shows
-# and no chooser came, it is clicked again.
-for _ in 1 2 3; do
-  wait_for "the save chooser" 100 other_window "$wid" && break
-  alive || fail "the program ended"
-  find_colour_region "$wid" 237DA7 40 >/dev/null || continue
-  echo "clicking Render again"
-  xdotool mousemove --sync "$button_x" "$button_y" click 1 || fail "xdotool could not click Render"
-done
+# The save chooser proposes "<project>.wav" beside the project: take it.
+click_dialog_button "$wid" "$button_x" "$button_y" "the save chooser" other_window "$wid"
 chooser=$(other_window "$wid") || { window_picture "$wid" "$work/nochooser.png" && keep_snapshot "$work/nochooser.png" render-no-chooser; fail "no save chooser after Render"; }
 window_picture "$chooser" "$work/chooser.png" && keep_snapshot "$work/chooser.png" render-chooser
 xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
