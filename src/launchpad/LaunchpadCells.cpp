@@ -136,7 +136,8 @@ struct RendererTransform : juce::LowLevelGraphicsSoftwareRenderer
     }
 };
 
-// The pulse's levels (15 steps, several landing on the same level) in both phases of a blink.
+// The pulse's levels (15 steps, several landing on the same level) at the two pixel offsets the
+// screen's repaints put a cell at; a blink adds pictures for a while.
 constexpr size_t maxKeptPictures = 32;
 
 // Levels closer than a thousandth draw the same colours.
@@ -168,16 +169,19 @@ bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
     still.flashing = false;
     still.progress.position = still.progress.length = 0;
     auto now = readPictureSource();
-    if (! (now == kept.source) || ! still.looksLike (kept.state) || underPixels != kept.transform)
+    const juce::Point<float> scale (toPixels->mat00, toPixels->mat11);
+    if (! (now == kept.source) || ! still.looksLike (kept.state) || scale != kept.scale)
     {
         kept.pictures.clear();
         kept.source = std::move (now);
         kept.state = still;
-        kept.transform = underPixels;
+        kept.scale = scale;
     }
 
     const int key = pictureKey (state);
-    auto found = std::find_if (kept.pictures.begin(), kept.pictures.end(), [key] (const auto& p) { return p.first == key; });
+    auto found = std::find_if (kept.pictures.begin(), kept.pictures.end(), [&] (const KeptPicture& p) {
+        return p.key == key && p.transform == underPixels;
+    });
     if (found == kept.pictures.end())
     {
         if (kept.pictures.size() >= maxKeptPictures)
@@ -190,7 +194,7 @@ bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
             pg.fillAll (tq::Themes::getInstance().theme->colors[GridColours::background]);
             paintGridBox (pg, source, painters, cell, state, {}, false, true);
         }
-        kept.pictures.emplace_back (key, std::move (picture));
+        kept.pictures.push_back ({ key, underPixels, std::move (picture) });
         found = kept.pictures.end() - 1;
     }
 
@@ -200,7 +204,7 @@ bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
         g.addTransform (toPixels->inverted());
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.setOpacity (1.0f);
-        g.drawImageAt (found->second, area.getX(), area.getY());
+        g.drawImageAt (found->image, area.getX(), area.getY());
     }
     BoxPaintContext c (g);
     describeCell (c, source, cell, state);

@@ -106,15 +106,22 @@ private:
     PictureSource shownSource;
 
     // A pulsing or playing box is drawn at every tick, each time the same but for its pulse level
-    // and its moving part: pictures of the rest are kept, one per pulse level, made in the target's
-    // pixels. They all show one source and display state (less the pulse level and the play
-    // position) under one transform (less whole pixels of translation); anything else drops them.
+    // and its moving part: pictures of the rest are kept, one per pulse level and transform to the
+    // target's pixels (less whole pixels of translation), made in those pixels. They all show one
+    // source and display state (less the pulse level and the play position) at one scale: a change
+    // drops them.
+    struct KeptPicture
+    {
+        int key = 0; // the pulse level and the blink's phase
+        juce::AffineTransform transform;
+        juce::Image image;
+    };
     struct KeptPictures
     {
         PictureSource source;
         CellDisplayState state;
-        juce::AffineTransform transform;
-        std::vector<std::pair<int, juce::Image>> pictures; // by pulse key
+        juce::Point<float> scale;
+        std::vector<KeptPicture> pictures;
     };
     // Draws the box from a kept picture (made now when missing) and its moving part over it;
     // false where the box is drawn directly.
