@@ -4,6 +4,7 @@
 //   request from a bus handler (64 cells and the strip).
 // BM_PaintBox: painting one cell of each box type (microseconds per cell).
 // BM_PaintPlayingLoop: one frame of a playing loop's cell (its pulse and ring move every frame).
+// BM_PaintPlayingRow: one tick of a row of eight playing loops, the grid painted under the row.
 // BM_PaintPage: a full page refresh, the 583 x 583 grid with its 64 cells and page buttons.
 // BM_ConstructGrid: building and destroying the grid; the resident memory that one grid adds is
 //   reported as the counters rssKiB (resident pages) and heapKiB (heap bytes in use), each the mean over
@@ -175,6 +176,36 @@ void BM_PaintPlayingLoop (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintPlayingLoop)->Unit (benchmark::kMicrosecond);
+
+// One tick of a row of eight playing loops as the screen gets it: the grid's timer step, then the
+// grid painted under the row's area (the one rectangle the tick repaints), the pulse and the rings
+// moving as they do while the loops play.
+void BM_PaintPlayingRow (benchmark::State& state)
+{
+    Rig rig;
+    rig.fillPage();
+    for (int slot = 8; slot < 16; ++slot)
+        rig.setBox (slot, R"({"type": 6, "color": )" + juce::String (slot) + R"(, "name": "Loop )" + juce::String (slot)
+                              + R"(", "group": )" + juce::String (slot - 7) + "}");
+    rig.context().boxStateTable.updatePage (rig.context().project[IDs::pages][0]);
+    for (int slot = 8; slot < 16; ++slot)
+        rig.context().boxStateTable.pulsing[(size_t) slot] = true;
+    rig.addPlayingVoices (8);
+    for (int i = 0; i < 3; ++i)
+        rig.grid->timerCallback();
+
+    const auto row = rig.grid->getCell (8).getBounds().getUnion (rig.grid->getCell (15).getBounds());
+    juce::Image image (juce::Image::ARGB, rig.grid->getWidth(), rig.grid->getHeight(), true);
+    for (auto _ : state)
+    {
+        rig.advanceVoices();
+        rig.grid->timerCallback();
+        juce::Graphics g (image);
+        g.reduceClipRegion (row);
+        rig.grid->paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_PaintPlayingRow)->Unit (benchmark::kMicrosecond);
 
 void BM_ConstructGrid (benchmark::State& state)
 {

@@ -260,7 +260,8 @@ void LaunchpadSampleBox::paint (BoxPaintContext& c, const BoxStateRecord& record
 
     if (c.progress.playing)
     {
-        paintProgress (c);
+        if (! c.withoutMovingPart)
+            paintProgress (c);
         if (c.hovered && ! c.selected)
             stopMarker (c);
     }
@@ -284,13 +285,9 @@ void LaunchpadSampleBox::paintProgress (BoxPaintContext& c)
     g.fillRect (band.withWidth (band.getWidth() * c.progress.fraction()));
 }
 
-void LaunchpadSampleBox::paintBand (BoxPaintContext& c, const BoxStateRecord& record)
+void LaunchpadSampleBox::paintMovingPart (BoxPaintContext& c, const BoxStateRecord&) const
 {
-    // Only the box's flat colour lies under the band: the labels, the stop marker and the frames
-    // keep clear of it (the error icon does not, so an error box is always drawn whole).
-    jassert (! record.error);
-    c.graphics.setColour (c.paletteColour (record.sample.color));
-    fillBox (c);
+    // The labels, the stop marker and the frames keep clear of the band.
     if (c.progress.playing)
         paintProgress (c);
 }
@@ -309,9 +306,17 @@ public:
     static constexpr int steps = 180;
     static constexpr juce::uint32 colour = 0x88ffffff;
 
-    // The picture of `step` steps round (1..steps) at `scale` physical pixels a point, with one
-    // pixel of margin round the ring's 46 x 46 square.
-    const juce::Image& get (int step, float scale)
+    // What is drawn of a ring: the pixels its outline touches, and where they lie in its square.
+    struct Picture
+    {
+        juce::Image image;
+        juce::Point<int> offset;
+    };
+
+    // The picture of `step` steps round (1..steps) at `scale` physical pixels a point; offsets count
+    // from one pixel above and left of the ring's 46 x 46 square. Cut to the sector's bounds, so
+    // that a short sector copies few pixels.
+    const Picture& get (int step, float scale)
     {
         if (scale != shownScale)
         {
@@ -320,13 +325,18 @@ public:
             shownScale = scale;
         }
         auto& picture = pictures[(size_t) step];
-        if (! picture.isValid())
+        if (! picture.image.isValid())
         {
+            const auto transform = juce::AffineTransform::scale (scale).translated (1.0f, 1.0f);
+            const auto path = outline (step, 0.0f, 0.0f);
             const int size = (int) std::ceil (46.0f * scale) + 2;
-            picture = juce::Image (juce::Image::ARGB, size, size, true);
-            juce::Graphics ig (picture);
+            const auto touched = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
+                                     .getIntersection ({ size, size });
+            picture.offset = touched.getPosition();
+            picture.image = juce::Image (juce::Image::ARGB, touched.getWidth(), touched.getHeight(), true);
+            juce::Graphics ig (picture.image);
             ig.setColour (juce::Colour (colour));
-            ig.fillPath (outline (step, 0.0f, 0.0f), juce::AffineTransform::scale (scale).translated (1.0f, 1.0f));
+            ig.fillPath (path, transform.translated (-picture.offset.toFloat()));
         }
         return picture;
     }
@@ -341,7 +351,7 @@ public:
     }
 
 private:
-    std::array<juce::Image, steps + 1> pictures;
+    std::array<Picture, steps + 1> pictures;
     float shownScale = 0.0f;
 };
 
@@ -361,10 +371,13 @@ void paintRing (BoxPaintContext& c)
     }
     static RingPictures pictures; // the grid's cells paint on the message thread only
     const auto& picture = pictures.get (step, scale);
-    // Drawn in physical pixels, where the picture was made, its corner on the nearest pixel.
+    // Drawn in physical pixels, where the picture was made, its corner on the nearest pixel; at full
+    // opacity, since the picture holds the ring's colour (the label colour set before would dim it).
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-    g.drawImageAt (picture, juce::roundToInt ((c.x + 7.0f) * scale) - 1, juce::roundToInt ((c.y + 7.0f) * scale) - 1);
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture.image, juce::roundToInt ((c.x + 7.0f) * scale) - 1 + picture.offset.x,
+                   juce::roundToInt ((c.y + 7.0f) * scale) - 1 + picture.offset.y);
 }
 } // namespace
 
@@ -423,7 +436,9 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
 
     if (c.pulsing && c.progress.playing)
     {
-        paintRing (c);
+        // The group number sits inside the ring's hole, the frames outside the ring.
+        if (! c.withoutMovingPart)
+            paintRing (c);
         groupNumber();
     }
     else if (! c.pulsing && c.hovered)
@@ -436,6 +451,12 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
     if (record.error)
         errorIcon (c);
     frames (c);
+}
+
+void LaunchpadLoopBox::paintMovingPart (BoxPaintContext& c, const BoxStateRecord&) const
+{
+    if (c.pulsing && c.progress.playing && ! c.flashing)
+        paintRing (c);
 }
 
 void LaunchpadTempoBox::paint (BoxPaintContext& c, const BoxStateRecord& record) const

@@ -54,6 +54,9 @@ struct BoxPaintContext
     int launchpadType = 1;     // empty boxes show the controller's pad note names with types 2 and 3
     juce::String padNoteName;
     BoxProgress progress;
+    // Leaves out what moves while the box plays (a loop's ring, a sample's progress bar): a grid
+    // cell keeps a picture of the rest and draws the moving part over it (paintMovingPart).
+    bool withoutMovingPart = false;
 
     // Palette colour i, transparent black outside the palette.
     juce::Colour paletteColour (int i) const;
@@ -65,6 +68,9 @@ class LaunchpadBoxBase
 public:
     virtual ~LaunchpadBoxBase() = default;
     virtual void paint (BoxPaintContext& c, const BoxStateRecord& record) const = 0;
+    // What paint leaves out with withoutMovingPart, drawn over that picture: the same pixels as paint
+    // gives, since nothing paint draws after it touches those pixels unless the box shows an error.
+    virtual void paintMovingPart (BoxPaintContext&, const BoxStateRecord&) const {}
 
     static constexpr float boxSize = 60.0f;
 
@@ -105,18 +111,22 @@ class LaunchpadNoteBox final : public LaunchpadBoxBase { public: void paint (Box
 class LaunchpadBeatBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 class LaunchpadStopBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 class LaunchpadProgramBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
-// While a sample plays only its progress band moves: a grid cell repaints that band alone, drawn by
-// paintBand (the box colour and the bar), which gives the same pixels there as paint.
+// While a sample plays only its progress band moves: a grid cell repaints that band alone.
 class LaunchpadSampleBox final : public LaunchpadBoxBase
 {
 public:
     void paint (BoxPaintContext&, const BoxStateRecord&) const override;
+    void paintMovingPart (BoxPaintContext&, const BoxStateRecord&) const override;
 
     static juce::Rectangle<int> progressBand() noexcept; // in the box's coordinates
     static void paintProgress (BoxPaintContext& c);
-    static void paintBand (BoxPaintContext& c, const BoxStateRecord& record); // not for error boxes
 };
-class LaunchpadLoopBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
+class LaunchpadLoopBox final : public LaunchpadBoxBase
+{
+public:
+    void paint (BoxPaintContext&, const BoxStateRecord&) const override;
+    void paintMovingPart (BoxPaintContext&, const BoxStateRecord&) const override;
+};
 class LaunchpadTempoBox final : public LaunchpadBoxBase { public: void paint (BoxPaintContext&, const BoxStateRecord&) const override; };
 
 // One painter of each box type, chosen by the record's type; unknown types draw as empty boxes.
@@ -125,6 +135,10 @@ class BoxPainters
 public:
     const LaunchpadBoxBase& forType (int type) const noexcept;
     void paint (BoxPaintContext& c, const BoxStateRecord& record) const { forType (record.kind).paint (c, record); }
+    void paintMovingPart (BoxPaintContext& c, const BoxStateRecord& record) const
+    {
+        forType (record.kind).paintMovingPart (c, record);
+    }
 
 private:
     LaunchpadEmptyBox empty;

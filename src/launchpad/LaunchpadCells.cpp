@@ -5,6 +5,7 @@
 #include "tqgui/themes/Themes.h"
 #include "model/Palette.h"
 
+#include <optional>
 #include <tuple>
 
 bool CellDisplayState::looksLike (const CellDisplayState& o) const noexcept
@@ -81,6 +82,8 @@ void LaunchpadMediaBox::setState (const CellDisplayState& next, bool forceRepain
     const bool bandOnly = ! sourceChanged && moved.looksLike (next) && state.progress.playing
                        && next.progress.playing && ! state.dragSource && isBandBox();
     state = next;
+    if (! (state.pulsing || state.progress.playing))
+        kept.pictures.clear(); // drawn again only when something changes
     if (changed || forceRepaint)
     {
         ++repaintRequests;
@@ -106,20 +109,107 @@ bool LaunchpadMediaBox::isBandBox() const
 
 void LaunchpadMediaBox::paint (juce::Graphics& g)
 {
+    if (! state.dragSource && paintKeptPicture (g))
+        return;
+
     const auto& theme = *tq::Themes::getInstance().theme;
     g.fillAll (theme.colors[GridColours::background]);
     if (state.dragSource)
         return; // the box is being dragged: its place looks empty
-
-    const auto& record = source.table.records[(size_t) cell];
-    if (isBandBox() && LaunchpadSampleBox::progressBand().contains (g.getClipBounds()))
-    {
-        BoxPaintContext c (g);
-        describeCell (c, source, cell, state);
-        LaunchpadSampleBox::paintBand (c, record);
-        return;
-    }
     paintGridBox (g, source, painters, cell, state, {}, false);
+}
+
+namespace
+{
+// The transform from a graphics context's coordinates to its target's pixels. The software
+// renderer, the one the program paints with, keeps it in its state stack without a getter; a class
+// derived from it may name that stack.
+struct RendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static std::optional<juce::AffineTransform> of (juce::Graphics& g)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        if (renderer == nullptr)
+            return std::nullopt;
+        const auto stackOf = &RendererTransform::stack;
+        return (renderer->*stackOf)->transform.getTransform();
+    }
+};
+
+// The pulse's levels (15 steps, several landing on the same level) at the two pixel offsets the
+// screen's repaints put a cell at; a blink adds pictures for a while.
+constexpr size_t maxKeptPictures = 32;
+
+// Levels closer than a thousandth draw the same colours.
+int pictureKey (const CellDisplayState& s)
+{
+    const int level = s.pulsing && s.pulseLevel > 0.0f ? juce::jmax (1, juce::roundToInt (s.pulseLevel * 1000.0f)) : 0;
+    return level * 2 + (s.flashing ? 1 : 0);
+}
+} // namespace
+
+bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
+{
+    // An error box's icon lies over its moving part: drawn directly, as boxes that stand still are.
+    const auto& record = source.table.records[(size_t) cell];
+    if (! (state.pulsing || state.progress.playing) || record.error)
+        return false;
+    const auto toPixels = RendererTransform::of (g);
+    if (! toPixels.has_value() || toPixels->mat01 != 0.0f || toPixels->mat10 != 0.0f)
+        return false;
+
+    // The cell's pixels (every pixel it touches, as its clip), from an even pixel: the renderer
+    // rounds glyph positions half to even, so only an even shift draws them at the same pixels.
+    const auto touched = getLocalBounds().transformedBy (*toPixels);
+    const auto area = touched.withLeft (touched.getX() & ~1).withTop (touched.getY() & ~1);
+    const auto underPixels = toPixels->translated ((float) -area.getX(), (float) -area.getY());
+
+    auto still = state;
+    still.pulseLevel = 0.0f;
+    still.flashing = false;
+    still.progress.position = still.progress.length = 0;
+    auto now = readPictureSource();
+    const juce::Point<float> scale (toPixels->mat00, toPixels->mat11);
+    if (! (now == kept.source) || ! still.looksLike (kept.state) || scale != kept.scale)
+    {
+        kept.pictures.clear();
+        kept.source = std::move (now);
+        kept.state = still;
+        kept.scale = scale;
+    }
+
+    const int key = pictureKey (state);
+    auto found = std::find_if (kept.pictures.begin(), kept.pictures.end(), [&] (const KeptPicture& p) {
+        return p.key == key && p.transform == underPixels;
+    });
+    if (found == kept.pictures.end())
+    {
+        if (kept.pictures.size() >= maxKeptPictures)
+            kept.pictures.clear();
+        juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        {
+            // The same drawing as a direct paint, under the same transform but for whole pixels.
+            juce::Graphics pg (picture);
+            pg.addTransform (underPixels);
+            pg.fillAll (tq::Themes::getInstance().theme->colors[GridColours::background]);
+            paintGridBox (pg, source, painters, cell, state, {}, false, true);
+        }
+        kept.pictures.push_back ({ key, underPixels, std::move (picture) });
+        found = kept.pictures.end() - 1;
+    }
+
+    {
+        // Copied pixel for pixel: drawn in the target's pixels, at a whole pixel.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (toPixels->inverted());
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImageAt (found->image, area.getX(), area.getY());
+    }
+    BoxPaintContext c (g);
+    describeCell (c, source, cell, state);
+    painters.paintMovingPart (c, record);
+    return true;
 }
 
 void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, const CellDisplayState& state)
@@ -152,13 +242,14 @@ void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, 
 }
 
 void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
-                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost)
+                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost, bool withoutMovingPart)
 {
     BoxPaintContext c (g);
     describeCell (c, source, cell, state);
     c.x = topLeft.x;
     c.y = topLeft.y;
     c.ghost = ghost;
+    c.withoutMovingPart = withoutMovingPart;
 
     g.setFont (tq::Fonts::robotoMedium());
     painters.paint (c, source.table.records[(size_t) cell]);

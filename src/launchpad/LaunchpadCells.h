@@ -83,6 +83,9 @@ public:
     // tick and repaints them together. Without it the cell repaints itself.
     std::function<void (LaunchpadMediaBox&, juce::Rectangle<int>)> onRepaint;
 
+    // Pictures kept of this cell's box (see paintKeptPicture), for tests and benchmarks.
+    int keptPictureCount() const noexcept { return (int) kept.pictures.size(); }
+
 private:
     // A sample box without an error: while it plays, only its progress band changes.
     bool isBandBox() const;
@@ -102,6 +105,29 @@ private:
     PictureSource readPictureSource() const;
     PictureSource shownSource;
 
+    // A pulsing or playing box is drawn at every tick, each time the same but for its pulse level
+    // and its moving part: pictures of the rest are kept, one per pulse level and transform to the
+    // target's pixels (less whole pixels of translation), made in those pixels. They all show one
+    // source and display state (less the pulse level and the play position) at one scale: a change
+    // drops them.
+    struct KeptPicture
+    {
+        int key = 0; // the pulse level and the blink's phase
+        juce::AffineTransform transform;
+        juce::Image image;
+    };
+    struct KeptPictures
+    {
+        PictureSource source;
+        CellDisplayState state;
+        juce::Point<float> scale;
+        std::vector<KeptPicture> pictures;
+    };
+    // Draws the box from a kept picture (made now when missing) and its moving part over it;
+    // false where the box is drawn directly.
+    bool paintKeptPicture (juce::Graphics& g);
+    KeptPictures kept;
+
     const GridPaintSource& source;
     const int cell;
     CellDisplayState state;
@@ -115,9 +141,10 @@ private:
 void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, const CellDisplayState& state);
 
 // Draws the box of a cell of the shown page with its top-left corner at topLeft; a ghost is the
-// half-transparent picture of a box being dragged.
+// half-transparent picture of a box being dragged. Without its moving part for a kept picture.
 void paintGridBox (juce::Graphics& g, const GridPaintSource& source, const BoxPainters& painters, int cell,
-                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost);
+                   const CellDisplayState& state, juce::Point<float> topLeft, bool ghost,
+                   bool withoutMovingPart = false);
 
 // One of the eight page buttons to the right of the grid. A press or release emits the page
 // button's event on the Context's launchpad bus, as the controller's page buttons do.

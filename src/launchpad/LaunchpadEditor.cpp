@@ -20,6 +20,7 @@ constexpr float stripTop = 8.0f;
 constexpr float stripBottom = 68.0f;
 constexpr float pageColumnLeft = 515.0f;
 constexpr float pageColumnRight = 575.0f;
+constexpr int panelCornerRadius = 6;
 
 bool within (float v, float low, float high) { return v >= low && v <= high; }
 
@@ -533,10 +534,23 @@ void LaunchpadEditor::timerCallback()
 //==============================================================================
 void LaunchpadEditor::paint (juce::Graphics& g)
 {
+    // The cells are opaque: the grid paints only what lies between them. Between the cells (what a
+    // tick of playing boxes repaints) only the panel's flat colour shows; its rounded corners, the
+    // stop strip and the "pages" label are drawn only where the area reaches them.
     const auto& theme = *tq::Themes::getInstance().theme;
-    g.fillAll (theme.colors[GridColours::background]);
-    g.setColour (theme.colors[GridColours::gridPanel]);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) designWidth, (float) designHeight, 6.0f);
+    const auto panel = theme.colors[GridColours::gridPanel];
+    if (panel.isOpaque() && getLocalBounds().reduced (panelCornerRadius).contains (g.getClipBounds()))
+    {
+        g.fillAll (panel);
+    }
+    else
+    {
+        g.fillAll (theme.colors[GridColours::background]);
+        g.setColour (panel);
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) designWidth, (float) designHeight, (float) panelCornerRadius);
+    }
+    if (! g.clipRegionIntersects ({ 0, 0, designWidth, (int) stripBottom + 1 }))
+        return;
 
     for (int c = 0; c < BoxStateTable::numGroups; ++c)
     {

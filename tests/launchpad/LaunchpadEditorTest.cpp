@@ -495,6 +495,123 @@ TEST (LaunchpadEditor, PlayingBoxesShowTheirProgress)
 }
 
 //==============================================================================
+namespace
+{
+// What a snapshot of the grid's area shows of a cell, and the cell painted directly (as a box that
+// stands still is) under the same transform: a picture kept from an earlier frame must give the
+// same pixels. The largest difference of a channel over the pixels the cell touches.
+int differenceFromDirectPaint (GridRig& rig, int cell, juce::Rectangle<int> area, float scale)
+{
+    const auto shown = rig.grid->createComponentSnapshot (area, true, scale);
+    auto& box = rig.grid->getCell (cell);
+    juce::Image direct (shown.getFormat(), shown.getWidth(), shown.getHeight(), true);
+    const auto transform = juce::AffineTransform::translation ((box.getPosition() - area.getPosition()).toFloat())
+                               .scaled (scale);
+    {
+        juce::Graphics g (direct);
+        g.addTransform (transform);
+        g.reduceClipRegion (box.getLocalBounds());
+        g.fillAll (tq::Themes::getInstance().theme->colors[GridColours::background]);
+        const GridPaintSource source { rig.context().boxStateTable, rig.settings() };
+        const BoxPainters painters;
+        paintGridBox (g, source, painters, cell, box.getState(), {}, false);
+    }
+    int largest = 0;
+    const auto pixels = box.getLocalBounds().transformedBy (transform).getIntersection (direct.getBounds());
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                  std::abs (a.getBlue() - b.getBlue()) });
+        }
+    return largest;
+}
+} // namespace
+
+TEST (LaunchpadEditor, PlayingBoxesDrawFromKeptPicturesThatFollowTheirInputs)
+{
+    vbtest::ThemeScope themeScope ("Light");
+    GridRig rig;
+    sampleAndLoop (rig, 8);
+    for (const int boxNo : { 1, 2 })
+        rig.processor->getSamplePlayer().playSample (boxNo, 127, 0, 0, 0, false);
+    rig.context().boxStateTable.pulsing[1] = true;
+
+    // Cells 0 and 1; at 150 % cell 1 starts half a pixel into one.
+    const juce::Rectangle<int> area (0, 69, 140, 70);
+    auto expectSameAsDirect = [&] (float scale) {
+        for (const int cell : { 0, 1 })
+        {
+            SCOPED_TRACE ("cell " + juce::String (cell));
+            EXPECT_LE (differenceFromDirectPaint (rig, cell, area, scale), 2);
+        }
+    };
+    auto advance = [&] {
+        const juce::ScopedLock lock (rig.context().sampleLock);
+        for (auto& voice : rig.context().voices)
+            voice.position = (voice.position + 1500) % 40000;
+    };
+
+    // Two rounds of the pulse at each scale: the second round's frames come from kept pictures,
+    // at most one for each pulse level, while the ring and the bar move on.
+    for (const float scale : { 1.5f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        constexpr int ticks = 30;
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            SCOPED_TRACE (tick);
+            advance();
+            rig.grid->timerCallback();
+            expectSameAsDirect (scale);
+        }
+        EXPECT_EQ (rig.grid->getCell (0).keptPictureCount(), 1);
+        EXPECT_GE (rig.grid->getCell (1).keptPictureCount(), 10);
+        EXPECT_LE (rig.grid->getCell (1).keptPictureCount(), 16);
+    }
+
+    // Whatever the picture is drawn from shows at the next paint: the kept pictures go and the
+    // frame is made anew (one picture, where the pulse level alone would have added one).
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "label and colour", [&] {
+              rig.setBox (0, 1, R"({"type": 6, "id": 2, "group": 8, "color": 12, "name": "Other", "bpm": 120})");
+              rig.showPage();
+          } },
+        { "hovered", [&] { rig.mouse->moveTo (GridRig::cellCentre (1)); } },
+        { "theme", [&] { themeScope.select ("Dark"); } },
+        { "player at another tempo", [&] {
+              rig.processor->getLoopPlayer().running = true;
+              const juce::ScopedLock lock (rig.context().timelineLock);
+              rig.processor->getLoopPlayer().bpm = 90;
+          } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.apply();
+        rig.grid->timerCallback();
+        expectSameAsDirect (1.0f);
+        EXPECT_EQ (rig.grid->getCell (1).keptPictureCount(), 1);
+    }
+    vbtest::saveSnapshot (rig.grid->createComponentSnapshot (area), "launchpad", "kept-pictures-changed");
+
+    // Stopped: the pictures go.
+    rig.processor->getLoopPlayer().running = false;
+    rig.context().boxStateTable.pulsing[1] = false;
+    rig.processor->getSamplePlayer().stopSampleNow (1);
+    rig.processor->getSamplePlayer().stopSampleNow (2);
+    rig.grid->timerCallback();
+    EXPECT_EQ (rig.grid->getCell (0).keptPictureCount(), 0);
+    EXPECT_EQ (rig.grid->getCell (1).keptPictureCount(), 0);
+}
+
+//==============================================================================
 TEST (LaunchpadEditor, PageButtonsSwitchThePageShown)
 {
     GridRig rig;
