@@ -19,7 +19,9 @@ vb_replace_once(window
 "class LinuxComponentPeer  : public ComponentPeer,
                             private XWindowSystemUtilities::XSettings::Listener
 {"
-"class LinuxComponentPeer  : public ComponentPeer,
+"void dispatchQueuedXEventsSoon(); // juce_linux_XWindowSystem.cpp
+
+class LinuxComponentPeer  : public ComponentPeer,
                             private XWindowSystemUtilities::XSettings::Listener,
                             private AsyncUpdater
 {")
@@ -170,8 +172,12 @@ vb_replace_once(window
 "                for (auto& i : originalRepaintRegion)
                    XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
 
-                XWindowSystemUtilities::ScopedXLock xLock;
-                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+                {
+                    XWindowSystemUtilities::ScopedXLock xLock;
+                    X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+                }
+
+                dispatchQueuedXEventsSoon();
 ")
 
 vb_juce_write_patched(window)
@@ -205,4 +211,84 @@ vb_replace_once(xwindow
             X11Symbols::getInstance()->xShmPutImage (display, (::Drawable) window, gc, xImage.get(), sx, sy, dx, dy, dw, dh, True);"
 "        if (throughSharedMemory)
             X11Symbols::getInstance()->xShmPutImage (display, (::Drawable) window, gc, xImage.get(), sx, sy, dx, dy, dw, dh, True);")
+
+# Xlib reads the server's events into a queue of its own whenever it waits on the connection: for a
+# reply (the pointer's position), or for room in a full socket buffer while a paint is sent through
+# the connection. The program's event loop only looks at the connection when data arrives on it, so
+# events read that way wait in the queue until more comes, which in a still window may be never (a
+# click left unanswered). After such calls the queue is drained from a posted message, by the same
+# code as the connection's callback.
+vb_replace_once(xwindow
+"XWindowSystemUtilities::ScopedXLock::ScopedXLock()
+{"
+"static std::function<void()> dispatchQueuedXEvents;
+static std::atomic<bool> queuedXEventsDispatchPosted { false };
+
+void dispatchQueuedXEventsSoon()
+{
+    auto* xWindow = XWindowSystem::getInstanceWithoutCreating();
+    auto* d = xWindow != nullptr ? xWindow->getDisplay() : nullptr;
+
+    if (d == nullptr || ! dispatchQueuedXEvents)
+        return;
+
+    {
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (X11Symbols::getInstance()->xEventsQueued (d, QueuedAlready) == 0)
+            return;
+    }
+
+    if (queuedXEventsDispatchPosted.exchange (true))
+        return;
+
+    MessageManager::callAsync ([]
+    {
+        queuedXEventsDispatchPosted = false;
+
+        if (dispatchQueuedXEvents)
+            dispatchQueuedXEvents();
+    });
+}
+
+XWindowSystemUtilities::ScopedXLock::ScopedXLock()
+{")
+vb_replace_once(xwindow
+"    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),
+                                        [this] (int)
+                                        {"
+"    dispatchQueuedXEvents = [this]
+                                        {")
+vb_replace_once(xwindow
+"                                            } while (display != nullptr);
+                                        });
+
+    return true;"
+"                                            } while (display != nullptr);
+                                        };
+
+    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),
+                                        [] (int) { dispatchQueuedXEvents(); });
+
+    return true;")
+vb_replace_once(xwindow
+"        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+"
+"        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+        dispatchQueuedXEvents = nullptr;
+")
+vb_replace_once(xwindow
+"                                                  &x, &y, &winx, &winy, &mask) == False)
+    {
+        x = y = -1;
+    }
+
+    return { (float) x, (float) y };"
+"                                                  &x, &y, &winx, &winy, &mask) == False)
+    {
+        x = y = -1;
+    }
+
+    dispatchQueuedXEventsSoon();
+    return { (float) x, (float) y };")
 vb_juce_write_patched(xwindow)

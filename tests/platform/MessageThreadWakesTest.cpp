@@ -84,9 +84,7 @@ TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
 // A window with a text field on it (every juce::TextEditor listens to the whole desktop's mouse):
 // with the pointer over none of the program's windows, and with it resting over the window, the
 // desktop does not poll the display; moves over the window still reach the desktop's listeners from
-// the window's own events, and the poll comes back when the pointer leaves the window. The test's
-// window and pointer keep to the screen's right edge, away from the windows other tests on the same
-// display put at its top left and its centre.
+// the window's own events, and the poll comes back when the pointer leaves the window.
 TEST (PointerPoll, TheDesktopDoesNotPollWhereTheWindowsReportThePointerOrWhereThereIsNoWindow)
 {
     vbtest::tolerateBareXServer();
@@ -95,29 +93,54 @@ TEST (PointerPoll, TheDesktopDoesNotPollWhereTheWindowsReportThePointerOrWhereTh
     window.setSize (300, 200);
     field.setBounds (20, 20, 200, 24);
     window.addAndMakeVisible (field);
-    window.setTopLeftPosition (1600, 40);
+    window.setTopLeftPosition (900, 40);
     window.addToDesktop (0);
     window.setVisible (true);
     MoveListener listener;
     auto& desktop = juce::Desktop::getInstance();
     desktop.addGlobalMouseListener (&listener);
 
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (1910, 1070)); // over no window
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1270, 1010)); // over no window
     EXPECT_TRUE (desktopRestsFor (500)) << "the desktop polled the pointer over no window";
 
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (1750, 190)); // over the window
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1050, 190)); // over the window
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == &window; }));
     EXPECT_TRUE (desktopRestsFor (500)) << "the desktop polled the pointer over the window";
 
     const int moves = listener.moves;
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (1760, 180));
-    EXPECT_TRUE (vbtest::pumpUntil ([&] { return listener.moves > moves && listener.last == juce::Point<int> (1760, 180); }));
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1060, 180));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return listener.moves > moves && listener.last == juce::Point<int> (1060, 180); }));
 
     // The pointer leaves the window: the poll looks once more, finds no window there and rests.
-    ASSERT_TRUE (vbtest::movePointerOnDisplay (1910, 1070));
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1270, 1010));
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == nullptr && desktopPolls(); }));
     EXPECT_TRUE (desktopRestsFor (500));
 
     desktop.removeGlobalMouseListener (&listener);
+    window.removeFromDesktop();
+}
+
+// The pointer comes onto a window while the program waits for a reply from the display (here, for
+// where the pointer is): the window's events are read into the X library's own queue on the way,
+// where the event loop, which only looks at the connection when data arrives, would leave them.
+// They are handled all the same, as a click that comes while a paint is being sent must be.
+TEST (XEvents, EventsReadWhileWaitingForAReplyAreStillHandled)
+{
+    vbtest::tolerateBareXServer();
+    juce::Component window;
+    window.setSize (300, 200);
+    window.setTopLeftPosition (400, 300);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (1270, 1010));
+    vbtest::pumpMessages (300);
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    ASSERT_EQ (source.getComponentUnderMouse(), nullptr);
+
+    // The display has sent the window's enter and move before the warp's connection closed.
+    ASSERT_TRUE (vbtest::movePointerOnDisplay (550, 400));
+    EXPECT_EQ (juce::Desktop::getMousePosition(), juce::Point<int> (550, 400));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return source.getComponentUnderMouse() == &window; }, 2000));
+
     window.removeFromDesktop();
 }

@@ -2,8 +2,7 @@
 // after resting with nothing to paint (the window's frame timer has stopped and let go of its paint
 // image), and in bursts of repaints faster than the frame rate, where the last one asked for is the
 // one left on the screen. What the display shows is read back from the server: small regions reach
-// it through the connection, the whole window (over 256 kB) through shared memory. The window keeps
-// to the screen's bottom right, away from other tests' windows on the same display.
+// it through the connection, the whole window (over 256 kB) through shared memory.
 #include "common/GuiHarness.h"
 #include <gtest/gtest.h>
 
@@ -25,7 +24,7 @@ struct Swatch final : juce::Component
     int paints = 0;
 };
 
-constexpr int left = 1450, top = 820;
+constexpr int left = 800, top = 780;
 
 // Whether the display shows the colour at a point of the window.
 bool shows (juce::Point<int> at, juce::Colour colour)
