@@ -801,6 +801,9 @@ TEST (EditorShell, TheTipWindowLivesWhileThePointerIsOverThePanel)
     vbtest::EditorHarness h;
     auto& panel = shell (h).controllerPanel;
     ASSERT_TRUE (h.waitForStartupLoad());
+    // The window keeps clear of the display's own pointer, over which other test programs' windows
+    // come and go: only the moves below reach it.
+    h.editor().getTopLevelComponent()->setTopLeftPosition (juce::Desktop::getMousePosition() + juce::Point<int> (20, 20));
     h.showOnDesktop();
     auto* peer = h.editor().getPeer();
     ASSERT_NE (peer, nullptr);
