@@ -4,7 +4,6 @@
 #include "samples/SampleTools.h"
 #include "platform/MessageThreadWake.h"
 
-#include "engine/AudioActivity.h"
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -81,7 +80,6 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
     otherCells.reserve (numCells);
 
     tickWake = std::make_unique<platform::MessageThreadWake> ([this] { resumeTicking(); });
-    audioStartedSubscription = processor.getAudioActivity().started.subscribe ([this] { resumeTicking(); });
     sampleTools = std::make_unique<SampleTools> (processor);
     expander = std::make_unique<DroppedPathExpander>();
 
@@ -90,7 +88,6 @@ LaunchpadEditor::LaunchpadEditor (KrAudioProcessor& p)
 
 LaunchpadEditor::~LaunchpadEditor()
 {
-    processor.getAudioActivity().started.unsubscribe (audioStartedSubscription);
     stopTimer();
     for (auto& button : pageButtons)
         button->removeMouseListener (this);

@@ -53,9 +53,9 @@ public:
     static constexpr int numColumns = 8;
     static constexpr int numPages = 8;
     static constexpr int timerIntervalMs = 50;
-    // The tick of a grid on which nothing moves, a safety net: every bus event, and the audio
-    // starting from quiet (a box editor's preview), brings the 50 ms tick back.
-    static constexpr int idleIntervalMs = 1000;
+    // The tick of a grid on which nothing moves: it only looks for a voice that something other
+    // than the buses started (a box editor's preview); every bus event brings the 50 ms tick back.
+    static constexpr int idleIntervalMs = 250;
 
     explicit LaunchpadEditor (KrAudioProcessor& processor);
     ~LaunchpadEditor() override;
@@ -257,7 +257,6 @@ private:
     bool ticking = false; // the owner started the ticks (message thread)
     // Wakes the message thread when a bus handler elsewhere asks for ticks.
     std::unique_ptr<platform::MessageThreadWake> tickWake;
-    int audioStartedSubscription = -1;
     VoiceView voices;
 
     // Any-thread flags: set by the bus handlers, cleared by the timer.
