@@ -47,38 +47,58 @@ bool desktopRestsFor (int milliseconds)
 // Three timers at 50, 100 and 200 ms, started a few milliseconds apart as components starting on
 // different events are: after their first shared batch the slower two are called in the 50 ms
 // timer's batches, so the message thread wakes for the fastest alone. Each is still called at its
-// own rate.
+// own rate. A machine so loaded that the message thread is held up for longer than the slack in the
+// middle of a batch can put a timer out of step: the measurement is then taken again (without
+// batches every round has about 65 batches for 40 calls of the fastest timer).
 TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
 {
-    int batches = 0;
-    bool batchOpen = false;
-    // Timer callbacks that run in one batch run within one message; a call posted from the first of
-    // them runs once the batch is over.
-    auto noteBatch = [&]
+    struct Round
     {
-        if (batchOpen)
-            return;
-        batchOpen = true;
-        ++batches;
-        juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
+        int batches = 0, fast = 0, medium = 0, slow = 0;
     };
-    CountingTimer fast (noteBatch), medium (noteBatch), slow (noteBatch);
-    fast.startTimer (50);
-    juce::Thread::sleep (3);
-    medium.startTimer (100);
-    juce::Thread::sleep (4);
-    slow.startTimer (200);
+    auto measure = []
+    {
+        Round round;
+        bool batchOpen = false;
+        // Timer callbacks that run in one batch run within one message; a call posted from the
+        // first of them runs once the batch is over.
+        auto noteBatch = [&]
+        {
+            if (batchOpen)
+                return;
+            batchOpen = true;
+            ++round.batches;
+            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
+        };
+        CountingTimer fast (noteBatch), medium (noteBatch), slow (noteBatch);
+        fast.startTimer (50);
+        juce::Thread::sleep (3);
+        medium.startTimer (100);
+        juce::Thread::sleep (4);
+        slow.startTimer (200);
+        vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000);
+        fast.stopTimer();
+        medium.stopTimer();
+        slow.stopTimer();
+        vbtest::pumpMessages (20); // the last batch's posted call
+        round.fast = fast.ticks;
+        round.medium = medium.ticks;
+        round.slow = slow.ticks;
+        return round;
+    };
 
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000));
-    const int fastTicks = fast.ticks;
-    fast.stopTimer();
-    medium.stopTimer();
-    slow.stopTimer();
-
-    // At most one batch of their own for the slower timers before they fall into step.
-    EXPECT_LE (batches, fastTicks + 2) << medium.ticks << " and " << slow.ticks << " calls of the slower timers";
-    EXPECT_NEAR (medium.ticks, fastTicks / 2, 2);
-    EXPECT_NEAR (slow.ticks, fastTicks / 4, 2);
+    Round round;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        round = measure();
+        // At most one batch of their own for the slower timers before they fall into step.
+        if (round.batches <= round.fast + 2)
+            break;
+    }
+    ASSERT_GE (round.fast, 40);
+    EXPECT_LE (round.batches, round.fast + 2) << round.medium << " and " << round.slow << " calls of the slower timers";
+    EXPECT_NEAR (round.medium, round.fast / 2, 2);
+    EXPECT_NEAR (round.slow, round.fast / 4, 2);
 }
 
 // A window with a text field on it (every juce::TextEditor listens to the whole desktop's mouse):
