@@ -20,6 +20,7 @@ export JACK_DEFAULT_SERVER="velbrook-headless-$$"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 log=$(mktemp)
+python3 "$(dirname "$0")/jack-reclaim-servers.py"
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$log" 2>&1 &
 server=$!
 program=""

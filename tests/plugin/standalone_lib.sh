@@ -16,7 +16,9 @@ cleanup() {
     kill -TERM "$pid" 2>/dev/null
   done
   for pid in "${pids[@]}"; do
-    for _ in $(seq 1 30); do
+    # A server killed before it signs off keeps its entry in JACK's table: give it time on a loaded
+    # machine.
+    for _ in $(seq 1 100); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
@@ -69,6 +71,9 @@ export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 
 start_jack_server() {
+  # Servers killed on earlier runs (a run cut short) leave entries in JACK's table of eight servers,
+  # which would fill it; free those first.
+  python3 "$here/../../tools/jack-reclaim-servers.py"
   # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
   # client timeout keeps the server from throwing the program out for it.
   jackd --no-realtime -t 10000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
