@@ -39,6 +39,18 @@ inline void dispatchMessagesWhile (const std::function<bool()>& busy)
     waker.join();
 }
 
+// The top-level window as the standalone program has it: opaque, filled with the look's window
+// background (the framework then paints regions without clearing them first).
+struct ProgramWindow : juce::Component
+{
+    ProgramWindow() { setOpaque (true); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+};
+
 // Puts content into a window of its size on the desktop, with probe (a transparent component that
 // takes no clicks) over the whole of it: the probe is painted whenever any part of the window is.
 inline void showWithProbe (juce::Component& window, juce::Component& content, juce::Component& probe)

@@ -219,7 +219,7 @@ struct Rig
     std::unique_ptr<KrAudioProcessor> processor;
     std::unique_ptr<AudioDriver> driver, silence;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Component window;
+    vbbench::ProgramWindow window;
     Probe probe;
 
     Rig()
@@ -388,7 +388,8 @@ BENCHMARK (BM_RunningProgram)->ArgName ("state")->DenseRange (0, 2)->Iterations 
 void BM_BareWindow (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component window, empty;
+    vbbench::ProgramWindow window;
+    juce::Component empty;
     Probe probe;
     empty.setSize (1000, 700);
     vbbench::showWithProbe (window, empty, probe);

@@ -180,6 +180,15 @@ vb_replace_once(window
                 dispatchQueuedXEventsSoon();
 ")
 
+# Each paint region is cleared to transparent before the window paints into it. A window whose
+# component is opaque covers every pixel of the region itself (that is what opaque promises), so the
+# clear only costs time there: it is skipped for opaque windows and kept for the others.
+vb_replace_once(window
+"                if (XWindowSystem::getInstance()->canUseARGBImages())
+                    for (auto& i : originalRepaintRegion)"
+"                if (XWindowSystem::getInstance()->canUseARGBImages() && ! peer.getComponent().isOpaque())
+                    for (auto& i : originalRepaintRegion)")
+
 vb_juce_write_patched(window)
 
 # A paint goes to the server through shared memory, and the server answers each with a notice of

@@ -33,4 +33,36 @@ vb_replace_once(timer
     static void add (Timer* tim) noexcept
     {")
 
+# At the end of a batch the message thread tells the timer thread that the batch was handled while
+# it still holds the timers' lock: the timer thread wakes only to wait for that lock, and the message
+# thread then has to hand the lock over through the kernel (a priority-inheriting lock), a second
+# switch between the threads every batch. The batch now lets go of the lock first.
+vb_replace_once(timer
+"        const LockType::ScopedLockType sl (lock);
+
+        while (! timers.empty())
+        {
+            auto& first = timers.front();
+"
+"        {
+        const LockType::ScopedLockType sl (lock);
+
+        while (! timers.empty())
+        {
+            auto& first = timers.front();
+")
+
+vb_replace_once(timer
+"                break;
+        }
+
+        callbackArrived.signal();
+    }"
+"                break;
+        }
+        }
+
+        callbackArrived.signal();
+    }")
+
 vb_juce_write_patched(timer)

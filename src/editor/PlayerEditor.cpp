@@ -171,15 +171,26 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
     const float fraction = (float) juce::jlimit (0.0, 1.0, std::fmod (ringPosition, bar) / bar);
     const float cx = 15.5f, cy = 14.5f;
 
-    juce::Path circle, arc;
-    circle.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
+    // Stroked as strokePath strokes it (at the context's pixel scale), once per scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (ringTrack.isEmpty() || scale != ringTrackScale)
+    {
+        juce::Path circle;
+        circle.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
+        ringTrack.clear();
+        juce::PathStrokeType (juce::jmax (2.0f, 0.35f * ringRadius), juce::PathStrokeType::curved,
+                              juce::PathStrokeType::rounded)
+            .createStrokedPath (ringTrack, circle, {}, scale);
+        ringTrackScale = scale;
+    }
+
+    juce::Path arc;
     if (fraction > 0.0f)
         arc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f,
                            fraction * juce::MathConstants<float>::twoPi, true);
 
     g.setColour (theme.colors[tq::Theme::textColorSlot].withAlpha ((juce::uint8) 0x1a));
-    g.strokePath (circle, juce::PathStrokeType (juce::jmax (2.0f, 0.35f * ringRadius),
-                                                juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (ringTrack);
     if (! arc.isEmpty())
     {
         g.setColour (theme.colors[tq::Theme::accentColorSlot]);

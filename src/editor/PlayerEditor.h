@@ -56,6 +56,10 @@ private:
 
     KrAudioProcessor& processor;
     float ringRadius = 11.0f;
+    // The ring's track (the whole circle) stroked once for the pixel scale it was stroked at: it is
+    // the same every frame.
+    juce::Path ringTrack;
+    float ringTrackScale = 0.0f;
     bool playing = false;
     std::atomic<double> beatsPerBar { 4.0 };
     int positionSubscriptionId = -1;
