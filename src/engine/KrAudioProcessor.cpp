@@ -21,6 +21,7 @@
 #include "model/ProjectSignature.h"
 #include "model/SettingsSchema.h"
 #include "project/ProjectArchive.h"
+#include "platform/MessageThreadWake.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstring>
 
@@ -102,9 +103,15 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
 
     controllerPanel->start();
     // The timer follows the host; the standalone program has none, and runs it only while a tempo
-    // conversion waits for its end.
+    // conversion waits for its end. In the plug-in the audio thread wakes the message thread when
+    // the host's tempo, time signature or playing state changes, and the timer runs only while a
+    // conversion waits or runs; where no wake can be made it runs all the time.
     if (! isStandalone)
-        startTimer (hostPollMs);
+    {
+        hostWake = std::make_unique<platform::MessageThreadWake> ([this] { followHost(); });
+        if (! hostWake->isWatched())
+            startTimer (hostPollMs);
+    }
     context->settings.addListener (this);
     context->markProjectSaved();
     selfReference = this;
@@ -631,9 +638,22 @@ void KrAudioProcessor::promptAudioDeviceError()
 // Following the host's tempo.
 void KrAudioProcessor::timerCallback()
 {
+    followHost();
+}
+
+void KrAudioProcessor::followHost()
+{
     syncWithHost (juce::Time::getMillisecondCounterHiRes());
-    if (isStandalone && ! conversionRunning)
+    const bool work = conversionRunning || (! isStandalone && autoConvertPending);
+    if (work)
+    {
+        if (! isTimerRunning())
+            startTimer (hostPollMs);
+    }
+    else if (isStandalone || (hostWake != nullptr && hostWake->isWatched()))
+    {
         stopTimer();
+    }
 }
 
 void KrAudioProcessor::syncWithHost (double nowMs)
@@ -848,6 +868,22 @@ void KrAudioProcessor::readHostPosition()
     next.isRecording = position->getIsRecording();
     next.isLooping = position->getIsLooping();
     next.frameRate = juce::AudioPlayHead::fps23976;
+
+    // What the message thread follows changed: wake it (the timer rests while nothing waits).
+    const double bpmNow = hostBpm.load (std::memory_order_relaxed);
+    const int numeratorNow = hostTimeSigNumerator.load (std::memory_order_relaxed);
+    const int denominatorNow = hostTimeSigDenominator.load (std::memory_order_relaxed);
+    const bool playingNow = hostIsPlaying.load (std::memory_order_relaxed);
+    if (hostWake != nullptr
+        && (bpmNow != wokeForBpm || numeratorNow != wokeForNumerator || denominatorNow != wokeForDenominator
+            || playingNow != wokeForPlaying))
+    {
+        wokeForBpm = bpmNow;
+        wokeForNumerator = numeratorNow;
+        wokeForDenominator = denominatorNow;
+        wokeForPlaying = playingNow;
+        hostWake->wake();
+    }
 
     const bool moved = next.ppqPosition != lastPosition.ppqPosition || next.isPlaying != lastPosition.isPlaying
                        || next.isLooping != lastPosition.isLooping || next.ppqLoopStart != lastPosition.ppqLoopStart

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+namespace platform { class MessageThreadWake; }
 class BeatLibrary;
 class AudioActivity;
 class BeatPreviewPlayer;
@@ -199,6 +200,10 @@ public:
 
     bool isAutoConvertPending() const { return autoConvertPending; }
     bool isConversionRunning() const { return conversionRunning; }
+    // Whether the 30 ms timer runs. In the plug-in it runs while a conversion waits or runs; the
+    // audio thread wakes the message thread when the host's tempo, time signature or playing state
+    // changes (where no wake can be made, the timer runs all the time instead).
+    bool isFollowingHostOnTimer() const { return isTimerRunning(); }
 
     // The host values the audio thread left for the timer (audio-write, message-read).
     std::atomic<double> hostBpm { 0.0 };
@@ -224,6 +229,8 @@ private:
     void onConversionDone();
     void promptAudioDeviceError();
     void readHostPosition();
+    // Message thread: one step of following the host, then the timer kept for as long as it has work.
+    void followHost();
 
     // restoreState's work on a parsed state (text is what it came from): installs the settings and
     // the document together, or, when the document is refused, nothing (with the error alert).
@@ -271,6 +278,11 @@ private:
     const std::vector<juce::Identifier>& savedKeys;
 
     juce::AudioPlayHead::CurrentPositionInfo lastPosition; // audio thread only
+    // The host values the audio thread last woke the message thread for (audio thread only).
+    double wokeForBpm = -1.0;
+    int wokeForNumerator = -1, wokeForDenominator = -1;
+    bool wokeForPlaying = false;
+    std::unique_ptr<platform::MessageThreadWake> hostWake; // plug-in only
 
     static int instanceCounter; // message thread only
 

@@ -121,6 +121,53 @@ TEST (ProcessorTempo, StoppedHostConvertsAfterTheDelay)
     playerBus().unsubscribe (stopSub);
 }
 
+// The plug-in's timer rests while nothing waits: the audio thread wakes the message thread when the
+// host's tempo, time signature or playing state changes, which is then followed at once; a
+// conversion that becomes due runs the timer until it has ended.
+TEST (ProcessorTempo, TheTimerRestsUntilTheHostChangesSomething)
+{
+    TempoFixture f;
+    f.p.context().appSettings.autoConvertTempo = false;
+    f.p.context().appSettings.autoConvertDelay = 1;
+    juce::AudioBuffer<float> buffer (32, 256);
+    juce::MidiBuffer midi;
+    const auto block = [&] { f.p->processBlock (buffer, midi); };
+    const auto settle = [] { vbtest::runMessageLoopUntil ([] { return false; }, 150); };
+    const auto bpm = [&] { return (double) f.p.settings()[IDs::bpm]; };
+
+    settle();
+    EXPECT_FALSE (f.p->isFollowingHostOnTimer());
+
+    f.head.set (132.0, false);
+    block();
+    EXPECT_EQ (bpm(), 100.0); // not followed on the audio thread
+    settle();
+    EXPECT_EQ (bpm(), 132.0);
+    EXPECT_FALSE (f.p->isFollowingHostOnTimer());
+
+    f.head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 8 });
+    block();
+    settle();
+    EXPECT_EQ ((int) f.p.settings()[IDs::timeSigNumerator], 3);
+    EXPECT_EQ ((int) f.p.settings()[IDs::timeSigDenominator], 8);
+    EXPECT_FALSE (f.p->isFollowingHostOnTimer());
+
+    // Following the tempo: the change makes a conversion due after the delay; the timer runs for it
+    // and rests again once the loops are converted.
+    f.p.context().appSettings.autoConvertTempo = true;
+    f.head.set (90.0, false);
+    block();
+    settle();
+    EXPECT_TRUE (f.p->isAutoConvertPending());
+    EXPECT_TRUE (f.p->isFollowingHostOnTimer());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] {
+        return ! f.p->isAutoConvertPending() && ! f.p->isConversionRunning() && f.boxBpm (3) == 90;
+    }, 30000));
+    settle();
+    EXPECT_EQ (f.boxBpm (70), 90);
+    EXPECT_FALSE (f.p->isFollowingHostOnTimer());
+}
+
 // A host at 120.6 bpm and a one-bar loop made at 100: the project tempo, the tempo the loop is
 // converted to and the tempo the loop clock runs at are one value, 121, and the converted bar is
 // as long as the clock's bar. (The clock used to round to 121 while the conversion cut to 120,

@@ -526,6 +526,44 @@ TEST (PluginHost, BypassIsKeptWithTheState)
     EXPECT_EQ (fresh->getParameters()[0]->getValue(), 1.0f);
 }
 
+// The host's tempo and time signature reach the project as the host plays: the plug-in's audio
+// thread wakes its message thread for a change (no timer polls the host while nothing waits).
+TEST (PluginHost, TheHostsTempoAndSignatureReachTheProject)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    } head;
+    head.info.setBpm (132.0);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (0.0);
+
+    Host host;
+    auto p = host.create (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->setPlayHead (&head);
+    const auto followed = [&p] (const char* bpm, const char* numerator)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            processBlocks (*p, 44100.0, 512, 1);
+            const auto text = processorStateText (*p);
+            if (text.contains (juce::String ("bpm=\"") + bpm + "\"") && text.contains (juce::String ("timeSigNumerator=\"") + numerator + "\""))
+                return true;
+            juce::Thread::sleep (20);
+        }
+        return false;
+    };
+    EXPECT_TRUE (followed ("132", "7")) << processorStateText (*p);
+    head.info.setBpm (96.0);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
+    EXPECT_TRUE (followed ("96", "3")) << processorStateText (*p);
+    p->setPlayHead (nullptr);
+}
+
 // The host opens the plug-in's editor in a window of its own, as a DAW does: the plug-in's view
 // reports the editor's design size (603 x 687 with the grid only), the host's window follows it and
 // paints, and closing and reopening it leaves the instance working.
