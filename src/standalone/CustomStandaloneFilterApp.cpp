@@ -94,6 +94,7 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
 
     startedAt = juce::Time::getMillisecondCounter();
     lastInputAt = startedAt;
+    lastDeviceLookAt = startedAt;
     // The main window's own listener, not a global one: a global listener makes the framework poll
     // the pointer ten times a second. A menu or a dialog opened from the window is counted as a
     // shown window instead.
@@ -215,6 +216,7 @@ void CustomStandaloneFilterApp::timerCallback()
 
     openPendingProjectWhenDue();
     repaintWhatWasUncovered();
+    lookForAudioDeviceAgain();
     paceTicks();
 
     if (screenshotFile != juce::File() && mainWindow != nullptr && mainWindow->isShowing()
@@ -232,6 +234,26 @@ void CustomStandaloneFilterApp::timerCallback()
         saveScreenshot();
         screenshotFile = juce::File();
     }
+}
+
+void CustomStandaloneFilterApp::lookForAudioDeviceAgain()
+{
+    // The device types are scanned once, when the window opens. An audio server that was not
+    // running yet then (JACK started after the program) or too busy to answer the scan offers no
+    // device until they are scanned again: while the processor waits for a device and none is open,
+    // they are, and the stored (or default) device is opened as at start-up.
+    auto* processor = mainWindow != nullptr ? dynamic_cast<KrAudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
+    if (processor == nullptr || processor->haveModulesStarted() || processor->isDeviceReady()
+        || mainWindow->getDeviceManager().getCurrentAudioDevice() != nullptr)
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastDeviceLookAt < deviceLookIntervalMs)
+        return;
+    lastDeviceLookAt = now;
+
+    for (auto* type : mainWindow->getDeviceManager().getAvailableDeviceTypes())
+        type->scanForDevices();
+    mainWindow->pluginHolder->reloadAudioDeviceState (processor->getMainBusNumInputChannels() > 0, {}, nullptr);
 }
 
 void CustomStandaloneFilterApp::repaintWhatWasUncovered()

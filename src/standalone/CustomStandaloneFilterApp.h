@@ -34,6 +34,9 @@ public:
     static constexpr int busyTickMs = 100;
     static constexpr int idleTickMs = 1000;
     static constexpr juce::uint32 busyAfterInputMs = 3000;
+    // While the processor waits for an audio device and none is open, the device types are scanned
+    // again this often.
+    static constexpr juce::uint32 deviceLookIntervalMs = 2000;
 
     CustomStandaloneFilterApp();
     ~CustomStandaloneFilterApp() override;
@@ -74,6 +77,7 @@ private:
     void inputSeen();
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
+    void lookForAudioDeviceAgain();
     void saveScreenshot();
     static juce::MenuBarComponent* findMenuBar (juce::Component& root);
 
@@ -88,6 +92,7 @@ private:
     int shownWindows = 0;              // the program's windows shown at the last tick
     juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
     juce::uint32 lastInputAt = 0;      // the last pointer event in the main window
+    juce::uint32 lastDeviceLookAt = 0; // when the device types were last scanned again
     std::unique_ptr<platform::MessageThreadWake> terminationWake;
     tq::PointerActivity pointer;       // any pointer event in the main window
 };

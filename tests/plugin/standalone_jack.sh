@@ -27,24 +27,7 @@ start_program "$work/Tone Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
 
-# The pad: the box's colour found on a picture of the real window.
-wait_for_first_pad "$wid"
-
-# Recording starts; it must stay silent before the pad is clicked. jack_capture's time stamp of
-# its first frame may come up to a second late on a loaded machine: 2 s keep the click well inside.
-start_recording "$work/rec.wav"
-sleep 2
-click_at=$(date +%s.%N)
-xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
-sleep 1
-window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" jack-pad-playing
-sleep 2
-stop_recording
-
-# Silence up to the click (the program makes no sound of its own), then the sample's tone within
-# 1.5 s, well above the floor on both channels.
-python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the sound" --tone "the sample's tone" \
-  --min-rms 1000 || fail "the recording does not show the click"
+click_first_pad_while_recording "$wid" jack-pad-playing
 
 stop_program || fail "the program did not quit cleanly"
 grep -q 'deviceType="JACK"' "$home/.config/Velbrook.settings" \

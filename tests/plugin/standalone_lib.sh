@@ -224,20 +224,55 @@ wait_for_first_pad() {
 
 # start_recording <wav>: jack_capture records the program's first output pair (16 bit) into the file;
 # returns once it records, noting the time in <wav>.started. stop_recording ends it and waits until the file is written.
+recording_or_gone() { [ -s "$1.tme" ] || not_running "$capture"; }
 start_recording() {
-  jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$1" >"$work/capture.log" 2>&1 &
-  capture=$!
-  pids+=("$capture")
-  wait_for "the recording" 100 test -s "$1.tme" || fail "jack_capture did not start recording"
-  # When the time stamp file appeared the recording had begun: recording.py holds jack_capture's own
-  # time stamp against it.
-  date +%s.%N >"$1.started"
+  local attempt
+  for attempt in 1 2 3; do
+    jack_capture -ns -dc -b 16 -c 2 -S -p Velbrook:out_1 -p Velbrook:out_2 "$1" >"$work/capture.log" 2>&1 &
+    capture=$!
+    pids+=("$capture")
+    wait_for "the recording" 100 recording_or_gone "$1"
+    if [ -s "$1.tme" ]; then
+      # When the time stamp file appeared the recording had begun: recording.py holds jack_capture's
+      # own time stamp against it.
+      date +%s.%N >"$1.started"
+      return 0
+    fi
+    # On a loaded machine the server can refuse a new client for a while: a probe (jack_lsp) cut off
+    # by its time limit halfway through joining leaves a client the server cannot notify. jack_capture
+    # then ends at once; it is started again once the server has dropped that client.
+    not_running "$capture" || break
+    echo "jack_capture could not join the server (attempt $attempt); trying again"
+    sleep 1
+  done
+  fail "jack_capture did not start recording"
 }
 
 stop_recording() {
   kill -INT "$capture"
   wait_for "jack_capture to finish" 100 not_running "$capture" || fail "jack_capture did not stop"
   wait "$capture" 2>/dev/null
+}
+
+# click_first_pad_while_recording <window> <snapshot name>: the first box's pad (its colour found on
+# a picture of the window) clicked while the program's first output pair is recorded; the recording
+# must hold silence up to the click (the program makes no sound of its own), then the box's 440 Hz
+# tone within 1.5 s, well above the floor on both channels. The window is pictured while it plays.
+click_first_pad_while_recording() {
+  wait_for_first_pad "$1"
+  # jack_capture's time stamp of its first frame may come up to a second late on a loaded machine:
+  # 2 s keep the click well inside the recording.
+  start_recording "$work/rec.wav"
+  sleep 2
+  local click_at
+  click_at=$(date +%s.%N)
+  xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
+  sleep 1
+  window_picture "$1" "$work/playing.png" && keep_snapshot "$work/playing.png" "$2"
+  sleep 2
+  stop_recording
+  python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the sound" --tone "the sample's tone" \
+    --min-rms 1000 || fail "the recording does not show the click"
 }
 
 keep_snapshot() { # <png> <name>
