@@ -242,8 +242,10 @@ void CustomStandaloneFilterApp::lookForAudioDeviceAgain()
     // running yet then (JACK started after the program) or too busy to answer the scan offers no
     // device until they are scanned again: while the processor waits for a device and none is open,
     // they are, and the stored (or default) device is opened as at start-up.
+    // Not while another window is up: in the audio-settings dialog the musician chooses the device,
+    // and a reopened default would undo the choice.
     auto* processor = mainWindow != nullptr ? dynamic_cast<KrAudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
-    if (processor == nullptr || processor->haveModulesStarted() || processor->isDeviceReady()
+    if (processor == nullptr || processor->haveModulesStarted() || processor->isDeviceReady() || shownWindows > 1
         || mainWindow->getDeviceManager().getCurrentAudioDevice() != nullptr)
         return;
     const auto now = juce::Time::getMillisecondCounter();
