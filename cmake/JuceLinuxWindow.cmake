@@ -300,4 +300,34 @@ vb_replace_once(xwindow
 
     dispatchQueuedXEventsSoon();
     return { (float) x, (float) y };")
+# Paints sent through the connection are written as fast as the program makes them; a frame of
+# eight playing pads is some 120 kB. With the socket's default send buffer the program often found
+# it full and waited for the server to read (a sleep and a wake-up of the message thread in the
+# middle of a paint, 8 times a second with 8 loops playing). The buffer is asked to hold 1 MB; the
+# system caps the request at its own limit (net.core.wmem_max).
+vb_replace_once(xwindow
+"namespace juce
+{
+"
+"#include <sys/socket.h>
+
+namespace juce
+{
+")
+vb_replace_once(xwindow
+"    // No X Server running
+    if (display == nullptr)
+        return false;
+"
+"    // No X Server running
+    if (display == nullptr)
+        return false;
+
+    {
+        const int sendBufferBytes = 1 << 20;
+        ::setsockopt (X11Symbols::getInstance()->xConnectionNumber (display), SOL_SOCKET, SO_SNDBUF,
+                      &sendBufferBytes, sizeof (sendBufferBytes));
+    }
+")
+
 vb_juce_write_patched(xwindow)

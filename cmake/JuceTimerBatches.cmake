@@ -65,4 +65,16 @@ vb_replace_once(timer
         callbackArrived.signal();
     }")
 
+# A batch also woke the timer thread's own wait each time it put a called timer back in the queue,
+# so that the thread would work out its next wait again. The thread is not in that wait during a
+# batch: it waits for the batch to end and works out its next wait then anyway. The wake only made
+# it go round its loop once more, a second wake-up of the thread for every batch. Timers started or
+# reset from a callback still wake it, as before.
+vb_replace_once(timer
+"            shuffleTimerBackInQueue (0);
+            notify();
+"
+"            shuffleTimerBackInQueue (0);
+")
+
 vb_juce_write_patched(timer)

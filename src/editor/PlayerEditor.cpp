@@ -4,6 +4,7 @@
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "tqgui/PixelPictures.h"
 #include "tqgui/themes/Theme.h"
 
 #include <cmath>
@@ -137,6 +138,8 @@ void PlayerEditor::timerCallback()
     const bool ringMoved = std::abs (lastPosition - p) >= 1e-6;
     // Stopped, and the ring and the buttons show it: nothing moves until the transport starts.
     pace.tickEnded (! ringMoved && ! t.playing() && playShown && ! buttonsDisabled);
+    if (! t.playing())
+        ringPictures.clear(); // made again when the transport runs
     if (! ringMoved)
         return;
 
@@ -148,10 +151,9 @@ void PlayerEditor::timerCallback()
     ringPosition = p - offsetSteps * 0.25;
     lastPosition = p;
 
-    const int w = juce::jmin (getWidth(), 32), h = juce::jmin (getHeight(), 30);
-    if (w > 0 && h > 0)
+    if (! ringArea().isEmpty())
     {
-        lastRepaintArea = { 0, 0, w, h };
+        lastRepaintArea = ringArea();
         repaint (lastRepaintArea);
     }
 }
@@ -169,6 +171,45 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
     const auto& theme = *processor.currentTheme;
     const double bar = beatsPerBar.load (std::memory_order_relaxed);
     const float fraction = (float) juce::jlimit (0.0, 1.0, std::fmod (ringPosition, bar) / bar);
+    const RingColours colours { theme.colors[tq::Theme::textColorSlot].withAlpha ((juce::uint8) 0x1a),
+                                theme.colors[tq::Theme::accentColorSlot] };
+
+    // The ring moves at every tick while the transport runs: it is copied from pictures kept for
+    // each step round, made in the target's pixels (less whole pixels of translation). Its end moves
+    // by at most half a step from where the exact fraction puts it, a fifth of a pixel at this size.
+    const auto toPixels = tq::pixels::transformOf (g);
+    if (! toPixels.has_value() || toPixels->mat01 != 0.0f || toPixels->mat10 != 0.0f)
+    {
+        drawRing (g, fraction, colours);
+        return;
+    }
+    const auto area = ringArea().toFloat().transformedBy (*toPixels).getSmallestIntegerContainer();
+    const auto underPixels = toPixels->translated ((float) -area.getX(), (float) -area.getY());
+    if (underPixels != ringPicturesTransform || ! (colours == ringPicturesColours) || ringPictures.empty())
+    {
+        ringPictures.assign ((size_t) ringSteps + 1, {});
+        ringPicturesTransform = underPixels;
+        ringPicturesColours = colours;
+    }
+    const int step = juce::roundToInt (fraction * (float) ringSteps);
+    auto& picture = ringPictures[(size_t) step];
+    if (! picture.isValid())
+    {
+        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics pg (picture);
+        pg.addTransform (underPixels);
+        drawRing (pg, (float) step / (float) ringSteps, colours);
+    }
+    tq::pixels::drawAtPixel (g, picture, area.getPosition());
+}
+
+juce::Rectangle<int> PlayerEditor::ringArea() const
+{
+    return { 0, 0, juce::jmin (getWidth(), 32), juce::jmin (getHeight(), 30) };
+}
+
+void PlayerEditor::drawRing (juce::Graphics& g, float fraction, const RingColours& colours)
+{
     const float cx = 15.5f, cy = 14.5f;
 
     // Stroked as strokePath strokes it (at the context's pixel scale), once per scale.
@@ -189,11 +230,11 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
         arc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f,
                            fraction * juce::MathConstants<float>::twoPi, true);
 
-    g.setColour (theme.colors[tq::Theme::textColorSlot].withAlpha ((juce::uint8) 0x1a));
+    g.setColour (colours.track);
     g.fillPath (ringTrack);
     if (! arc.isEmpty())
     {
-        g.setColour (theme.colors[tq::Theme::accentColorSlot]);
+        g.setColour (colours.arc);
         g.strokePath (arc, juce::PathStrokeType (juce::jmax (2.5f, 0.37f * ringRadius),
                                                  juce::PathStrokeType::curved, juce::PathStrokeType::square));
     }

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <vector>
 
 class KrAudioProcessor;
 
@@ -54,8 +55,23 @@ private:
     void updateModeLabel();
     bool timelineActive() const;
 
+    struct RingColours
+    {
+        juce::Colour track, arc;
+        bool operator== (const RingColours& o) const noexcept { return track == o.track && arc == o.arc; }
+    };
+    // Where the ring is drawn and repainted.
+    juce::Rectangle<int> ringArea() const;
+    void drawRing (juce::Graphics&, float fraction, const RingColours&);
+
     KrAudioProcessor& processor;
     float ringRadius = 11.0f;
+    // Pictures of the ring (its track and arc) for each step round, made in the target's pixels
+    // under ringPicturesTransform (less whole pixels) in ringPicturesColours; empty while stopped.
+    static constexpr int ringSteps = 180;
+    std::vector<juce::Image> ringPictures;
+    juce::AffineTransform ringPicturesTransform;
+    RingColours ringPicturesColours;
     // The ring's track (the whole circle) stroked once for the pixel scale it was stroked at: it is
     // the same every frame.
     juce::Path ringTrack;

@@ -2,6 +2,7 @@
 
 #include "model/Identifiers.h"
 #include "tqgui/Fonts.h"
+#include "tqgui/PixelPictures.h"
 #include "tqgui/themes/Themes.h"
 #include "model/Palette.h"
 
@@ -121,21 +122,6 @@ void LaunchpadMediaBox::paint (juce::Graphics& g)
 
 namespace
 {
-// The transform from a graphics context's coordinates to its target's pixels. The software
-// renderer, the one the program paints with, keeps it in its state stack without a getter; a class
-// derived from it may name that stack.
-struct RendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static std::optional<juce::AffineTransform> of (juce::Graphics& g)
-    {
-        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-        if (renderer == nullptr)
-            return std::nullopt;
-        const auto stackOf = &RendererTransform::stack;
-        return (renderer->*stackOf)->transform.getTransform();
-    }
-};
-
 // The pulse's levels (15 steps, several landing on the same level) at the two pixel offsets the
 // screen's repaints put a cell at; a blink adds pictures for a while.
 constexpr size_t maxKeptPictures = 32;
@@ -154,7 +140,7 @@ bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
     const auto& record = source.table.records[(size_t) cell];
     if (! (state.pulsing || state.progress.playing) || record.error)
         return false;
-    const auto toPixels = RendererTransform::of (g);
+    const auto toPixels = tq::pixels::transformOf (g);
     if (! toPixels.has_value() || toPixels->mat01 != 0.0f || toPixels->mat10 != 0.0f)
         return false;
 
@@ -186,26 +172,25 @@ bool LaunchpadMediaBox::paintKeptPicture (juce::Graphics& g)
     {
         if (kept.pictures.size() >= maxKeptPictures)
             kept.pictures.clear();
-        juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        // In the target's format where it has an alpha channel, so that the picture (opaque, on the
+        // grid's background) is copied as it is.
+        const auto background = tq::Themes::getInstance().theme->colors[GridColours::background];
+        const bool withAlpha = tq::pixels::targetFormatOf (g) == juce::Image::ARGB && background.isOpaque();
+        juce::Image picture (withAlpha ? juce::Image::ARGB : juce::Image::RGB, area.getWidth(), area.getHeight(), false);
         {
             // The same drawing as a direct paint, under the same transform but for whole pixels.
             juce::Graphics pg (picture);
             pg.addTransform (underPixels);
-            pg.fillAll (tq::Themes::getInstance().theme->colors[GridColours::background]);
+            pg.fillAll (background);
             paintGridBox (pg, source, painters, cell, state, {}, false, true);
         }
         kept.pictures.push_back ({ key, underPixels, std::move (picture) });
         found = kept.pictures.end() - 1;
     }
 
-    {
-        // Copied pixel for pixel: drawn in the target's pixels, at a whole pixel.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (toPixels->inverted());
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.setOpacity (1.0f);
-        g.drawImageAt (found->image, area.getX(), area.getY());
-    }
+    // Copied pixel for pixel: drawn in the target's pixels, at a whole pixel.
+    if (! tq::pixels::copyOpaque (g, found->image, area.getPosition()))
+        tq::pixels::drawAtPixel (g, found->image, area.getPosition());
     BoxPaintContext c (g);
     describeCell (c, source, cell, state);
     painters.paintMovingPart (c, record);
