@@ -77,4 +77,62 @@ vb_replace_once(timer
 "            shuffleTimerBackInQueue (0);
 ")
 
+# The timer thread posts a batch and then waited for the message thread to say that the batch was
+# handled, only to work out how long to sleep until the next timer is due. That told it nothing it
+# could not know before: once a batch has been handled, every timer it called is due again one
+# interval later and the others as before. The thread now works that out as it posts the batch
+# and sleeps until then; the batch's end no longer wakes it (a wake-up of the timer thread, and a
+# switch away from the message thread, for every batch). It still waits for the batch at the end
+# of its sleep when the batch has not been handled by then, and posts it again after 300 ms, as
+# before. A timer started or reset meanwhile wakes it, as always, and so does a batch that stopped
+# before calling every timer that was due (it gives up after 100 ms).
+vb_replace_once(timer
+"                else
+                {
+                    messageToSend->post();
+
+                    if (! callbackArrived.wait (300))
+                    {"
+"                else
+                {
+                    const auto untilNextBatch = getTimeUntilBatchAfterThis();
+                    messageToSend->post();
+                    wait (jlimit (1, 100, untilNextBatch));
+
+                    if (! callbackArrived.wait (0) && ! callbackArrived.wait (300))
+                    {")
+vb_replace_once(timer
+"            // avoid getting stuck in a loop if a timer callback repeatedly takes too long
+            if (Time::getMillisecondCounter() > timeout)
+                break;"
+"            // avoid getting stuck in a loop if a timer callback repeatedly takes too long
+            if (Time::getMillisecondCounter() > timeout)
+            {
+                notify(); // due timers are left: the timer thread posts another batch
+                break;
+            }")
+vb_replace_once(timer
+"    int getTimeUntilFirstTimer (int numMillisecsElapsed)
+    {"
+"    // How long until the first timer is due once the batch that is due now has been handled: the
+    // timers it calls (those at the front of the queue that are within their slack, as callTimers
+    // takes them) count a whole interval from now, the others their countdown.
+    int getTimeUntilBatchAfterThis()
+    {
+        const LockType::ScopedLockType sl (lock);
+        int next = 1000;
+        bool inBatch = true;
+
+        for (auto& t : timers)
+        {
+            inBatch = inBatch && t.countdownMs <= batchSlackMs (*t.timer);
+            next = jmin (next, inBatch ? t.timer->timerPeriodMs : t.countdownMs);
+        }
+
+        return next;
+    }
+
+    int getTimeUntilFirstTimer (int numMillisecsElapsed)
+    {")
+
 vb_juce_write_patched(timer)

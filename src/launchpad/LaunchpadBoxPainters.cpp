@@ -1,5 +1,6 @@
 #include "launchpad/LaunchpadBoxPainters.h"
 
+#include "tqgui/PixelPictures.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/Icons.h"
 #include "tqgui/MaterialIcons.h"
@@ -376,8 +377,10 @@ void paintRing (BoxPaintContext& c)
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (1.0f / scale));
     g.setOpacity (1.0f);
-    g.drawImageAt (picture.image, juce::roundToInt ((c.x + 7.0f) * scale) - 1 + picture.offset.x,
-                   juce::roundToInt ((c.y + 7.0f) * scale) - 1 + picture.offset.y);
+    const juce::Point<int> at (juce::roundToInt ((c.x + 7.0f) * scale) - 1 + picture.offset.x,
+                               juce::roundToInt ((c.y + 7.0f) * scale) - 1 + picture.offset.y);
+    if (! tq::pixels::blendAt (g, picture.image, at))
+        g.drawImageAt (picture.image, at.x, at.y);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tqgui/PixelPictures.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -47,18 +48,29 @@ void drawAtPixel (juce::Graphics& g, const juce::Image& picture, juce::Point<int
     g.drawImageAt (picture, at.x, at.y);
 }
 
+namespace
+{
+using Rectangles = juce::RenderingHelpers::ClipRegions<RendererState::State>::RectangleListRegion;
+
+// The clip as whole pixels, where it is that.
+const juce::RectangleList<int>* pixelClipOf (const RendererState::State& state)
+{
+    const auto* clip = dynamic_cast<const Rectangles*> (state.clip.get());
+    return clip != nullptr ? &clip->clip : nullptr;
+}
+} // namespace
+
 bool copyOpaque (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at)
 {
-    using Rectangles = juce::RenderingHelpers::ClipRegions<RendererState::State>::RectangleListRegion;
     auto* state = RendererState::of (g);
     if (state == nullptr || state->image.getFormat() != picture.getFormat())
         return false;
-    const auto* clip = dynamic_cast<const Rectangles*> (state->clip.get());
+    const auto* clip = pixelClipOf (*state);
     if (clip == nullptr)
         return false;
     const juce::Rectangle<int> area (at.x, at.y, picture.getWidth(), picture.getHeight());
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    for (const auto& r : clip->clip)
+    for (const auto& r : *clip)
     {
         const auto part = r.getIntersection (area).getIntersection (state->image.getBounds());
         if (part.isEmpty())
@@ -68,6 +80,50 @@ bool copyOpaque (juce::Graphics& g, const juce::Image& picture, juce::Point<int>
         const auto rowBytes = (size_t) (part.getWidth() * from.pixelStride);
         for (int y = 0; y < part.getHeight(); ++y)
             std::memcpy (to.getLinePointer (y), from.getPixelPointer (part.getX() - at.x, part.getY() - at.y + y), rowBytes);
+    }
+    return true;
+}
+
+bool blendAt (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at)
+{
+    auto* state = RendererState::of (g);
+    if (state == nullptr || picture.getFormat() != juce::Image::ARGB || state->image.getFormat() != juce::Image::ARGB
+        || state->fillType.colour.getAlpha() != 255)
+        return false;
+    const auto* clip = pixelClipOf (*state);
+    if (clip == nullptr)
+        return false;
+
+    // Where the renderer puts an image drawn without resampling, and when it does that.
+    const auto t = state->transform.getTransformWith (juce::AffineTransform::translation ((float) at.x, (float) at.y));
+    constexpr float tolerance = 0.002f;
+    if (std::abs (t.mat01) >= tolerance || std::abs (t.mat10) >= tolerance || std::abs (t.mat00 - 1.0f) >= tolerance
+        || std::abs (t.mat11 - 1.0f) >= tolerance)
+        return false;
+    auto tx = (int) (t.getTranslationX() * 256.0f);
+    auto ty = (int) (t.getTranslationY() * 256.0f);
+    if (state->interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+
+    const juce::Rectangle<int> area (tx, ty, picture.getWidth(), picture.getHeight());
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    for (const auto& r : *clip)
+    {
+        const auto part = r.getIntersection (area).getIntersection (state->image.getBounds());
+        if (part.isEmpty())
+            continue;
+        const juce::Image::BitmapData to (state->image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < part.getHeight(); ++y)
+        {
+            auto* dest = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (part.getX() - tx, part.getY() - ty + y));
+            for (int x = 0; x < part.getWidth(); ++x)
+                if (src[x].getAlpha() != 0)
+                    dest[x].blend (src[x]);
+        }
     }
     return true;
 }

@@ -26,4 +26,11 @@ void drawAtPixel (juce::Graphics& g, const juce::Image& picture, juce::Point<int
 // drawAtPixel gives the same pixels (an opaque pixel replaces what it covers), one pixel at a time
 // through an edge table made for each draw.
 bool copyOpaque (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at);
+
+// Draws a picture with an alpha channel (premultiplied, as JUCE keeps it) as drawImageAt (picture,
+// at.x, at.y) would under the context's current state, pixel by pixel in the same arithmetic, but
+// only where the clip is a list of whole pixels and the picture lands on whole pixels at full
+// opacity; it leaves out the picture's fully transparent pixels, which leave the target as it is.
+// False (nothing drawn) where it cannot do that.
+bool blendAt (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at);
 } // namespace tq::pixels
