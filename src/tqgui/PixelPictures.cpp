@@ -58,29 +58,48 @@ const juce::RectangleList<int>* pixelClipOf (const RendererState::State& state)
     const auto* clip = dynamic_cast<const Rectangles*> (state.clip.get());
     return clip != nullptr ? &clip->clip : nullptr;
 }
+
+// The bytes from one pixel of an image to the next (an image of one format may keep its pixels
+// further apart than another: a window's image, say).
+int pixelStrideOf (const juce::Image& image)
+{
+    return juce::Image::BitmapData (image, 0, 0, 1, 1).pixelStride;
+}
+
+// Calls row (target row, picture row, pixels) for every row of the picture, its top-left corner at
+// the target's pixel `at`, that lies inside the clip and the target.
+template <typename Row>
+void forEachRowInClip (RendererState::State& state, const juce::RectangleList<int>& clip,
+                       const juce::Image& picture, juce::Point<int> at, juce::Image::BitmapData::ReadWriteMode mode,
+                       Row&& row)
+{
+    const juce::Rectangle<int> area (at.x, at.y, picture.getWidth(), picture.getHeight());
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    for (const auto& r : clip)
+    {
+        const auto part = r.getIntersection (area).getIntersection (state.image.getBounds());
+        if (part.isEmpty())
+            continue;
+        const juce::Image::BitmapData to (state.image, part.getX(), part.getY(), part.getWidth(), part.getHeight(), mode);
+        for (int y = 0; y < part.getHeight(); ++y)
+            row (to.getLinePointer (y), from.getPixelPointer (part.getX() - at.x, part.getY() - at.y + y), part.getWidth());
+    }
+}
 } // namespace
 
 bool copyOpaque (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at)
 {
     auto* state = RendererState::of (g);
-    if (state == nullptr || state->image.getFormat() != picture.getFormat())
+    if (state == nullptr || state->image.getFormat() != picture.getFormat() || picture.isNull()
+        || pixelStrideOf (state->image) != pixelStrideOf (picture))
         return false;
     const auto* clip = pixelClipOf (*state);
     if (clip == nullptr)
         return false;
-    const juce::Rectangle<int> area (at.x, at.y, picture.getWidth(), picture.getHeight());
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    for (const auto& r : *clip)
-    {
-        const auto part = r.getIntersection (area).getIntersection (state->image.getBounds());
-        if (part.isEmpty())
-            continue;
-        const juce::Image::BitmapData to (state->image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
-                                          juce::Image::BitmapData::writeOnly);
-        const auto rowBytes = (size_t) (part.getWidth() * from.pixelStride);
-        for (int y = 0; y < part.getHeight(); ++y)
-            std::memcpy (to.getLinePointer (y), from.getPixelPointer (part.getX() - at.x, part.getY() - at.y + y), rowBytes);
-    }
+    const auto pixelBytes = (size_t) pixelStrideOf (picture);
+    forEachRowInClip (*state, *clip, picture, at, juce::Image::BitmapData::writeOnly,
+                      [pixelBytes] (juce::uint8* to, const juce::uint8* from, int pixels)
+                      { std::memcpy (to, from, (size_t) pixels * pixelBytes); });
     return true;
 }
 
@@ -88,7 +107,8 @@ bool blendAt (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at
 {
     auto* state = RendererState::of (g);
     if (state == nullptr || picture.getFormat() != juce::Image::ARGB || state->image.getFormat() != juce::Image::ARGB
-        || state->fillType.colour.getAlpha() != 255)
+        || state->fillType.colour.getAlpha() != 255 || pixelStrideOf (state->image) != (int) sizeof (juce::PixelARGB)
+        || pixelStrideOf (picture) != (int) sizeof (juce::PixelARGB))
         return false;
     const auto* clip = pixelClipOf (*state);
     if (clip == nullptr)
@@ -107,24 +127,15 @@ bool blendAt (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at
     tx = (tx + 128) >> 8;
     ty = (ty + 128) >> 8;
 
-    const juce::Rectangle<int> area (tx, ty, picture.getWidth(), picture.getHeight());
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    for (const auto& r : *clip)
-    {
-        const auto part = r.getIntersection (area).getIntersection (state->image.getBounds());
-        if (part.isEmpty())
-            continue;
-        const juce::Image::BitmapData to (state->image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
-                                          juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < part.getHeight(); ++y)
-        {
-            auto* dest = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (part.getX() - tx, part.getY() - ty + y));
-            for (int x = 0; x < part.getWidth(); ++x)
-                if (src[x].getAlpha() != 0)
-                    dest[x].blend (src[x]);
-        }
-    }
+    forEachRowInClip (*state, *clip, picture, { tx, ty }, juce::Image::BitmapData::readWrite,
+                      [] (juce::uint8* to, const juce::uint8* from, int pixels)
+                      {
+                          auto* dest = reinterpret_cast<juce::PixelARGB*> (to);
+                          const auto* src = reinterpret_cast<const juce::PixelARGB*> (from);
+                          for (int x = 0; x < pixels; ++x)
+                              if (src[x].getAlpha() != 0)
+                                  dest[x].blend (src[x]);
+                      });
     return true;
 }
 } // namespace tq::pixels

@@ -1,3 +1,5 @@
+#include "common/GuiHarness.h"
+
 #include <gtest/gtest.h>
 #include "tqgui/Fonts.h"
 #include "tqgui/MaterialIcons.h"
@@ -53,15 +55,6 @@ int inkedPixels (const juce::Image& image)
         for (int x = 0; x < image.getWidth(); ++x)
             count += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
     return count;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 } // namespace
 
@@ -132,6 +125,6 @@ TEST (MaterialIcons, EveryConstantDrawsItsOwnPictogramNotTheMissingGlyphBox)
         SCOPED_TRACE (entry.iconName);
         const auto image = paint (*entry.glyph);
         EXPECT_GT (inkedPixels (image), 0);
-        EXPECT_FALSE (samePixels (image, missing));
+        EXPECT_FALSE (vbtest::samePixels (image, missing));
     }
 }

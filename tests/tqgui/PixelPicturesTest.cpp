@@ -2,6 +2,8 @@
 // drawing them as images gives, and must refuse (drawing nothing) wherever they cannot.
 #include "tqgui/PixelPictures.h"
 
+#include "common/GuiHarness.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -34,15 +36,6 @@ void clipWithHole (juce::Graphics& g)
 {
     g.reduceClipRegion (juce::Rectangle<int> (2, 3, 40, 30));
     g.excludeClipRegion ({ 12, 8, 5, 6 });
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 } // namespace
 
@@ -90,7 +83,7 @@ TEST (PixelPictures, CopiesAndBlendsGiveTheImagesOwnPixels)
                 EXPECT_TRUE (tq::pixels::blendAt (g, source, at));
             }
         }
-        EXPECT_TRUE (samePixels (expected, drawn));
+        EXPECT_TRUE (vbtest::samePixels (expected, drawn));
     }
 }
 
@@ -136,6 +129,6 @@ TEST (PixelPictures, WhatTheyCannotDrawExactlyTheyLeaveAlone)
             juce::Graphics g (target);
             EXPECT_FALSE (c.draw (g));
         }
-        EXPECT_TRUE (samePixels (untouched, target));
+        EXPECT_TRUE (vbtest::samePixels (untouched, target));
     }
 }
