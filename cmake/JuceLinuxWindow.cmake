@@ -303,8 +303,8 @@ vb_replace_once(xwindow
 # Paints sent through the connection are written as fast as the program makes them; a frame of
 # eight playing pads is some 120 kB. With the socket's default send buffer the program often found
 # it full and waited for the server to read (a sleep and a wake-up of the message thread in the
-# middle of a paint, 8 times a second with 8 loops playing). The buffer is asked to hold 1 MB; the
-# system caps the request at its own limit (net.core.wmem_max).
+# middle of a paint, 8 times a second with 8 loops playing). On a local display the buffer is asked
+# to hold 1 MB; the system caps the request at its own limit (net.core.wmem_max).
 vb_replace_once(xwindow
 "namespace juce
 {
@@ -324,9 +324,16 @@ vb_replace_once(xwindow
         return false;
 
     {
-        const int sendBufferBytes = 1 << 20;
-        ::setsockopt (X11Symbols::getInstance()->xConnectionNumber (display), SOL_SOCKET, SO_SNDBUF,
-                      &sendBufferBytes, sizeof (sendBufferBytes));
+        // Only for a local display: on a network connection a size set by hand would end the
+        // system's own sizing of the buffer. Never made smaller than it is.
+        const auto connection = X11Symbols::getInstance()->xConnectionNumber (display);
+        int domain = 0, current = 0;
+        socklen_t domainLength = sizeof (domain), currentLength = sizeof (current);
+        const int wanted = 1 << 20;
+
+        if (::getsockopt (connection, SOL_SOCKET, SO_DOMAIN, &domain, &domainLength) == 0 && domain == AF_UNIX
+            && ::getsockopt (connection, SOL_SOCKET, SO_SNDBUF, &current, &currentLength) == 0 && current < wanted)
+            ::setsockopt (connection, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof (wanted));
     }
 ")
 

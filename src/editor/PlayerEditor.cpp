@@ -185,13 +185,16 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
     }
     const auto area = ringArea().toFloat().transformedBy (*toPixels).getSmallestIntegerContainer();
     const auto underPixels = toPixels->translated ((float) -area.getX(), (float) -area.getY());
-    if (underPixels != ringPicturesTransform || ! (colours == ringPicturesColours) || ringPictures.empty())
+    if (underPixels != ringPicturesTransform || ! (colours == ringPicturesColours) || area.getWidth() != ringPicturesSize.x
+        || area.getHeight() != ringPicturesSize.y || ringPictures.empty())
     {
         ringPictures.assign ((size_t) ringSteps + 1, {});
         ringPicturesTransform = underPixels;
         ringPicturesColours = colours;
+        ringPicturesSize = { area.getWidth(), area.getHeight() };
     }
-    const int step = juce::roundToInt (fraction * (float) ringSteps);
+    // A bar just begun shows the arc's first mark, as the exact fraction draws it.
+    const int step = fraction > 0.0f ? juce::jmax (1, juce::roundToInt (fraction * (float) ringSteps)) : 0;
     auto& picture = ringPictures[(size_t) step];
     if (! picture.isValid())
     {

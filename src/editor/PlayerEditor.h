@@ -67,11 +67,13 @@ private:
     KrAudioProcessor& processor;
     float ringRadius = 11.0f;
     // Pictures of the ring (its track and arc) for each step round, made in the target's pixels
-    // under ringPicturesTransform (less whole pixels) in ringPicturesColours; empty while stopped.
+    // under ringPicturesTransform (less whole pixels) in ringPicturesColours, of ringPicturesSize
+    // pixels; empty while stopped.
     static constexpr int ringSteps = 180;
     std::vector<juce::Image> ringPictures;
     juce::AffineTransform ringPicturesTransform;
     RingColours ringPicturesColours;
+    juce::Point<int> ringPicturesSize;
     // The ring's track (the whole circle) stroked once for the pixel scale it was stroked at: it is
     // the same every frame.
     juce::Path ringTrack;

@@ -335,6 +335,12 @@ TEST (PlayerBar, RingFollowsTheOwnClockAndTheHostWhoseControlDisablesTheButtons)
     auto running = vbtest::saveSnapshot (bar, "editor", "player-bar-running");
     EXPECT_TRUE (vbtest::nearColour (running.getPixelAt (15, 4), h.processor().currentTheme->accentColor(), 40))
         << vbtest::colourAt (running, 15, 4);
+    // Just past a bar line the arc is only its first mark, and it shows.
+    transport.beatPosition = 4.0625 + 0.0005;
+    bar.timerCallback();
+    const auto barStart = vbtest::saveSnapshot (bar, "editor", "player-bar-bar-start");
+    EXPECT_TRUE (vbtest::nearColour (barStart.getPixelAt (15, 4), h.processor().currentTheme->accentColor(), 40))
+        << vbtest::colourAt (barStart, 15, 4);
     transport.beatPosition += 5e-7; // below 1e-6: nothing repaints
     bar.timerCallback();
     EXPECT_TRUE (bar.getLastRepaintArea().isEmpty());

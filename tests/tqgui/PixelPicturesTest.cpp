@@ -46,12 +46,19 @@ TEST (PixelPictures, CopiesAndBlendsGiveTheImagesOwnPixels)
         const char* name;
         bool opaque;
         juce::AffineTransform transform; // of the context, before the picture is drawn
+        bool inLayer = false;            // drawn inside a transparency layer
     };
+    // A picture drawn in physical pixels at 150 %: the scale taken back, as a loop's ring is drawn.
+    const auto scaledBack = juce::AffineTransform::scale (1.0f / 1.5f).followedBy (juce::AffineTransform::scale (1.5f));
     const Case cases[] = {
         { "opaque", true, {} },
         { "opaque, translated", true, juce::AffineTransform::translation (3.0f, -2.0f) },
         { "translucent", false, {} },
         { "translucent, translated", false, juce::AffineTransform::translation (5.0f, 1.0f) },
+        { "translucent, scaled and scaled back", false, scaledBack },
+        { "translucent, less than an eighth of a pixel off", false, juce::AffineTransform::translation (0.1f, 0.05f) },
+        { "opaque, in a transparency layer", true, {}, true },
+        { "translucent, in a transparency layer", false, {}, true },
     };
     for (const auto& c : cases)
     {
@@ -64,7 +71,11 @@ TEST (PixelPictures, CopiesAndBlendsGiveTheImagesOwnPixels)
             juce::Graphics g (expected);
             clipWithHole (g);
             g.addTransform (c.transform);
+            if (c.inLayer)
+                g.beginTransparencyLayer (1.0f);
             g.drawImageAt (source, at.x, at.y);
+            if (c.inLayer)
+                g.endTransparencyLayer();
         }
 
         auto drawn = background (48, 40);
@@ -72,16 +83,22 @@ TEST (PixelPictures, CopiesAndBlendsGiveTheImagesOwnPixels)
             juce::Graphics g (drawn);
             clipWithHole (g);
             g.addTransform (c.transform);
+            if (c.inLayer)
+                g.beginTransparencyLayer (1.0f);
             if (c.opaque)
             {
-                // In the target's pixels: where the transform puts the picture.
-                const auto inPixels = at + juce::Point<int> ((int) c.transform.getTranslationX(), (int) c.transform.getTranslationY());
+                // In the target's pixels (a layer's own): where the context's transform puts the picture.
+                const auto toPixels = tq::pixels::transformOf (g);
+                ASSERT_TRUE (toPixels.has_value());
+                const auto inPixels = at.toFloat().transformedBy (*toPixels).roundToInt();
                 EXPECT_TRUE (tq::pixels::copyOpaque (g, source, inPixels));
             }
             else
             {
                 EXPECT_TRUE (tq::pixels::blendAt (g, source, at));
             }
+            if (c.inLayer)
+                g.endTransparencyLayer();
         }
         EXPECT_TRUE (vbtest::samePixels (expected, drawn));
     }
