@@ -5,6 +5,7 @@
 #include "common/GuiHarness.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace
 {
@@ -66,40 +67,33 @@ TEST (PixelPictures, CopiesAndBlendsGiveTheImagesOwnPixels)
         const auto source = picture (c.opaque);
         const juce::Point<int> at (9, 6);
 
-        auto expected = background (48, 40);
+        // The background, the clip and the transform (and layer) of the case, with `draw` inside.
+        auto paint = [&] (const std::function<void (juce::Graphics&)>& draw)
         {
-            juce::Graphics g (expected);
+            auto image = background (48, 40);
+            juce::Graphics g (image);
             clipWithHole (g);
             g.addTransform (c.transform);
             if (c.inLayer)
                 g.beginTransparencyLayer (1.0f);
-            g.drawImageAt (source, at.x, at.y);
+            draw (g);
             if (c.inLayer)
                 g.endTransparencyLayer();
-        }
-
-        auto drawn = background (48, 40);
+            return image;
+        };
+        const auto expected = paint ([&] (juce::Graphics& g) { g.drawImageAt (source, at.x, at.y); });
+        const auto drawn = paint ([&] (juce::Graphics& g)
         {
-            juce::Graphics g (drawn);
-            clipWithHole (g);
-            g.addTransform (c.transform);
-            if (c.inLayer)
-                g.beginTransparencyLayer (1.0f);
-            if (c.opaque)
-            {
-                // In the target's pixels (a layer's own): where the context's transform puts the picture.
-                const auto toPixels = tq::pixels::transformOf (g);
-                ASSERT_TRUE (toPixels.has_value());
-                const auto inPixels = at.toFloat().transformedBy (*toPixels).roundToInt();
-                EXPECT_TRUE (tq::pixels::copyOpaque (g, source, inPixels));
-            }
-            else
+            if (! c.opaque)
             {
                 EXPECT_TRUE (tq::pixels::blendAt (g, source, at));
+                return;
             }
-            if (c.inLayer)
-                g.endTransparencyLayer();
-        }
+            // In the target's pixels (a layer's own): where the context's transform puts the picture.
+            const auto toPixels = tq::pixels::transformOf (g);
+            ASSERT_TRUE (toPixels.has_value());
+            EXPECT_TRUE (tq::pixels::copyOpaque (g, source, at.toFloat().transformedBy (*toPixels).roundToInt()));
+        });
         EXPECT_TRUE (vbtest::samePixels (expected, drawn));
     }
 }
