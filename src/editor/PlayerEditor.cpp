@@ -203,11 +203,15 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
         pg.addTransform (underPixels);
         drawRing (pg, (float) step / (float) ringSteps, colours);
     }
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (toPixels->inverted());
-    g.setOpacity (1.0f);
-    if (! tq::pixels::blendAt (g, picture, area.getPosition()))
-        tq::pixels::drawAtPixel (g, picture, area.getPosition());
+    {
+        // In the target's pixels.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (toPixels->inverted());
+        g.setOpacity (1.0f);
+        if (tq::pixels::blendAt (g, picture, area.getPosition()))
+            return;
+    }
+    tq::pixels::drawAtPixel (g, picture, area.getPosition());
 }
 
 juce::Rectangle<int> PlayerEditor::ringArea() const
