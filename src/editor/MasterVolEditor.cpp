@@ -1,5 +1,4 @@
 #include "editor/MasterVolEditor.h"
-#include "editor/ToolBarPanel.h"
 #include "engine/AudioActivity.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
@@ -57,7 +56,7 @@ void MasterVolEditor::resized()
 
 void MasterVolEditor::paint (juce::Graphics& g)
 {
-    paintToolBarPanel (g, *this, *processor.currentTheme);
+    panelBackground.paint (g, *this, *processor.currentTheme);
     const auto& theme = *processor.currentTheme;
 
     g.setColour (theme.colors[59]);

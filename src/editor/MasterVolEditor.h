@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ToolBarPace.h"
+#include "editor/ToolBarPanel.h"
 #include "tqgui/components/Knob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -68,6 +69,7 @@ private:
     int clipTop = 0;
     juce::RectangleList<int> lastTickRepaint;
     ToolBarPace pace;
+    ToolBarPanelBackground panelBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolEditor)
 };

@@ -1,5 +1,4 @@
 #include "editor/PlayerEditor.h"
-#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -160,7 +159,7 @@ void PlayerEditor::timerCallback()
 
 void PlayerEditor::paint (juce::Graphics& g)
 {
-    paintToolBarPanel (g, *this, *processor.currentTheme);
+    panelBackground.paint (g, *this, *processor.currentTheme);
 }
 
 void PlayerEditor::paintOverChildren (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ToolBarPace.h"
+#include "editor/ToolBarPanel.h"
 #include "editor/TransportView.h"
 #include "tqgui/components/Button.h"
 
@@ -90,6 +91,7 @@ private:
     juce::String modeLabel;
     juce::Rectangle<int> lastRepaintArea;
     ToolBarPace pace;
+    ToolBarPanelBackground panelBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerEditor)
 };

@@ -1,5 +1,4 @@
 #include "editor/TempoEditor.h"
-#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Events.h"
@@ -355,7 +354,7 @@ void TempoEditor::resized()
 
 void TempoEditor::paint (juce::Graphics& g)
 {
-    paintToolBarPanel (g, *this, *processor.currentTheme);
+    panelBackground.paint (g, *this, *processor.currentTheme);
 }
 
 void TempoEditor::paintOverChildren (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ToolBarPace.h"
+#include "editor/ToolBarPanel.h"
 #include "editor/TransportView.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/TextField.h"
@@ -74,6 +75,7 @@ private:
     int maxTaps = 8;
     double tapResetMs = 2000.0;
     ToolBarPace pace;
+    ToolBarPanelBackground panelBackground;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TempoEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoEditor)

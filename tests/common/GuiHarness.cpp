@@ -52,11 +52,11 @@ bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
            && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
+bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance)
 {
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (! nearColour (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
                 return false;
     return true;
 }

@@ -40,8 +40,9 @@ juce::String colourAt (const juce::Image& image, int x, int y);
 // True when the two colours differ by at most `tolerance` in each channel.
 bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 
-// True when the two images (of one size) hold the same colour at every pixel.
-bool samePixels (const juce::Image& a, const juce::Image& b);
+// True when the two images (of one size) hold the same colour at every pixel, or colours that differ
+// by at most `tolerance` in each channel.
+bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance = 0);
 
 // Lets a test put windows of its own on a bare virtual display (no window manager): the X errors
 // that creating them raises are ignored instead of ending the program (BareXServer.cpp).

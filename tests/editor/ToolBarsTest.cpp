@@ -3,6 +3,7 @@
 #include "editor/MasterVolEditor.h"
 #include "editor/PlayerEditor.h"
 #include "editor/TempoEditor.h"
+#include "editor/ToolBarPanel.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -299,6 +301,69 @@ TEST (TempoBar, DisplayStatesFollowTheTransport)
         EXPECT_TRUE (bar.bpmField.isVisible());
         EXPECT_TRUE (bar.tapBtn.isVisible());
         EXPECT_EQ (bar.bpmField.getText(), "120");
+    }
+}
+
+//==============================================================================
+// Tool bar panel
+
+// The panel behind a bar's moving parts is copied from a picture kept of it: wherever it is copied,
+// the pixels are those of painting the panel, in either theme; where the bar does not lie on whole
+// pixels the panel is painted as it always was.
+TEST (ToolBarPanel, TheKeptPanelGivesThePaintedPanelsPixels)
+{
+    Rig h;
+    juce::Component bar;
+    bar.setSize (125, 29);
+    struct Case
+    {
+        const char* name;
+        float scale;
+        juce::Point<float> at; // the bar's top-left corner in the target's pixels
+        bool clipWithHole;
+        bool copied;
+    };
+    const Case cases[] = {
+        { "100 %", 1.0f, { 0.0f, 0.0f }, false, true },
+        { "100 %, placed, a clip with a hole", 1.0f, { 7.0f, 3.0f }, true, true },
+        { "200 %, placed, a clip with a hole", 2.0f, { 4.0f, 2.0f }, true, true },
+        { "150 %: its edges cut pixels", 1.5f, { 4.0f, 2.0f }, true, false },
+        { "100 %, between pixels", 1.0f, { 4.5f, 2.0f }, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToolBarPanelBackground panel;
+        for (const auto* theme : { "Light", "Dark", "Light" })
+        {
+            SCOPED_TRACE (theme);
+            h.setTheme (theme);
+            const auto& colours = *h.processor().currentTheme;
+            auto paint = [&] (const std::function<void (juce::Graphics&)>& draw)
+            {
+                juce::Image image (juce::Image::ARGB, 260, 64, false);
+                image.clear (image.getBounds(), juce::Colours::magenta);
+                juce::Graphics g (image);
+                if (c.clipWithHole)
+                {
+                    g.reduceClipRegion (juce::Rectangle<int> (2, 1, 180, 50));
+                    g.excludeClipRegion ({ 30, 10, 20, 8 });
+                }
+                g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.at));
+                g.reduceClipRegion (bar.getLocalBounds()); // as a component is painted
+                draw (g);
+                return image;
+            };
+            const auto painted = paint ([&] (juce::Graphics& g) { paintToolBarPanel (g, bar, colours); });
+            const auto first = paint ([&] (juce::Graphics& g) { panel.paint (g, bar, colours); });
+            EXPECT_EQ (panel.lastPaintCopied(), c.copied);
+            const auto again = paint ([&] (juce::Graphics& g) { panel.paint (g, bar, colours); });
+            EXPECT_EQ (panel.lastPaintCopied(), c.copied);
+            // A fill cut by the clip's edge can come out a step darker along that edge when painted
+            // (the renderer's own arithmetic); the copy has no such seam.
+            EXPECT_TRUE (vbtest::samePixels (first, painted, 1));
+            EXPECT_TRUE (vbtest::samePixels (again, painted, 1));
+        }
     }
 }
 

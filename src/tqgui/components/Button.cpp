@@ -1,5 +1,7 @@
 #include "tqgui/components/Button.h"
 
+#include <cmath>
+
 namespace tq
 {
 Button::Button (int v) : ButtonBase (v) {}
@@ -129,7 +131,27 @@ void Button::paint (juce::Graphics& g)
             g.fillPath (iconPath);
     }
 
-    g.drawText (text, textArea, juce::Justification (s.justification), true);
+    if (text.isNotEmpty() && g.clipRegionIntersects (textReach()))
+        g.drawText (text, textArea, juce::Justification (s.justification), true);
+}
+
+juce::Rectangle<int> Button::textReach()
+{
+    const int justification = style->justification;
+    if (measuredText.text != text || measuredText.font != font || measuredText.area != textArea
+        || measuredText.justification != justification)
+    {
+        // Laid out as drawText lays it out. A glyph's outline can stand out of its advance box (an
+        // overhang, an accent, the antialiased edge): half the font's height round it covers that.
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) textArea.getWidth(), true);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) textArea.getX(), (float) textArea.getY(),
+                              (float) textArea.getWidth(), (float) textArea.getHeight(), juce::Justification (justification));
+        const auto margin = (int) std::ceil (font.getHeight() / 2.0f) + 1;
+        measuredText = { text, font, textArea, justification,
+                         glyphs.getBoundingBox (0, -1, true).getSmallestIntegerContainer().expanded (margin) };
+    }
+    return measuredText.reach;
 }
 
 float Button::getContentWidth()

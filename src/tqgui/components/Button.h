@@ -27,12 +27,26 @@ public:
 
 private:
     juce::Font chosenFont() const;
+    // Every pixel the text's glyphs can touch, in the button's coordinates.
+    juce::Rectangle<int> textReach();
+
+    // Where the text was last measured to reach, and for what: a button repainted only at its edge
+    // (by a neighbour drawn over it many times a second) need not lay out and draw its glyphs there.
+    struct TextReach
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<int> area;
+        int justification = 0;
+        juce::Rectangle<int> reach;
+    };
 
     juce::Path shadowPath;
     juce::Font font;
     juce::DropShadow shadow { juce::Colour (0x90000000), 4, {} };
     juce::Colour textColour, fillTop, fillBottom, borderTop, borderBottom;
     juce::Rectangle<int> textArea;
+    TextReach measuredText;
 };
 
 // Makes `button` an icon button that steps a value: it acts on the press and repeats while held (first

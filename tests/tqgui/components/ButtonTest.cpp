@@ -282,3 +282,56 @@ TEST (TqButton, EveryVariantInEveryStateInBothThemes)
             ASSERT_EQ (sheet.buttons[i]->getState(), i % tq::numButtonStates) << name << " button " << i;
     }
 }
+
+// A button repainted only in part (a neighbour drawn over its edge many times a second) leaves its
+// text out where the glyphs cannot reach; every part repainted must still show what a whole paint
+// shows there. Narrow strips across and down at every position, over texts with overhanging
+// glyphs.
+TEST (TqButton, APartRepaintedShowsWhatAWholePaintShowsThere)
+{
+    vbtest::ThemeScope scope ("Light");
+    struct Case
+    {
+        int variant;
+        const char* text;
+        float scale;
+    };
+    const Case cases[] = { { 25, "Session", 1.0f }, { 25, "fjord/Ay", 1.5f }, { 0, "Wolf jay", 1.0f }, { 9, "Qfj", 1.25f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " at " + juce::String (c.scale));
+        tq::Button button (c.variant);
+        button.setBounds (0, 0, 80, 22);
+        button.setText (c.text);
+        const int w = juce::roundToInt (100 * c.scale), hgt = juce::roundToInt (30 * c.scale);
+        auto paint = [&] (juce::Rectangle<int> clip)
+        {
+            juce::Image image (juce::Image::ARGB, w, hgt, false);
+            image.clear (image.getBounds(), juce::Colours::lightgrey);
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            button.paintEntireComponent (g, true);
+            return image;
+        };
+        const auto whole = paint ({ 0, 0, w, hgt });
+        std::vector<juce::Rectangle<int>> strips;
+        for (int x = 0; x < w; x += 2)
+            strips.emplace_back (x, 0, 3, hgt);
+        for (int y = 0; y < hgt; y += 2)
+            strips.emplace_back (0, y, w, 3);
+        for (const auto& strip : strips)
+        {
+            juce::Image expected (juce::Image::ARGB, w, hgt, false);
+            expected.clear (expected.getBounds(), juce::Colours::lightgrey);
+            {
+                juce::Graphics g (expected);
+                g.reduceClipRegion (strip);
+                g.drawImageAt (whole, 0, 0);
+            }
+            // Glyphs cut by a clip can differ from whole ones by a step of their edges' shading
+            // (the renderer's own arithmetic); a glyph left out would differ by far more.
+            ASSERT_TRUE (vbtest::samePixels (paint (strip), expected, 2)) << "strip " << strip.toString();
+        }
+    }
+}
