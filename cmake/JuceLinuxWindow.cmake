@@ -189,67 +189,6 @@ vb_replace_once(window
 "                if (XWindowSystem::getInstance()->canUseARGBImages() && ! peer.getComponent().isOpaque())
                     for (auto& i : originalRepaintRegion)")
 
-# Every rectangle of a paint goes to the server as a request of its own, and each request wakes the
-# server: a row of playing pads was eight requests and eight wake-ups a frame. Rectangles close
-# together are painted and sent as the one rectangle round them where that adds little to what is
-# painted (a quarter at most); the pixels in between are painted as they are, so nothing on screen
-# changes.
-vb_replace_once(window
-"            auto originalRepaintRegion = regionsNeedingRepaint;
-            regionsNeedingRepaint.clear();"
-"            auto originalRepaintRegion = joinNeighbouringRegions (regionsNeedingRepaint);
-            regionsNeedingRepaint.clear();")
-vb_replace_once(window
-"        void performAnyPendingRepaintsNow()
-        {
-            if (XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) > 0)
-                return;
-"
-"        static RectangleList<int> joinNeighbouringRegions (const RectangleList<int>& region)
-        {
-            constexpr int mostRectanglesJoined = 64;
-
-            if (region.getNumRectangles() < 2 || region.getNumRectangles() > mostRectanglesJoined)
-                return region;
-
-            const auto areaOf = [] (Rectangle<int> r) { return (int64) r.getWidth() * (int64) r.getHeight(); };
-            std::vector<Rectangle<int>> parts (region.begin(), region.end());
-
-            for (bool joined = true; joined;)
-            {
-                joined = false;
-
-                for (size_t i = 0; i < parts.size() && ! joined; ++i)
-                {
-                    for (size_t j = i + 1; j < parts.size() && ! joined; ++j)
-                    {
-                        const auto both = parts[i].getUnion (parts[j]);
-
-                        if (areaOf (both) * 4 <= (areaOf (parts[i]) + areaOf (parts[j])) * 5)
-                        {
-                            parts[i] = both;
-                            parts.erase (parts.begin() + (std::ptrdiff_t) j);
-                            joined = true;
-                        }
-                    }
-                }
-            }
-
-            RectangleList<int> result;
-
-            for (auto& r : parts)
-                result.add (r);
-
-            // A joined rectangle that overlaps another is cut round it: never send more than before.
-            return result.getNumRectangles() < region.getNumRectangles() ? result : region;
-        }
-
-        void performAnyPendingRepaintsNow()
-        {
-            if (XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) > 0)
-                return;
-")
-
 vb_juce_write_patched(window)
 
 # A paint goes to the server through shared memory, and the server answers each with a notice of

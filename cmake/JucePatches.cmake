@@ -81,10 +81,11 @@ endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
 vb_juce_compile_patched_modules()

@@ -4,8 +4,11 @@
 # due within a few milliseconds of each other. Here a timer that is due within a small slack of one
 # being called (an eighth of its interval, at most 10 ms) is called in the same batch, a little
 # early, and counts its next interval from there: timers with related intervals fall into step
-# after their first shared batch and stay there. No timer is called more often than its interval
-# allows beyond that slack, and a timer that is due is never held back.
+# after their first shared batch and stay there. Timers whose intervals are whole multiples of one
+# another (50, 100 and 200 ms) but started out of step would never come within that slack of each
+# other: such a timer is called with the other when it is due within half the shorter interval, once
+# early by up to that much, and in step from then on. No timer is called more often than its
+# interval allows beyond that, and a timer that is due is never held back.
 
 vb_juce_read(timer juce_events timers/juce_Timer.cpp)
 
@@ -17,8 +20,11 @@ vb_replace_once(timer
 "
 "            auto& first = timers.front();
 
-            if (first.countdownMs > batchSlackMs (*first.timer))
+            if (! joinsBatch (*first.timer, first.countdownMs, calledPeriods, numCalled))
                 break;
+
+            if (numCalled < maxPeriodsInStep)
+                calledPeriods[numCalled++] = first.timer->timerPeriodMs;
 ")
 
 vb_replace_once(timer
@@ -28,6 +34,29 @@ vb_replace_once(timer
     static int batchSlackMs (const Timer& t) noexcept
     {
         return jmin (t.timerPeriodMs / 8, 10);
+    }
+
+    // Whether a timer that is not due yet is called in a batch that calls timers at the given
+    // intervals: within its own slack, or, at an interval that is a whole multiple of one of theirs
+    // (or a whole part of it), within half the shorter of the two.
+    static constexpr int maxPeriodsInStep = 8;
+
+    static bool joinsBatch (const Timer& t, int countdownMs, const int* calledPeriods, int numCalled) noexcept
+    {
+        if (countdownMs <= batchSlackMs (t))
+            return true;
+
+        const auto p = t.timerPeriodMs;
+
+        for (int i = 0; i < numCalled; ++i)
+        {
+            const auto q = calledPeriods[i];
+
+            if (p > 0 && q > 0 && (p % q == 0 || q % p == 0) && countdownMs <= jmin (p, q) / 2)
+                return true;
+        }
+
+        return false;
     }
 
     static void add (Timer* tim) noexcept
@@ -46,6 +75,8 @@ vb_replace_once(timer
 "
 "        {
         const LockType::ScopedLockType sl (lock);
+        int calledPeriods[maxPeriodsInStep] {};
+        int numCalled = 0;
 
         while (! timers.empty())
         {
@@ -115,17 +146,23 @@ vb_replace_once(timer
 "    int getTimeUntilFirstTimer (int numMillisecsElapsed)
     {"
 "    // How long until the first timer is due once the batch that is due now has been handled: the
-    // timers it calls (those at the front of the queue that are within their slack, as callTimers
-    // takes them) count a whole interval from now, the others their countdown.
+    // timers it calls (those at the front of the queue that join it, as callTimers takes them)
+    // count a whole interval from now, the others their countdown.
     int getTimeUntilBatchAfterThis()
     {
         const LockType::ScopedLockType sl (lock);
         int next = 1000;
         bool inBatch = true;
+        int calledPeriods[maxPeriodsInStep] {};
+        int numCalled = 0;
 
         for (auto& t : timers)
         {
-            inBatch = inBatch && t.countdownMs <= batchSlackMs (*t.timer);
+            inBatch = inBatch && joinsBatch (*t.timer, t.countdownMs, calledPeriods, numCalled);
+
+            if (inBatch && numCalled < maxPeriodsInStep)
+                calledPeriods[numCalled++] = t.timer->timerPeriodMs;
+
             next = jmin (next, inBatch ? t.timer->timerPeriodMs : t.countdownMs);
         }
 

@@ -85,6 +85,39 @@ void forEachRowInClip (RendererState::State& state, const juce::RectangleList<in
             row (to.getLinePointer (y), from.getPixelPointer (part.getX() - at.x, part.getY() - at.y + y), part.getWidth());
     }
 }
+
+// Blends a row of premultiplied ARGB pixels over another as PixelARGB::blend does, in the same
+// arithmetic, several pixels at a time where the compiler offers vectors. A fully transparent pixel
+// leaves its target as it is.
+void blendRow (juce::uint8* to, const juce::uint8* from, int pixels) noexcept
+{
+    static_assert (sizeof (juce::PixelARGB) == sizeof (juce::uint32));
+    int x = 0;
+#if defined(__GNUC__)
+    using Four = juce::uint32 __attribute__ ((vector_size (16)));
+    constexpr Four mask = { 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu };
+    constexpr Four carry = { 0x01000100u, 0x01000100u, 0x01000100u, 0x01000100u };
+    constexpr Four full = { 0x100u, 0x100u, 0x100u, 0x100u };
+    for (; x + 4 <= pixels; x += 4)
+    {
+        Four src, dest;
+        std::memcpy (&src, from + 4 * x, sizeof (Four));
+        std::memcpy (&dest, to + 4 * x, sizeof (Four));
+        auto rb = src & mask;
+        auto ag = (src >> 8) & mask;
+        const auto alpha = full - (ag >> 16);
+        rb += ((dest & mask) * alpha >> 8) & mask;
+        ag += (((dest >> 8) & mask) * alpha >> 8) & mask;
+        const auto clamped = [&] (Four v) { return (v | (carry - ((v >> 8) & mask))) & mask; };
+        dest = clamped (rb) | (clamped (ag) << 8);
+        std::memcpy (to + 4 * x, &dest, sizeof (Four));
+    }
+#endif
+    auto* dest = reinterpret_cast<juce::PixelARGB*> (to);
+    const auto* src = reinterpret_cast<const juce::PixelARGB*> (from);
+    for (; x < pixels; ++x)
+        dest[x].blend (src[x]);
+}
 } // namespace
 
 bool copyOpaque (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at)
@@ -127,15 +160,7 @@ bool blendAt (juce::Graphics& g, const juce::Image& picture, juce::Point<int> at
     tx = (tx + 128) >> 8;
     ty = (ty + 128) >> 8;
 
-    forEachRowInClip (*state, *clip, picture, { tx, ty }, juce::Image::BitmapData::readWrite,
-                      [] (juce::uint8* to, const juce::uint8* from, int pixels)
-                      {
-                          auto* dest = reinterpret_cast<juce::PixelARGB*> (to);
-                          const auto* src = reinterpret_cast<const juce::PixelARGB*> (from);
-                          for (int x = 0; x < pixels; ++x)
-                              if (src[x].getAlpha() != 0)
-                                  dest[x].blend (src[x]);
-                      });
+    forEachRowInClip (*state, *clip, picture, { tx, ty }, juce::Image::BitmapData::readWrite, blendRow);
     return true;
 }
 } // namespace tq::pixels

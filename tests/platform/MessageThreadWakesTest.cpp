@@ -1,8 +1,19 @@
 // What wakes the message thread when nothing happens: timers that run at related intervals share
 // their wake-ups, and the desktop does not poll the display for the pointer where the windows' own
-// events already report it or where it is over none of the program's windows.
+// events already report it or where it is over none of the program's windows. The loop that sleeps
+// until something wakes it handles what woke it in the same call.
 #include "common/GuiHarness.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+// The framework's own message dispatch: handles what is ready, or (unless told to return) sleeps
+// until something is and handles it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -101,6 +112,47 @@ TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
     EXPECT_NEAR (round.slow, round.fast / 4, 2);
 }
 
+// A timer at twice another's interval, started at any point of the other's interval (beyond the
+// slack of a few milliseconds), falls into step with it at their first chance: once early by up
+// to half the shorter interval, then in the same batches. A timer at an unrelated interval is not
+// pulled along: it is called at its own rate.
+TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRelated)
+{
+    for (const int offsetMs : { 20, 30, 45 })
+    {
+        SCOPED_TRACE (offsetMs);
+        int batches = 0;
+        bool batchOpen = false;
+        auto noteBatch = [&]
+        {
+            if (batchOpen)
+                return;
+            batchOpen = true;
+            ++batches;
+            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
+        };
+        CountingTimer fast (noteBatch), medium (noteBatch), unrelated ([] {});
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        fast.startTimer (50);
+        unrelated.startTimer (70);
+        vbtest::pumpMessages (offsetMs);
+        medium.startTimer (100);
+        vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000);
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        fast.stopTimer();
+        medium.stopTimer();
+        unrelated.stopTimer();
+        vbtest::pumpMessages (20);
+
+        ASSERT_GE (fast.ticks, 40);
+        // Out of step, every call of the slower timer would be a batch of its own (some 60).
+        EXPECT_LE (batches, fast.ticks + 2) << medium.ticks << " calls of the slower timer";
+        EXPECT_NEAR (medium.ticks, fast.ticks / 2, 2);
+        EXPECT_LE (unrelated.ticks, (int) (elapsedMs / 70.0) + 1);
+        EXPECT_GE (unrelated.ticks, (int) (elapsedMs / 70.0) - 3);
+    }
+}
+
 // A window with a text field on it (every juce::TextEditor listens to the whole desktop's mouse):
 // with the pointer over none of the program's windows, and with it resting over the window, the
 // desktop does not poll the display; moves over the window still reach the desktop's listeners from
@@ -163,4 +215,55 @@ TEST (XEvents, EventsReadWhileWaitingForAReplyAreStillHandled)
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return source.getComponentUnderMouse() == &window; }, 2000));
 
     window.removeFromDesktop();
+}
+
+// The program's own loop (the one that may sleep) sleeps and handles what woke it in one call:
+// a message posted from another thread, or data on a descriptor the loop watches. The loop that must
+// not sleep (the one tests and modal waits use) returns at once when nothing is ready.
+TEST (MessageLoop, ASleepingLoopHandlesWhatWokeItAndALookingLoopReturnsAtOnce)
+{
+    int ends[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (ends), 0);
+    int reads = 0;
+    juce::LinuxEventLoop::registerFdCallback (ends[0], [&] (int fd)
+                                              {
+                                                  char byte = 0;
+                                                  if (::read (fd, &byte, 1) == 1)
+                                                      ++reads;
+                                              });
+    vbtest::pumpMessages (50); // whatever start-up left waiting
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> wake; // from another thread, after the loop has gone to sleep
+        std::function<bool()> handled;
+    };
+    bool ran = false;
+    const Case cases[] = {
+        { "a message", [&] { juce::MessageManager::callAsync ([&] { ran = true; }); }, [&] { return ran; } },
+        { "data on a watched descriptor", [&] { (void) ::write (ends[1], "x", 1); }, [&] { return reads == 1; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::thread waker ([&]
+                           {
+                               std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                               c.wake();
+                           });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (false));
+        EXPECT_TRUE (c.handled());
+        EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (40)); // it slept
+        waker.join();
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (juce::dispatchNextMessageOnSystemQueue (true));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (500));
+
+    juce::LinuxEventLoop::unregisterFdCallback (ends[0]);
+    ::close (ends[0]);
+    ::close (ends[1]);
 }
