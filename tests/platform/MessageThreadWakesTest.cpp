@@ -1,7 +1,8 @@
 // What wakes the message thread when nothing happens: timers that run at related intervals share
 // their wake-ups, and the desktop does not poll the display for the pointer where the windows' own
 // events already report it or where it is over none of the program's windows. The loop that sleeps
-// until something wakes it handles what woke it in the same call.
+// until something wakes it handles what woke it in the same call, and what the message thread posts
+// while it handles messages is handled in the same round, without waking it again.
 #include "common/GuiHarness.h"
 #include <gtest/gtest.h>
 #include <chrono>
@@ -266,4 +267,32 @@ TEST (MessageLoop, ASleepingLoopHandlesWhatWokeItAndALookingLoopReturnsAtOnce)
     juce::LinuxEventLoop::unregisterFdCallback (ends[0]);
     ::close (ends[0]);
     ::close (ends[1]);
+}
+
+// A message posted by the message thread while it handles messages is handled in the same round.
+// A loop run from inside a message (as a modal dialog runs one) still handles a message posted
+// just before it started, at once, not only when something else happens to wake it.
+TEST (MessageLoop, MessagesPostedWhileHandlingMessagesAreHandledInTheSameRoundAndByLoopsRunInside)
+{
+    vbtest::pumpMessages (50); // whatever start-up left waiting
+
+    std::vector<int> order;
+    juce::MessageManager::callAsync ([&]
+                                     {
+                                         order.push_back (1);
+                                         juce::MessageManager::callAsync ([&] { order.push_back (2); });
+                                     });
+    EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+    EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
+
+    bool posted = false, handledInside = false;
+    juce::MessageManager::callAsync ([&]
+                                     {
+                                         juce::MessageManager::callAsync ([&] { posted = true; });
+                                         for (int i = 0; i < 10 && ! posted; ++i)
+                                             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                                         handledInside = posted;
+                                     });
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return posted; }, 2000));
+    EXPECT_TRUE (handledInside);
 }
