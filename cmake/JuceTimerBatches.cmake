@@ -20,11 +20,8 @@ vb_replace_once(timer
 "
 "            auto& first = timers.front();
 
-            if (! joinsBatch (*first.timer, first.countdownMs, calledPeriods, numCalled))
+            if (! batch.takes (*first.timer, first.countdownMs))
                 break;
-
-            if (numCalled < maxPeriodsInStep)
-                calledPeriods[numCalled++] = first.timer->timerPeriodMs;
 ")
 
 vb_replace_once(timer
@@ -36,28 +33,31 @@ vb_replace_once(timer
         return jmin (t.timerPeriodMs / 8, 10);
     }
 
-    // Whether a timer that is not due yet is called in a batch that calls timers at the given
-    // intervals: within its own slack, or, at an interval that is a whole multiple of one of theirs
-    // (or a whole part of it), within half the shorter of the two.
-    static constexpr int maxPeriodsInStep = 8;
-
-    static bool joinsBatch (const Timer& t, int countdownMs, const int* calledPeriods, int numCalled) noexcept
+    // The timers a batch calls, taken in the order of the queue: a timer that is not due yet joins
+    // within its own slack, or, at an interval that is a whole multiple of that of a timer already
+    // taken (or a whole part of it), within half the shorter of the two.
+    struct Batch
     {
-        if (countdownMs <= batchSlackMs (t))
-            return true;
-
-        const auto p = t.timerPeriodMs;
-
-        for (int i = 0; i < numCalled; ++i)
+        bool takes (const Timer& t, int countdownMs) noexcept
         {
-            const auto q = calledPeriods[i];
+            const auto p = t.timerPeriodMs;
+            bool joins = countdownMs <= batchSlackMs (t);
 
-            if (p > 0 && q > 0 && (p % q == 0 || q % p == 0) && countdownMs <= jmin (p, q) / 2)
-                return true;
+            for (int i = 0; i < numTaken && ! joins; ++i)
+            {
+                const auto q = periods[i];
+                joins = p > 0 && q > 0 && (p % q == 0 || q % p == 0) && countdownMs <= jmin (p, q) / 2;
+            }
+
+            if (joins && numTaken < (int) std::size (periods))
+                periods[numTaken++] = p;
+
+            return joins;
         }
 
-        return false;
-    }
+        int periods[8] {};
+        int numTaken = 0;
+    };
 
     static void add (Timer* tim) noexcept
     {")
@@ -75,8 +75,7 @@ vb_replace_once(timer
 "
 "        {
         const LockType::ScopedLockType sl (lock);
-        int calledPeriods[maxPeriodsInStep] {};
-        int numCalled = 0;
+        Batch batch;
 
         while (! timers.empty())
         {
@@ -153,16 +152,11 @@ vb_replace_once(timer
         const LockType::ScopedLockType sl (lock);
         int next = 1000;
         bool inBatch = true;
-        int calledPeriods[maxPeriodsInStep] {};
-        int numCalled = 0;
+        Batch batch;
 
         for (auto& t : timers)
         {
-            inBatch = inBatch && joinsBatch (*t.timer, t.countdownMs, calledPeriods, numCalled);
-
-            if (inBatch && numCalled < maxPeriodsInStep)
-                calledPeriods[numCalled++] = t.timer->timerPeriodMs;
-
+            inBatch = inBatch && batch.takes (*t.timer, t.countdownMs);
             next = jmin (next, inBatch ? t.timer->timerPeriodMs : t.countdownMs);
         }
 
