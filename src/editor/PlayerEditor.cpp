@@ -191,16 +191,21 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
         ringPicturesTransform = underPixels;
         ringPicturesColours = colours;
         ringPicturesSize = { area.getWidth(), area.getHeight() };
+        // Every step's picture starts from the track's.
+        ringTrackPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics tg (ringTrackPicture);
+        tg.addTransform (underPixels);
+        drawTrack (tg, colours);
     }
     // A bar just begun shows the arc's first mark, as the exact fraction draws it.
     const int step = fraction > 0.0f ? juce::jmax (1, juce::roundToInt (fraction * (float) ringSteps)) : 0;
     auto& picture = ringPictures[(size_t) step];
     if (! picture.isValid())
     {
-        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        picture = ringTrackPicture.createCopy();
         juce::Graphics pg (picture);
         pg.addTransform (underPixels);
-        drawRing (pg, (float) step / (float) ringSteps, colours);
+        drawArc (pg, (float) step / (float) ringSteps, colours);
     }
     {
         // In the target's pixels.
@@ -220,34 +225,76 @@ juce::Rectangle<int> PlayerEditor::ringArea() const
 
 void PlayerEditor::drawRing (juce::Graphics& g, float fraction, const RingColours& colours)
 {
-    const float cx = 15.5f, cy = 14.5f;
+    drawTrack (g, colours);
+    drawArc (g, fraction, colours);
+}
 
+void PlayerEditor::drawTrack (juce::Graphics& g, const RingColours& colours)
+{
     // Stroked as strokePath strokes it (at the context's pixel scale), once per scale.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (ringTrack.isEmpty() || scale != ringTrackScale)
     {
         juce::Path circle;
-        circle.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
+        circle.addCentredArc (ringCentre.x, ringCentre.y, ringRadius, ringRadius, 0.0f, 0.0f,
+                              juce::MathConstants<float>::twoPi, true);
         ringTrack.clear();
         juce::PathStrokeType (juce::jmax (2.0f, 0.35f * ringRadius), juce::PathStrokeType::curved,
                               juce::PathStrokeType::rounded)
             .createStrokedPath (ringTrack, circle, {}, scale);
         ringTrackScale = scale;
     }
-
-    juce::Path arc;
-    if (fraction > 0.0f)
-        arc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, 0.0f,
-                           fraction * juce::MathConstants<float>::twoPi, true);
-
     g.setColour (colours.track);
     g.fillPath (ringTrack);
-    if (! arc.isEmpty())
+}
+
+void PlayerEditor::drawArc (juce::Graphics& g, float fraction, const RingColours& colours) const
+{
+    if (fraction > 0.0f)
     {
         g.setColour (colours.arc);
-        g.strokePath (arc, juce::PathStrokeType (juce::jmax (2.5f, 0.37f * ringRadius),
-                                                 juce::PathStrokeType::curved, juce::PathStrokeType::square));
+        // Filled from its outline: the pixels a square-ended stroke of the arc gives, without
+        // working the stroke out from the arc for every step's picture.
+        g.fillPath (arcOutline (ringCentre, ringRadius, juce::jmax (2.5f, 0.37f * ringRadius), fraction));
     }
+}
+
+juce::Path PlayerEditor::arcOutline (juce::Point<float> centre, float radius, float width, float fraction)
+{
+    // Two arcs a half width either side of the radius, joined at each end by a square end. An arc
+    // path is a chain of chords (one every ellipseAngularIncrement of a turn, as Path::addCentredArc
+    // makes it), and a stroke squares its ends to the first and the last chord, not to the circle:
+    // so do these, or a tall end would lean a fifth of a pixel away from the stroke's.
+    constexpr float increment = 0.05f; // Path::addCentredArc's step
+    const float half = 0.5f * width;
+    const float end = fraction * juce::MathConstants<float>::twoPi;
+    float lastBeforeEnd = 0.0f;
+    for (float angle = increment; angle < end; angle += increment)
+        lastBeforeEnd = angle;
+    const float firstChord = 0.5f * juce::jmin (increment, end), lastChord = 0.5f * (lastBeforeEnd + end);
+
+    // The point at `angle` on the circle, moved `out` away from the centre square to the chord
+    // whose middle lies at `chord`, and `along` that chord.
+    auto at = [centre, radius] (float angle, float chord, float out, float along)
+    {
+        const float s = std::sin (chord), c = std::cos (chord);
+        return juce::Point<float> (centre.x + radius * std::sin (angle) + out * s + along * c,
+                                   centre.y - radius * std::cos (angle) - out * c + along * s);
+    };
+    const float outer = radius + half, inner = radius - half;
+    juce::Path outline;
+    outline.startNewSubPath (at (0.0f, firstChord, half, -half));
+    outline.lineTo (at (0.0f, firstChord, half, 0.0f));
+    outline.addCentredArc (centre.x, centre.y, outer, outer, 0.0f, 0.0f, end, false);
+    outline.lineTo (at (end, lastChord, half, 0.0f));
+    outline.lineTo (at (end, lastChord, half, half));
+    outline.lineTo (at (end, lastChord, -half, half));
+    outline.lineTo (at (end, lastChord, -half, 0.0f));
+    outline.addCentredArc (centre.x, centre.y, inner, inner, 0.0f, end, 0.0f, false);
+    outline.lineTo (at (0.0f, firstChord, -half, 0.0f));
+    outline.lineTo (at (0.0f, firstChord, -half, -half));
+    outline.closeSubPath();
+    return outline;
 }
 
 void PlayerEditor::resized()

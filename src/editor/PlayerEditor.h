@@ -47,6 +47,11 @@ public:
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
     const ToolBarPace& getPace() const noexcept { return pace; }
 
+    // The outline of an arc of `width` round a circle, from twelve o'clock clockwise through `fraction`
+    // of a turn, with square ends: filled, it covers what strokePath covers for that arc stroked with
+    // square ends.
+    static juce::Path arcOutline (juce::Point<float> centre, float radius, float width, float fraction);
+
     tq::Button playButton { 17 };
     tq::Button stopButton { 26 };
     tq::Button modeButton { 25 };
@@ -64,14 +69,18 @@ private:
     // Where the ring is drawn and repainted.
     juce::Rectangle<int> ringArea() const;
     void drawRing (juce::Graphics&, float fraction, const RingColours&);
+    void drawTrack (juce::Graphics&, const RingColours&);
+    void drawArc (juce::Graphics&, float fraction, const RingColours&) const;
 
     KrAudioProcessor& processor;
     float ringRadius = 11.0f;
+    juce::Point<float> ringCentre { 15.5f, 14.5f };
     // Pictures of the ring (its track and arc) for each step round, made in the target's pixels
     // under ringPicturesTransform (less whole pixels) in ringPicturesColours, of ringPicturesSize
-    // pixels; empty while stopped.
+    // pixels, each from a copy of the track's picture; empty while stopped.
     static constexpr int ringSteps = 180;
     std::vector<juce::Image> ringPictures;
+    juce::Image ringTrackPicture;
     juce::AffineTransform ringPicturesTransform;
     RingColours ringPicturesColours;
     juce::Point<int> ringPicturesSize;

@@ -88,7 +88,8 @@ void forEachRowInClip (RendererState::State& state, const juce::RectangleList<in
 
 // Blends a row of premultiplied ARGB pixels over another as PixelARGB::blend does, in the same
 // arithmetic, several pixels at a time where the compiler offers vectors. A fully transparent pixel
-// leaves its target as it is.
+// leaves its target as it is, so four of them together are passed over without touching the target
+// (a ring's picture is mostly its transparent hole and corners).
 void blendRow (juce::uint8* to, const juce::uint8* from, int pixels) noexcept
 {
     static_assert (sizeof (juce::PixelARGB) == sizeof (juce::uint32));
@@ -102,6 +103,8 @@ void blendRow (juce::uint8* to, const juce::uint8* from, int pixels) noexcept
     {
         Four src, dest;
         std::memcpy (&src, from + 4 * x, sizeof (Four));
+        if ((src[0] | src[1] | src[2] | src[3]) == 0)
+            continue;
         std::memcpy (&dest, to + 4 * x, sizeof (Four));
         auto rb = src & mask;
         auto ag = (src >> 8) & mask;

@@ -454,6 +454,39 @@ TEST (PlayerBar, RingFollowsTheOwnClockAndTheHostWhoseControlDisablesTheButtons)
     EXPECT_FALSE ((bool) bar.modeButton.onClick);
 }
 
+TEST (PlayerBar, TheRingsArcFilledFromItsOutlineCoversWhatItsStrokeCovers)
+{
+    // The ring's arc is filled from an outline worked out directly; a square-ended stroke of the arc
+    // is what it stands for. Every step round, at the scales the editor is shown at. The stroker bends
+    // its sides round the joints between the arc's chords where the outline follows the circle: the
+    // two edges part by a few hundredths of a pixel, which shades an edge pixel by up to 13 in 255.
+    // An end squared the wrong way, a missing end or an arc of the wrong length shades whole pixels.
+    const juce::Point<float> centre (15.5f, 14.5f);
+    const float radius = 11.0f, width = 4.07f;
+    for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+        for (int step = 1; step <= 180; ++step)
+        {
+            const float fraction = (float) step / 180.0f;
+            auto paint = [&] (const std::function<void (juce::Graphics&)>& draw)
+            {
+                juce::Image image (juce::Image::RGB, (int) std::ceil (32.0f * scale), (int) std::ceil (30.0f * scale), true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (juce::Colours::white); // on black: each pixel's channels are its coverage
+                draw (g);
+                return image;
+            };
+            const auto stroked = paint ([&] (juce::Graphics& g)
+            {
+                juce::Path arc;
+                arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, fraction * juce::MathConstants<float>::twoPi, true);
+                g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::square));
+            });
+            const auto filled = paint ([&] (juce::Graphics& g) { g.fillPath (PlayerEditor::arcOutline (centre, radius, width, fraction)); });
+            ASSERT_TRUE (vbtest::samePixels (stroked, filled, 13)) << "scale " << scale << ", step " << step;
+        }
+}
+
 TEST (PlayerBar, TheHostPositionSubscriptionEndsWithTheBar)
 {
     Rig h;
