@@ -11,6 +11,13 @@
 # message is now only queued. A loop run from inside a message (a modal one) starts by making sure
 # the socket holds a byte for whatever waits in the queue, so it sees those messages as before.
 
+# The loop waited with poll(2), which hooks the thread onto every descriptor's wait queue for each
+# sleep and unhooks it again after: five descriptors (the message queue's socket, the display's, the
+# program's own wake-ups), at every one of the message thread's wake-ups. It now waits with an
+# epoll(7) set that keeps the descriptors from their registration to their removal, level-triggered
+# as poll is, and reports what it finds in the same pollfd list as before (the same event bits).
+# Where a descriptor cannot go into the set (a regular file, say), the loop goes back to poll.
+
 vb_juce_read(messaging juce_events native/juce_linux_Messaging.cpp)
 
 vb_replace_once(messaging
@@ -55,7 +62,14 @@ vb_replace_once(messaging
 "//==============================================================================
 class InternalMessageQueue
 {"
-"// True on the message thread while it takes messages off the queue.
+"} // namespace juce
+
+#include <sys/epoll.h>
+
+namespace juce
+{
+
+// True on the message thread while it takes messages off the queue.
 static thread_local bool drainingMessageQueue = false;
 
 //==============================================================================
@@ -119,6 +133,101 @@ vb_replace_once(messaging
     if (wasDraining)
         if (auto* queue = InternalMessageQueue::getInstanceWithoutCreating())
             queue->wakeForQueuedMessages();
+")
+
+vb_replace_once(messaging
+"    InternalRunLoop() = default;
+
+    void registerFdCallback (int fd, std::function<void()>&& cb, short eventMask)
+    {
+        {
+            const ScopedLock sl (lock);
+
+            callbacks.emplace (fd, std::make_shared<std::function<void()>> (std::move (cb)));
+"
+"    InternalRunLoop() = default;
+
+    ~InternalRunLoop()
+    {
+        if (epollFd >= 0)
+            ::close (epollFd);
+    }
+
+    void registerFdCallback (int fd, std::function<void()>&& cb, short eventMask)
+    {
+        {
+            const ScopedLock sl (lock);
+
+            callbacks.emplace (fd, std::make_shared<std::function<void()>> (std::move (cb)));
+
+            if (epollFd >= 0)
+            {
+                epoll_event event {};
+                event.events = (uint32_t) (unsigned short) eventMask; // poll's bits are epoll's
+                event.data.fd = fd;
+
+                if (::epoll_ctl (epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+                    stopUsingEpoll();
+            }
+")
+
+vb_replace_once(messaging
+"            callbacks.erase (fd);
+
+            const auto iter = getPollfd (fd);
+"
+"            callbacks.erase (fd);
+
+            // The descriptor may be closed already, which took it out of the set.
+            if (epollFd >= 0)
+                ::epoll_ctl (epollFd, EPOLL_CTL_DEL, fd, nullptr);
+
+            const auto iter = getPollfd (fd);
+")
+
+vb_replace_once(messaging
+"        const ScopedLock sl (lock);
+        return poll (pfds.data(), static_cast<nfds_t> (pfds.size()), timeoutMs) != 0;
+    }"
+"        const ScopedLock sl (lock);
+
+        if (epollFd < 0)
+            return poll (pfds.data(), static_cast<nfds_t> (pfds.size()), timeoutMs) != 0;
+
+        epoll_event events[16];
+        const auto ready = ::epoll_wait (epollFd, events, (int) std::size (events), timeoutMs);
+
+        for (int i = 0; i < ready; ++i)
+        {
+            const auto iter = getPollfd (events[i].data.fd);
+
+            if (iter != pfds.end() && iter->fd == events[i].data.fd)
+                iter->revents = (short) events[i].events;
+        }
+
+        return ready != 0;
+    }")
+
+vb_replace_once(messaging
+"    CriticalSection lock;
+
+    std::map<int, SharedCallback> callbacks;
+    std::vector<SharedCallback> callbackStorage;
+    std::vector<pollfd> pfds;
+"
+"    // Back to poll for good, which needs no set.
+    void stopUsingEpoll()
+    {
+        ::close (epollFd);
+        epollFd = -1;
+    }
+
+    CriticalSection lock;
+
+    std::map<int, SharedCallback> callbacks;
+    std::vector<SharedCallback> callbackStorage;
+    std::vector<pollfd> pfds;
+    int epollFd = ::epoll_create1 (EPOLL_CLOEXEC);
 ")
 
 vb_juce_write_patched(messaging)
