@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace juce
@@ -295,4 +296,35 @@ TEST (MessageLoop, MessagesPostedWhileHandlingMessagesAreHandledInTheSameRoundAn
                                      });
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return posted; }, 2000));
     EXPECT_TRUE (handledInside);
+}
+
+// The loop keeps its descriptors in an epoll set, which refuses a regular file; poll reports a
+// regular file as always readable, and so must the loop once such a file is watched, while the
+// descriptors it watched before still wake it. (The loop waits with poll from then on, so this runs
+// last among the loop's tests.)
+TEST (MessageLoop, ADescriptorTheSetRefusesIsWatchedAsPollWatchesIt)
+{
+    int ends[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (ends), 0);
+    int pipeReads = 0, fileCalls = 0;
+    juce::LinuxEventLoop::registerFdCallback (ends[0], [&] (int fd)
+                                              {
+                                                  char byte = 0;
+                                                  if (::read (fd, &byte, 1) == 1)
+                                                      ++pipeReads;
+                                              });
+    const juce::TemporaryFile file;
+    ASSERT_TRUE (file.getFile().replaceWithText ("x"));
+    const int fileFd = ::open (file.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (fileFd, 0);
+    juce::LinuxEventLoop::registerFdCallback (fileFd, [&] (int) { ++fileCalls; });
+
+    (void) ::write (ends[1], "x", 1);
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return pipeReads == 1 && fileCalls > 0; }, 2000));
+
+    juce::LinuxEventLoop::unregisterFdCallback (fileFd);
+    juce::LinuxEventLoop::unregisterFdCallback (ends[0]);
+    ::close (fileFd);
+    ::close (ends[0]);
+    ::close (ends[1]);
 }
