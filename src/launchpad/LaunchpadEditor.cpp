@@ -326,7 +326,7 @@ void LaunchpadEditor::repaintStopStrip()
 }
 
 //==============================================================================
-void LaunchpadEditor::readVoices()
+void LaunchpadEditor::readVoices (int page)
 {
     // Tried, not waited for: the audio thread holds the lock for a whole block, and a busy lock
     // only leaves the progress one tick behind.
@@ -336,7 +336,7 @@ void LaunchpadEditor::readVoices()
 
     voices.progress.fill ({});
     voices.outputOk.fill (true);
-    const int first = pageNo() * numCells + 1;
+    const int first = page * numCells + 1;
     const int outputPairs = processor.getSamplePlayer().numOutputChannels.load() / 2;
 
     for (const auto& voice : context.voices)
@@ -356,13 +356,21 @@ void LaunchpadEditor::readVoices()
 
 void LaunchpadEditor::diffAndRefresh (std::vector<int>& previous, const std::vector<int>& now, bool refreshAllNow)
 {
+    // A cell in several lists (a playing loop pulses too) is refreshed once a tick: nothing it
+    // shows changes between the lists.
+    auto refreshOnce = [this] (int cell)
+    {
+        if (std::exchange (refreshedThisTick[(size_t) cell], true))
+            return;
+        refreshCell (cell);
+    };
     for (const int cell : previous)
         if (! contains (now, cell))
-            refreshCell (cell);
+            refreshOnce (cell);
     previous.assign (now.begin(), now.end());
     if (refreshAllNow)
         for (const int cell : previous)
-            refreshCell (cell);
+            refreshOnce (cell);
 }
 
 struct LaunchpadEditor::GatheringScope
@@ -428,7 +436,7 @@ void LaunchpadEditor::timerCallback()
         if (lock.isLocked())
             tempo = loopPlayer.bpm;
     }
-    readVoices();
+    readVoices (page);
     if (running != loopPlayerRunning || tempo != loopPlayerTempo)
     {
         loopPlayerRunning = running;
@@ -499,6 +507,7 @@ void LaunchpadEditor::timerCallback()
     }
 
     // 7. Flashing cells.
+    refreshedThisTick.fill (false);
     scratch.clear();
     for (int cell = 0; cell < numCells; ++cell)
         if (isFlashing (cell))

@@ -209,7 +209,7 @@ private:
     void clearHover();
     CellDisplayState computeState (int cell) const;
     bool isFlashing (int cell) const;
-    void readVoices();
+    void readVoices (int page);
     void stopFromHotCorner (int cell);
     void emit (int type, int value, int velocity);
     int pageNo() const;
@@ -241,6 +241,7 @@ private:
     std::vector<int> pressedStopButtons;
     std::vector<int> playingCells, flashingCells, pulsingCells;
     std::vector<int> scratch; // the current tick's list, reused
+    std::array<bool, numCells> refreshedThisTick {}; // cells a tick's lists have refreshed
     std::vector<juce::Rectangle<int>> gatheredRepaints; // reserved: a tick allocates nothing
     bool gathering = false;
     std::array<int, BoxStateTable::numGroups> groupStateCache {};
