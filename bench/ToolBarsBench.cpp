@@ -1,8 +1,11 @@
 // What the tool bars cost while the program runs: the tempo bar's count of mismatched loops over a
-// project of 512 loop boxes (it runs at every tick that repaints and at every edit of the field), and
-// the master volume's 33 ms meter: the time to paint what one tick asks to repaint, and how many
-// repaint requests and pixels a second of ticks produces, while silent and while playing.
+// project of 512 loop boxes (it runs at every tick that repaints and at every edit of the field), the
+// master volume's 33 ms meter: the time to paint what one tick asks to repaint, and how many
+// repaint requests and pixels a second of ticks produces, while silent and while playing; and the
+// transport ring's arc, drawn for each of its 180 steps into a picture of its own as the player bar
+// makes them: stroked from the arc (0) against filled from its outline (1), side by side.
 #include "editor/MasterVolEditor.h"
+#include "editor/PlayerEditor.h"
 #include "editor/TempoEditor.h"
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
@@ -112,4 +115,31 @@ void BM_MasterVolumeFullPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MasterVolumeFullPaint)->Unit (benchmark::kMicrosecond);
+
+void BM_TransportRingArcs (benchmark::State& state)
+{
+    const bool fromOutline = state.range (0) == 1;
+    const juce::Point<float> centre (15.5f, 14.5f);
+    const float radius = 11.0f, width = 4.07f;
+    for (auto _ : state)
+        for (int step = 1; step <= 180; ++step)
+        {
+            const float fraction = (float) step / 180.0f;
+            juce::Image picture (juce::Image::ARGB, 32, 30, true);
+            juce::Graphics g (picture);
+            g.setColour (juce::Colours::orange);
+            if (fromOutline)
+            {
+                g.fillPath (PlayerEditor::arcOutline (centre, radius, width, fraction));
+            }
+            else
+            {
+                juce::Path arc;
+                arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, fraction * juce::MathConstants<float>::twoPi, true);
+                g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::square));
+            }
+            benchmark::DoNotOptimize (picture.getPixelData());
+        }
+}
+BENCHMARK (BM_TransportRingArcs)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace
