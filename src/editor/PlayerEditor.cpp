@@ -191,22 +191,27 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
         ringPicturesTransform = underPixels;
         ringPicturesColours = colours;
         ringPicturesSize = { area.getWidth(), area.getHeight() };
-        // Every step's picture starts from the track's.
-        ringTrackPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        juce::Graphics tg (ringTrackPicture);
-        tg.addTransform (underPixels);
-        drawTrack (tg, colours);
+        // Every step's picture starts from the track's. All are made at once (about 2 ms): the
+        // ring then only copies as the bars pass, instead of making a picture at each step it
+        // reaches for the first time over its first minute.
+        juce::Image track (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics tg (track);
+            tg.addTransform (underPixels);
+            drawTrack (tg, colours);
+        }
+        for (int s = 0; s <= ringSteps; ++s)
+        {
+            auto& made = ringPictures[(size_t) s];
+            made = track.createCopy();
+            juce::Graphics pg (made);
+            pg.addTransform (underPixels);
+            drawArc (pg, (float) s / (float) ringSteps, colours);
+        }
     }
     // A bar just begun shows the arc's first mark, as the exact fraction draws it.
     const int step = fraction > 0.0f ? juce::jmax (1, juce::roundToInt (fraction * (float) ringSteps)) : 0;
-    auto& picture = ringPictures[(size_t) step];
-    if (! picture.isValid())
-    {
-        picture = ringTrackPicture.createCopy();
-        juce::Graphics pg (picture);
-        pg.addTransform (underPixels);
-        drawArc (pg, (float) step / (float) ringSteps, colours);
-    }
+    const auto& picture = ringPictures[(size_t) step];
     {
         // In the target's pixels.
         const juce::Graphics::ScopedSaveState saved (g);

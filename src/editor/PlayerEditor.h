@@ -77,10 +77,9 @@ private:
     juce::Point<float> ringCentre { 15.5f, 14.5f };
     // Pictures of the ring (its track and arc) for each step round, made in the target's pixels
     // under ringPicturesTransform (less whole pixels) in ringPicturesColours, of ringPicturesSize
-    // pixels, each from a copy of the track's picture; empty while stopped.
+    // pixels, each from a copy of the track's picture, all made together; empty while stopped.
     static constexpr int ringSteps = 180;
     std::vector<juce::Image> ringPictures;
-    juce::Image ringTrackPicture;
     juce::AffineTransform ringPicturesTransform;
     RingColours ringPicturesColours;
     juce::Point<int> ringPicturesSize;

@@ -5,8 +5,11 @@
 #include "tqgui/Icons.h"
 #include "tqgui/MaterialIcons.h"
 #include "model/Palette.h"
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -316,30 +319,25 @@ public:
 
     // The picture of `step` steps round (1..steps) at `scale` physical pixels a point; offsets count
     // from one pixel above and left of the ring's 46 x 46 square. Cut to the sector's bounds, so
-    // that a short sector copies few pixels.
+    // that a short sector copies few pixels. The first ring shown at a scale makes every step's
+    // picture at once (a few milliseconds): a loop that plays on then only copies, instead of making
+    // one at each new step it reaches over its first turns. The sets of the last few scales are kept
+    // (grids shown at two scales at once, by two instances on two screens, take turns).
     const Picture& get (int step, float scale)
     {
-        if (scale != shownScale)
+        auto set = std::find_if (sets.begin(), sets.end(), [scale] (const auto& s) { return s->scale == scale; });
+        if (set == sets.end())
         {
-            for (auto& picture : pictures)
-                picture = {};
-            shownScale = scale;
+            if (sets.size() >= maxScales)
+                sets.erase (sets.begin());
+            auto made = std::make_unique<Set>();
+            made->scale = scale;
+            for (int s = 1; s <= steps; ++s)
+                made->pictures[(size_t) s] = make (s, scale);
+            sets.push_back (std::move (made));
+            set = sets.end() - 1;
         }
-        auto& picture = pictures[(size_t) step];
-        if (! picture.image.isValid())
-        {
-            const auto transform = juce::AffineTransform::scale (scale).translated (1.0f, 1.0f);
-            const auto path = outline (step, 0.0f, 0.0f);
-            const int size = (int) std::ceil (46.0f * scale) + 2;
-            const auto touched = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
-                                     .getIntersection ({ size, size });
-            picture.offset = touched.getPosition();
-            picture.image = juce::Image (juce::Image::ARGB, touched.getWidth(), touched.getHeight(), true);
-            juce::Graphics ig (picture.image);
-            ig.setColour (juce::Colour (colour));
-            ig.fillPath (path, transform.translated (-picture.offset.toFloat()));
-        }
-        return picture;
+        return (*set)->pictures[(size_t) step];
     }
 
     // The ring's outline at `step` steps round, its 46 x 46 square's corner at x, y.
@@ -352,8 +350,29 @@ public:
     }
 
 private:
-    std::array<Picture, steps + 1> pictures;
-    float shownScale = 0.0f;
+    static Picture make (int step, float scale)
+    {
+        Picture picture;
+        const auto transform = juce::AffineTransform::scale (scale).translated (1.0f, 1.0f);
+        const auto path = outline (step, 0.0f, 0.0f);
+        const int size = (int) std::ceil (46.0f * scale) + 2;
+        const auto touched = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
+                                 .getIntersection ({ size, size });
+        picture.offset = touched.getPosition();
+        picture.image = juce::Image (juce::Image::ARGB, touched.getWidth(), touched.getHeight(), true);
+        juce::Graphics ig (picture.image);
+        ig.setColour (juce::Colour (colour));
+        ig.fillPath (path, transform.translated (-picture.offset.toFloat()));
+        return picture;
+    }
+
+    struct Set
+    {
+        float scale = 0.0f;
+        std::array<Picture, steps + 1> pictures;
+    };
+    static constexpr size_t maxScales = 4;
+    std::vector<std::unique_ptr<Set>> sets;
 };
 
 void paintRing (BoxPaintContext& c)
