@@ -164,12 +164,20 @@ vb_replace_once(window
     uint32 lastPaintMs = 0;")
 
 # With the frame timer at rest, nothing else may send the paint to the server soon: it is flushed as
-# soon as it is made (JUCE's frame timer used to flush it within a frame).
+# soon as it is made (JUCE's frame timer used to flush it within a frame). The regions go smallest
+# first: Xlib keeps a small one in its buffer and writes it out with the next one too large for the
+# buffer, so a frame of a ring and a row of pads reaches the server in one write, not two.
 vb_replace_once(window
 "                for (auto& i : originalRepaintRegion)
                    XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
 "
-"                for (auto& i : originalRepaintRegion)
+"                Array<Rectangle<int>> smallestFirst;
+                for (auto& i : originalRepaintRegion)
+                    smallestFirst.add (i);
+                std::stable_sort (smallestFirst.begin(), smallestFirst.end(), [] (const auto& a, const auto& b)
+                                  { return (int64) a.getWidth() * a.getHeight() < (int64) b.getWidth() * b.getHeight(); });
+
+                for (auto& i : smallestFirst)
                    XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
 
                 {

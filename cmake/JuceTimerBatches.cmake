@@ -17,11 +17,23 @@ vb_replace_once(timer
 
             if (first.countdownMs > 0)
                 break;
+
+            auto* timer = first.timer;
+            first.countdownMs = timer->timerPeriodMs;
+            shuffleTimerBackInQueue (0);
 "
-"            auto& first = timers.front();
+"            auto& first = timers[pos];
 
             if (! batch.takes (*first.timer, first.countdownMs))
-                break;
+            {
+                ++pos;
+                continue;
+            }
+
+            auto* timer = first.timer;
+            first.countdownMs = timer->timerPeriodMs;
+            shuffleTimerBackInQueue (pos);
+            pos = 0;
 ")
 
 vb_replace_once(timer
@@ -33,9 +45,13 @@ vb_replace_once(timer
         return jmin (t.timerPeriodMs / 8, 10);
     }
 
-    // The timers a batch calls, taken in the order of the queue: a timer that is not due yet joins
-    // within its own slack, or, at an interval that is a whole multiple of that of a timer already
-    // taken (or a whole part of it), within half the shorter of the two.
+    // The timers a batch calls: a timer that is not due yet joins within its own slack, or, at an
+    // interval that is a whole multiple of that of a timer already taken (or a whole part of it),
+    // within half the shorter of the two. The whole queue is looked at, again after each timer
+    // taken: a timer due later than one that stays out may still join at a related interval (the
+    // transport bar's 100 ms behind the meter's 33 ms, in a batch of the grid's 50 ms: stopping at
+    // the meter left the transport bar to follow the meter's batches, whose three intervals come
+    // within its slack of its own, and to paint in wake-ups of its own).
     struct Batch
     {
         bool takes (const Timer& t, int countdownMs) noexcept
@@ -71,15 +87,15 @@ vb_replace_once(timer
 
         while (! timers.empty())
         {
-            auto& first = timers.front();
+            auto& first = timers[pos];
 "
 "        {
         const LockType::ScopedLockType sl (lock);
         Batch batch;
 
-        while (! timers.empty())
+        for (size_t pos = 0; pos < timers.size();)
         {
-            auto& first = timers.front();
+            auto& first = timers[pos];
 ")
 
 vb_replace_once(timer
@@ -101,10 +117,12 @@ vb_replace_once(timer
 # it go round its loop once more, a second wake-up of the thread for every batch. Timers started or
 # reset from a callback still wake it, as before.
 vb_replace_once(timer
-"            shuffleTimerBackInQueue (0);
+"            shuffleTimerBackInQueue (pos);
+            pos = 0;
             notify();
 "
-"            shuffleTimerBackInQueue (0);
+"            shuffleTimerBackInQueue (pos);
+            pos = 0;
 ")
 
 # The timer thread posts a batch and then waited for the message thread to say that the batch was
@@ -150,15 +168,22 @@ vb_replace_once(timer
     int getTimeUntilBatchAfterThis()
     {
         const LockType::ScopedLockType sl (lock);
-        int next = 1000;
-        bool inBatch = true;
         Batch batch;
+        std::vector<bool> taken (timers.size(), false);
 
-        for (auto& t : timers)
+        for (bool tookOne = true; tookOne;)
         {
-            inBatch = inBatch && batch.takes (*t.timer, t.countdownMs);
-            next = jmin (next, inBatch ? t.timer->timerPeriodMs : t.countdownMs);
+            tookOne = false;
+
+            for (size_t i = 0; i < timers.size(); ++i)
+                if (! taken[i] && batch.takes (*timers[i].timer, timers[i].countdownMs))
+                    taken[i] = tookOne = true;
         }
+
+        int next = 1000;
+
+        for (size_t i = 0; i < timers.size(); ++i)
+            next = jmin (next, taken[i] ? timers[i].timer->timerPeriodMs : timers[i].countdownMs);
 
         return next;
     }

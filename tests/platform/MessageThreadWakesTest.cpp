@@ -155,6 +155,55 @@ TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRela
     }
 }
 
+// The grid at 50 ms and the level meter at 33 ms, and the transport bar at 100 ms started when the
+// meter is called two thirds into the grid's interval: its calls fall due a millisecond after the
+// meter's, and three meter intervals (99 ms) come within its slack of its own, so it could follow
+// the meter's batches rather than the grid's (the meter ahead of it in the queue kept it out of
+// them) and paint in wake-ups of its own. It is called in the grid's batches from its second call.
+TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
+{
+    for (const int startAtMeterCall : { 2, 5 })
+    {
+        SCOPED_TRACE (startAtMeterCall);
+        int batch = 0;
+        bool batchOpen = false;
+        auto noteBatch = [&]
+        {
+            if (batchOpen)
+                return;
+            batchOpen = true;
+            ++batch;
+            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
+        };
+        int gridBatch = -1, mediumApart = 0;
+        CountingTimer grid ([&] { noteBatch(); gridBatch = batch; }), medium ({});
+        CountingTimer meter ([&] {
+            noteBatch();
+            if (meter.ticks == startAtMeterCall)
+                medium.startTimer (100);
+        });
+        medium.onTick = [&] {
+            noteBatch();
+            // A batch calls its timers in the order they fell due: the grid may come after.
+            juce::MessageManager::callAsync ([&, mine = batch] {
+                if (gridBatch != mine)
+                    ++mediumApart;
+            });
+        };
+        grid.startTimer (50);
+        meter.startTimer (33);
+        vbtest::pumpUntil ([&] { return grid.ticks >= 60; }, 20000);
+        grid.stopTimer();
+        medium.stopTimer();
+        meter.stopTimer();
+        vbtest::pumpMessages (20);
+
+        ASSERT_GE (grid.ticks, 60);
+        EXPECT_NEAR (medium.ticks, grid.ticks / 2, 2);
+        EXPECT_LE (mediumApart, 1) << "of " << medium.ticks << " calls";
+    }
+}
+
 // A window with a text field on it (every juce::TextEditor listens to the whole desktop's mouse):
 // with the pointer over none of the program's windows, and with it resting over the window, the
 // desktop does not poll the display; moves over the window still reach the desktop's listeners from
