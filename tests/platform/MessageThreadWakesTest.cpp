@@ -31,6 +31,22 @@ struct CountingTimer final : juce::Timer
     int ticks = 0;
 };
 
+// Counts the batches timer callbacks run in: the callbacks of one batch run within one message, and
+// a call posted from the first of them runs once the batch is over.
+struct BatchCounter
+{
+    void note()
+    {
+        if (open)
+            return;
+        open = true;
+        ++count;
+        juce::MessageManager::callAsync ([this] { open = false; });
+    }
+    int count = 0;
+    bool open = false;
+};
+
 struct MoveListener final : juce::MouseListener
 {
     void mouseMove (const juce::MouseEvent& e) override
@@ -72,17 +88,8 @@ TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
     auto measure = []
     {
         Round round;
-        bool batchOpen = false;
-        // Timer callbacks that run in one batch run within one message; a call posted from the
-        // first of them runs once the batch is over.
-        auto noteBatch = [&]
-        {
-            if (batchOpen)
-                return;
-            batchOpen = true;
-            ++round.batches;
-            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
-        };
+        BatchCounter batches;
+        auto noteBatch = [&] { batches.note(); };
         CountingTimer fast (noteBatch), medium (noteBatch), slow (noteBatch);
         fast.startTimer (50);
         juce::Thread::sleep (3);
@@ -94,6 +101,7 @@ TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
         medium.stopTimer();
         slow.stopTimer();
         vbtest::pumpMessages (20); // the last batch's posted call
+        round.batches = batches.count;
         round.fast = fast.ticks;
         round.medium = medium.ticks;
         round.slow = slow.ticks;
@@ -123,16 +131,8 @@ TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRela
     for (const int offsetMs : { 20, 30, 45 })
     {
         SCOPED_TRACE (offsetMs);
-        int batches = 0;
-        bool batchOpen = false;
-        auto noteBatch = [&]
-        {
-            if (batchOpen)
-                return;
-            batchOpen = true;
-            ++batches;
-            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
-        };
+        BatchCounter batches;
+        auto noteBatch = [&] { batches.note(); };
         CountingTimer fast (noteBatch), medium (noteBatch), unrelated ([] {});
         const auto start = juce::Time::getMillisecondCounterHiRes();
         fast.startTimer (50);
@@ -148,7 +148,7 @@ TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRela
 
         ASSERT_GE (fast.ticks, 40);
         // Out of step, every call of the slower timer would be a batch of its own (some 60).
-        EXPECT_LE (batches, fast.ticks + 2) << medium.ticks << " calls of the slower timer";
+        EXPECT_LE (batches.count, fast.ticks + 2) << medium.ticks << " calls of the slower timer";
         EXPECT_NEAR (medium.ticks, fast.ticks / 2, 2);
         EXPECT_LE (unrelated.ticks, (int) (elapsedMs / 70.0) + 1);
         EXPECT_GE (unrelated.ticks, (int) (elapsedMs / 70.0) - 3);
@@ -165,27 +165,18 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
     for (const int startAtMeterCall : { 2, 5 })
     {
         SCOPED_TRACE (startAtMeterCall);
-        int batch = 0;
-        bool batchOpen = false;
-        auto noteBatch = [&]
-        {
-            if (batchOpen)
-                return;
-            batchOpen = true;
-            ++batch;
-            juce::MessageManager::callAsync ([&batchOpen] { batchOpen = false; });
-        };
+        BatchCounter batches;
         int gridBatch = -1, mediumApart = 0;
-        CountingTimer grid ([&] { noteBatch(); gridBatch = batch; }), medium ({});
+        CountingTimer grid ([&] { batches.note(); gridBatch = batches.count; }), medium ({});
         CountingTimer meter ([&] {
-            noteBatch();
+            batches.note();
             if (meter.ticks == startAtMeterCall)
                 medium.startTimer (100);
         });
         medium.onTick = [&] {
-            noteBatch();
+            batches.note();
             // A batch calls its timers in the order they fell due: the grid may come after.
-            juce::MessageManager::callAsync ([&, mine = batch] {
+            juce::MessageManager::callAsync ([&, mine = batches.count] {
                 if (gridBatch != mine)
                     ++mediumApart;
             });
