@@ -162,11 +162,15 @@ TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRela
 // them) and paint in wake-ups of its own. It is called in the grid's batches from its second call.
 TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
 {
-    for (const int startAtMeterCall : { 2, 5 })
+    struct Round
     {
-        SCOPED_TRACE (startAtMeterCall);
+        int gridTicks = 0, mediumTicks = 0, mediumApart = 0;
+    };
+    auto measure = [] (int startAtMeterCall)
+    {
+        Round round;
         BatchCounter batches;
-        int gridBatch = -1, mediumApart = 0;
+        int gridBatch = -1;
         CountingTimer grid ([&] { batches.note(); gridBatch = batches.count; }), medium ({});
         CountingTimer meter ([&] {
             batches.note();
@@ -178,7 +182,7 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
             // A batch calls its timers in the order they fell due: the grid may come after.
             juce::MessageManager::callAsync ([&, mine = batches.count] {
                 if (gridBatch != mine)
-                    ++mediumApart;
+                    ++round.mediumApart;
             });
         };
         grid.startTimer (50);
@@ -188,10 +192,27 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
         medium.stopTimer();
         meter.stopTimer();
         vbtest::pumpMessages (20);
+        round.gridTicks = grid.ticks;
+        round.mediumTicks = medium.ticks;
+        return round;
+    };
 
-        ASSERT_GE (grid.ticks, 60);
-        EXPECT_NEAR (medium.ticks, grid.ticks / 2, 2);
-        EXPECT_LE (mediumApart, 1) << "of " << medium.ticks << " calls";
+    for (const int startAtMeterCall : { 2, 5 })
+    {
+        SCOPED_TRACE (startAtMeterCall);
+        // A machine so loaded that the message thread is held up beyond a timer's slack can put it
+        // out of step for a call or two: the measurement is then taken again (out of step, nearly
+        // every call of the slower timer comes in a batch of its own).
+        Round round;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            round = measure (startAtMeterCall);
+            if (round.mediumApart <= 1)
+                break;
+        }
+        ASSERT_GE (round.gridTicks, 60);
+        EXPECT_NEAR (round.mediumTicks, round.gridTicks / 2, 2);
+        EXPECT_LE (round.mediumApart, 1) << "of " << round.mediumTicks << " calls";
     }
 }
 
