@@ -628,7 +628,9 @@ void TimelineDnD::selectClip (const TimelineClip& clip, bool toggle)
     }
 
     selectedClips.clear();
-    const bool again = isClip (clip) ? (clip.boxId == currentClip.boxId && clip.startBar == currentClip.startBar)
+    // A clip is its box, first bar and track (the same box may start in the same bar on two tracks);
+    // an empty cell is its bar and track.
+    const bool again = isClip (clip) ? sameClip (clip, currentClip)
                                      : (clip.startBar == currentClip.startBar && clip.track == currentClip.track);
     if (hasSelection && again)
     {

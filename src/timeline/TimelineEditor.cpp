@@ -95,12 +95,12 @@ TimelineEditor::TimelineEditor (KrAudioProcessor& p)
 
     sampleEditor.onVelocityChange = [this] (int v)
     {
-        writeSampleCellValue (IDs::v, v, v == 100);
+        writeSampleCellValue (grid.currentClip.startBar, grid.currentClip.track, IDs::v, v, v == 100);
         grid.validateTempos (false);
     };
     sampleEditor.onShiftChange = [this] (float s)
     {
-        writeSampleCellValue (IDs::s, (double) s, s == 0.0f);
+        writeSampleCellValue (grid.currentClip.startBar, grid.currentClip.track, IDs::s, (double) s, s == 0.0f);
         grid.validateTempos (true);
     };
 
@@ -310,7 +310,9 @@ void TimelineEditor::undo()
     auto& context = processor.getContext();
     if (context.undoStack.empty())
         return;
+    const auto step = context.undoStack.back();
     context.undo();
+    lengthEditor.historyStepped (step, true);
     afterHistoryStep();
 }
 
@@ -319,7 +321,9 @@ void TimelineEditor::redo()
     auto& context = processor.getContext();
     if (context.redoStack.empty())
         return;
+    const auto step = context.redoStack.back();
     context.redo();
+    lengthEditor.historyStepped (step, false);
     afterHistoryStep();
 }
 

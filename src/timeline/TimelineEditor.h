@@ -88,7 +88,10 @@ private:
     void afterHistoryStep();
     void deleteClip (const TimelineClip& clip);
     void onDragOut();
-    void writeSampleCellValue (const juce::Identifier& key, const juce::var& value, bool remove);
+    // Writes (or removes) one key of the sample cell at (bar, track), when it holds one.
+    void writeSampleCellValue (int bar, int track, const juce::Identifier& key, const juce::var& value, bool remove);
+    // Places a clipboard item of a sample clip, its velocity and shift as they were copied.
+    void pasteSampleItem (int bar, int track, const juce::var& item);
     void drawStatusBadge (juce::Graphics&);
     void debugDump();
     void debugSampleTracks();

@@ -179,8 +179,7 @@ void TimelineEditor::pasteClips()
         {
             if (track < 8 || ! canPasteSingle())
                 return;
-            builder.setSampleCell (bar, track, item[IDs::id], item.getProperty (IDs::vel, 100),
-                                   (float) (double) item.getProperty (IDs::shift, 0.0));
+            pasteSampleItem (bar, track, item);
         }
     }
     else
@@ -196,12 +195,21 @@ void TimelineEditor::pasteClips()
             if ((int) item[IDs::type] == loopKind)
                 builder.placeLoopClip (b, t, id, itemLength (item, 1));
             else if ((int) item[IDs::type] == sampleKind)
-                builder.setSampleCell (b, t, id, item.getProperty (IDs::vel, 100),
-                                       (float) (double) item.getProperty (IDs::shift, 0.0));
+                pasteSampleItem (b, t, item);
         }
     }
     grid.validateTempos (true);
     grid.clearSelection();
+}
+
+void TimelineEditor::pasteSampleItem (int bar, int track, const juce::var& item)
+{
+    const int velocity = item.getProperty (IDs::vel, 100);
+    builder.setSampleCell (bar, track, item[IDs::id], velocity, (float) (double) item.getProperty (IDs::shift, 0.0));
+    // The builder leaves "v" out for a velocity of 0 (a cell without "v" plays at 100), so a copied
+    // 0 is written as it was stored.
+    if (velocity == 0)
+        writeSampleCellValue (bar, track, IDs::v, 0, false);
 }
 
 //==============================================================================
@@ -241,7 +249,9 @@ void TimelineEditor::deleteSelectedClips()
 void TimelineEditor::onDragOut()
 {
     grid.commitEdit (TimelineDnD::EditKind::clips);
-    if (grid.selectedClips.size() >= 2)
+    // The whole selection goes only when the dragged clip is part of it; a clip dragged out from
+    // beside a selection goes alone and the selection stays.
+    if (grid.selectedClips.size() >= 2 && grid.indexOfSelected (grid.pressedClip) >= 0)
     {
         deleteSelectedClips();
         return;
@@ -312,10 +322,10 @@ void TimelineEditor::showEditSampleDialog()
     };
 }
 
-void TimelineEditor::writeSampleCellValue (const juce::Identifier& key, const juce::var& value, bool remove)
+void TimelineEditor::writeSampleCellValue (int bar, int track, const juce::Identifier& key, const juce::var& value,
+                                           bool remove)
 {
     auto& context = processor.getContext();
-    const int bar = grid.currentClip.startBar, track = grid.currentClip.track;
     if (! builder.hasSampleCell (bar, track))
         return;
     const juce::ScopedLock sl (context.arrangementLock);

@@ -5,6 +5,7 @@
 #include "model/Identifiers.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Themes.h"
+#include <algorithm>
 
 TimelineLengthEditor::TimelineLengthEditor (KrAudioProcessor& p)
     : processor (p),
@@ -82,21 +83,42 @@ void TimelineLengthEditor::updateValue()
     showApply (false);
 }
 
+bool TimelineLengthEditor::isValidLength (int bars)
+{
+    return bars >= minBars && bars <= maxBars;
+}
+
+TimelineLengthEditor::MarkerSwitch TimelineLengthEditor::markersBeyond (int bars) const
+{
+    MarkerSwitch off;
+    off.start = (bool) settings[IDs::timelineStartActive] && (int) settings[IDs::timelineStart] >= bars;
+    off.end = (bool) settings[IDs::timelineEndActive] && (int) settings[IDs::timelineEnd] > bars;
+    off.startBar = settings[IDs::timelineStart];
+    off.endBar = settings[IDs::timelineEnd];
+    return off;
+}
+
+bool TimelineLengthEditor::needsConfirmation (int bars) const
+{
+    return bars < usedBars() || markersBeyond (bars).any();
+}
+
 void TimelineLengthEditor::textChanged()
 {
     const int value = typedValue();
     if (value == 0)
         return;
     // Only a commit changes the length; Apply offers the commit that needs a confirmation.
-    showApply (value >= minBars && value <= maxBars && value < usedBars());
+    showApply (isValidLength (value) && value != currentLength() && needsConfirmation (value));
 }
 
 void TimelineLengthEditor::stepBars (int delta)
 {
     if (! editingEnabled || confirming)
         return;
+    // A half-typed value is no length to step from: the step starts from the committed one.
     int value = typedValue();
-    if (value == 0)
+    if (! isValidLength (value))
         value = currentLength();
     const int target = juce::jlimit (minBars, maxBars, value + delta);
     if (target == value)
@@ -123,15 +145,24 @@ void TimelineLengthEditor::applyChange()
     }
 
     const int used = usedBars();
-    if (value < used)
+    const auto markers = markersBeyond (value);
+    if (value < used || markers.any())
     {
         if (! processor.confirm)
             return;
+        // What the shorter timeline would cost: clips, markers or both.
+        juce::StringArray losses;
+        if (value < used)
+            losses.add ("remove data in bars " + juce::String (value + 1) + "..." + juce::String (used));
+        if (markers.start && markers.end)
+            losses.add ("switch off the start and end markers");
+        else if (markers.any())
+            losses.add (juce::String ("switch off the ") + (markers.start ? "start" : "end") + " marker");
         confirming = true;
         juce::WeakReference<TimelineLengthEditor> self (this);
         processor.confirm ("Apply Timeline Length",
-                           "Reducing timeline to " + juce::String (value) + " bars will remove data in bars "
-                               + juce::String (value + 1) + "..." + juce::String (used) + ". Continue?",
+                           "Reducing timeline to " + juce::String (value) + " bars will " + losses.joinIntoString (" and ")
+                               + ". Continue?",
                            "Apply",
                            [self, value] (bool confirmed)
                            {
@@ -191,14 +222,75 @@ void TimelineLengthEditor::resizeTimeline (int n)
         context.project.getDynamicObject()->setProperty (IDs::timeline, bars);
     }
 
-    if ((bool) settings[IDs::timelineStartActive] && (int) settings[IDs::timelineStart] >= n)
-        settings.setProperty (IDs::timelineStartActive, false, nullptr);
-    if ((bool) settings[IDs::timelineEndActive] && (int) settings[IDs::timelineEnd] > n)
-        settings.setProperty (IDs::timelineEndActive, false, nullptr);
+    // Markers beyond the new end are switched off; the undo step of the resize brings them back.
+    forgetStaleMarkerSteps();
+    if (auto off = markersBeyond (n); off.any())
+    {
+        off.undoStep = context.undoStack.empty() ? juce::var() : context.undoStack.back();
+        switchOff (off);
+        markerSteps.push_back (off);
+    }
 
     if (onLengthChanged)
         onLengthChanged();
     updateValue();
+}
+
+void TimelineLengthEditor::switchOff (const MarkerSwitch& markers)
+{
+    if (markers.start)
+        settings.setProperty (IDs::timelineStartActive, false, nullptr);
+    if (markers.end)
+        settings.setProperty (IDs::timelineEndActive, false, nullptr);
+}
+
+void TimelineLengthEditor::historyStepped (const juce::var& step, bool undone)
+{
+    auto& context = processor.getContext();
+    // The step has just left its stack: the records are matched first and tidied after.
+    for (auto& m : markerSteps)
+    {
+        const auto& key = undone ? m.undoStep : m.redoStep;
+        if (key.getDynamicObject() == nullptr || key.getDynamicObject() != step.getDynamicObject())
+            continue;
+        if (undone)
+        {
+            if (m.start)
+            {
+                settings.setProperty (IDs::timelineStart, m.startBar, nullptr);
+                settings.setProperty (IDs::timelineStartActive, true, nullptr);
+            }
+            if (m.end)
+            {
+                settings.setProperty (IDs::timelineEnd, m.endBar, nullptr);
+                settings.setProperty (IDs::timelineEndActive, true, nullptr);
+            }
+            // The document that went onto the redo stack redoes the resize.
+            m.redoStep = context.redoStack.back();
+            m.undoStep = juce::var();
+        }
+        else
+        {
+            switchOff (m);
+            m.undoStep = context.undoStack.back();
+            m.redoStep = juce::var();
+        }
+        break;
+    }
+    forgetStaleMarkerSteps();
+}
+
+void TimelineLengthEditor::forgetStaleMarkerSteps()
+{
+    const auto& context = processor.getContext();
+    const auto onStack = [] (const std::vector<juce::var>& stack, const juce::var& step)
+    {
+        return step.getDynamicObject() != nullptr
+               && std::any_of (stack.begin(), stack.end(), [&] (const juce::var& v) { return v.getDynamicObject() == step.getDynamicObject(); });
+    };
+    markerSteps.erase (std::remove_if (markerSteps.begin(), markerSteps.end(), [&] (const MarkerSwitch& m)
+                                       { return ! onStack (context.undoStack, m.undoStep) && ! onStack (context.redoStack, m.redoStep); }),
+                       markerSteps.end());
 }
 
 void TimelineLengthEditor::resized()

@@ -5,15 +5,17 @@
 #include "tqgui/components/TextField.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <vector>
 
 class KrAudioProcessor;
 class TimelineBuilder;
 
 // The arrangement's length in bars (16-999): a three-digit field, increase and decrease steps, and
-// "Apply", shown while a typed length would cut bars that hold clips. Typing only checks the value;
-// the length changes when it is committed: Return, leaving the field, a step or Apply. A commit is
-// one undo step; one that cuts clips asks first. Markers beyond the new end are switched off, so a
-// half-typed value can never cost the user a marker. Message thread only.
+// "Apply", shown while a typed length would cut bars that hold clips or switch markers off. Typing
+// only checks the value; the length changes when it is committed: Return, leaving the field, a step
+// or Apply. A step starts from the committed length unless the field holds a valid length. A commit
+// is one undo step; one that cuts clips or switches markers beyond the new end off asks first, and
+// undoing it switches those markers on again. Message thread only.
 class TimelineLengthEditor : public juce::Component
 {
 public:
@@ -35,6 +37,10 @@ public:
     void stepBars (int delta);
     // Every keystroke: decides whether Apply is needed; changes nothing in the project.
     void textChanged();
+    // The arrangement view stepped through the history: step is the document undo or redo took off
+    // its stack. Undoing a resize switches the markers it switched off on again at their bars;
+    // redoing it switches them off again.
+    void historyStepped (const juce::var& step, bool undone);
     void setEditingEnabled (bool enabled);
 
     void paint (juce::Graphics&) override;
@@ -49,6 +55,24 @@ public:
     tq::Button apply { 19 };
 
 private:
+    // The markers a resize to some length would switch off, their bars, and the history's documents
+    // that undo and redo that resize.
+    struct MarkerSwitch
+    {
+        bool start = false, end = false;
+        int startBar = 0, endBar = 0;
+        juce::var undoStep, redoStep;
+        bool any() const { return start || end; }
+    };
+
+    static bool isValidLength (int bars);
+    MarkerSwitch markersBeyond (int bars) const;
+    // A commit to this length cuts clips or switches markers off: it asks first.
+    bool needsConfirmation (int bars) const;
+    void switchOff (const MarkerSwitch&);
+    // Drops the records of resizes that are no longer on either history stack.
+    void forgetStaleMarkerSteps();
+
     int typedValue() const; // the field's digits, 0 when there are none
     int currentLength() const;
     int usedBars() const;
@@ -59,6 +83,7 @@ private:
     juce::ValueTree& settings;
     tq::Icons& icons;
     juce::Path barIcon;
+    std::vector<MarkerSwitch> markerSteps;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TimelineLengthEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineLengthEditor)

@@ -211,3 +211,46 @@ TEST (SoloMute, UnderAPlayingHostTheRestartFollowsTheHostsPlayHead)
     EXPECT_GT (hostBlocks (rig, host, 100), 0.05f);
     rig.h.processor().setPlayHead (nullptr);
 }
+
+TEST (SoloMute, TheLettersReadInTheThemesTextColourAtTwelvePixels)
+{
+    TimelineViewRig rig;
+    auto& strip = rig.view.soloMute;
+    rig.settings().setProperty (IDs::soloGroup3, true, nullptr);
+    rig.settings().setProperty (IDs::muteSample2, true, nullptr);
+    strip.updateButtons();
+
+    for (const auto& themeName : themeNames())
+    {
+        ThemeScope scope;
+        rig.h.setTheme (themeName);
+        const auto& theme = *tq::Themes::getInstance().theme;
+        const auto image = saveSnapshot (strip, "timeline", "solo_mute_" + themeName);
+        saveSnapshot (strip, "timeline", "solo_mute_" + themeName + "_x4", 4.0f);
+
+        juce::StringArray notTwelveWide, faint;
+        for (int t = 0; t < 12; ++t)
+        {
+            for (auto* button : { &strip.soloButton (t), &strip.muteButton (t) })
+            {
+                if (button->getWidth() != 12)
+                    notTwelveWide.add (button->getName());
+                if (button->active)
+                    continue;
+                // The letter's strokes: pixels in the text colour itself, not a pale shade of it.
+                int strokes = 0;
+                for (int y = button->getY(); y < button->getBottom(); ++y)
+                    for (int x = button->getX(); x < button->getRight(); ++x)
+                        if (nearColour (image.getPixelAt (x, y), theme.textColor(), 40))
+                            ++strokes;
+                if (strokes < 5)
+                    faint.add (button->getName());
+            }
+        }
+        EXPECT_EQ (notTwelveWide.joinIntoString (" "), "") << themeName;
+        EXPECT_EQ (faint.joinIntoString (" "), "") << themeName;
+        // The switched-on ones keep their green and red.
+        EXPECT_TRUE (nearColour (image.getPixelAt (strip.soloButton (2).getX() + 1, 6), juce::Colour (0xff38c071), 8)) << themeName;
+        EXPECT_TRUE (nearColour (image.getPixelAt (strip.muteButton (9).getX() + 1, 6), juce::Colour (0xffe34646), 8)) << themeName;
+    }
+}

@@ -25,6 +25,17 @@ std::ostream& operator<< (std::ostream& os, const Enabled& e)
               << e.undo << " redo " << e.redo;
 }
 
+// Drags the clip of a visible cell out over the grid's left edge, where a release deletes it.
+void dragClipOut (Mouse& mouse, int row, int column)
+{
+    const auto from = TimelineRig::cell (row, column);
+    mouse.moveTo (from);
+    mouse.press (from);
+    mouse.dragTo ({ from.x - 40.0f, from.y });
+    mouse.dragTo ({ 10.0f, from.y });
+    mouse.release ({ 10.0f, from.y });
+}
+
 Enabled enabled (TimelineEditor& view)
 {
     return { ! view.copyBtn.disabled, ! view.pasteBtn.disabled, ! view.cutBtn.disabled, ! view.deleteBtn.disabled,
@@ -292,18 +303,8 @@ TEST (TimelineView, DraggingClipsOutOfTheGridDeletesThemInOneStep)
 {
     TimelineViewRig rig;
     rig.threeClips();
-    auto& mouse = *rig.mouse;
-    const auto dragOut = [&] (int row, int column)
-    {
-        const auto from = TimelineRig::cell (row, column);
-        mouse.moveTo (from);
-        mouse.press (from);
-        mouse.dragTo ({ from.x - 40.0f, from.y });
-        mouse.dragTo ({ 10.0f, from.y });
-        mouse.release ({ 10.0f, from.y });
-    };
 
-    dragOut (2, 9); // the sample
+    dragClipOut (*rig.mouse, 2, 9); // the sample
     EXPECT_FALSE (rig.context().project[IDs::timeline][2][IDs::s][0].hasProperty (IDs::i));
     EXPECT_EQ (rig.context().undoStack.size(), 1u);
     EXPECT_FALSE (rig.view.undoBtn.disabled);
@@ -311,7 +312,7 @@ TEST (TimelineView, DraggingClipsOutOfTheGridDeletesThemInOneStep)
     // A selection of two goes as a whole.
     rig.click (0, 1);
     rig.click (3, 2, ctrlClick);
-    dragOut (3, 2);
+    dragClipOut (*rig.mouse, 3, 2);
     EXPECT_EQ (rig.loopCells (0, 4), (std::vector<int> { 0, 0, 0, 0 }));
     EXPECT_EQ (rig.loopCells (1, 4), (std::vector<int> { 0, 0, 0, 0 }));
     EXPECT_EQ (rig.context().undoStack.size(), 2u);
@@ -319,4 +320,128 @@ TEST (TimelineView, DraggingClipsOutOfTheGridDeletesThemInOneStep)
     rig.view.undoBtn.onClick();
     EXPECT_EQ (rig.loopCell (0, 0), 1);
     EXPECT_EQ (rig.loopCell (3, 1), 2);
+}
+
+TEST (TimelineView, AClipDraggedOutFromBesideASelectionGoesAloneAndTheSelectionStays)
+{
+    TimelineViewRig rig;
+    rig.threeClips();
+    auto& grid = rig.view.grid;
+    const auto sampleThere = [&] { return rig.context().project[IDs::timeline][2][IDs::s][0].hasProperty (IDs::i); };
+
+    // Both loops selected, the sample dragged out: only the sample goes.
+    rig.click (0, 1);
+    rig.click (3, 2, ctrlClick);
+    ASSERT_EQ (grid.selectedClips.size(), 2u);
+    dragClipOut (*rig.mouse, 2, 9);
+    EXPECT_FALSE (sampleThere());
+    EXPECT_EQ (rig.loopCell (0, 0), 1);
+    EXPECT_EQ (rig.loopCell (3, 1), 2);
+    EXPECT_EQ (grid.selectedClips.size(), 2u);
+    EXPECT_TRUE (grid.hasSelection);
+
+    // One of them dragged out takes the whole selection.
+    dragClipOut (*rig.mouse, 4, 2);
+    EXPECT_EQ (rig.loopCell (0, 0), 0);
+    EXPECT_EQ (rig.loopCell (3, 1), 0);
+    EXPECT_FALSE (grid.hasSelection);
+
+    // Two undo steps, one per drag.
+    rig.view.undoBtn.onClick();
+    EXPECT_EQ (rig.loopCell (0, 0), 1);
+    EXPECT_FALSE (sampleThere());
+    rig.view.undoBtn.onClick();
+    EXPECT_TRUE (sampleThere());
+}
+
+TEST (TimelineView, TheSameBoxInOneBarOnTwoTracksIsTwoClipsToTheSelection)
+{
+    struct Case
+    {
+        const char* what;
+        int firstColumn, secondColumn;
+    };
+    const Case cases[] {
+        { "sample box on sample tracks 1 and 2", 9, 10 },
+        { "loop box on groups 1 and 3", 1, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        TimelineViewRig rig;
+        rig.threeClips(); // loop box 1 in group 1 from bar 0, sample box 3 in bar 2 on track 8
+        rig.setSampleCell (2, 9, 3);
+        rig.setLoopCell (0, 2, 1);
+        rig.setLoopCell (2, 2, -1);
+        rig.settings().setProperty (IDs::strictMode, false, nullptr); // a loop may play in any group
+        rig.validate();
+        const int row = c.firstColumn >= 9 ? 2 : 0;
+        auto& grid = rig.view.grid;
+
+        rig.click (row, c.firstColumn);
+        ASSERT_TRUE (grid.hasSelection) << c.what;
+        rig.click (row, c.secondColumn);
+        ASSERT_TRUE (grid.hasSelection) << c.what;
+        EXPECT_EQ (grid.currentClip.track, c.secondColumn - 1) << c.what;
+        ASSERT_EQ (grid.selectedClips.size(), 1u) << c.what;
+        EXPECT_EQ (grid.selectedClips.front().track, c.secondColumn - 1) << c.what;
+        EXPECT_FALSE (rig.view.deleteBtn.disabled) << c.what;
+
+        rig.click (row, c.secondColumn); // the same clip again deselects
+        EXPECT_FALSE (grid.hasSelection) << c.what;
+    }
+}
+
+TEST (TimelineView, AStoredVelocityOfZeroSurvivesCopyCutAndPaste)
+{
+    TimelineViewRig rig;
+    rig.threeClips();
+    auto& context = rig.context();
+    context.project[IDs::timeline][2][IDs::s][0].getDynamicObject()->setProperty (IDs::v, 0);
+    rig.validate();
+    const auto velocityAt = [&] (int bar, int track)
+    {
+        return context.project[IDs::timeline][bar][IDs::s][track - 8].getProperty (IDs::v, "none").toString();
+    };
+    const auto builtVelocity = [&] (int bar, int track)
+    {
+        const juce::ScopedLock sl (context.arrangementLock);
+        return context.timelineRows[bar][track].velocity;
+    };
+
+    // Copy and paste one clip.
+    rig.click (2, 9);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('c')));
+    rig.click (5, 10);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('v')));
+    EXPECT_EQ (rig.sampleCell (5, 9), 3);
+    EXPECT_EQ (velocityAt (5, 9), "0");
+    EXPECT_EQ (builtVelocity (5, 9), 0);
+
+    // Cut it and paste it elsewhere.
+    rig.click (5, 10);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('x')));
+    rig.click (6, 11);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('v')));
+    EXPECT_FALSE (context.project[IDs::timeline][5][IDs::s][1].hasProperty (IDs::i));
+    EXPECT_EQ (velocityAt (6, 10), "0");
+
+    // Copied with a loop clip, as one of several items.
+    rig.click (6, 11);
+    rig.click (0, 1, ctrlClick);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('c')));
+    rig.click (10, 11); // the sample lands here, the loop six bars up in group 1
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('v')));
+    EXPECT_EQ (rig.sampleCell (10, 10), 3);
+    EXPECT_EQ (rig.loopCell (4, 0), 1);
+    EXPECT_EQ (velocityAt (10, 10), "0");
+    EXPECT_EQ (builtVelocity (10, 10), 0);
+
+    // A cell without a velocity still pastes as one that plays at 100.
+    context.project[IDs::timeline][2][IDs::s][0].getDynamicObject()->removeProperty (IDs::v);
+    rig.validate();
+    rig.click (2, 9);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('c')));
+    rig.click (12, 9);
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('v')));
+    EXPECT_EQ (builtVelocity (12, 8), 100);
 }

@@ -1,6 +1,6 @@
 // The arrangement's length field: typing only checks, a commit (Return, leaving the field, a step,
-// Apply) resizes the project's bars in one undo step, asks before clips are cut, and keeps the
-// markers valid.
+// Apply) resizes the project's bars in one undo step, asks before clips are cut or markers switched
+// off, and keeps the markers valid.
 #include "timeline/TimelineViewRig.h"
 
 using namespace vbtest;
@@ -68,7 +68,7 @@ TEST (TimelineLength, TypingOnlyChecksAndACommitResizesInOneUndoStep)
     length.field.editor.focusLost (juce::Component::focusChangedByMouseClick);
     EXPECT_TRUE (pumpUntil ([&] { return rig.bars() == 40; }));
 
-    // Undo restores the bars, not the marker switches.
+    // Undo restores the bars.
     rig.view.undoBtn.onClick();
     EXPECT_EQ (rig.bars(), 300);
     EXPECT_EQ (length.field.getText(), "300");
@@ -184,4 +184,117 @@ TEST (TimelineLength, MarkersBeyondTheNewEndAreSwitchedOffAndTheStepsClamp)
     rig.close();
     length.decrease.onClick();
     EXPECT_EQ (rig.bars(), 999);
+}
+
+TEST (TimelineLength, AStepStartsFromTheCommittedLengthUnlessTheFieldHoldsALength)
+{
+    TimelineViewRig rig;
+    auto& length = rig.view.lengthEditor;
+    Mouse mouse (rig.view);
+    type (length, "40");
+    pressReturn (length);
+    rig.settings().setProperty (IDs::timelineStartActive, true, nullptr);
+    rig.settings().setProperty (IDs::timelineStart, 30, nullptr);
+
+    struct Case
+    {
+        const char* typed;
+        tq::Button* step;
+        int bars;
+    };
+    const Case cases[] {
+        { "2", &length.decrease, 39 },   // half-typed: from the committed 40
+        { "", &length.increase, 40 },    // nothing typed: from the committed 39
+        { "9", &length.increase, 41 },
+        { "35", &length.increase, 36 },  // a length of its own: from it
+    };
+    for (const auto& c : cases)
+    {
+        type (length, c.typed);
+        mouse.clickOn (*c.step);
+        EXPECT_EQ (rig.bars(), c.bars) << c.typed;
+        EXPECT_EQ (length.field.getText(), juce::String (c.bars)) << c.typed;
+    }
+    EXPECT_TRUE (rig.confirmations.isEmpty());
+    EXPECT_TRUE ((bool) rig.settings()[IDs::timelineStartActive]);
+}
+
+TEST (TimelineLength, AResizeThatSwitchesMarkersOffAsksAndItsUndoSwitchesThemOnAgain)
+{
+    TimelineViewRig rig;
+    auto& length = rig.view.lengthEditor;
+    auto& settings = rig.settings();
+    Mouse mouse (rig.view);
+    type (length, "40");
+    pressReturn (length);
+    const auto setMarkers = [&] (int start, int end)
+    {
+        settings.setProperty (IDs::timelineStartActive, true, nullptr);
+        settings.setProperty (IDs::timelineStart, start, nullptr);
+        settings.setProperty (IDs::timelineEndActive, true, nullptr);
+        settings.setProperty (IDs::timelineEnd, end, nullptr);
+    };
+    const auto markers = [&]
+    {
+        return juce::String ((bool) settings[IDs::timelineStartActive] ? "start " : "") + ((bool) settings[IDs::timelineEndActive] ? "end" : "");
+    };
+    setMarkers (30, 35);
+
+    // A typed length that costs both markers shows Apply; the commit asks, and a no changes nothing.
+    type (length, "20");
+    EXPECT_TRUE (length.apply.isVisible());
+    rig.confirmAnswer = false;
+    pressReturn (length);
+    ASSERT_EQ (rig.confirmations.size(), 1);
+    EXPECT_EQ (rig.confirmations[0], "Apply Timeline Length|Reducing timeline to 20 bars will switch off the start and end markers. Continue?|Apply");
+    EXPECT_EQ (rig.bars(), 40);
+    EXPECT_EQ (markers(), "start end");
+
+    rig.confirmAnswer = true;
+    mouse.clickOn (length.apply);
+    EXPECT_EQ (rig.bars(), 20);
+    EXPECT_EQ (markers(), "");
+
+    // Undo brings the bars and the markers back at their bars; redo switches them off again.
+    rig.view.undoBtn.onClick();
+    EXPECT_EQ (rig.bars(), 40);
+    EXPECT_EQ (markers(), "start end");
+    EXPECT_EQ ((int) settings[IDs::timelineStart], 30);
+    EXPECT_EQ ((int) settings[IDs::timelineEnd], 35);
+    rig.view.redoBtn.onClick();
+    EXPECT_EQ (rig.bars(), 20);
+    EXPECT_EQ (markers(), "");
+    EXPECT_TRUE (rig.key (TimelineViewRig::ctrl ('z')));
+    EXPECT_EQ (rig.bars(), 40);
+    EXPECT_EQ (markers(), "start end");
+
+    // A step that would cost the end marker asks too, and names only it; clips and a marker together
+    // are named in one question.
+    setMarkers (10, 40);
+    rig.confirmAnswer = false;
+    mouse.clickOn (length.decrease);
+    EXPECT_EQ (rig.confirmations[rig.confirmations.size() - 1],
+               "Apply Timeline Length|Reducing timeline to 39 bars will switch off the end marker. Continue?|Apply");
+    EXPECT_EQ (rig.bars(), 40);
+    EXPECT_EQ (markers(), "start end");
+
+    rig.makeSample (3);
+    rig.context().timelineBuilder.setSampleCell (36, 8, 3, 0, 0.0f);
+    rig.validate();
+    type (length, "30");
+    pressReturn (length);
+    EXPECT_EQ (rig.confirmations[rig.confirmations.size() - 1],
+               "Apply Timeline Length|Reducing timeline to 30 bars will remove data in bars 31...37 and switch off the end marker. Continue?|Apply");
+    EXPECT_EQ (rig.bars(), 40);
+
+    // A resize that keeps the markers asks nothing and its undo leaves them alone.
+    const int asked = rig.confirmations.size();
+    rig.confirmAnswer = true;
+    type (length, "50");
+    pressReturn (length);
+    EXPECT_EQ (rig.confirmations.size(), asked);
+    settings.setProperty (IDs::timelineStartActive, false, nullptr);
+    rig.view.undoBtn.onClick();
+    EXPECT_EQ (rig.bars(), 40);
+    EXPECT_EQ (markers(), "end");
 }

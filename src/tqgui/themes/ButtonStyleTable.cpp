@@ -106,9 +106,13 @@ void Theme::writeButtonTable (const StyleFinish<ButtonStyle>& finish)
     const auto ink75 = ink.withAlpha (0.75f); // 0xbf494848
     const auto ink70 = ink.withAlpha (0.7f); // 0xb2494848: 0.7 x 255 in single precision rounds to 178
 
-    // Only these follow the theme's accent colour as it stands when the builder runs; every other
-    // colour is fixed, also where it equals the default accent or is derived from that constant.
+    // Only these follow the theme's accent and text colours as they stand when the builder runs;
+    // every other colour is fixed, also where it equals the default accent or is derived from that
+    // constant.
     const auto accentDark = accentColor().darker (0.2f); // 0xff1c729b
+    // The solo and mute tags (23, 24) are 12 pixels wide: at rest they letter in the theme's text
+    // colour, which reads on the arrangement's background where a pale grey did not.
+    const auto themeText = textColor(); // 0xff494848
     const auto accentActiveFill = accentColor().brighter (0.2f).brighter (2.5f); // 0xffcae2ee
 
     const Change accentBox = [=] (ButtonStyle& b)
@@ -320,8 +324,8 @@ void Theme::writeButtonTable (const StyleFinish<ButtonStyle>& finish)
         /* 20 */ { argb (0xffffffff), argb (0xffffffff), argb (0xffffffff), argb (0xffffffff), argb (0xffffffff) },
         /* 21 */ { argb (0xffffffff), argb (0xffffffff), argb (0xffffffff), argb (0xffffffff), argb (0xffffffff) },
         /* 22 */ { argb (0xff494848), argb (0xff494848), argb (0xff000000), argb (0xffbbbbbb), argb (0xff2289ba) },
-        /* 23 */ { argb (0xffbbbbbb), argb (0xff38c071), argb (0xff38c071), argb (0xffbbbbbb), argb (0xffffffff) },
-        /* 24 */ { argb (0xffbbbbbb), argb (0xffe34646), argb (0xffe34646), argb (0xffbbbbbb), argb (0xffffffff) },
+        /* 23 */ { themeText,         argb (0xff38c071), argb (0xff38c071), argb (0xffbbbbbb), argb (0xffffffff) },
+        /* 24 */ { themeText,         argb (0xffe34646), argb (0xffe34646), argb (0xffbbbbbb), argb (0xffffffff) },
         /* 25 */ { argb (0xff494848), argb (0xff494848), argb (0xff000000), argb (0xffbbbbbb), argb (0xff494848) },
         /* 26 */ { argb (0xff2289ba), argb (0xff2289ba), argb (0xff2289ba), argb (0xff2289ba), argb (0xff2289ba) },
         /* 27 */ { ink75,             argb (0xff494848), argb (0xff2289ba), ink75,             argb (0xff2289ba) },
