@@ -865,11 +865,16 @@ TEST (EditorShell, ATempoTypedBeforeALoopIsLaunchedGivesWayToTheLoopsTempo)
             peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         settle();
         EXPECT_EQ (tempo.bpmField.getText(), "120");
-        EXPECT_EQ ((int) h.settings()[IDs::bpm], pressReturn ? 120 : 100);
         if (pressReturn)
         {
+            // The framework hands Return to the field through the message loop.
+            EXPECT_TRUE (vbtest::pumpUntil ([&] { return (int) h.settings()[IDs::bpm] == 120; }, 2000));
             EXPECT_FALSE (tempo.bpmField.editor.hasKeyboardFocus (false)) << "Return ends the entry";
             vbtest::saveSnapshot (tempo, "editor", "tempo-bar-after-return");
+        }
+        else
+        {
+            EXPECT_EQ ((int) h.settings()[IDs::bpm], 100) << "nothing committed yet";
         }
 
         auto& loops = h.processor().getLoopPlayer();

@@ -44,6 +44,9 @@ xdotool type --delay 50 120
 xdotool key Return
 sleep 0.5
 window_picture "$wid" "$work/typed.png" && keep_snapshot "$work/typed.png" tempo-field-typed
+# The project now stands at 120 and the loop at 100: the tempo bar offers "Apply" (its red button).
+apply_red=FF0000
+find_colour_region "$wid" "$apply_red" >/dev/null || fail "no \"Apply\" after 120 was typed and confirmed"
 
 # The loop's pad at once: the transport starts at the loop's 100 BPM.
 xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click the pad"
@@ -53,6 +56,7 @@ window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" t
 click_editor "$wid" "${stop_button[@]}" || fail "xdotool could not click"
 sleep 1.5 # past the tempo bar's next ticks
 window_picture "$wid" "$work/stopped.png" && keep_snapshot "$work/stopped.png" tempo-field-stopped
+find_colour_region "$wid" "$apply_red" >/dev/null && fail "\"Apply\" is offered after the stop: the typed tempo came back"
 
 # Save writes over the project's own file (opened from the command line): wait until it has.
 saved_before=$(stat -c %Y.%y "$song")
