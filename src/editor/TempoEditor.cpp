@@ -17,17 +17,25 @@ TempoEditor::TempoEditor (KrAudioProcessor& p)
     addAndMakeVisible (bpmField);
     bpmField.editor.setInputRestrictions (3, "0123456789");
     bpmField.editor.setJustification (juce::Justification::centred);
-    bpmField.onTextChange = [this] (const juce::String&) { updateApplyButton(); };
+    bpmField.onTextChange = [this] (const juce::String&)
+    {
+        fieldAsOf = tempoInForce();
+        updateApplyButton();
+    };
     bpmField.onReturnKey = [this]
     {
-        commitBpmField();
+        commitTypedBpm();
         updateApplyButton();
+        // Return ends the entry: the caret goes and the bar takes the keyboard focus (the panel's keys
+        // reach the panel through it, as from the grid), so a click elsewhere later commits nothing.
+        if (bpmField.editor.hasKeyboardFocus (false))
+            grabKeyboardFocus();
     };
     bpmField.onFocusLost = [this]
     {
         if (initialised)
         {
-            commitBpmField();
+            commitTypedBpm();
             updateApplyButton();
         }
     };
@@ -60,10 +68,14 @@ TempoEditor::TempoEditor (KrAudioProcessor& p)
     if (modalSubscription == -1)
         modalSubscription = processor.getContext().modalBus.subscribe ([this] (ModalTypes type, juce::var)
                                                                         {
+                                                                            // refreshViews follows New, Open and a restored
+                                                                            // state: the loops to compare may all be new.
                                                                             if (type == ModalTypes::hideSpinner
-                                                                                || type == ModalTypes::conversionDone)
+                                                                                || type == ModalTypes::conversionDone
+                                                                                || type == ModalTypes::refreshViews)
                                                                                 updateApplyButton();
                                                                         });
+    fieldAsOf = tempoInForce();
     updateApplyButton();
 }
 
@@ -78,6 +90,29 @@ TempoEditor::~TempoEditor()
 void TempoEditor::showInField (int bpm)
 {
     bpmField.editor.setText (juce::String (bpm), false);
+    fieldAsOf = tempoInForce();
+}
+
+TempoEditor::TempoInForce TempoEditor::tempoInForce() const
+{
+    const auto t = readTransport();
+    return { (int) processor.getContext().settings.getProperty (IDs::bpm, 0), t.playing(), t.tempo };
+}
+
+void TempoEditor::commitTypedBpm()
+{
+    // The framework reports the field's focus loss later, through the message loop: a click on a
+    // pad has by then started the transport at the loop's tempo. Text typed before that is older
+    // than the tempo now in force, and gives way to it.
+    const auto now = tempoInForce();
+    const bool tempoSetSince = now.projectBpm != fieldAsOf.projectBpm
+                               || (now.playing && (! fieldAsOf.playing || now.playingBpm != fieldAsOf.playingBpm));
+    if (tempoSetSince)
+    {
+        showInField (shownBpm);
+        return;
+    }
+    commitBpmField();
 }
 
 int TempoEditor::fieldValue() const
@@ -96,6 +131,7 @@ void TempoEditor::commitBpmField()
     }
     shownBpm = value;
     processor.getContext().settings.setProperty (IDs::bpm, value, nullptr);
+    fieldAsOf = tempoInForce();
     updateApplyButton();
 }
 

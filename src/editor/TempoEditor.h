@@ -31,6 +31,9 @@ public:
     void timerCallback() override;
 
     void commitBpmField();
+    // The field's own commit (Return, focus loss): commitBpmField, unless a tempo came into force
+    // after the text was typed or set; the field then shows the tempo again.
+    void commitTypedBpm();
     void stepBpm (int delta);
     int countMismatchedLoops (int bpm) const;
     void updateApplyButton();
@@ -61,6 +64,15 @@ private:
     int fieldValue() const; // the field's leading digits, 0 when there are none
     void updatePhase();
 
+    // The tempo in force: the project's, and the transport's while it plays.
+    struct TempoInForce
+    {
+        int projectBpm = 0;
+        bool playing = false;
+        int playingBpm = 0;
+    };
+    TempoInForce tempoInForce() const;
+
     int modalSubscription = -1;
     KrAudioProcessor& processor;
     bool initialised = false;
@@ -71,6 +83,7 @@ private:
     int displayState = 1;
     int shownBpm = 0;
     bool playing = false;
+    TempoInForce fieldAsOf; // the tempo in force when the field's text was last typed, shown or committed
     juce::Array<double> tapTimes;
     int maxTaps = 8;
     double tapResetMs = 2000.0;

@@ -284,27 +284,17 @@ SampleNameInfo SampleNameParser::analyse (const juce::String& path, int preferre
             cls = 42;
     }
 
-    // Label: abbreviation, key, the words, and the number always shown at the end. Words are kept
-    // as written when the whole label fits a pad; only a longer one shortens each to four letters.
-    juce::String prefix;
+    // Label: abbreviation, key, four letters of each word, and the number always shown at the end.
+    juce::String text;
     if (auto abbreviation = classAbbreviation (cls); abbreviation.isNotEmpty())
-        prefix << abbreviation << ' ';
+        text << abbreviation << ' ';
     if (hasKey)
-        prefix << info.key << ' ';
-    const auto numberText = label.number != "0" ? " " + label.number : juce::String();
-    const int room = juce::jmax (0, maxLabelLength - numberText.length());
+        text << info.key << ' ';
+    for (auto& word : label.words)
+        text << word.substring (0, 4) << ' ';
 
-    auto joined = [&] (int lettersPerWord)
-    {
-        auto text = prefix;
-        for (auto& word : label.words)
-            text << (lettersPerWord > 0 ? word.substring (0, lettersPerWord) : word) << ' ';
-        return trimWhitespace (text);
-    };
-    auto text = joined (0);
-    if (text.length() > room)
-        text = trimWhitespace (joined (4).substring (0, room));
-    info.label = text + numberText;
+    const auto numberText = label.number != "0" ? " " + label.number : juce::String();
+    info.label = trimWhitespace (text.substring (0, juce::jmax (0, maxLabelLength - numberText.length()))) + numberText;
 
     info.instrumentClass = cls;
     info.color = classColor (cls);

@@ -42,6 +42,48 @@ bool makeHitBox (vbtest::EditorHarness& h, const vbtest::TempFolder& files)
     return true;
 }
 
+// Box 1 becomes a one-bar loop of group 1 recorded at 100 bpm, its file written into `files`; the
+// start-up load reads it. False when the file could not be written.
+bool makeLoopBox100 (vbtest::EditorHarness& h, const vbtest::TempFolder& files)
+{
+    const auto wav = files / "loop100.wav";
+    if (! vbtest::writeAudioFile (wav, 44100.0, 1, 105840, vbtest::sine (220.0, 44100.0))) // one bar at 100 bpm
+        return false;
+    h.context().getBoxVar (1) = juce::JSON::parse (
+        R"({"type": 6, "name": "Loop", "id": 1, "out": 0, "vol": 100, "length": 1, "bpm": 100, "obpm": 100, "loop": true, "group": 1, "filePath": )"
+        + juce::JSON::toString (wav.getFullPathName()) + "}");
+    return true;
+}
+
+// Renders blocks as the device would until the pad just pressed has started box 1's loop (false when
+// it never does), then lets it play for a while.
+bool playUntilTheLoopRuns (vbtest::EditorHarness& h)
+{
+    auto& loops = h.processor().getLoopPlayer();
+    const bool running = vbtest::pumpUntil ([&]
+    {
+        h.renderBlock();
+        return loops.running.load() && h.processor().getSamplePlayer().isSamplePlaying (1);
+    }, 3000);
+    for (int i = 0; i < 30; ++i)
+    {
+        h.renderBlock();
+        vbtest::pumpMessages (10);
+    }
+    return running;
+}
+
+// Renders blocks past a stop, then gives the tempo bar's timer its ticks.
+void letTheStopSettle (vbtest::EditorHarness& h)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        h.renderBlock();
+        vbtest::pumpMessages (20);
+    }
+    vbtest::pumpMessages (450);
+}
+
 // Every value panelType takes, in order.
 struct PanelTypeRecorder : juce::ValueTree::Listener
 {
@@ -749,12 +791,8 @@ TEST (EditorShell, ALoopLaunchedFromTheGridKeepsItsTempoAfterTheStop)
     vbtest::EditorHarness h;
     auto& panel = shell (h).controllerPanel;
     vbtest::TempFolder files;
-    const auto wav = files / "loop100.wav";
-    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 105840, vbtest::sine (220.0, 44100.0))); // one bar at 100 bpm
+    ASSERT_TRUE (makeLoopBox100 (h, files));
     h.settings().setProperty (IDs::bpm, 120, nullptr);
-    h.context().getBoxVar (1) = juce::JSON::parse (
-        R"({"type": 6, "name": "Loop", "id": 1, "out": 0, "vol": 100, "length": 1, "bpm": 100, "obpm": 100, "loop": true, "group": 1, "filePath": )"
-        + juce::JSON::toString (wav.getFullPathName()) + "}");
     ASSERT_TRUE (h.waitForStartupLoad());
     settle();
     ASSERT_EQ ((int) h.settings()[IDs::bpm], 120);
@@ -763,16 +801,7 @@ TEST (EditorShell, ALoopLaunchedFromTheGridKeepsItsTempoAfterTheStop)
     const auto pad = panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (38.0f, 104.0f);
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return h.mouse().componentAt (pad) == &panel.launchpadEditor; }, 3000));
     h.mouse().click (pad);
-    ASSERT_TRUE (vbtest::pumpUntil ([&]
-    {
-        h.renderBlock();
-        return loops.running.load() && h.processor().getSamplePlayer().isSamplePlaying (1);
-    }, 3000));
-    for (int i = 0; i < 30; ++i)
-    {
-        h.renderBlock();
-        vbtest::pumpMessages (10);
-    }
+    ASSERT_TRUE (playUntilTheLoopRuns (h));
     EXPECT_EQ (loops.bpm.load(), 100);
     EXPECT_EQ ((int) h.settings()[IDs::bpm], 100);
     vbtest::pumpMessages (450); // the tempo bar's timer
@@ -781,16 +810,115 @@ TEST (EditorShell, ALoopLaunchedFromTheGridKeepsItsTempoAfterTheStop)
     auto& stopButton = panel.playerEditor.stopButton;
     ASSERT_TRUE (stopButton.isVisible());
     h.mouse().click (h.editor().getLocalPoint (&stopButton, stopButton.getLocalBounds().getCentre()).toFloat());
-    for (int i = 0; i < 10; ++i)
-    {
-        h.renderBlock();
-        vbtest::pumpMessages (20);
-    }
-    vbtest::pumpMessages (450);
+    letTheStopSettle (h);
     EXPECT_FALSE (loops.running.load());
     EXPECT_EQ ((int) h.settings()[IDs::bpm], 100) << "the project keeps the loop's tempo";
     EXPECT_EQ (panel.tempoEditor.bpmField.getText(), "100");
     EXPECT_FALSE (panel.tempoEditor.applyBtn.isVisible());
+}
+
+// A tempo typed into the tempo bar never wins over the loop launched after it. Through the window,
+// with the framework's own focus handling: the field clicked, everything in it selected, 120 typed
+// (and Return pressed, or not), then the loop's pad clicked at once. The field's focus loss reaches
+// it only after the pad has started the transport at the loop's 100 bpm: after the stop the project
+// keeps 100 and no "Apply" is offered.
+TEST (EditorShell, ATempoTypedBeforeALoopIsLaunchedGivesWayToTheLoopsTempo)
+{
+    for (const bool pressReturn : { true, false })
+    {
+        SCOPED_TRACE (pressReturn ? "typed, Return" : "typed");
+        vbtest::EditorHarness h;
+        auto& panel = shell (h).controllerPanel;
+        auto& tempo = panel.tempoEditor;
+        vbtest::TempFolder files;
+        ASSERT_TRUE (makeLoopBox100 (h, files));
+        h.settings().setProperty (IDs::bpm, 100, nullptr);
+        ASSERT_TRUE (h.waitForStartupLoad());
+        // The window keeps clear of the display's own pointer: only the events below reach it.
+        h.editor().getTopLevelComponent()->setTopLeftPosition (juce::Desktop::getMousePosition() + juce::Point<int> (20, 20));
+        h.showOnDesktop();
+        auto* peer = h.editor().getPeer();
+        ASSERT_NE (peer, nullptr);
+        auto send = [&] (juce::Point<float> at, juce::ModifierKeys buttons)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        };
+        auto click = [&] (juce::Point<float> at)
+        {
+            send (at, {});
+            send (at, juce::ModifierKeys::leftButtonModifier);
+            send (at, {});
+        };
+        auto centreOf = [&] (juce::Component& c) { return h.editor().getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat(); };
+        const auto pad = panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (38.0f, 104.0f);
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return h.editor().getComponentAt (pad.toInt()) == &panel.launchpadEditor; }, 3000));
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return tempo.bpmField.getText() == "100"; }, 3000));
+
+        click (centreOf (tempo.bpmField));
+        ASSERT_TRUE (tempo.bpmField.editor.hasKeyboardFocus (false));
+        peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        for (auto c : juce::String ("120"))
+            peer->handleKeyPress (juce::KeyPress (c, 0, c));
+        if (pressReturn)
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+        EXPECT_EQ (tempo.bpmField.getText(), "120");
+        if (pressReturn)
+        {
+            // The framework hands Return to the field through the message loop.
+            EXPECT_TRUE (vbtest::pumpUntil ([&] { return (int) h.settings()[IDs::bpm] == 120; }, 2000));
+            EXPECT_FALSE (tempo.bpmField.editor.hasKeyboardFocus (false)) << "Return ends the entry";
+            vbtest::saveSnapshot (tempo, "editor", "tempo-bar-after-return");
+        }
+        else
+        {
+            EXPECT_EQ ((int) h.settings()[IDs::bpm], 100) << "nothing committed yet";
+        }
+
+        auto& loops = h.processor().getLoopPlayer();
+        click (pad);
+        ASSERT_TRUE (playUntilTheLoopRuns (h));
+        EXPECT_EQ (loops.bpm.load(), 100);
+
+        click (centreOf (panel.playerEditor.stopButton));
+        letTheStopSettle (h);
+        EXPECT_FALSE (loops.running.load());
+        EXPECT_EQ ((int) h.settings()[IDs::bpm], 100);
+        EXPECT_EQ (tempo.bpmField.getText(), "100");
+        EXPECT_FALSE (tempo.applyBtn.isVisible());
+    }
+}
+
+// "Apply" shows only while a loop box differs from the project tempo, whatever replaced the
+// project: it goes with New and comes back with a restored state that has such a loop, though
+// the project tempo stays the same throughout.
+TEST (EditorShell, ApplyFollowsTheProjectThroughNewAndARestoredState)
+{
+    vbtest::EditorHarness h;
+    auto& tempo = shell (h).controllerPanel.tempoEditor;
+    vbtest::TempFolder files;
+    ASSERT_TRUE (makeLoopBox100 (h, files));
+    h.settings().setProperty (IDs::bpm, 120, nullptr);
+    ASSERT_TRUE (h.waitForStartupLoad());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return tempo.applyBtn.isVisible(); }, 3000)) << "a loop at 100 in a project at 120";
+    juce::MemoryBlock withLoop;
+    h.processor().getStateInformation (withLoop);
+
+    h.context().markProjectSaved(); // New asks nothing
+    h.context().modalBus.emit (ModalTypes::newProject, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return (int) h.context().getBoxVar (1)[IDs::type] == 0; }, 3000));
+    vbtest::pumpMessages (450); // the tempo bar's timer
+    EXPECT_EQ ((int) h.settings()[IDs::bpm], 120);
+    EXPECT_FALSE (tempo.applyBtn.isVisible()) << "no loop left to convert";
+    EXPECT_EQ (tempo.countMismatchedLoops (120), 0);
+
+    h.processor().setStateInformation (withLoop.getData(), (int) withLoop.getSize());
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return tempo.applyBtn.isVisible(); }, 3000));
+    h.context().markProjectSaved();
+    h.context().modalBus.emit (ModalTypes::newProject, {});
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return ! tempo.applyBtn.isVisible(); }, 3000));
 }
 
 // The tip window exists while the pointer is over the panel (moved there through the window, as the

@@ -86,26 +86,33 @@ jack_port_exists() { timeout 5 jack_lsp | grep -qx "$1"; }
 # json_string <text>: the text as a JSON string, quotes included (for paths put into box JSON).
 json_string() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1"; }
 
-# write_project <file.vbk> <first box JSON> [arrangement JSON]: a project archive as the program
-# writes it (the state text and a 20-character signature, not checked for a project named on the
-# command line), with the given box first on the first page and every other box empty. The
+# write_project <file.vbk> <first box JSON> [arrangement JSON] [tempo]: a project archive as the
+# program writes it (the state text and a 20-character signature, not checked for a project named on
+# the command line), with the given box first on the first page and every other box empty. The
 # arrangement is a list of bars, each the eight groups' box numbers ("[[1,0,0,0,0,0,0,0]]": box 1 in
-# group 1's cell of bar 1); it is padded with empty bars to 16, and empty when left out.
+# group 1's cell of bar 1); it is padded with empty bars to 16, and empty when left out. The project
+# tempo is 120 unless given.
 write_project() {
-  python3 - "$1" "$2" "${3:-[]}" <<'PY'
+  python3 - "$1" "$2" "${3:-[]}" "${4:-120}" <<'PY'
 import json, sys, zipfile
 from xml.sax.saxutils import quoteattr
 first = json.loads(sys.argv[2])
 bars = json.loads(sys.argv[3])
+tempo = int(sys.argv[4])
 pages = [[{"type": 0} for _ in range(64)] for _ in range(8)]
 pages[0][0] = first
 timeline = [{"l": list(bar)} for bar in bars] + [{"l": [0] * 8} for _ in range(16 - len(bars))]
 document = {"name": "Default Launchpad data", "description": "", "pages": pages, "timeline": timeline}
-state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="120"/>\r\n'
-         % quoteattr(json.dumps(document)))
+state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="%d"/>\r\n'
+         % (quoteattr(json.dumps(document)), tempo))
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("velbrook.file", state + "S" * 20)
 PY
+}
+
+# stored_tempo <file.vbk>: the project tempo a project archive holds.
+stored_tempo() {
+  python3 -c 'import re, sys, zipfile; print(re.search(r" bpm=\"([0-9.]+)\"", zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode()).group(1))' "$1"
 }
 
 # write_tone <file.wav> <seconds> <amplitude> [<Hz>]: a tone (440 Hz unless given), 16-bit stereo at
@@ -187,6 +194,20 @@ click_dialog_button() {
     echo "clicking again for $what"
   done
   return 1
+}
+
+# editor_origin <window id>: "x y" on screen of the editor's top-left corner. The editor (687 high)
+# fills the bottom of the window, below its title bar.
+editor_origin() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $((Y + HEIGHT - 687))"
+}
+
+# click_editor <window id> <x> <y>: a click at a point of the editor.
+click_editor() {
+  local ex ey
+  read -r ex ey <<<"$(editor_origin "$1")"
+  xdotool mousemove --sync "$((ex + $2))" "$((ey + $3))" click 1
 }
 
 # window_picture <window id> <png file>: the window as it is on screen, kept as a PNG.

@@ -24,19 +24,6 @@ write_project "$songs/Other Song.vbk" '{"type": 0}'
 title_is() { [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ]; }
 chooser_open() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
-# The editor (603 x 687 with no side panel) fills the bottom of the window, below its title bar.
-editor_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $((Y + HEIGHT - 687))"
-}
-
-# click_editor <window> <x> <y>: a click at a point of the editor.
-click_editor() {
-  local ex ey
-  read -r ex ey <<<"$(editor_origin "$1")"
-  xdotool mousemove --sync "$((ex + $2))" "$((ey + $3))" click 1
-}
-
 # answer_chooser <title> <full path>: types the path into the chooser's file name box and confirms.
 answer_chooser() {
   local cid
@@ -96,9 +83,6 @@ wait_for "the saved project's title" 300 title_is "$wid" "My Song" \
 
 # 3. After a restart, a change and Save write over that file without asking.
 stop_program || fail "the program did not quit cleanly"
-stored_tempo() {
-  python3 -c 'import re, sys, zipfile; print(re.search(r" bpm=\"([0-9.]+)\"", zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode()).group(1))' "$1"
-}
 before=$(stored_tempo "$songs/My Song.vbk") || fail "the saved project holds no tempo"
 start_titled "My Song" # restored with the program's saved state
 click_editor "$wid" "${tempo_up[@]}" || fail "xdotool could not click"

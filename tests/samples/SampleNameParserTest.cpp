@@ -140,12 +140,15 @@ TEST (SampleNameParser, LabelIsShortAndEndsWithTheNumber)
     SampleNameParser parser;
 
     const std::pair<const char*, const char*> cases[] = {
-        { "C:\\x\\y\\Kick_Punchy_Deep.wav", "BD Punc De" },     // too long: four letters a word, ten in all
+        { "C:\\Samples\\Drums\\Kick Hard 3.wav", "BD Hard 3" },      // the two worked examples
+        { "C:\\Loops\\Bass_Loop_Am_120bpm.wav", "BS Am" },
+        { "C:\\x\\y\\Kick_Punchy_Deep.wav", "BD Punc De" },     // four letters a word, ten in all
         { "C:\\x\\y\\Kick_Punchy_Deep_12.wav", "BD Punc 12" },  // the number always fits at the end
         { "C:\\x\\y\\01_Kick_Hard.wav", "BD Hard 1" },          // a leading number goes to the end
-        { "C:\\x\\y\\Snare_12_Tight_1.wav", "SN Tight 1" },    // look-alikes of the number go
-        { "/home/u/B\xc3\xa4sse \xf0\x9f\xa5\x81.wav", "B\xc3\xa4sse \xf0\x9f\xa5\x81" }, // words that fit stay as written
-        { "/home/u/Sunny Afternoon.wav", "Sunn Afte" },           // too long: four letters a word, ten in all
+        { "C:\\x\\y\\Snare_12_Tight_1.wav", "SN Tigh 1" },      // look-alikes of the number go
+        { "C:\\x\\y\\Guiro_Scrape.wav", "GUI Scra" },           // four letters even when the whole word would fit
+        { "/home/u/B\xc3\xa4sse \xf0\x9f\xa5\x81.wav", "B\xc3\xa4ss \xf0\x9f\xa5\x81" }, // an accented letter and an emoji are one character each
+        { "/home/u/Sunny Afternoon.wav", "Sunn Afte" },
         { "C:\\x\\y\\3.wav", " 3" },                            // nothing but a number
         { "C:\\x\\y\\Kick_0.wav", "BD" },                       // 0 is never shown
         { "C:\\x\\y\\Kick_Extraordinary_12345678901.wav", " 12345678901" },
