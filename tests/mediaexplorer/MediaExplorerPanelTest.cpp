@@ -608,6 +608,18 @@ TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceRe
     EXPECT_FALSE (record.warning) << record.warningText;
     EXPECT_NEAR (record.duration, 1.0, 1.0e-9);
     EXPECT_TRUE (rig.context().mediaDatabase.find (flaky.getFullPathName(), stored));
+
+    // A database written before such failures were kept back may hold one: it is tried again too.
+    const auto kick = (rig.media / "f/Kick.wav").getFullPathName();
+    MediaExplorerFileData failed;
+    failed.analysed = failed.warning = true;
+    failed.warningText = MediaExplorerParser::unreadableWarning;
+    rig.context().mediaDatabase.put (kick, failed, MediaDatabase::fileStamp (kick));
+    e.refreshFileList ({});
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    record = e.fileList.getFileData (rig.rowOf ("Kick.wav"));
+    EXPECT_FALSE (record.warning) << record.warningText;
+    EXPECT_GT (record.duration, 0.0);
 }
 
 //==============================================================================
