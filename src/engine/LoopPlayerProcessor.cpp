@@ -520,7 +520,8 @@ void LoopPlayerProcessor::cancelBarStart()
 
 void LoopPlayerProcessor::barStartStep()
 {
-    if (barStartState.load (std::memory_order_acquire) != (int) BarStart::armed)
+    // An offline render's bar lines are not the ones the user hears.
+    if (rendering || barStartState.load (std::memory_order_acquire) != (int) BarStart::armed)
         return;
     // nextBar is this block's bar line; the start waits for one of another bar than the armed one.
     if (std::round (nextBar / beatsPerBar) == barStartBar.load (std::memory_order_relaxed))
