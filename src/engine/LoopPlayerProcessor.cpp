@@ -336,6 +336,7 @@ void LoopPlayerProcessor::renderBlock (double hostBeat)
     groupStep (anyActive);
     if (anyActive)
         elapsedBeats = 0.0;
+    barStartStep();
 
     nextBar = LoopTiming::barLineAfter (position, beatsPerBar);
     if (hostPlaying)
@@ -496,6 +497,46 @@ void LoopPlayerProcessor::loopAround()
     const int b = (int) std::floor (nextBar / beatsPerBar);
     if (juce::isPositiveAndBelow (b, context.timelineRows.size()))
         applyClips (b);
+}
+
+void LoopPlayerProcessor::armBarStart (int boxNo, bool repeat, double bar)
+{
+    barStartBox.store (boxNo, std::memory_order_relaxed);
+    barStartRepeat.store (repeat, std::memory_order_relaxed);
+    barStartBar.store (bar, std::memory_order_relaxed);
+    barStartState.store ((int) BarStart::armed, std::memory_order_release);
+}
+
+bool LoopPlayerProcessor::takeBarStart()
+{
+    int expected = (int) BarStart::armed;
+    return barStartState.compare_exchange_strong (expected, (int) BarStart::none, std::memory_order_acq_rel);
+}
+
+void LoopPlayerProcessor::cancelBarStart()
+{
+    barStartState.store ((int) BarStart::none, std::memory_order_release);
+}
+
+void LoopPlayerProcessor::barStartStep()
+{
+    // An offline render's bar lines are not the ones the user hears.
+    if (rendering || barStartState.load (std::memory_order_acquire) != (int) BarStart::armed)
+        return;
+    // nextBar is this block's bar line; the start waits for one of another bar than the armed one.
+    if (std::round (nextBar / beatsPerBar) == barStartBar.load (std::memory_order_relaxed))
+        return;
+
+    const int offset = LoopTiming::frameOfBeat (nextBar, position, samplesPerBeat, blockSize);
+    // The message thread takes the start back under this lock: it comes wholly before this (and
+    // nothing starts here) or after (and finds the start taken).
+    const juce::ScopedLock sl (context.sampleLock);
+    if (barStartState.load (std::memory_order_acquire) != (int) BarStart::armed)
+        return;
+    const bool ok = samplePlayer.playSample (barStartBox.load (std::memory_order_relaxed), 127, 0, 0, offset,
+                                             barStartRepeat.load (std::memory_order_relaxed));
+    int expected = (int) BarStart::armed;
+    barStartState.compare_exchange_strong (expected, (int) (ok ? BarStart::started : BarStart::failed), std::memory_order_acq_rel);
 }
 
 void LoopPlayerProcessor::groupStep (bool& anyActive)

@@ -83,6 +83,23 @@ public:
     void resetSlots();
     void clearGroupClips();
 
+    //==============================================================================
+    // A start held for the next bar line: the media explorer's looped preview, which must begin on
+    // a bar line as a loop does. The message thread arms it with the bar the transport is in; the
+    // audio thread then starts the box's voice (velocity 127, from its first frame) on the frame of
+    // the first bar line of another bar, where it places the loops. The start is taken once, by one
+    // side: by the audio thread at that line (the state becomes started, or failed when the voice
+    // could not start), or by the message thread, which takes back a start still armed to start
+    // the voice itself (the transport stopped) or to cancel it. The audio thread takes it and
+    // starts the voice under the Context's sampleLock; the message thread takes it back or cancels
+    // it under the same lock (with the removal of the voice, for a cancel), so the two never both
+    // take it and a cancelled start never sounds.
+    enum class BarStart { none, armed, started, failed };
+    void armBarStart (int boxNo, bool repeat, double bar); // message thread
+    bool takeBarStart();   // message thread, holding sampleLock: armed -> none; false when not armed
+    void cancelBarStart(); // message thread, holding sampleLock: any state -> none
+    BarStart getBarStart() const noexcept { return (BarStart) barStartState.load (std::memory_order_acquire); }
+
     // The arrangement rendered offline between its markers into two channels (message thread, or a
     // thread holding the MessageManagerLock; see the .cpp).
     juce::AudioBuffer<float> getRenderRange();
@@ -147,6 +164,7 @@ private:
     void startPlaying (int tempo); // play without the rebuild (the caller did it before the lock)
     void rebuildBeforeStart();     // when the transport is about to start: message thread now, else posted
     void applyClips (int bar);
+    void barStartStep(); // at the block's bar line, after the loops
     void loopAround();
     void stopGroup (int group, bool cancelQueued); // stopGroupLoop or resetGroupSlot
 
@@ -182,6 +200,12 @@ private:
     // Loop boxes 1-512 (index 0 unused), under timelineLock: written by refreshBoxes.
     std::array<LoopBox, (size_t) LaunchpadData::numBoxes + 1> boxes;
     TimelineClip noClip;
+
+    // The held start (message-write while none, audio-read; the state is taken by compare-exchange).
+    std::atomic<int> barStartState { (int) BarStart::none };
+    std::atomic<int> barStartBox { 0 };
+    std::atomic<bool> barStartRepeat { false };
+    std::atomic<double> barStartBar { 0.0 };
 
     // Controller presses waiting for their block's bar-line work (audio thread only).
     std::array<Press, 32> presses;

@@ -1,4 +1,5 @@
 #include "mediaexplorer/FolderScanner.h"
+#include "mediaexplorer/MediaExplorerLook.h"
 #include "mediaexplorer/WorkerStop.h"
 #include "platform/RegularFile.h"
 
@@ -12,11 +13,6 @@
 
 namespace
 {
-juce::String fileNameOf (const juce::String& path)
-{
-    const int slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return path.substring (slash + 1);
-}
 
 // A directory as the file system knows it, whatever link led to it: a folder reached a second
 // time (through a link back up the tree, or a link to "/") is not walked again.
@@ -52,7 +48,7 @@ bool leadsBackUp (const juce::String& linkTarget, const juce::String& realRoot)
 
 bool compareFileNames (const juce::String& a, const juce::String& b)
 {
-    return fileNameOf (a).compareIgnoreCase (fileNameOf (b)) < 0;
+    return mediaexplorerlook::nameOf (a).compareIgnoreCase (mediaexplorerlook::nameOf (b)) < 0;
 }
 
 void sortByFileName (juce::StringArray& paths)
@@ -60,7 +56,7 @@ void sortByFileName (juce::StringArray& paths)
     std::vector<std::pair<juce::String, juce::String>> keyed; // name, path
     keyed.reserve ((size_t) paths.size());
     for (auto& path : paths)
-        keyed.emplace_back (fileNameOf (path), std::move (path));
+        keyed.emplace_back (mediaexplorerlook::nameOf (path), std::move (path));
     std::sort (keyed.begin(), keyed.end(),
                [] (const auto& x, const auto& y) { return x.first.compareIgnoreCase (y.first) < 0; });
 
@@ -130,23 +126,7 @@ void MediaExplorer::FolderScanner::start()
 void MediaExplorer::FolderScanner::run()
 {
     juce::StringArray found;
-    bool complete = true;
-    for (const auto& folder : folders)
-    {
-        if (threadShouldExit())
-        {
-            complete = false;
-            break;
-        }
-        const juce::File root (folder);
-        if (! juce::File::isAbsolutePath (folder) || ! root.isDirectory())
-            continue;
-        if (! walk (root, found))
-        {
-            complete = false;
-            break;
-        }
-    }
+    const bool complete = MediaFolderWalk ([this] { return threadShouldExit(); }).walk (folders, found, &filesFound);
 
     if (complete && ! threadShouldExit())
     {
@@ -158,34 +138,48 @@ void MediaExplorer::FolderScanner::run()
     done = true;
 }
 
-bool MediaExplorer::FolderScanner::walk (const juce::File& root, juce::StringArray& found)
+//==============================================================================
+MediaFolderWalk::MediaFolderWalk (std::function<bool()> stop) : shouldStop (std::move (stop)) {}
+
+bool MediaFolderWalk::walk (const juce::StringArray& roots, juce::StringArray& found, std::atomic<int>* progress)
 {
     struct Pending
     {
         juce::File folder;
         int depth;
+        int root; // index into realRoots
     };
-    std::vector<Pending> toVisit { { root, 0 } };
-    // Folders reached through links wait until the plain tree is done, so a folder that is both
+    std::vector<Pending> toVisit;
+    // Folders reached through links wait until the plain trees are done, so a folder that is both
     // linked and really there is listed under its real path.
     std::vector<Pending> linked;
     std::set<FolderIdentity> visited;
-    const auto realRoot = realPathOf (root);
+    std::vector<juce::String> realRoots;
+
+    // The first root is walked first (the stack takes the last one first).
+    for (int i = roots.size(); --i >= 0;)
+    {
+        const auto& path = roots[i];
+        if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
+            continue;
+        realRoots.push_back (realPathOf (juce::File (path)));
+        toVisit.push_back ({ juce::File (path), 0, (int) realRoots.size() - 1 });
+    }
 
     // One walk for every extension: a pass per pattern would read each folder five times.
     while (! toVisit.empty() || ! linked.empty())
     {
         auto& from = toVisit.empty() ? linked : toVisit;
-        const auto [folder, depth] = from.back();
+        const auto [folder, depth, root] = from.back();
         from.pop_back();
 
-        // A folder reached again (through another link) is walked once.
+        // A folder reached again (through another link, or below another root) is walked once.
         if (FolderIdentity id; ! identify (folder, id) || ! visited.insert (id).second)
             continue;
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         {
-            if (threadShouldExit())
+            if (shouldStop && shouldStop())
                 return false;
 
             const auto& file = entry.getFile();
@@ -194,16 +188,17 @@ bool MediaExplorer::FolderScanner::walk (const juce::File& root, juce::StringArr
                 if (depth >= maxDepth)
                     continue;
                 const bool isLink = file.isSymbolicLink();
-                if (isLink && leadsBackUp (realPathOf (file), realRoot))
+                if (isLink && leadsBackUp (realPathOf (file), realRoots[(size_t) root]))
                     continue;
-                (isLink ? linked : toVisit).push_back ({ file, depth + 1 });
+                (isLink ? linked : toVisit).push_back ({ file, depth + 1, root });
             }
             else if (isMediaFileName (file.getFileName()) && platform::isRegularFile (file))
             {
                 found.add (file.getFullPathName());
             }
         }
-        filesFound = found.size();
+        if (progress != nullptr)
+            *progress = found.size();
     }
-    return true;
+    return ! (shouldStop && shouldStop());
 }

@@ -13,7 +13,9 @@
 #include "platform/FileChoosers.h"
 #include "tqgui/themes/Themes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -42,6 +44,25 @@ juce::Array<juce::File> toFiles (const juce::StringArray& paths)
     for (const auto& p : paths)
         files.add (juce::File (p));
     return files;
+}
+
+// The files of every cached folder, each once: a media folder inside another shares its files.
+juce::StringArray allCachedFiles (const std::map<juce::String, juce::StringArray>& folderFiles)
+{
+    std::set<juce::String> seen;
+    juce::StringArray files;
+    for (const auto& [folder, list] : folderFiles)
+        for (const auto& f : list)
+            if (seen.insert (f).second)
+                files.add (f);
+    return files;
+}
+
+// A file that no reader could open: it may be readable later (its permissions change, a share
+// comes back) without a new modification time, so its record is never kept as final.
+bool isReadFailure (const MediaExplorerFileData& record)
+{
+    return record.analysed && record.warning && record.warningText == MediaExplorerParser::unreadableWarning;
 }
 
 int contentHeight (tq::Button& b)
@@ -295,20 +316,23 @@ void MediaExplorer::timerCallback()
 
     if (pendingStart)
     {
-        const auto t = readTransport();
-        const double bar = currentBar();
-        if (t.playing() && ! std::isnan (bar) && bar == lastBar)
+        // The audio thread starts the sound on the bar line's frame; the timer only follows it, and
+        // starts the sound itself when no bar line will come.
+        using BarStart = LoopPlayerProcessor::BarStart;
+        const auto state = processor.getLoopPlayer().getBarStart();
+        if (state == BarStart::started || state == BarStart::failed)
         {
-            if (++blinkCount >= 3)
-            {
-                blinkCount = 0;
-                blinkOn = ! blinkOn;
-                fileList.setBlink (blinkOn);
-            }
+            completePendingStart (state == BarStart::started);
         }
-        else
+        else if (! readTransport().playing() || std::isnan (currentBar()))
         {
             startPendingPreview();
+        }
+        else if (++blinkCount >= 3)
+        {
+            blinkCount = 0;
+            blinkOn = ! blinkOn;
+            fileList.setBlink (blinkOn);
         }
         needsRepaint = true;
     }
@@ -511,9 +535,7 @@ void MediaExplorer::refreshFileList (const juce::String& key)
 
     if (key == allKey && allFoldersCached())
     {
-        juce::StringArray list;
-        for (const auto& [k, files] : folderFiles)
-            list.addArray (files);
+        auto list = allCachedFiles (folderFiles);
         sortByFileName (list);
         folderList.setAllFoldersCount (list.size());
         showList (std::move (list));
@@ -538,15 +560,8 @@ void MediaExplorer::startFolderDrag (const juce::String& key)
     if (container == nullptr || key.isEmpty())
         return;
 
-    // A folder no scan has covered is walked here, as the drop would walk it.
-    const auto walk = [] (const juce::String& folder, juce::StringArray& out)
-    {
-        if (! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
-            return;
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), true, "*", juce::File::findFiles))
-            if (isMediaFileName (entry.getFile().getFileName()))
-                out.add (entry.getFile().getFullPathName());
-    };
+    // What no scan has covered is walked here with the scanner's own walk.
+    const auto walk = [] (const juce::StringArray& roots, juce::StringArray& out) { MediaFolderWalk().walk (roots, out); };
 
     juce::StringArray files;
     if (key != allKey && isInCachedFolder (key))
@@ -565,17 +580,15 @@ void MediaExplorer::startFolderDrag (const juce::String& key)
     }
     else if (key != allKey)
     {
-        walk (key, files);
+        walk (juce::StringArray (key), files);
     }
     else if (allFoldersCached())
     {
-        for (const auto& [k, list] : folderFiles)
-            files.addArray (list);
+        files = allCachedFiles (folderFiles);
     }
     else
     {
-        for (const auto& f : folderList.getFolders())
-            walk (f, files);
+        walk (folderList.getFolders(), files);
     }
 
     if (files.isEmpty())
@@ -607,6 +620,12 @@ void MediaExplorer::startParsing()
 
     std::vector<MediaExplorerFileData> records;
     auto missing = context.mediaDatabase.findMany (paths, records);
+    // A file that could not be read is tried again (a database written before such failures were
+    // kept back may still hold one).
+    for (size_t i = 0; i < records.size(); ++i)
+        if (isReadFailure (records[i]))
+            missing.push_back ((int) i);
+    std::sort (missing.begin(), missing.end());
     if (! records.empty())
     {
         fileList.setFileData (records);
@@ -661,7 +680,7 @@ void MediaExplorer::storeParserResults()
     std::vector<MediaExplorerFileData> analysed;
     std::vector<juce::int64> stamps;
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].analysed)
+        if (records[i].analysed && ! isReadFailure (records[i]))
         {
             paths.push_back (runFiles[i]);
             analysed.push_back (records[i]);
@@ -819,7 +838,9 @@ void MediaExplorer::removeSelectedFolder()
     if (path.isNotEmpty())
     {
         folderFiles.erase (path);
-        context.mediaDatabase.forgetKnownFolder (path);
+        // A listed folder inside the removed one keeps its scan.
+        const auto& listed = folderList.getFolders();
+        context.mediaDatabase.forgetKnownFolder (path, std::vector<juce::String> (listed.begin(), listed.end()));
     }
     folderList.clearCounts();
     loadCachedFolderCounts();
@@ -985,6 +1006,7 @@ bool MediaExplorer::handlePreviewToggle (int row, const juce::String& path, bool
         pendingPath = path;
         pendingLoop = playLoop;
         pendingStart = true;
+        processor.getLoopPlayer().armBarStart (previewBox, playLoop, lastBar);
         blinkOn = true;
         blinkCount = 0;
         fileList.setPendingRow (row);
@@ -1027,6 +1049,7 @@ void MediaExplorer::onStretchLoaded (bool success, int requestId)
     {
         lastBar = currentBar();
         pendingStart = true;
+        processor.getLoopPlayer().armBarStart (previewBox, pendingLoop, lastBar);
         setTimerRate();
         return;
     }
@@ -1056,19 +1079,31 @@ void MediaExplorer::onStretchLoaded (bool success, int requestId)
 
 void MediaExplorer::startPendingPreview()
 {
+    bool ok = false;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        auto& loops = processor.getLoopPlayer();
+        if (loops.takeBarStart())
+            ok = context.hasSampleVoice (previewBox) && processor.getSamplePlayer().playSample (previewBox, 127, 0, 0, 0, pendingLoop);
+        else
+            ok = loops.getBarStart() == LoopPlayerProcessor::BarStart::started; // the bar line came first
+    }
+    completePendingStart (ok);
+}
+
+void MediaExplorer::completePendingStart (bool ok)
+{
     const int row = pendingRow;
-    const bool loop = pendingLoop;
     pendingStart = false;
     fileList.setPendingRow (-1);
     blinkOn = false;
     blinkCount = 0;
-
-    bool hasVoice = false;
     {
         const juce::ScopedLock sl (context.sampleLock);
-        hasVoice = context.hasSampleVoice (previewBox);
+        processor.getLoopPlayer().cancelBarStart(); // taken: back to none for the next
     }
-    if (! hasVoice || ! processor.getSamplePlayer().playSample (previewBox, 127, 0, 0, 0, loop))
+
+    if (! ok)
     {
         pendingRow = -1;
         pendingPath = {};
@@ -1097,7 +1132,9 @@ void MediaExplorer::cancelPendingPreview()
         stretchLoader.stop (stretchStopMs);
 
     {
+        // With the held bar-line start, under the lock the audio thread starts it with.
         const juce::ScopedLock sl (context.sampleLock);
+        processor.getLoopPlayer().cancelBarStart();
         if (context.hasSampleVoice (previewBox))
             context.removeSampleVoice (previewBox);
     }
@@ -1119,7 +1156,9 @@ void MediaExplorer::stopPreview()
 
 void MediaExplorer::togglePlayerPreview()
 {
-    if (previewRow != -1)
+    // A press while the preview sounds stops it, also one of a file the list does not show (no row
+    // follows that playback).
+    if (previewRow != -1 || isPreviewVoicePlaying())
     {
         stopPreview();
         return;

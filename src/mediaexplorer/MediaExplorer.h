@@ -79,6 +79,7 @@ public:
     bool handlePreviewToggle (int row, const juce::String& path, bool loop);
     void stopPreview();
     void cancelPendingPreview();
+    // Starts the waiting preview now, unless the audio thread started it on its bar line already.
     void startPendingPreview();
     bool isPreviewVoicePlaying() const;
     void onStretchLoaded (bool success, int requestId);
@@ -165,6 +166,8 @@ private:
     void stopScanner();
     void stopParser();
     void mergeScanResult();
+    // What follows the start of a waiting preview (ok) or its failure.
+    void completePendingStart (bool ok);
     void showList (juce::StringArray list);
     // Stores the analysed records of the run in the media database, in one batch, when the list
     // still shows the run's files.

@@ -1,7 +1,6 @@
 #include "mediaexplorer/MediaExplorerFolderList.h"
 
 #include "mediaexplorer/MediaExplorerLook.h"
-#include "samples/SampleNameText.h"
 #include "tqgui/Icons.h"
 #include "tqgui/themes/Themes.h"
 
@@ -95,7 +94,7 @@ void MediaExplorerFolderList::FolderTreeItem::itemOpennessChanged (bool isNowOpe
 
 juce::String MediaExplorerFolderList::FolderTreeItem::labelOf (const juce::String& path)
 {
-    return samplename::fileNameOf (path);
+    return look::nameOf (path);
 }
 
 juce::String MediaExplorerFolderList::FolderTreeItem::getLabelText() const

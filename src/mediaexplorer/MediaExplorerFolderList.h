@@ -46,8 +46,8 @@ public:
         void paintItem (juce::Graphics&, int width, int height) override;
         void itemSelectionChanged (bool isNowSelected) override;
 
-        // The text after the last "\" or "/" of the path: the whole path when it has none, nothing
-        // for a filesystem root.
+        // The folder's name (mediaexplorerlook::nameOf): the whole path when it has no separator,
+        // nothing for a filesystem root.
         static juce::String labelOf (const juce::String& path);
         // The label with the count, when one is known.
         juce::String getLabelText() const;

@@ -1,7 +1,6 @@
 #include "mediaexplorer/MediaExplorerLook.h"
 
 #include "model/Palette.h"
-#include "samples/SampleNameText.h"
 #include "tqgui/Icons.h"
 #include "tqgui/components/TqGraphics.h"
 
@@ -18,11 +17,16 @@ juce::Colour overviewBandColour (int band) noexcept
     return juce::Colour (colours[(size_t) (band & 15)]);
 }
 
+juce::String nameOf (const juce::String& path)
+{
+    return path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+}
+
 juce::String displayNameOf (const juce::String& path)
 {
-    const int j = samplename::lastSeparatorIndex (path);
-    const int k = path.lastIndexOfChar ('.');
-    return k > j + 1 ? path.substring (j + 1, k) : path.substring (j + 1);
+    const auto name = nameOf (path);
+    const int k = name.lastIndexOfChar ('.');
+    return k > 0 ? name.substring (0, k) : name;
 }
 
 juce::String fitNameKeepingEnd (const juce::String& name, const juce::Font& font, int w)

@@ -26,8 +26,13 @@ constexpr int defaultColour = 17; // likewise, a palette position
 // The colour of an overview band (the low four bits of an overview byte).
 juce::Colour overviewBandColour (int band) noexcept;
 
-// The file name without its folder and extension; "\" and "/" both end a folder. A name whose only
-// dot is its first character (".wav") keeps it.
+// The text after the path's last separator: the whole path when it has none, nothing for a
+// filesystem root. Paths here are this system's own, listed from its disks, so only its separator
+// ends a folder: "\" is a character of a name ("back\slash Hat.wav").
+juce::String nameOf (const juce::String& path);
+
+// The file name (nameOf) without its extension. A name whose only dot is its first character
+// (".wav") keeps it.
 juce::String displayNameOf (const juce::String& path);
 
 // The name shortened to w pixels in the font, keeping its end behind "..." (the end of a sample name

@@ -437,16 +437,18 @@ void MediaDatabase::putMany (const std::vector<juce::String>& paths, const std::
     dirty = true;
 }
 
-void MediaDatabase::forgetKnownFolder (const juce::String& folder)
+void MediaDatabase::forgetKnownFolder (const juce::String& folder, const std::vector<juce::String>& stillListed)
 {
-    const auto root = folder.toStdString();
+    const auto coveredByListed = [&stillListed] (const juce::String& p)
+    {
+        return std::any_of (stillListed.begin(), stillListed.end(), [&p] (const juce::String& f) { return isAtOrBelow (p, f); });
+    };
+
     const juce::ScopedLock sl (lock);
     for (auto it = knownPaths.begin(); it != knownPaths.end();)
     {
-        const auto& p = *it;
-        const bool below = p.size() > root.size() && p.compare (0, root.size(), root) == 0
-                           && (p[root.size()] == '/' || p[root.size()] == '\\' || (! root.empty() && (root.back() == '/' || root.back() == '\\')));
-        if (p == root || below)
+        const auto p = juce::String::fromUTF8 (it->data(), (int) it->size());
+        if (isAtOrBelow (p, folder) && ! coveredByListed (p))
         {
             it = knownPaths.erase (it);
             dirty = true;

@@ -71,9 +71,10 @@ public:
     void putMany (const std::vector<juce::String>& paths, const std::vector<MediaExplorerFileData>& data,
                   const std::vector<juce::int64>& modifiedMs);
 
-    // Forgets that a folder and the folders below it were scanned (the analysis records stay).
-    // Both '/' and '\' separate folders.
-    void forgetKnownFolder (const juce::String& folder);
+    // Forgets that a folder and the folders below it were scanned (the analysis records stay),
+    // except those at or below one of stillListed: the media folders that stay listed, whose
+    // scans still hold. Both '/' and '\' separate folders.
+    void forgetKnownFolder (const juce::String& folder, const std::vector<juce::String>& stillListed = {});
 
     // Known paths: the folders whose scan has completed.
     void addKnownFile (const juce::String& path);

@@ -91,19 +91,20 @@ TEST (FolderScanner, ScansSeveralFoldersAndPassesOverMissingOnes)
     EXPECT_EQ (relativeTo (temp.get(), scanner.getResults()), juce::StringArray ({ "two/Y.wav", "one/z.wav" }));
 }
 
-TEST (FolderScanner, FileOrderComparesNamesAfterEitherSeparatorAsUpperCase)
+TEST (FolderScanner, FileOrderComparesNamesAfterTheSeparatorAsUpperCase)
 {
     EXPECT_TRUE (compareFileNames ("/z/a.wav", "/a/B.wav"));
     EXPECT_FALSE (compareFileNames ("/a/B.wav", "/z/a.wav"));
-    EXPECT_TRUE (compareFileNames ("C:\\z\\a.wav", "C:\\a\\b.wav"));
+    // A backslash belongs to the name: "back\a.wav" sorts by its whole name, after "b.wav".
+    EXPECT_FALSE (compareFileNames ("/z/back\\a.wav", "/a/b.wav"));
     EXPECT_TRUE (compareFileNames ("a.wav", "/x/b.wav"));
     EXPECT_FALSE (compareFileNames ("/x/a.wav", "/y/A.WAV"));
     // Upper case puts '_' after the letters, where lower case would put it before them.
     EXPECT_TRUE (compareFileNames ("/x/ab.wav", "/x/a_b.wav"));
 
-    juce::StringArray paths { "/q/c.wav", "D:\\x\\B.wav", "/a.wav", "/r/_.wav" };
+    juce::StringArray paths { "/q/c.wav", "/x/B.wav", "/a.wav", "/r/_.wav", "/x/a\\d.wav" };
     sortByFileName (paths);
-    EXPECT_EQ (paths, juce::StringArray ({ "/a.wav", "D:\\x\\B.wav", "/q/c.wav", "/r/_.wav" }));
+    EXPECT_EQ (paths, juce::StringArray ({ "/a.wav", "/x/a\\d.wav", "/x/B.wav", "/q/c.wav", "/r/_.wav" }));
 }
 
 TEST (FolderScanner, ADeepTreeIsWalkedOnlyToTheDepthCap)

@@ -125,7 +125,7 @@ TEST (MediaExplorerFileList, FilterSemantics)
     const juce::Array<juce::File> files { juce::File ("/s/Kick 120.wav"),  juce::File ("/s/Big Kick.wav"),
                                           juce::File ("/s/Pad Am 90.wav"), juce::File ("/s/Pad am 80.wav"),
                                           juce::File ("/s/Loop 140.wav"),  juce::File ("/s/raw thing.wav"),
-                                          juce::File ("/win/Lib\\Snare.One.wav") };
+                                          juce::File ("/win/Lib/Snare.One.wav") };
     list.setFiles (files);
     list.setFileData ({ analysed (true, 120, {}, kickClass), analysed (false, 0, {}, kickClass), analysed (true, 90, "Am", 0, 2),
                         analysed (true, 80, "am", 0, 2), analysed (true, 140), MediaExplorerFileData(),
@@ -346,10 +346,12 @@ TEST (MediaExplorerFileList, PaintsEveryRowKindInBothThemes)
 TEST (MediaExplorerFileList, TextRules)
 {
     using mediaexplorerlook::displayNameOf;
+    // A backslash is a character of a name here, not a separator.
     const std::vector<std::pair<const char*, const char*>> names {
-        { "/home/me/Kick 01.wav", "Kick 01" }, { "C:\\Samples\\Snare.v2.wav", "Snare.v2" },
-        { "/mixed\\sep/Hat.aif", "Hat" },      { "/s/.wav", ".wav" },
-        { "/s/no extension", "no extension" }, { "plain.ogg", "plain" },
+        { "/home/me/Kick 01.wav", "Kick 01" },       { "/Samples/Snare.v2.wav", "Snare.v2" },
+        { "/lib/back\\slash Hat.wav", "back\\slash Hat" }, { "/mixed\\sep/Hat.aif", "Hat" },
+        { "/s/.wav", ".wav" },                       { "/s/no extension", "no extension" },
+        { "plain.ogg", "plain" },                    { "/s/a.b\\c", "a" },
     };
     for (const auto& [path, name] : names)
         EXPECT_EQ (displayNameOf (path), name) << path;

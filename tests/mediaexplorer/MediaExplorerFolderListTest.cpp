@@ -119,9 +119,10 @@ TEST (MediaExplorerFolderList, SelectionCountsAndLabels)
     rig.list.clearCounts();
     EXPECT_EQ (labelOfEntry (all), "All Folders");
 
-    // Labels end at either separator; a filesystem root has an empty one.
+    // Labels begin after the last separator (a backslash belongs to the name); a filesystem root
+    // has an empty one.
     const std::vector<std::pair<const char*, const char*>> labels {
-        { "/home/me/Samples", "Samples" }, { "/mnt/share/Lib\\Kicks", "Kicks" }, { "D:\\", "" }, { "/", "" }, { "Plain", "Plain" }
+        { "/home/me/Samples", "Samples" }, { "/mnt/share/Lib\\Kicks", "Lib\\Kicks" }, { "/", "" }, { "Plain", "Plain" }
     };
     for (const auto& [path, label] : labels)
         EXPECT_EQ (List::FolderTreeItem::labelOf (path), label) << path;

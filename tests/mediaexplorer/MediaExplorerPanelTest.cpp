@@ -1,6 +1,7 @@
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "editor/MainMenu.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "mediaexplorer/FolderScanner.h"
 #include "mediaexplorer/MediaExplorer.h"
@@ -13,8 +14,11 @@
 #include "model/Identifiers.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -487,6 +491,264 @@ TEST (MediaExplorerPanel, AFolderDraggedOntoTheGridLoadsItsFiles)
 }
 
 //==============================================================================
+// A folder dragged before any scan covered it is walked as the scanner walks: each regular audio
+// file once, however many links lead back up the tree (one such link listed a file dozens of
+// times, two kept the walk going for minutes), without pipes or links to nothing; "All Folders"
+// the same, a media folder inside another adding none of its files twice.
+TEST (MediaExplorerPanel, AFolderDraggedBeforeAnyScanListsEachRegularFileOnce)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    juce::var dragged;
+    e.dragStarter = [&] (juce::DragAndDropContainer&, const juce::var& description, const juce::Image&) { dragged = description; };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links; // link inside the kit, its target
+        bool allFolders;                                         // "kit" and "kit/sub" both listed
+    };
+    const std::vector<Case> cases {
+        { "one link back up", { { "sub/up", ".." } }, false },
+        { "two links back up", { { "sub/up", ".." }, { "sub/top", "../.." } }, false },
+        { "all folders, nested", { { "sub/up", ".." }, { "again", "." } }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& f : juce::StringArray (e.folderList.getFolders()))
+            e.folderList.removeFolder (f);
+        const auto kit = rig.media / (juce::String (c.name) + "/kit");
+        rig.wav (juce::String (c.name) + "/kit/a kick.wav", 0.1);
+        rig.wav (juce::String (c.name) + "/kit/sub/b snare.wav", 0.1);
+        ASSERT_EQ (::mkfifo (kit.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_EQ (::symlink ("gone.wav", kit.getChildFile ("dead.wav").getFullPathName().toRawUTF8()), 0);
+        for (const auto& [at, target] : c.links)
+            ASSERT_EQ (::symlink (target, kit.getChildFile (at).getFullPathName().toRawUTF8()), 0) << at;
+        ASSERT_TRUE (e.addMediaFolder (kit.getFullPathName()));
+        if (c.allFolders)
+            ASSERT_TRUE (e.addMediaFolder (kit.getChildFile ("sub").getFullPathName()));
+        ASSERT_FALSE (e.allFoldersCached());
+
+        dragged = juce::var();
+        e.startFolderDrag (c.allFolders ? juce::String (MediaExplorer::allKey) : kit.getFullPathName());
+        ASSERT_TRUE (dragged.isArray());
+        juce::StringArray paths;
+        for (const auto& path : *dragged.getArray())
+            paths.add (path.toString());
+        EXPECT_EQ (paths, juce::StringArray (kit.getChildFile ("a kick.wav").getFullPathName(), kit.getChildFile ("sub/b snare.wav").getFullPathName()));
+    }
+}
+
+//==============================================================================
+// A media folder removed while another listed folder lies inside it: the inner one keeps its scan
+// (its count from the database shows, and it is not taken for a folder never scanned).
+TEST (MediaExplorerPanel, RemovingAFolderKeepsTheScanOfAListedFolderInsideIt)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    rig.wav ("lib/Kick.wav", 0.1);
+    rig.wav ("lib/inner/Snare.wav", 0.1);
+    rig.wav ("lib/inner/deeper/Hat.wav", 0.1);
+    const auto lib = (rig.media / "lib").getFullPathName(), inner = (rig.media / "lib/inner").getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (lib));
+    ASSERT_TRUE (e.addMediaFolder (inner));
+    ASSERT_TRUE (rig.selectAndSettle (MediaExplorer::allKey));
+    EXPECT_EQ (e.folderList.getCounts().at (MediaExplorer::allKey), 3) << "each file once";
+    auto& db = rig.context().mediaDatabase;
+    ASSERT_TRUE (db.isKnownFile (lib));
+    ASSERT_TRUE (db.isKnownFile (inner));
+
+    ASSERT_TRUE (e.folderList.selectKey (lib));
+    e.removeSelectedFolder();
+    EXPECT_EQ (e.folderList.getFolders(), juce::StringArray (inner));
+    EXPECT_FALSE (db.isKnownFile (lib));
+    EXPECT_TRUE (db.isKnownFile (inner));
+    ASSERT_EQ (e.folderList.getCounts().count (inner), 1u);
+    EXPECT_EQ (e.folderList.getCounts().at (inner), 2);
+}
+
+//==============================================================================
+// A file no reader could open at its first analysis (its permissions, a share away) is analysed
+// again at the next listing once it can be read, though its modification time stayed the same:
+// the failure is shown but never stored as the file's record.
+TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceReadable)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    const auto flaky = rig.media / "f/flaky.scripted.wav";
+    flaky.getParentDirectory().createDirectory();
+    ASSERT_TRUE (flaky.replaceWithText ("not yet readable"));
+    const auto stamp = flaky.getLastModificationTime();
+    rig.wav ("f/Kick.wav", 0.1);
+    const auto folder = flaky.getParentDirectory().getFullPathName();
+    e.getParser().addFormats = [] (juce::AudioFormatManager& f) { f.registerFormat (new vbtest::ScriptedAudioFormat(), true); };
+    ASSERT_TRUE (e.addMediaFolder (folder));
+
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    auto record = e.fileList.getFileData (rig.rowOf ("flaky.scripted.wav"));
+    EXPECT_TRUE (record.warning);
+    EXPECT_EQ (record.warningText, MediaExplorerParser::unreadableWarning);
+    MediaDatabaseEntry stored;
+    EXPECT_FALSE (rig.context().mediaDatabase.find (flaky.getFullPathName(), stored));
+    EXPECT_TRUE (rig.context().mediaDatabase.find ((rig.media / "f/Kick.wav").getFullPathName(), stored));
+
+    // Readable now, with the time stamp it had.
+    auto* script = new juce::DynamicObject();
+    script->setProperty ("rate", 8000.0);
+    script->setProperty ("length", 8000);
+    script->setProperty ("channels", 1);
+    ASSERT_TRUE (vbtest::ScriptedAudioFormat::write (flaky, juce::var (script)));
+    ASSERT_TRUE (flaky.setLastModificationTime (stamp));
+
+    e.refreshFileList ({});
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    record = e.fileList.getFileData (rig.rowOf ("flaky.scripted.wav"));
+    EXPECT_TRUE (record.analysed);
+    EXPECT_FALSE (record.warning) << record.warningText;
+    EXPECT_NEAR (record.duration, 1.0, 1.0e-9);
+    EXPECT_TRUE (rig.context().mediaDatabase.find (flaky.getFullPathName(), stored));
+
+    // A database written before such failures were kept back may hold one: it is tried again too.
+    const auto kick = (rig.media / "f/Kick.wav").getFullPathName();
+    MediaExplorerFileData failed;
+    failed.analysed = failed.warning = true;
+    failed.warningText = MediaExplorerParser::unreadableWarning;
+    rig.context().mediaDatabase.put (kick, failed, MediaDatabase::fileStamp (kick));
+    e.refreshFileList ({});
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    record = e.fileList.getFileData (rig.rowOf ("Kick.wav"));
+    EXPECT_FALSE (record.warning) << record.warningText;
+    EXPECT_GT (record.duration, 0.0);
+}
+
+//==============================================================================
+// A looped preview asked for while the transport runs begins on the frame of the next bar line,
+// exactly where a loop launched in that bar begins: the audio thread starts it there. (A 30 ms
+// timer on the message thread started it, 15 to 38 ms after the line.)
+TEST (MediaExplorerPanel, ABarSyncedPreviewStartsOnTheBarLineFrame)
+{
+    constexpr int block = vbtest::EditorHarness::blockSize;
+    constexpr int barFrames = 88200; // 4/4 at 120 bpm, 44.1 kHz
+    constexpr int leadIn = 221;      // the own clock's lead-in at 120 bpm, in frames
+
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    auto& loops = rig.h.processor().getLoopPlayer();
+    e.readTransport = [&loops] { return TransportView::of (loops); };
+    rig.context().settings.setProperty (IDs::panelType, 1, nullptr);
+    ASSERT_EQ (rig.context().panelType.load(), 1);
+
+    // A one-bar loop at the project tempo whose every frame sounds.
+    const auto loopFile = rig.media / "bar/Pad Loop 120bpm.wav";
+    loopFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (vbtest::writeAudioFile (loopFile, 44100.0, 1, barFrames, [] (int, int) { return 0.5f; }));
+    const auto folder = loopFile.getParentDirectory().getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (folder));
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    auto records = std::vector<MediaExplorerFileData> { e.fileList.getFileData (0) };
+    records[0].analysed = true;
+    records[0].loop = true;
+    records[0].bpm = 120;
+    records[0].warning = false;
+    e.fileList.setFileData (records);
+
+    std::vector<float> heard;
+    const auto render = [&] (bool pump)
+    {
+        juce::AudioBuffer<float> buffer (rig.h.processor().getTotalNumOutputChannels(), block);
+        juce::MidiBuffer midi;
+        rig.h.processor().processBlock (buffer, midi);
+        heard.insert (heard.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        if (pump)
+            vbtest::pumpMessages (12); // about a block's time: the panel's timer runs as it would
+    };
+
+    for (const double armedAt : { 1.7, 2.95 }) // bars from the transport's start
+    {
+        SCOPED_TRACE (armedAt);
+        e.stopPreview();
+        loops.stop();
+        render (false);
+        loops.play (120);
+        heard.clear();
+        while ((double) heard.size() < armedAt * barFrames)
+            render (false);
+
+        ASSERT_TRUE (e.handlePreviewToggle (0, loopFile.getFullPathName(), true));
+        ASSERT_TRUE (e.pendingStart);
+        const int bar = (int) e.lastBar + 1;
+        const int line = block + leadIn + bar * barFrames;
+        while ((int) heard.size() < line + 4 * block)
+            render (true);
+
+        const auto first = std::find_if (heard.begin(), heard.end(), [] (float v) { return v != 0.0f; });
+        ASSERT_NE (first, heard.end());
+        EXPECT_EQ ((int) (first - heard.begin()), line);
+        EXPECT_NEAR (heard[(size_t) line], 0.5f, 0.01f);
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.pendingStart; }, 2000));
+        EXPECT_EQ (e.previewRow, 0);
+        bool playing = false, repeat = false;
+        int length = 0;
+        ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+        EXPECT_TRUE (playing);
+        EXPECT_TRUE (repeat);
+    }
+    e.stopPreview();
+    loops.stop();
+}
+
+//==============================================================================
+// The player bar's stop stops a preview of a file the filter hides, which no row follows: every
+// press used to start it again.
+TEST (MediaExplorerPanel, ThePlayerBarStopsAPreviewOfAFileTheFilterHides)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 464, 677);
+    e.setVisible (true);
+    const auto loopFile = rig.wav ("h/Drum Loop 90bpm.wav", 8 * 60.0 / 90.0, 44100.0);
+    rig.wav ("h/Kick.wav", 0.1, 44100.0);
+    const auto folder = loopFile.getParentDirectory().getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (folder));
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    const int loopRow = rig.rowOf ("Drum Loop 90bpm.wav");
+    ASSERT_TRUE (e.fileList.getFileData (loopRow).loop);
+
+    vbtest::Mouse mouse (e);
+    bool playing = false, repeat = false;
+    int length = 0;
+    ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopFile.getFullPathName(), true));
+    ASSERT_TRUE (e.player.stopButton.isVisible());
+    mouse.clickOn (e.player.stopButton);
+    EXPECT_FALSE (rig.previewVoice (playing, repeat, length) && playing);
+
+    // The filter hides the loop; the player still shows it and plays it again, looped.
+    for (auto c : juce::String ("kick"))
+    {
+        e.filter.searchField.editor.insertTextAtCaret (juce::String::charToString (c));
+        vbtest::pumpMessages (5);
+    }
+    ASSERT_EQ (e.fileList.indexOfFile (loopFile), -1);
+    ASSERT_TRUE (e.player.playButton.isVisible());
+    mouse.clickOn (e.player.playButton);
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_TRUE (playing);
+    EXPECT_TRUE (repeat);
+    vbtest::saveSnapshot (e, "mediaexplorer", "panel-hidden-file-previewing");
+
+    ASSERT_TRUE (e.player.stopButton.isVisible());
+    mouse.clickOn (e.player.stopButton);
+    EXPECT_FALSE (rig.previewVoice (playing, repeat, length) && playing) << "the press stopped it";
+    EXPECT_TRUE (e.player.playButton.isVisible());
+    EXPECT_FALSE (e.player.stopButton.isVisible());
+    mouse.clickOn (e.player.playButton);
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_TRUE (playing) << "and the next press starts it again";
+    e.stopPreview();
+}
+
+//==============================================================================
 // Every preview transition with the real sample loader, stretch loader and sample engine: a
 // one-shot plays at once and its end clears the row; a loop at another tempo than the project's is
 // stretched while the transport runs, waits for the next bar and starts on it, looped; clicking
@@ -564,8 +826,11 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     EXPECT_NEAR (length, loopSeconds * 44100.0 * 0.75, loopSeconds * 44100.0 * 0.01);
     vbtest::pumpMessages (100);
     EXPECT_TRUE (e.pendingStart) << "still in the same bar";
-    rig.transport.beatPosition = 4.05;
+    // The bar line is the audio thread's (ABarSyncedPreviewStartsOnTheBarLineFrame); a transport
+    // that stops before it comes lets the timer start the sound at once.
+    rig.transport.running = false;
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.pendingStart; }, 2000));
+    rig.transport.running = true;
     EXPECT_EQ (e.previewRow, loopRow);
     ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
     EXPECT_TRUE (playing);

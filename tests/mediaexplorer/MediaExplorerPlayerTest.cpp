@@ -91,7 +91,7 @@ TEST (MediaExplorerPlayer, SeekAndVolumeFollowThePreviewVoice)
 {
     PlayerRig rig;
     vbtest::Mouse mouse (rig.bar);
-    const auto file = rig.h.userFolder().getChildFile ("Folder\\Kick 01.wav");
+    const auto file = rig.h.userFolder().getChildFile ("Folder/Kick 01.wav");
 
     // No voice yet: no length, clicks on the overview and the knob change nothing.
     rig.bar.setFile (file, analysedRecord());
