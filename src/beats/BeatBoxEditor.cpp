@@ -16,8 +16,7 @@ namespace MI = tq::MaterialIcons;
 
 namespace
 {
-constexpr juce::uint32 lineColour = 0xff444444, cellOff = 0xff444444, green = 0xff2caf17, red = 0xffe92f10,
-                       dimRed = 0xff6d362d, orange = 0xffffa500, captionGrey = 0xffbbbbbb;
+constexpr juce::uint32 green = 0xff2caf17, red = 0xffe92f10, dimRed = 0xff6d362d, orange = 0xffffa500, captionGrey = 0xffbbbbbb;
 constexpr float captionAlpha = 0.75f;
 constexpr const char* trackPanelCaption = "        velocity      hum vel         hum time            swing        "
                                           "velocity            on note                 shift                track name";
@@ -217,11 +216,8 @@ void BeatBoxEditor::updateFields()
     stepsCombo.setSelectedId (steps, false);
     updateTrackButtons();
     loaded = true;
-    // The swing velocity field writes what it shows, as if just typed: a beat without "sv" gains the
-    // 100 it reads as, and one out of range is clamped.
+    // Shown, not written: opening a beat box changes nothing in it.
     beatSwingVel.showValue (BeatFormat::readInt (data, IDs::sv, 100));
-    if (auto* object = data.getDynamicObject())
-        object->setProperty (IDs::sv, beatSwingVel.getValue());
 }
 
 juce::var BeatBoxEditor::getTrack (int index) const
@@ -230,6 +226,23 @@ juce::var BeatBoxEditor::getTrack (int index) const
         return {};
     const auto* list = box->getProperty (IDs::data)[IDs::g].getArray();
     return list != nullptr && juce::isPositiveAndBelow (index, list->size()) ? list->getReference (index) : juce::var();
+}
+
+juce::var BeatBoxEditor::trackView (int t) const
+{
+    const auto entry = getTrack (t);
+    return BeatFormat::isTrackText (entry) ? BeatFormat::trackTextObject (entry.toString()) : entry;
+}
+
+juce::DynamicObject* BeatBoxEditor::editableTrack (int t)
+{
+    auto* list = box != nullptr ? box->getProperty (IDs::data)[IDs::g].getArray() : nullptr;
+    if (list == nullptr || ! juce::isPositiveAndBelow (t, list->size()))
+        return nullptr;
+    auto& track = list->getReference (t);
+    if (BeatFormat::isTrackText (track))
+        track = BeatFormat::trackTextObject (track.toString());
+    return track.getDynamicObject();
 }
 
 void BeatBoxEditor::beatEdited()
@@ -259,7 +272,7 @@ void BeatBoxEditor::previewTrackNote()
     const int t = playCellTrack != -1 ? playCellTrack : selectedTrack;
     if (t == -1 || box == nullptr || ! box->hasProperty (IDs::group))
         return;
-    const int note = BeatFormat::readInt (getTrack (t), IDs::n, BeatFormat::defaultNote);
+    const int note = BeatFormat::readInt (trackView (t), IDs::n, BeatFormat::defaultNote);
     if (! BeatFormat::isValidNote (note)) // outside data: no note to sound
         return;
     auto& preview = processor.getBeatPreview();
@@ -364,7 +377,7 @@ void BeatBoxEditor::mouseUp (const juce::MouseEvent&)
 
 void BeatBoxEditor::toggleTrackFlag (int t, const juce::Identifier& flag, const juce::Identifier& cleared)
 {
-    auto* track = getTrack (t).getDynamicObject();
+    auto* track = editableTrack (t);
     if (track == nullptr)
         return;
     track->setProperty (flag, ! BeatFormat::readBool (juce::var (track), flag));
@@ -400,7 +413,7 @@ void BeatBoxEditor::clickStep (int t, int j)
                                                                                                      defaults[clickCount - 1]));
     row[(size_t) (2 * j)] = velocity;
 
-    if (auto* track = getTrack (t).getDynamicObject())
+    if (auto* track = editableTrack (t))
     {
         // All 64 values go back, so the step offsets a loaded beat came with stay.
         track->setProperty (IDs::d, BeatFormat::encodeSteps (row.data(), (int) row.size()));
@@ -440,6 +453,8 @@ void BeatBoxEditor::paint (juce::Graphics& g)
     // The captions and the position read-out sit on that background too: the theme's text colour,
     // the captions a little dimmer than the values they name.
     const auto caption = label.withMultipliedAlpha (captionAlpha);
+    const auto panel = theme.backgroundColor();
+    const auto cellOff = panel.overlaidWith (label.withMultipliedAlpha (cellOffInk));
     const auto data = box != nullptr ? box->getProperty (IDs::data) : juce::var();
     const bool playing = processor.getBeatPreview().playing;
     const float left = stepAreaLeft();
@@ -453,10 +468,12 @@ void BeatBoxEditor::paint (juce::Graphics& g)
         const int groups = (steps + groupSize - 1) / groupSize;
         for (int i = 0; i < groups; ++i)
         {
-            g.setColour (juce::Colour (i % 2 == 0 ? 0x33000000u : 0x08ffffffu));
+            if (i % 2 != 0)
+                continue;
+            g.setColour (label.withMultipliedAlpha (shadedGroupInk));
             g.fillRect (juce::Rectangle<float> ((float) (i * groupSize) * stepWidth + left, y0, (float) groupSize * stepWidth, gridHeight));
         }
-        g.setColour (juce::Colour (lineColour));
+        g.setColour (panel.overlaidWith (label.withMultipliedAlpha (lineInk)));
         for (int i = 0; i <= steps; ++i)
         {
             const float x = (float) i * stepWidth + left + 0.5f;
@@ -470,14 +487,14 @@ void BeatBoxEditor::paint (juce::Graphics& g)
 
         if (selectedTrack != -1)
         {
-            g.setColour (juce::Colour (0x22ffffffu));
+            g.setColour (label.withMultipliedAlpha (selectedRowInk));
             g.fillRect (juce::Rectangle<float> (left, (float) selectedTrack * rowHeight + y0 - 1.0f, (float) steps * stepWidth, rowHeight + 3.0f));
         }
 
         const bool solo = anySolo();
         for (int t = 0; t < tracks; ++t)
         {
-            const auto track = getTrack (t);
+            const auto track = trackView (t);
             const auto colourArgb = trackColour (track, solo, BeatFormat::defaultNote);
             const bool dim = BeatFormat::readBool (track, IDs::mu) || (solo && ! BeatFormat::readBool (track, IDs::so));
             if (t < (int) stepGrid.size())
@@ -485,13 +502,19 @@ void BeatBoxEditor::paint (juce::Graphics& g)
                 for (int j = 0; j < steps; ++j)
                 {
                     const int v = stepGrid[(size_t) t][(size_t) (2 * j)];
-                    if (v <= 0)
-                        continue;
                     const float x = (float) j * stepWidth + x0 + 6.0f + 2.0f * rowHeight;
+                    const juce::Rectangle<float> cellArea (x, (float) t * rowHeight + y0 + 1.0f, stepWidth - 1.0f, rowHeight - 1.0f);
+                    if (v <= 0)
+                    {
+                        // An empty step is still a cell to click.
+                        g.setColour (label.withMultipliedAlpha (emptyStepInk));
+                        g.fillRect (cellArea);
+                        continue;
+                    }
                     const bool underCursor = ! dim && cursorX > x && cursorX < x + 5.0f;
                     g.setColour (underCursor ? juce::Colours::white : juce::Colour (colourArgb));
                     g.setOpacity (underCursor ? 1.0f : (float) v / 127.0f);
-                    g.fillRect (juce::Rectangle<float> (x, (float) t * rowHeight + y0 + 1.0f, stepWidth - 1.0f, rowHeight - 1.0f));
+                    g.fillRect (cellArea);
                 }
             }
             g.setOpacity (1.0f);
@@ -507,17 +530,18 @@ void BeatBoxEditor::paint (juce::Graphics& g)
         const float side = rowHeight - 2.0f;
         for (int t = 0; t < tracks; ++t)
         {
-            const auto track = getTrack (t);
+            const auto track = trackView (t);
             const bool so = BeatFormat::readBool (track, IDs::so), mu = BeatFormat::readBool (track, IDs::mu);
             const float y = (float) t * rowHeight + y0 + 1.0f;
-            const auto cell = [&] (float x, juce::uint32 argb) {
-                g.setColour (juce::Colour (argb));
+            const auto cell = [&] (float x, juce::Colour colour) {
+                g.setColour (colour);
                 g.fillRect (juce::Rectangle<float> (x, y, side, side));
             };
-            cell (35.0f * rowHeight + x0 + 12.0f, so ? green : cellOff);
-            cell (34.0f * rowHeight + x0 + 12.0f, so ? cellOff : mu ? red : solo ? dimRed : cellOff);
-            cell (rowHeight + x0 + 1.0f, t == selectedTrack ? orange : cellOff);
-            cell (x0 + 1.0f, t == playCellTrack ? green : cellOff);
+            const juce::Colour on (green), muted (red), mutedBySolo (dimRed), selected (orange);
+            cell (35.0f * rowHeight + x0 + 12.0f, so ? on : cellOff);
+            cell (34.0f * rowHeight + x0 + 12.0f, so ? cellOff : mu ? muted : solo ? mutedBySolo : cellOff);
+            cell (rowHeight + x0 + 1.0f, t == selectedTrack ? selected : cellOff);
+            cell (x0 + 1.0f, t == playCellTrack ? on : cellOff);
         }
     }
 

@@ -109,6 +109,11 @@ public:
     static constexpr int cursorDivisor = 16;
     static constexpr int timerMs = 50;
     static constexpr int doubleClickMs = 500;
+    // The grid is drawn in the theme's text colour over its background, so that it reads on the light
+    // and the dark panel alike: how much of the text colour each part takes (lines and the cells of
+    // the side columns opaque, the rest laid over what is beneath).
+    static constexpr float shadedGroupInk = 0.07f, emptyStepInk = 0.12f, selectedRowInk = 0.15f, lineInk = 0.35f,
+                           cellOffInk = 0.45f;
     // How many steps one shaded group spans, by the beat's step count.
     static constexpr int groupSizes[33] = { 0, 1, 2, 3, 4, 5, 3, 7, 4, 3, 5, 11, 3, 13, 7, 5, 4,
                                             17, 3, 19, 5, 7, 11, 23, 4, 5, 13, 3, 7, 29, 5, 31, 4 };
@@ -210,8 +215,13 @@ private:
     void initIconButton (MyIconButton&, const char* tooltip, std::function<void()> action);
     void initNumberField (NumberField&, const char* tooltip, std::function<void (int)> action);
     juce::Array<juce::Component*> trackControls();
-    // The selected track's object; null without one.
-    juce::DynamicObject* selectedTrackObject() const;
+    // Track t as it reads: a track text (the older form) as the object it stands for.
+    juce::var trackView (int t) const;
+    // Track t's object for an edit: a track text is first replaced in "g" by the object it stands
+    // for, so that the edit has somewhere to go. Null when there is no such track.
+    juce::DynamicObject* editableTrack (int t);
+    // The selected track's object for an edit; null without one.
+    juce::DynamicObject* selectedTrackObject();
     juce::DynamicObject* beatObject() const;
     // The add and remove buttons follow the track count (both off while the preview plays).
     void updateTrackButtons();

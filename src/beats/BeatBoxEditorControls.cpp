@@ -136,7 +136,7 @@ void BeatBoxEditor::initNoteCombo()
 void BeatBoxEditor::initPrevNoteBtn()
 {
     initIconButton (prevNoteBtn, "Previous patch", [this] {
-        const int n = BeatFormat::readInt (getTrack (selectedTrack), IDs::n, BeatFormat::defaultNote);
+        const int n = BeatFormat::readInt (trackView (selectedTrack), IDs::n, BeatFormat::defaultNote);
         // A note past 127 (a beat from outside) steps down into the notes rather than stay stuck.
         moveTrackNote (n < 1 || n > 127 ? 127 : n - 1);
     });
@@ -145,7 +145,7 @@ void BeatBoxEditor::initPrevNoteBtn()
 void BeatBoxEditor::initNextNoteBtn()
 {
     initIconButton (nextNoteBtn, "Next patch", [this] {
-        const int n = BeatFormat::readInt (getTrack (selectedTrack), IDs::n, BeatFormat::defaultNote);
+        const int n = BeatFormat::readInt (trackView (selectedTrack), IDs::n, BeatFormat::defaultNote);
         moveTrackNote (n >= 127 ? 0 : n + 1);
     });
 }
@@ -153,7 +153,7 @@ void BeatBoxEditor::initNextNoteBtn()
 void BeatBoxEditor::initPrevNoteTypeBtn()
 {
     initIconButton (prevNoteTypeBtn, "Previous patch of the same type", [this] {
-        const int n = BeatFormat::readInt (getTrack (selectedTrack), IDs::n, BeatFormat::defaultNote);
+        const int n = BeatFormat::readInt (trackView (selectedTrack), IDs::n, BeatFormat::defaultNote);
         moveTrackNote (processor.getMidiMappings().getPrevNoteOfType (group, n));
     });
 }
@@ -161,7 +161,7 @@ void BeatBoxEditor::initPrevNoteTypeBtn()
 void BeatBoxEditor::initNextNoteTypeBtn()
 {
     initIconButton (nextNoteTypeBtn, "Next patch of the same type", [this] {
-        const int n = BeatFormat::readInt (getTrack (selectedTrack), IDs::n, BeatFormat::defaultNote);
+        const int n = BeatFormat::readInt (trackView (selectedTrack), IDs::n, BeatFormat::defaultNote);
         moveTrackNote (processor.getMidiMappings().getNextNoteOfType (group, n));
     });
 }
@@ -169,7 +169,7 @@ void BeatBoxEditor::initNextNoteTypeBtn()
 void BeatBoxEditor::initPlayBtn2()
 {
     initIconButton (playBtn2, "Preview patch", [this] {
-        if (loaded && selectedTrackObject() != nullptr)
+        if (loaded && trackView (selectedTrack).isObject())
             previewTrackNote();
     });
 }
@@ -225,6 +225,8 @@ void BeatBoxEditor::fillGroupCombo()
     const auto& mappings = processor.getMidiMappings();
     for (int g = 1; g <= MidiMappings::numGroups; ++g)
         groupCombo.addItem (juce::String (g) + " - " + mappings.getGroupKeyMapName (g), g);
+    // Key map names are longer than the box is wide: the list opens wider, within the editor.
+    groupCombo.fitPopupToItems (getWidth() > 0 ? getWidth() - groupCombo.getClosedBounds().getX() - 5 : 0);
     groupCombo.setSelectedId (group, false);
 }
 
@@ -249,14 +251,14 @@ juce::DynamicObject* BeatBoxEditor::beatObject() const
     return box != nullptr ? box->getProperty (IDs::data).getDynamicObject() : nullptr;
 }
 
-juce::DynamicObject* BeatBoxEditor::selectedTrackObject() const
+juce::DynamicObject* BeatBoxEditor::selectedTrackObject()
 {
-    return selectedTrack >= 0 ? getTrack (selectedTrack).getDynamicObject() : nullptr;
+    return selectedTrack >= 0 ? editableTrack (selectedTrack) : nullptr;
 }
 
 void BeatBoxEditor::showTrackControls()
 {
-    const auto track = getTrack (selectedTrack);
+    const auto track = trackView (selectedTrack);
     noteCombo.setSelectedId (BeatFormat::readInt (track, IDs::n, BeatFormat::defaultNote), false);
     trackVelocity.showValue (BeatFormat::readInt (track, IDs::v, 100));
     trackHumVel.showValue (BeatFormat::readInt (track, IDs::e, 0));
@@ -455,8 +457,8 @@ void BeatBoxEditor::setBeatValue (const juce::Identifier& key, int value)
 // Actions of the track panel.
 void BeatBoxEditor::setTrackValue (const juce::Identifier& key, const juce::var& value)
 {
-    auto* track = selectedTrackObject();
-    if (! loaded || track == nullptr)
+    auto* track = loaded ? selectedTrackObject() : nullptr;
+    if (track == nullptr)
         return;
     track->setProperty (key, value);
     beatEdited();
@@ -465,8 +467,8 @@ void BeatBoxEditor::setTrackValue (const juce::Identifier& key, const juce::var&
 
 void BeatBoxEditor::moveTrackNote (int note)
 {
-    auto* track = selectedTrackObject();
-    if (! loaded || track == nullptr || ! BeatFormat::isValidNote (note))
+    auto* track = loaded && BeatFormat::isValidNote (note) ? selectedTrackObject() : nullptr;
+    if (track == nullptr)
         return;
     track->setProperty (IDs::n, note);
     noteCombo.setSelectedId (note, false);
@@ -477,8 +479,8 @@ void BeatBoxEditor::moveTrackNote (int note)
 
 void BeatBoxEditor::clearTrack()
 {
-    auto* track = selectedTrackObject();
-    if (! loaded || track == nullptr || ! track->hasProperty (IDs::d))
+    auto* track = loaded ? selectedTrackObject() : nullptr;
+    if (track == nullptr || ! track->hasProperty (IDs::d))
         return;
     track->setProperty (IDs::d, emptyArray.clone());
     decodeSteps (box->getProperty (IDs::data));
@@ -497,7 +499,7 @@ juce::Array<juce::var>* BeatBoxEditor::refreshTrackCount()
 void BeatBoxEditor::addTrack()
 {
     auto* list = refreshTrackCount();
-    const auto selected = getTrack (selectedTrack);
+    const auto selected = trackView (selectedTrack);
     if (list == nullptr || tracks >= maxTracks || ! selected.isObject())
         return;
 

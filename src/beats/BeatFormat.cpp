@@ -38,15 +38,10 @@ namespace
     // One element of "g" as a canonical track object: the keys in `keys` copied when present.
     juce::var canonicalTrack (const juce::var& element, std::initializer_list<const juce::Identifier*> keys)
     {
+        if (element.isString())
+            return trackTextObject (element.toString());
         auto track = makeObject();
         auto& object = *track.getDynamicObject();
-        if (element.isString())
-        {
-            const auto text = element.toString();
-            object.setProperty (IDs::n, trackTextNote (text));
-            object.setProperty (IDs::d, trackTextSteps (text));
-            return track;
-        }
         for (const auto* key : keys)
             if (element.hasProperty (*key))
                 object.setProperty (*key, element[*key]);
@@ -188,6 +183,14 @@ int trackTextNote (const juce::String& text)
 juce::var trackTextSteps (const juce::String& text)
 {
     return hexToRunLength (text.substring (2, 10));
+}
+
+juce::var trackTextObject (const juce::String& text)
+{
+    auto track = makeObject();
+    track.getDynamicObject()->setProperty (IDs::n, trackTextNote (text));
+    track.getDynamicObject()->setProperty (IDs::d, trackTextSteps (text));
+    return track;
 }
 
 int checkedColour (int code)
@@ -355,7 +358,7 @@ juce::var compact (const juce::var& beat)
         for (const auto& source : *list)
         {
             // An older track text compacts as the object it stands for.
-            const auto element = source.isString() ? canonicalTrack (source, {}) : source;
+            const auto element = source.isString() ? trackTextObject (source.toString()) : source;
             auto track = makeObject();
             auto& t = *track.getDynamicObject();
             putInt (t, IDs::n, readInt (element, IDs::n, defaultNote), defaultNote);

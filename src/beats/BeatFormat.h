@@ -66,6 +66,8 @@ juce::var hexToRunLength (const juce::String& text);
 bool isTrackText (const juce::var& track);
 int trackTextNote (const juce::String& text);
 juce::var trackTextSteps (const juce::String& text);
+// The track object a track text stands for: {"n" its note, "d" its steps as a run-length array}.
+juce::var trackTextObject (const juce::String& text);
 
 //==============================================================================
 // Table indexes read from beats.

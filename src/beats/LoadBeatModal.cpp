@@ -371,6 +371,12 @@ void LoadBeatModal::show()
     {
         refreshPresetList();
         refreshVariantList();
+        // The dialog opens on the group of the box it loads into, which the beat box editor left in
+        // "beatGroup": Import gives the box the group shown here. Another group than the one shown
+        // is taken as if chosen (its translation, the note order set back).
+        const int boxGroup = juce::jlimit (1, MidiMappings::numGroups, (int) processor->getContext().settings.getProperty (IDs::beatGroup, 1));
+        if (groupCombo.getSelectedId() != boxGroup)
+            groupCombo.setSelectedId (boxGroup, true);
     }
     setVisible (true);
     if (processor != nullptr)

@@ -92,6 +92,7 @@ void ExportModal::initCodeEditor()
 {
     codeEditor = std::make_unique<juce::CodeEditorComponent> (document, &tokeniser);
     codeEditor->setColourScheme (colourScheme());
+    codeEditor->setReadOnly (true); // shown to be copied; nothing reads it back
     addAndMakeVisible (*codeEditor);
 }
 

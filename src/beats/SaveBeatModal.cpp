@@ -55,6 +55,7 @@ void SaveBeatModal::initCodeEditor()
 {
     codeView = std::make_unique<juce::CodeEditorComponent> (document, &tokeniser);
     codeView->setColourScheme (ExportModal::colourScheme());
+    codeView->setReadOnly (true); // Save stores the beat it was given, not this text
     addAndMakeVisible (*codeView);
 }
 

@@ -29,7 +29,9 @@ juce::SynthesiserSound::Ptr decodeEntry (const SamplePackEntry& entry, juce::Aud
 
     juce::BigInteger notes;
     notes.setBit (entry.note);
-    return new juce::SamplerSound (entry.longName, *reader, notes, entry.note, attackSeconds, entry.release, maxSoundSeconds);
+    auto* sound = new juce::SamplerSound (entry.longName, *reader, notes, entry.note, attackSeconds, entry.release, maxSoundSeconds);
+    sound->getAudioData()->applyGain (PackSampler::headroomGain);
+    return sound;
 }
 
 // One slot per default entry, in order; null where an entry did not decode.

@@ -21,6 +21,10 @@ class PackSampler
 public:
     static constexpr int numVoices = 16;
     static constexpr int maxEventsPerBlock = 1024; // events past this in one block are dropped, not allocated for
+    // The pack's hits are each as loud as they can be alone; hits that coincide, or ring on under the
+    // next, add up. Every sound is scaled by this gain as it is decoded, so that beat boxes, previews
+    // and renders alike keep the built-in beats below full scale at full velocity.
+    static constexpr float headroomGain = 0.35481339f; // -9 dB
 
     PackSampler();                                      // the default pack
     explicit PackSampler (const SamplePack& packToPlay); // the pack must outlive the sampler

@@ -238,17 +238,36 @@ MyScrollableCombo::MyScrollableCombo (ScrollableComboTheme& style_, int)
     list.setListBounds (0, height, width, 100);
 }
 
-void MyScrollableCombo::setComboBounds (int newX, int newY, int newWidth, int popupHeight)
+void MyScrollableCombo::setComboBounds (int newX, int newY, int newWidth, int newPopupHeight)
 {
     placeBox (newX, newY, newWidth);
-    list.setListBounds (0, height, width, popupHeight);
+    popupHeight = newPopupHeight;
+    list.setListBounds (0, height, juce::jmax (width, popupWidth), popupHeight);
+}
+
+void MyScrollableCombo::fitPopupToItems (int maxWidth)
+{
+    // What a row's text needs (MyList's text area), then the frame and the scrollbar round the rows.
+    const auto& rows = style.list.list;
+    const auto font = rows.font.withHeight (rows.fontSize);
+    float widest = 0.0f;
+    for (int i = 0; i < list.getList().getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (list.getList().getItem (i).text));
+    const int rowWidth = (int) std::ceil (widest + 4.0f * rows.frameBorderWidth) + rows.textLeft + rows.textRight + 2;
+    const auto& frame = style.list;
+    popupWidth = rowWidth + 2 * frame.frameBorderWidth + frame.separatorWidth + frame.framePadding + frame.scrollbar.width;
+    if (maxWidth > 0)
+        popupWidth = juce::jmin (popupWidth, maxWidth);
+    list.setListBounds (0, height, juce::jmax (width, popupWidth), popupHeight);
+    if (open)
+        setBounds (openBounds());
 }
 
 juce::Rectangle<int> MyScrollableCombo::openBounds() const
 {
     const int listHeight = list.getHeight();
     const int shift = alignment == 0 ? listHeight : alignment == 1 ? listHeight / 2 : 0;
-    return { x, y - shift, width, height + listHeight };
+    return { x, y - shift, juce::jmax (width, list.getWidth()), height + listHeight };
 }
 
 void MyScrollableCombo::addItem (const juce::String& itemText, int id)

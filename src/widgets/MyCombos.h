@@ -130,6 +130,10 @@ public:
 
     // -1 keeps x, y, width.
     void setComboBounds (int x, int y, int width, int popupHeight);
+    // The pop-up as wide as its longest item needs (at most maxWidth, when above 0), never narrower
+    // than the box, opening from the box's left edge: a narrow box with long names. Call after the
+    // items are added.
+    void fitPopupToItems (int maxWidth = 0);
     void setAlignment (int newAlignment) { alignment = newAlignment; }
     void addItem (const juce::String& text, int id);
     // Selects and scrolls the chosen row to the list's middle.
@@ -151,6 +155,7 @@ private:
     ScrollableComboTheme& style;
     juce::String text;
     MyScrollableList list;
+    int popupHeight = 100, popupWidth = 0;
 };
 
 // A box colour from the palette (a MyColourGrid); reports palette indexes.

@@ -225,7 +225,8 @@ TEST_F (BeatControlsTest, GroupZeroNamesNoNotes)
 TEST_F (BeatControlsTest, TheBeatRow)
 {
     bind (R"({"g": [{"d": [100]}]})");
-    EXPECT_EQ ((int) data()[IDs::sv], 100) << "shown with notification, so written";
+    EXPECT_EQ (editor.beatSwingVel.getText(), "100");
+    EXPECT_FALSE (data().hasProperty (IDs::sv)) << "shown, not written: binding changes nothing";
     EXPECT_EQ (editor.beatSwing.getText(), "0");
     EXPECT_EQ (editor.beatVelocity.getText(), "100");
     EXPECT_EQ (editor.quantizationCombo.getText(), "1/16");
@@ -486,7 +487,7 @@ TEST_F (BeatControlsTest, AChosenBeatReplacesTheBoxesBeat)
     EXPECT_EQ (editor.tracks, 1);
     EXPECT_EQ (editor.steps, 16);
     EXPECT_EQ (editor.selectedTrack, -1);
-    EXPECT_EQ ((int) data()[IDs::sv], 100);
+    EXPECT_EQ (editor.beatSwingVel.getText(), "100");
     EXPECT_EQ (editor.noteCombo.getList().getList().getItem (42).text,
                "42 - " + processor().getMidiMappings().groupNoteNames[5][42]);
     EXPECT_EQ (editor.beat.getDynamicObject(), data().getDynamicObject());

@@ -53,6 +53,12 @@ struct BeatBoxEditorTest : ::testing::Test, vbtest::BoxEditorRig
     }
 
     juce::Colour boxEditorThemeBackground() { return boxEditorTheme (processor()).backgroundColor(); }
+    // The theme's text colour at `amount` laid over `under`, as the grid draws its parts.
+    juce::Colour inked (float amount, juce::Colour under)
+    {
+        return under.overlaidWith (boxEditorTheme (processor()).textColor().withMultipliedAlpha (amount));
+    }
+    juce::Colour cellOff() { return inked (BeatBoxEditor::cellOffInk, boxEditorThemeBackground()); }
 
     juce::int64 now = 1000000;
     BeatBoxEditor editor { processor() };
@@ -219,10 +225,12 @@ TEST_F (BeatBoxEditorTest, MuteSoloSelectAndPlayCells)
     EXPECT_TRUE ((bool) track (1)[IDs::so]);
     EXPECT_FALSE ((bool) track (1)[IDs::mu]);
     EXPECT_EQ (countBoxesChanged(), 2);
-    // A track that is not an object (a track text) takes no mute or solo.
+    // A track text (the older form) becomes the track object it stands for, which takes the mute.
     click (cellCentre (2, muteX));
-    EXPECT_TRUE (track (2).isString());
-    EXPECT_EQ (countBoxesChanged(), 2);
+    ASSERT_TRUE (track (2).isObject());
+    EXPECT_TRUE ((bool) track (2)[IDs::mu]);
+    EXPECT_EQ ((int) track (2)[IDs::n], 1);
+    EXPECT_EQ (countBoxesChanged(), 3);
 
     // The select cell selects, and again deselects; the panel frame opens below the grid.
     click (cellCentre (0, selectX));
@@ -282,11 +290,11 @@ TEST_F (BeatBoxEditorTest, CellsAreDrawnInTheirTracksColoursAndStatesInBothTheme
         EXPECT_TRUE (vbtest::nearColour (at (cellPixel (3, 0)), juce::Colour (boxPaletteColour (51))));
         EXPECT_TRUE (vbtest::nearColour (at (cellPixel (4, 0)), juce::Colour (0xff808080)));
         // Half velocity: half opacity over the shaded background.
-        const auto background = over (boxEditorThemeBackground(), 0x33000000);
+        const auto background = inked (BeatBoxEditor::shadedGroupInk, boxEditorThemeBackground());
         EXPECT_TRUE (vbtest::nearColour (at (cellPixel (5, 0)), background.interpolatedWith (juce::Colour (boxPaletteColour (38 % 16 + 1)), 63.0f / 127.0f), 4));
         // The mute cell of the muted track is red, the others grey; the column letters sit above.
         EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 48 + 5 }), juce::Colour (0xffe92f10)));
-        EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 5 }), juce::Colour (0xff444444)));
+        EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 5 }), cellOff()));
 
         // With track 1 soloed every other track draws grey and its mute cell dark red.
         track (1).getDynamicObject()->setProperty (IDs::so, true);
@@ -294,7 +302,7 @@ TEST_F (BeatBoxEditorTest, CellsAreDrawnInTheirTracksColoursAndStatesInBothTheme
         EXPECT_TRUE (vbtest::nearColour (at (cellPixel (0, 0)), juce::Colour (0xff808080)));
         EXPECT_TRUE (vbtest::nearColour (at (cellPixel (1, 0)), juce::Colour (boxPaletteColour (9))));
         EXPECT_TRUE (vbtest::nearColour (at ({ (int) soloX + 4, 82 + 12 + 5 }), juce::Colour (0xff2caf17)));
-        EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 12 + 5 }), juce::Colour (0xff444444)));
+        EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 12 + 5 }), cellOff()));
         EXPECT_TRUE (vbtest::nearColour (at ({ (int) muteX + 4, 82 + 5 }), juce::Colour (0xff6d362d)));
         // A selected track lights its select cell.
         click (cellCentre (2, selectX), 1000);
@@ -324,7 +332,9 @@ TEST_F (BeatBoxEditorTest, StepsAreShadedInGroupsByTheStepCount)
             const int size = BeatBoxEditor::groupSizeOf (c.steps);
             for (int start : c.groupStarts)
             {
-                const auto shade = over (background, (start / size) % 2 == 0 ? 0x33000000 : 0x08ffffff);
+                // An empty step over its group's shade: every other group shaded.
+                const auto shaded = (start / size) % 2 == 0 ? inked (BeatBoxEditor::shadedGroupInk, background) : background;
+                const auto shade = inked (BeatBoxEditor::emptyStepInk, shaded);
                 for (int j : { start, start + size - 1 })
                 {
                     const auto p = stepCentre (1, j).toInt();
@@ -334,7 +344,7 @@ TEST_F (BeatBoxEditorTest, StepsAreShadedInGroupsByTheStepCount)
             // The grid lines run between the cells (at 32 steps exactly on a pixel column).
             if (c.steps == 32)
                 for (int i : { 1, 5, 32 })
-                    EXPECT_TRUE (vbtest::nearColour (image.getPixelAt (39 + 12 * i, 100), juce::Colour (0xff444444))) << i;
+                    EXPECT_TRUE (vbtest::nearColour (image.getPixelAt (39 + 12 * i, 100), inked (BeatBoxEditor::lineInk, background))) << i;
             editor.unbindBox();
         }
     }

@@ -147,3 +147,72 @@ TEST (BeatDialogsInTheEditor, ABuiltInBeatIsLoadedChangedAuditionedAndSavedAsThe
     h.mouse().clickOn (load->closeButton);
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! host.isVisible(); }, 2000));
 }
+
+// LOAD BEAT opens on the group of the box it loads into, so Import leaves a group-3 box in group 3
+// (the dialog was laid out while "beatGroup" was still 1).
+TEST (BeatDialogsInTheEditor, ImportKeepsTheBoxsGroup)
+{
+    vbtest::BeatBoxOnTheGrid grid (R"({"type": 2, "id": 3, "name": "Three", "color": 5, "group": 3, "out": 0,
+        "data": {"g": [{"d": []}]}})");
+    ASSERT_TRUE (grid.opened);
+    auto& h = grid.h;
+    auto& host = grid.editor->modalsOld;
+    auto* load = dynamic_cast<LoadBeatModal*> (host.loadBeatModal.get());
+    ASSERT_NE (load, nullptr);
+    auto& beatEditor = grid.beatEditor();
+    ASSERT_EQ (beatEditor.group, 3);
+
+    h.mouse().clickOn (beatEditor.loadBtn);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return load->isVisible() && host.isVisible(); }, 2000));
+    EXPECT_EQ (load->groupCombo.getSelectedId(), 3);
+    EXPECT_EQ (h.processor().getBeatPreview().group, 3);
+    clickRow (h.mouse(), *grid.editor, load->presetList, rowId (load->presetList, "Hi-Hat"));
+    h.mouse().clickOn (load->actionButton);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! host.isVisible(); }, 2000));
+    EXPECT_EQ (grid.page[2][IDs::data][IDs::y].toString(), "Hi-Hat");
+    EXPECT_EQ ((int) grid.page[2][IDs::group], 3);
+    EXPECT_EQ (beatEditor.group, 3);
+    EXPECT_EQ (beatEditor.groupCombo.getSelectedId(), 3);
+}
+
+// The JSON views of SAVE Beat and of the export dialog show text to read and copy: typing into them
+// changes nothing (Save stores the beat it was given, not the text).
+TEST (BeatDialogsInTheEditor, TheJsonViewsAreReadOnly)
+{
+    vbtest::BeatBoxOnTheGrid grid (R"({"type": 2, "id": 3, "name": "Mine", "color": 5, "group": 1, "out": 0,
+        "data": {"g": [{"d": [100]}]}})");
+    ASSERT_TRUE (grid.opened);
+    auto& h = grid.h;
+    h.showOnDesktop();
+    auto& host = grid.editor->modalsOld;
+    auto* save = dynamic_cast<SaveBeatModal*> (host.saveBeatModal.get());
+    ASSERT_NE (save, nullptr);
+    auto& beatEditor = grid.beatEditor();
+
+    const auto typeInto = [&] (juce::CodeEditorComponent& view, juce::CodeDocument& document) {
+        const auto before = document.getAllContent();
+        EXPECT_TRUE (before.contains ("\"g\""));
+        h.mouse().click (grid.editor->getLocalPoint (&view, juce::Point<float> (40.0f, 10.0f)));
+        view.grabKeyboardFocus();
+        vbtest::pressKey (*grid.editor, juce::KeyPress ('q', 0, 'q'));
+        vbtest::pressKey (*grid.editor, juce::KeyPress (juce::KeyPress::backspaceKey));
+        vbtest::pressKey (*grid.editor, juce::KeyPress (juce::KeyPress::returnKey));
+        view.insertTextAtCaret ("pasted");
+        EXPECT_EQ (document.getAllContent(), before);
+        EXPECT_TRUE (view.isReadOnly());
+    };
+
+    h.mouse().clickOn (beatEditor.saveBtn);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return save->isVisible() && host.isVisible(); }, 2000));
+    ASSERT_NE (save->codeView, nullptr);
+    typeInto (*save->codeView, save->document);
+    h.mouse().clickOn (save->closeButton);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! host.isVisible(); }, 2000));
+
+    h.mouse().clickOn (beatEditor.importBtn);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return host.exportModal.isVisible() && host.isVisible(); }, 2000));
+    ASSERT_NE (host.exportModal.codeEditor, nullptr);
+    typeInto (*host.exportModal.codeEditor, host.exportModal.document);
+    h.mouse().clickOn (host.exportModal.closeButton);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! host.isVisible(); }, 2000));
+}

@@ -300,8 +300,10 @@ TEST_F (LoadDialogTest, ImportAppliesTheNoteOrderAndTheTranslation)
         SCOPED_TRACE (juce::String (c.translate ? "translated" : "as is") + (c.swap ? ", swapped" : ""));
         dialog.prepareLayout();
         dialog.beat = beat;
-        dialog.groupCombo.setSelectedId (2, true);
+        // The beat box editor leaves its box's group for the dialog to open on.
+        settings().setProperty (IDs::beatGroup, 2, nullptr);
         dialog.show();
+        ASSERT_EQ (dialog.groupCombo.getSelectedId(), 2);
         sent.clear();
         if (c.swap)
             dialog.setNoteOrder (swapped);

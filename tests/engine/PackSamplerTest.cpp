@@ -148,7 +148,8 @@ TEST (PackSampler, RenderingANotePlaysExactlyItsOwnSoundAtItsOwnPitch)
             for (int f = 0; f < frames; ++f)
                 ASSERT_NEAR (got[f], want[f], 1.0e-6f) << "frame " << f;
         }
-        EXPECT_GT (peakOf (out, 2, 0, 64) + peakOf (out, 3, 0, 64), 0.01f); // the hit starts at once
+        // The hit starts at once (the pack plays with its headroom gain).
+        EXPECT_GT (peakOf (out, 2, 0, 64) + peakOf (out, 3, 0, 64), 0.01f * PackSampler::headroomGain);
     }
 }
 
