@@ -390,3 +390,19 @@ TEST (DialogAlert, ButtonsAreAsWideAsTheirTexts)
         EXPECT_FALSE (overlay.isVisible());
     }
 }
+
+// An alert raised before the window shows (the start-up load's report) takes the keyboard once the
+// window has it, and gives it to the grid when it closes.
+TEST (DialogAlert, AnAlertRaisedBeforeTheWindowShowsHandsTheKeyboardToTheGridWhenClosed)
+{
+    HostRig rig;
+    auto& overlay = rig.editor().alertOverlay;
+    rig.p.alert ("File Loading Error", "The file \"kick.wav\" could not be loaded.");
+    rig.showInWindow();
+    auto& grid = rig.editor().controllerPanel.launchpadEditor;
+    grid.grabKeyboardFocus(); // where the window's focus first goes
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return HostRig::focusInside (overlay); }, 2000));
+    overlay.getAlert().cancelButton.onClick();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (grid.hasKeyboardFocus (false));
+}

@@ -697,6 +697,16 @@ TEST (EditBoxDialog, TheSelectionsBoxTypesDecideWhichSectionsTakeInput)
         vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-loop-only-" + theme);
         content.cancelButton.onClick();
     }
+    context.getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit"})");
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        p.openEditBoxDialog();
+        EXPECT_TRUE (content.groupSelect.disabled);
+        EXPECT_EQ (content.obpmField.fieldState, 1);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-samples-only-" + theme);
+        content.cancelButton.onClick();
+    }
 }
 
 TEST (EditBoxDialog, AnEmptiedChokeFieldClearsTheListsAnUntouchedOneKeepsThem)

@@ -64,8 +64,13 @@ bool ModalFocus::isBeneathLayer (juce::Component* component) const
 void ModalFocus::globalFocusChanged (juce::Component* focused)
 {
     // Told a moment after the change: the focus may have moved on since.
-    if (holding && layer.isShowing() && isBeneathLayer (focused)
-        && focused == juce::Component::getCurrentlyFocusedComponent())
-        focusTarget();
+    if (! holding || ! layer.isShowing() || ! isBeneathLayer (focused)
+        || focused != juce::Component::getCurrentlyFocusedComponent())
+        return;
+    // A layer shown before anything had the focus (before its window showed) hands it, when it
+    // hides, to where the focus first went.
+    if (before == nullptr)
+        before = focused;
+    focusTarget();
 }
 } // namespace tq
