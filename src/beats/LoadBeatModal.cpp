@@ -134,6 +134,10 @@ LoadBeatModal::LoadBeatModal (KrAudioProcessor* p)
 
 LoadBeatModal::~LoadBeatModal()
 {
+    // The editor is going with the dialog open: its note order and translation must not stay on the
+    // preview player, where the beat box's own Play would sound them.
+    if (isVisible())
+        hide();
     stopTimer();
 }
 

@@ -49,7 +49,8 @@ bool parseChokeList (const juce::String& text, juce::Array<int>& boxNumbers)
 }
 
 juce::String EditBoxChanges::takeFinalTexts (const juce::String& obpmText, const juce::String& obpmTextAtReset,
-                                             const juce::String& chokeText, const juce::String& chokeTextAtReset)
+                                             const juce::String& chokeText, const juce::String& chokeTextAtReset,
+                                             bool chokeFieldEdited)
 {
     const auto tempo = obpmText.trim();
     const bool tempoEdited = tempo != obpmTextAtReset.trim() && tempo.isNotEmpty();
@@ -57,7 +58,7 @@ juce::String EditBoxChanges::takeFinalTexts (const juce::String& obpmText, const
         return "Original tempo must be a whole number above 0.";
 
     const auto choke = normaliseChokeText (chokeText);
-    const bool chokeEdited = choke != normaliseChokeText (chokeTextAtReset);
+    const bool chokeEdited = chokeFieldEdited || choke != normaliseChokeText (chokeTextAtReset);
     juce::Array<int> numbers;
     if (chokeEdited && ! parseChokeList (choke, numbers))
         return "Choke samples must be box numbers from 1 to 512, separated by commas.";

@@ -26,11 +26,13 @@ struct EditBoxChanges
     bool any() const;
 
     // Takes the two typed fields as they stand when Apply is pressed (a field left as it was at the
-    // opening changes nothing). Returns the message that blocks Apply, or an empty text: an original
-    // tempo that is not a whole number above 0, or a choke list with a token that is not a box
-    // number from 1 to 512. Nothing is recorded when a message is returned.
+    // opening changes nothing). A choke field the user edited counts even when it reads as at the
+    // opening: emptied, it records an empty list. Returns the message that blocks Apply, or an empty
+    // text: an original tempo that is not a whole number above 0, or a choke list with a token that
+    // is not a box number from 1 to 512. Nothing is recorded when a message is returned.
     juce::String takeFinalTexts (const juce::String& obpmText, const juce::String& obpmTextAtReset,
-                                 const juce::String& chokeText, const juce::String& chokeTextAtReset);
+                                 const juce::String& chokeText, const juce::String& chokeTextAtReset,
+                                 bool chokeFieldEdited = false);
 
     // Writes the changes to the boxes of the selection on the shown page, after an undo snapshot,
     // moves the voices of sounding boxes at once (when a loader is given) and announces

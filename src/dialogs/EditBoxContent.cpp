@@ -140,14 +140,18 @@ void EditBoxContent::wireChangeTracking()
     tq::makeCheckBox (noteOffCheckbox, "Stop on Note Off", tracked (changes.off));
     // The typed fields are read at Apply; while typing they only enable it.
     obpmField.onTextChange = [this] (const juce::String&) { updateApplyButton(); };
-    chokeField.onTextChange = [this] (const juce::String&) { updateApplyButton(); };
+    chokeField.onTextChange = [this] (const juce::String&)
+    {
+        chokeEdited = true;
+        updateApplyButton();
+    };
     obpmTextAtReset = obpmField.getText();
     chokeTextAtReset = chokeField.getText();
 }
 
 void EditBoxContent::updateApplyButton()
 {
-    const bool typed = obpmField.getText() != obpmTextAtReset
+    const bool typed = obpmField.getText() != obpmTextAtReset || chokeEdited
                        || normaliseChokeText (chokeField.getText()) != normaliseChokeText (chokeTextAtReset);
     applyButton.setDisabled (! changes.any() && ! typed);
 }
@@ -169,6 +173,7 @@ void EditBoxContent::resetFields()
         b->setActive (false);
     obpmTextAtReset = obpmField.getText();
     chokeTextAtReset = chokeField.getText();
+    chokeEdited = false;
     changes = {};
     errorText.clear();
     applyButton.setDisabled (true);
@@ -178,23 +183,42 @@ void EditBoxContent::resetFields()
 void EditBoxContent::prepareForSelection()
 {
     resetFields();
+    // The type decides, not whether the file loaded: a box whose file went missing still takes its
+    // group, length, tempo or choke list.
     auto& context = processor.getContext();
-    const bool loops = context.hasSelection() && context.selectionHasType (6);
-    const bool samples = context.hasSelection() && context.selectionHasType (5);
+    const bool loops = context.hasSelection() && context.selectionHasType (6, true);
+    const bool samples = context.hasSelection() && context.selectionHasType (5, true);
     for (juce::Component* c : { (juce::Component*) &groupSelect, (juce::Component*) &durationSelect,
                                 (juce::Component*) &obpmField, (juce::Component*) &loopCheckbox })
-        c->setEnabled (loops);
+        enableControl (*c, loops);
     for (juce::Component* c : { (juce::Component*) &chokeField, (juce::Component*) &velocityCheckbox,
                                 (juce::Component*) &noteOffCheckbox })
-        c->setEnabled (samples);
-    instrumentSelect.setEnabled (loops || samples);
-    keySelect.setEnabled (loops || samples);
+        enableControl (*c, samples);
+    enableControl (instrumentSelect, loops || samples);
+    enableControl (keySelect, loops || samples);
     repaint();
+}
+
+void EditBoxContent::enableControl (juce::Component& control, bool enabled)
+{
+    // Disabled, a control takes no input and looks it: the framework's flag keeps a text field from
+    // taking typing, the widget's own state keeps drop-downs and check boxes from opening or toggling.
+    control.setEnabled (enabled);
+    if (auto* button = dynamic_cast<tq::ButtonBase*> (&control))
+    {
+        button->setDisabled (! enabled);
+    }
+    else if (auto* field = dynamic_cast<tq::TextField*> (&control))
+    {
+        field->fieldState = enabled ? 0 : 1;
+        field->updateStyle (true);
+        field->repaint();
+    }
 }
 
 void EditBoxContent::applyChanges()
 {
-    errorText = changes.takeFinalTexts (obpmField.getText(), obpmTextAtReset, chokeField.getText(), chokeTextAtReset);
+    errorText = changes.takeFinalTexts (obpmField.getText(), obpmTextAtReset, chokeField.getText(), chokeTextAtReset, chokeEdited);
     if (errorText.isNotEmpty())
     {
         repaint();

@@ -16,7 +16,9 @@ class KrAudioProcessor;
 
 // The "Edit Box Content" dialog's content: edits every box of the grid selection at once. Every field
 // opens blank (unchanged); only the fields the user touches are written at Apply, the loop and
-// sample fields only to boxes of that type. The typed fields are read as they stand at Apply.
+// sample fields only to boxes of that type. The typed fields are read as they stand at Apply. A type's
+// section takes input only while the selection holds a box of that type (with or without a load
+// error).
 // Message thread only.
 class EditBoxContent : public juce::Component
 {
@@ -57,6 +59,7 @@ public:
 
     EditBoxChanges changes;
     juce::String obpmTextAtReset, chokeTextAtReset;
+    bool chokeEdited = false; // the user changed the choke field since the last reset (emptying it counts)
     juce::String errorText; // why the last Apply was refused; shown above the buttons
 
 private:
@@ -66,6 +69,7 @@ private:
     void initActionButtons();
     void fillLists();
     void wireChangeTracking();
+    static void enableControl (juce::Component& control, bool enabled);
 
     KrAudioProcessor& processor;
 

@@ -48,12 +48,10 @@ std::function<void()> ModalsEditor::closerFor (juce::Component& content)
     juce::Component::SafePointer<ModalsEditor> safe (this);
     return [safe, safeContent]
     {
+        // The dialog below (if any) shows again; the overlay hides with the last one.
         auto* host = safe.getComponent();
-        if (host == nullptr || host->activeOverlay == nullptr)
-            return;
-        host->activeOverlay->setVisible (false);
-        if (auto* c = safeContent.getComponent(); c != nullptr && c->getParentComponent() == host->activeOverlay)
-            host->activeOverlay->removeChildComponent (c);
+        if (host != nullptr && host->activeOverlay != nullptr)
+            host->activeOverlay->closeDialog (safeContent.getComponent());
     };
 }
 
@@ -61,7 +59,6 @@ void ModalsEditor::show (juce::Component& content, float width, float height, co
 {
     if (activeOverlay == nullptr)
         return;
-    activeOverlay->setVisible (true);
     activeOverlay->showDialog (&content, width, height, title);
 }
 

@@ -194,9 +194,19 @@ void SettingsContent::saveSettings()
 
     settings.setProperty (IDs::autoConvertTempo, autoConvertTempo, nullptr);
     context.appSettings.autoConvertTempo = autoConvertTempo;
-    context.appSettings.save();
+    const bool written = context.appSettings.save();
 
     context.modalBus.emit (ModalTypes::settingsApplied, {});
+    if (! written)
+    {
+        // In force now, but gone at the next start: say so, and keep the dialog with its choices
+        // open for another try.
+        auto& ini = context.appSettings;
+        if (processor.alert)
+            processor.alert ("Save Error", ini.errorText.isNotEmpty() ? ini.errorText
+                                                                     : "Could not write ini file: " + ini.iniFile.getFullPathName());
+        return;
+    }
     onClose();
 }
 

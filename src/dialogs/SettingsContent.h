@@ -9,7 +9,8 @@ class KrAudioProcessor;
 
 // The "Project Settings" dialog's content: controller type, zoom, theme, three switches, and the
 // clearing of the converted-sample cache and of the media database. The choices are held here until
-// Save writes them into the settings and config.ini; Close drops them. The clear buttons act at once,
+// Save writes them into the settings and config.ini (a config.ini that cannot be written is reported
+// and the dialog stays open with the choices); Close drops them. The clear buttons act at once,
 // after a confirmation. Message thread only.
 class SettingsContent : public juce::Component,
                         private juce::Timer

@@ -147,6 +147,7 @@ ProjectInfoContent::ProjectInfoContent (KrAudioProcessor& processor)
     editor.setScrollbarsShown (true);
     editor.setReadOnly (false);
     editor.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain));
+    setWantsKeyboardFocus (true);
 
     addAndMakeVisible (saveButton);
     saveButton.setText ("Save");
@@ -184,6 +185,11 @@ void ProjectInfoContent::loadNotes()
     updateStyle();
     editor.setText (settings.getProperty (IDs::projectNotes, juce::String()).toString(), false);
     editor.moveCaretToEnd();
+}
+
+void ProjectInfoContent::focusGained (FocusChangeType)
+{
+    editor.grabKeyboardFocus();
 }
 
 void ProjectInfoContent::save()

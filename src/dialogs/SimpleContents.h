@@ -91,6 +91,8 @@ public:
     void loadNotes();
     void paint (juce::Graphics&) override;
     void resized() override;
+    // The dialog's keyboard focus goes to the notes: it opens with the caret in the text.
+    void focusGained (FocusChangeType) override;
 
     std::function<void()> onClose;
     juce::TextEditor editor;

@@ -65,6 +65,8 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
             editor->themeChanged();
     };
     spinner.setAlwaysOnTop (true);
+    modalsOld.setWantsKeyboardFocus (true);
+    modalsOld.addComponentListener (this);
     controllerPanel.menu.startUpdateCheck = [this] { modalsEditor.startUpdateCheck(); };
 
     if (context.isStandalone)
@@ -75,6 +77,7 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
 
 KrAudioProcessorEditor::~KrAudioProcessorEditor()
 {
+    modalsOld.removeComponentListener (this);
     removeMouseListener (&inputWatch);
     unsubscribeEvents();
     stopTimer();
@@ -189,6 +192,16 @@ void KrAudioProcessorEditor::resized()
 {
     for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
         c->setBounds (getLocalBounds());
+}
+
+void KrAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component != &modalsOld)
+        return;
+    if (modalsOld.isVisible())
+        oldDialogsFocus.shown();
+    else
+        oldDialogsFocus.hidden();
 }
 
 void KrAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)

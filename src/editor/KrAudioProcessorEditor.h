@@ -9,6 +9,7 @@
 #include "project/ProjectFileHandler.h"
 #include "tqgui/components/AlertOverlay.h"
 #include "tqgui/components/DialogOverlay.h"
+#include "tqgui/components/ModalFocus.h"
 #include "tqgui/components/Overlay.h"
 #include "tqgui/components/PointerActivity.h"
 #include "tqgui/components/Spinner.h"
@@ -38,6 +39,7 @@ class KrAudioProcessor;
 // Message thread only.
 class KrAudioProcessorEditor : public juce::AudioProcessorEditor,
                                private juce::ValueTree::Listener,
+                               private juce::ComponentListener,
                                private juce::Timer
 {
 public:
@@ -100,6 +102,8 @@ private:
     void showSpinner (const juce::var& payload);
     void hideSpinner();
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    // The beat editor's dialogs hold the keyboard while their host shows.
+    void componentVisibilityChanged (juce::Component&) override;
 
     Context& context;
     KrAudioProcessor& kr;
@@ -111,6 +115,7 @@ private:
 public:
     ModalsEditor modalsEditor; // the dialog host: after the file handler and the look-and-feel
 private:
+    tq::ModalFocus oldDialogsFocus { modalsOld };
     int modalSubscriptionId = -1;
 
     float hostScale = 1.0f;

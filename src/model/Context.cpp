@@ -297,10 +297,10 @@ bool Context::isSelectionEmpty() const
     return ! anySelectedBox ([] (const juce::var& box) { return (int) box[IDs::type] != 0; });
 }
 
-bool Context::selectionHasType (int type) const
+bool Context::selectionHasType (int type, bool countErrors) const
 {
-    return anySelectedBox ([type] (const juce::var& box)
-                           { return (int) box[IDs::type] == type && ! (bool) box[IDs::error]; });
+    return anySelectedBox ([type, countErrors] (const juce::var& box)
+                           { return (int) box[IDs::type] == type && (countErrors || ! (bool) box[IDs::error]); });
 }
 
 void Context::addLog (const juce::String& line)

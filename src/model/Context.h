@@ -233,7 +233,8 @@ public:
     // Selection tests on the page `pageNo` of the settings.
     bool hasSelection() const;
     bool isSelectionEmpty() const;              // no box of a non-empty type in the rectangle
-    bool selectionHasType (int type) const;     // a box of that type without an error in the rectangle
+    // A box of that type in the rectangle: one without a load error, or with countErrors any of them.
+    bool selectionHasType (int type, bool countErrors = false) const;
 
     void addLog (const juce::String& line);
 

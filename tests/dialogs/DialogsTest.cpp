@@ -70,15 +70,18 @@ TEST (DialogHost, OpensFromAnyThreadAndNothingAfterTheEditorIsGone)
     EXPECT_EQ (rig.title(), "From a worker");
     EXPECT_EQ (rig.size (text), (juce::Point<float> (640.0f, 300.0f)));
 
-    // A second dialog opens over the first and takes the frame; closing it removes only itself.
+    // A second dialog opens over the first and takes the frame; closing it removes only itself and
+    // shows the first again under its own title.
     p.openAboutDialog();
     EXPECT_EQ (rig.title(), "About");
     EXPECT_TRUE (rig.showing (rig.host().aboutContent));
-    EXPECT_TRUE (rig.showing (text));
+    EXPECT_FALSE (text.isVisible());
     rig.host().aboutContent.closeButton.onClick();
-    EXPECT_FALSE (rig.overlay().isVisible());
     EXPECT_EQ (rig.host().aboutContent.getParentComponent(), nullptr);
-    EXPECT_EQ (text.getParentComponent(), &rig.overlay());
+    EXPECT_TRUE (rig.showing (text));
+    EXPECT_EQ (rig.title(), "From a worker");
+    text.closeButton.onClick();
+    EXPECT_FALSE (rig.overlay().isVisible());
 
     // A call posted from a worker just before the editor goes is dropped; afterwards the members
     // are empty, so callers skip them.
@@ -584,4 +587,198 @@ TEST (EditBoxDialog, OpensFromThePageEditorEnablesBySelectionAndApplies)
     content.cancelButton.onClick();
     rig.h.closeEditor();
     EXPECT_FALSE (p.openEditBoxDialog);
+}
+
+namespace
+{
+// Sections of the Edit Box dialog and the controls in them.
+struct EditBoxSections
+{
+    std::vector<juce::Component*> loop, sample, typed;
+};
+
+EditBoxSections sectionsOf (EditBoxContent& c)
+{
+    return { { &c.groupSelect, &c.durationSelect, &c.obpmField, &c.loopCheckbox },
+             { &c.chokeField, &c.velocityCheckbox, &c.noteOffCheckbox },
+             { &c.instrumentSelect, &c.keySelect } };
+}
+} // namespace
+
+TEST (EditBoxDialog, TheSelectionsBoxTypesDecideWhichSectionsTakeInput)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().editBoxContent;
+    auto& mouse = rig.h.mouse();
+    rig.settings().setProperty (IDs::pageNo, 0, nullptr);
+    context.selectionActive = true;
+    context.selectionLeft = context.selectionTop = context.selectionRight = context.selectionBottom = 0;
+
+    // A box whose file went missing (a load error) counts by its type like any other.
+    const struct { const char* what; const char* box; bool loop, sample; } cases[] = {
+        { "samples only", R"({"type": 5, "name": "Hit"})", false, true },
+        { "loops only", R"({"type": 6, "name": "Groove"})", true, false },
+        { "a loop whose file went missing", R"({"type": 6, "error": true, "filePath": "/gone/loop.wav"})", true, false },
+        { "a sample whose file went missing", R"({"type": 5, "error": true, "filePath": "/gone/hit.wav"})", false, true },
+        { "a note box", R"({"type": 1, "note": 36})", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        context.getBoxVar (1) = juce::JSON::parse (c.box);
+        p.openEditBoxDialog();
+        ASSERT_TRUE (rig.showing (content));
+        const auto sections = sectionsOf (content);
+        for (auto* control : sections.loop)
+            EXPECT_EQ (control->isEnabled(), c.loop);
+        for (auto* control : sections.sample)
+            EXPECT_EQ (control->isEnabled(), c.sample);
+        for (auto* control : sections.typed)
+            EXPECT_EQ (control->isEnabled(), c.loop || c.sample);
+        EXPECT_TRUE (content.iconPicker.isEnabled());
+
+        // Presses and typing on the controls that do not apply do nothing, and Apply stays off.
+        auto tryAll = [&] (const std::vector<juce::Component*>& controls)
+        {
+            for (auto* control : controls)
+            {
+                mouse.clickOn (*control);
+                EXPECT_FALSE (rig.editor().widgetOverlay.isVisible()) << "a disabled list does not open";
+                rig.editor().widgetOverlay.close();
+            }
+            for (auto* field : { &content.obpmField, &content.chokeField })
+                if (! field->isEnabled())
+                {
+                    field->editor.keyPressed (juce::KeyPress ('7', {}, '7'));
+                    EXPECT_EQ (field->getText(), "");
+                }
+        };
+        if (! c.loop)
+            tryAll (sections.loop);
+        if (! c.sample)
+            tryAll (sections.sample);
+        if (! c.loop && ! c.sample)
+            tryAll (sections.typed);
+        vbtest::pumpMessages (20);
+        EXPECT_FALSE (content.loopCheckbox.active || content.velocityCheckbox.active || content.noteOffCheckbox.active)
+            << "no check box of a section that does not apply toggles";
+        EXPECT_FALSE (content.changes.any());
+        EXPECT_TRUE (content.applyButton.disabled);
+
+        // The section that applies takes its clicks.
+        if (c.loop)
+        {
+            mouse.clickOn (content.loopCheckbox);
+            EXPECT_TRUE (content.loopCheckbox.active);
+            EXPECT_FALSE (content.applyButton.disabled);
+        }
+        if (c.sample)
+        {
+            mouse.clickOn (content.velocityCheckbox);
+            EXPECT_TRUE (content.velocityCheckbox.active);
+        }
+        content.cancelButton.onClick();
+    }
+
+    // The missing loop's group is set like a loaded one's; a disabled section looks it in both themes.
+    context.getBoxVar (1) = juce::JSON::parse (R"({"type": 6, "error": true, "filePath": "/gone/loop.wav", "group": 1})");
+    p.openEditBoxDialog();
+    content.groupSelect.setSelectedId (3, true);
+    content.applyButton.onClick();
+    EXPECT_EQ ((int) context.getBoxVar (1)[IDs::group], 3);
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        p.openEditBoxDialog();
+        EXPECT_EQ (content.velocityCheckbox.getState(), tq::buttonDisabled);
+        EXPECT_EQ (content.chokeField.fieldState, 1);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-loop-only-" + theme);
+        content.cancelButton.onClick();
+    }
+    context.getBoxVar (1) = juce::JSON::parse (R"({"type": 5, "name": "Hit"})");
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        p.openEditBoxDialog();
+        EXPECT_TRUE (content.groupSelect.disabled);
+        EXPECT_EQ (content.obpmField.fieldState, 1);
+        vbtest::saveSnapshot (rig.editor(), "dialogs", "edit-box-samples-only-" + theme);
+        content.cancelButton.onClick();
+    }
+}
+
+TEST (EditBoxDialog, AnEmptiedChokeFieldClearsTheListsAnUntouchedOneKeepsThem)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& context = rig.h.context();
+    auto& content = rig.host().editBoxContent;
+    rig.settings().setProperty (IDs::pageNo, 0, nullptr);
+    context.selectionActive = true;
+    context.selectionLeft = context.selectionTop = context.selectionBottom = 0;
+    context.selectionRight = 1;
+    const auto typed = [&] (const juce::String& text)
+    {
+        content.chokeField.editor.setText (text, true);
+        vbtest::pumpMessages (10); // the field reports edits through a posted message
+    };
+
+    const struct { const char* what; std::function<void()> edit; const char* chokeAfter; } cases[] = {
+        { "typed, then emptied", [&] { typed ("5"); typed (""); }, "[]" },
+        { "untouched, another change applied", [&] { content.velocityCheckbox.onClick(); }, "[3, 4]" },
+        { "typed anew", [&] { typed ("9 , 12"); }, "[9, 12]" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int boxNo : { 1, 2 })
+            context.getBoxVar (boxNo) = juce::JSON::parse (R"({"type": 5, "name": "Hit", "choke": [3, 4]})");
+        p.openEditBoxDialog();
+        c.edit();
+        EXPECT_FALSE (content.applyButton.disabled);
+        content.applyButton.onClick();
+        EXPECT_FALSE (rig.overlay().isVisible());
+        for (int boxNo : { 1, 2 })
+            EXPECT_EQ (juce::JSON::toString (context.getBoxVar (boxNo)[IDs::choke], true), c.chokeAfter) << boxNo;
+    }
+}
+
+TEST (SettingsDialog, AConfigFileThatCannotBeWrittenIsReportedAndTheChoicesStay)
+{
+    DialogRig rig;
+    auto& p = rig.h.processor();
+    auto& content = rig.host().settingsContent;
+    auto& alert = rig.editor().alertOverlay;
+    const auto ini = rig.h.context().appSettings.iniFile;
+    ASSERT_TRUE (ini.existsAsFile());
+    const auto kept = ini.loadFileAsString();
+    rig.h.setTheme ("Light");
+
+    // config.ini turned into a folder with something in it: no file can be renamed over it.
+    ASSERT_TRUE (ini.deleteFile());
+    ASSERT_TRUE (ini.createDirectory().wasOk());
+    ASSERT_TRUE (ini.getChildFile ("in the way").replaceWithText ("x"));
+    p.openSettingsDialog();
+    content.launchpadTypeSelect.setSelectedId (3, true);
+    content.autoConvertTempoCheckbox.onClick();
+    content.saveButton.onClick();
+    ASSERT_TRUE (alert.isVisible());
+    EXPECT_EQ (alert.getAlert().title, "Save Error");
+    EXPECT_TRUE (alert.getAlert().message.contains (ini.getFullPathName())) << alert.getAlert().message;
+    EXPECT_TRUE (rig.showing (content)) << "the dialog stays open for another try";
+    EXPECT_EQ (content.launchpadTypeSelect.selectedId, 3);
+    EXPECT_FALSE (content.autoConvertTempo);
+    vbtest::saveSnapshot (rig.editor(), "dialogs", "settings-save-error");
+    alert.getAlert().cancelButton.onClick();
+    EXPECT_TRUE (rig.showing (content));
+
+    // Writable again: Save stores the same choices and closes.
+    ASSERT_TRUE (ini.deleteRecursively());
+    ASSERT_TRUE (ini.replaceWithText (kept));
+    content.saveButton.onClick();
+    EXPECT_FALSE (alert.isVisible());
+    EXPECT_FALSE (rig.overlay().isVisible());
+    EXPECT_TRUE (ini.loadFileAsString().contains ("autoConvertTempo=0")) << ini.loadFileAsString();
 }

@@ -97,8 +97,22 @@ void Alert::showAlert (const juce::String& newTitle, const juce::String& newMess
     repaint();
 }
 
+void Alert::fitButtonWidth()
+{
+    // As wide as the style says, or as the widest shown text needs, both buttons alike; never wider
+    // than the alert leaves room for.
+    const auto alertWidth = style->alertWidth;
+    float needed = style->alertButtonWidth;
+    needed = juce::jmax (needed, std::ceil (cancelButton.getContentWidth()));
+    if (layout != Layout::alert)
+        needed = juce::jmax (needed, std::ceil (confirmButton.getContentWidth()));
+    const float room = layout == Layout::alert ? alertWidth - 2.0f * margin : (alertWidth - 2.0f * margin - 10.0f) / 2.0f;
+    buttonWidth = juce::jmin (needed, juce::jmax (style->alertButtonWidth, room));
+}
+
 void Alert::placeButtons()
 {
+    fitButtonWidth();
     const auto alertWidth = style->alertWidth;
     const auto place = [this] (Button& b, float x)
     {
@@ -162,6 +176,7 @@ AlertOverlay::AlertOverlay()
     setComponentID (componentId);
     closeOnOutsideClick = false;
     addAndMakeVisible (alert);
+    holdKeyboard();
     alert.onClose = [this] { close(); };
 }
 

@@ -7,6 +7,7 @@ namespace tq
 {
 // A fixed-size box with a centred title, a read-only multi-line message and one or two buttons: the
 // program's alerts ("Close") and yes/no confirmations (confirm on the left, "Cancel" on the right).
+// The buttons are as wide as the style says or as their widest text needs, whichever is more.
 class Alert : public juce::Component, public TqGraphics
 {
 public:
@@ -49,6 +50,7 @@ public:
 
 private:
     enum class Layout { none, alert, confirm };
+    void fitButtonWidth();
     void placeButtons();
     void answerPendingConfirmation();
     void buttonClicked (bool confirmed);
@@ -61,7 +63,8 @@ private:
 };
 
 // The one overlay alerts and confirmations open in: it dims the editor and shows the alert centred at
-// the style's alert size. Clicks on the dimmed area do nothing; either button hides it.
+// the style's alert size. Clicks on the dimmed area do nothing; either button hides it. While it
+// shows it holds the keyboard.
 class AlertOverlay : public Overlay
 {
 public:

@@ -1,5 +1,7 @@
 #include "tqgui/components/DialogOverlay.h"
 
+#include <algorithm>
+
 namespace tq
 {
 Dialog::Dialog (int v) : variant (v), themes (Themes::getInstance())
@@ -74,13 +76,67 @@ DialogOverlay::DialogOverlay()
 {
     setName (componentId);
     setComponentID (componentId);
+    closeOnOutsideClick = false;
     addAndMakeVisible (dialog);
+    holdKeyboard();
+}
+
+void DialogOverlay::forget (juce::Component* content)
+{
+    open.erase (std::remove_if (open.begin(), open.end(), [content] (const OpenDialog& d)
+                                { return d.content == nullptr || d.content.getComponent() == content; }),
+                open.end());
 }
 
 void DialogOverlay::showDialog (juce::Component* content, float w, float h, const juce::String& title)
 {
+    forget (content);
+    for (auto& below : open)
+        below.content->setVisible (false);
+    open.push_back ({ content, w, h, title });
+    showTop();
+}
+
+void DialogOverlay::closeDialog (juce::Component* content)
+{
+    const bool wasTop = ! open.empty() && open.back().content.getComponent() == content;
+    forget (content);
+    if (content != nullptr && content->getParentComponent() == this)
+        removeChildComponent (content);
+    if (shown.getComponent() == content)
+        shown = nullptr;
+
+    if (open.empty())
+        Overlay::close();
+    else if (wasTop)
+        showTop();
+}
+
+void DialogOverlay::close()
+{
+    for (auto& d : open)
+        if (auto* content = d.content.getComponent(); content != nullptr && content->getParentComponent() == this)
+            removeChildComponent (content);
+    open.clear();
+    Overlay::close();
+}
+
+juce::Component* DialogOverlay::getTopContent() const
+{
+    return open.empty() ? nullptr : open.back().content.getComponent();
+}
+
+int DialogOverlay::getNumOpenDialogs() const
+{
+    return (int) open.size();
+}
+
+void DialogOverlay::showTop()
+{
+    const auto top = open.back();
+    const float w = top.width, h = top.height;
     coverParent();
-    dialog.title = title;
+    dialog.title = top.title;
     const auto& s = dialog.getStyle();
     const float t = dialog.hasTitleBar() ? s.titleBarHeight : 0.0f;
     const float b = s.borderWidth;
@@ -101,7 +157,8 @@ void DialogOverlay::showDialog (juce::Component* content, float w, float h, cons
 
     dialog.setBounds (frame.toType<int>().expanded (1));
     dialog.toBack();
-    show (content, x, y, w, (float) (int) h);
+    dialog.repaint();
+    show (top.content.getComponent(), x, y, w, (float) (int) h, false);
 }
 
 void DialogOverlay::paint (juce::Graphics& g)

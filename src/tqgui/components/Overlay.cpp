@@ -13,8 +13,30 @@ Overlay::Overlay() : themes (Themes::getInstance())
 
 Overlay::~Overlay()
 {
+    // Whatever had the focus before may be gone already: it is not handed back from here.
+    keyboard.reset();
     close();
     onClose = nullptr;
+}
+
+void Overlay::holdKeyboard()
+{
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    keyboard = std::make_unique<ModalFocus> (*this);
+    keyboard->target = [this]() -> juce::Component*
+    {
+        auto* component = shown.getComponent();
+        return component != nullptr && component->getWantsKeyboardFocus() ? component : nullptr;
+    };
+}
+
+bool Overlay::keyPressed (const juce::KeyPress& key)
+{
+    if (keyboard == nullptr)
+        return false;
+    const bool focusMove = key.getKeyCode() == juce::KeyPress::tabKey && ! key.getModifiers().isCommandDown();
+    return ! focusMove;
 }
 
 void Overlay::coverParent()
@@ -39,10 +61,14 @@ void Overlay::show (juce::Component* component, float x, float y, float w, float
     shown = component;
     coverParent();
     repaint();
+    if (keyboard != nullptr)
+        keyboard->shown();
 }
 
 void Overlay::close()
 {
+    if (keyboard != nullptr)
+        keyboard->hidden();
     setVisible (false);
     if (auto* component = shown.getComponent())
         removeChildComponent (component);

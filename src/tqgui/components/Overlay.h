@@ -1,14 +1,18 @@
 #pragma once
 
+#include "tqgui/components/ModalFocus.h"
 #include "tqgui/themes/Themes.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 namespace tq
 {
 // A transparent layer over its whole parent that shows one component at a given place with a soft
 // shadow around it. A press on the layer outside that component closes it (unless closeOnOutsideClick
 // is off). The overlay never owns what it shows: the owner keeps it and gets it back on close.
+// An overlay that holds the keyboard (dialogs, alerts) keeps the focus inside itself while it shows
+// (in the shown component when that wants the focus) and no key reaches the components beneath it.
 class Overlay : public juce::Component
 {
 public:
@@ -24,18 +28,25 @@ public:
     void show (juce::Component* component, float x, float y, float w, float h, bool closeWhenClickedOutside = true);
 
     // Hides the overlay, takes the shown component off it and forgets it, then calls and clears onClose.
-    void close();
+    virtual void close();
 
     juce::Component* getShownComponent() const noexcept { return shown.getComponent(); }
     juce::Rectangle<float> getShownRectangle() const noexcept { return shownRect; }
 
     void mouseDown (const juce::MouseEvent&) override;
+    // Swallows every key but focus moves (Tab) while the overlay holds the keyboard.
+    bool keyPressed (const juce::KeyPress&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentSizeChanged() override { coverParent(); }
 
+    bool holdsKeyboard() const noexcept { return keyboard != nullptr; }
+
 protected:
     void coverParent();
+    // For overlays that take the keyboard while they show.
+    void holdKeyboard();
+    std::unique_ptr<ModalFocus> keyboard;
 
     Themes& themes;
     juce::Component::SafePointer<juce::Component> shown;

@@ -144,13 +144,19 @@ TEST (TqDialog, FrameAroundCentredContent)
     scope.select ("Dark");
     vbtest::saveSnapshot (rig.editor, "tqgui", "dialog-dark");
 
-    // Clicks inside reach the content; a click on the dimmed area closes the dialog once.
+    // Clicks inside reach the content; a click on the dimmed area does nothing: only the content's
+    // owner closes the dialog, which runs onClose once.
     int closes = 0;
     overlay.onClose = [&] { ++closes; };
     rig.mouse.click ({ 300, 200 });
     EXPECT_EQ (content.presses, 1);
     rig.mouse.click ({ 5, 5 });
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (content.getParentComponent(), &overlay);
+    EXPECT_EQ (closes, 0);
+    overlay.closeDialog (&content);
     EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (content.getParentComponent(), nullptr);
     EXPECT_EQ (closes, 1);
 
     // No title: no bar, and the frame is not raised by its height.
