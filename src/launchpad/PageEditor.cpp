@@ -218,8 +218,10 @@ void PageEditor::updateButtons()
     tempoBtn.setDisabled (! hasLoop);
     toLoopBtn.setDisabled (! hasSample);
     saveMetaBtn.setDisabled (! metadata);
+    // A box whose file went missing keeps its type: the Edit Box still sets its group, length,
+    // tempo and chokes, so it counts here although the buttons above skip it.
     editBtn.setDisabled (! (context.hasSelection()
-                            && (context.selectionHasType (sampleType) || context.selectionHasType (loopType))));
+                            && (context.selectionHasType (sampleType, true) || context.selectionHasType (loopType, true))));
 }
 
 //==============================================================================

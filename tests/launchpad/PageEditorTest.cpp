@@ -75,7 +75,7 @@ TEST_F (PageEditorTest, TheSelectionDecidesWhichButtonsAreEnabled)
     const Case cases[] = {
         { "only empty boxes", 0, 0, false, "deselect" },
         { "only empty boxes, clipboard filled", 0, 0, true, "paste deselect" },
-        { "a box with an error", 1, 1, false, "delete deselect" },
+        { "a sample box with an error opens the Edit Box", 1, 1, false, "edit delete deselect" },
         { "a loop", 2, 2, false, "edit copy cut delete toSample tempo deselect" },
         { "a WAV sample", 3, 3, false, "edit copy cut delete toLoop deselect saveMeta" },
         { "an MP3 sample takes no metadata", 4, 4, false, "edit copy cut delete toLoop deselect" },
