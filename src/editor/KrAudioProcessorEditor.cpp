@@ -64,6 +64,12 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
         if (auto* editor = safe.getComponent())
             editor->themeChanged();
     };
+    kr.onAudioDeviceChanged = [safe = SafeEditor (this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->audioDeviceChanged();
+    };
+    audioDeviceChanged(); // an editor opened while the device is away says so too
     spinner.setAlwaysOnTop (true);
     controllerPanel.menu.startUpdateCheck = [this] { modalsEditor.startUpdateCheck(); };
 
@@ -96,7 +102,7 @@ void KrAudioProcessorEditor::initLayout()
     else if (panelType == 2)
         showInstrumentPanel();
 
-    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &deviceNotice, &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         if (c->getParentComponent() != this)
             addChildComponent (c);
     modalsEditor.dialogOverlay = &dialogOverlay;
@@ -189,6 +195,7 @@ void KrAudioProcessorEditor::resized()
 {
     for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
         c->setBounds (getLocalBounds());
+    deviceNotice.setBounds (AudioDeviceNotice::placeIn (getLocalBounds()));
 }
 
 void KrAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
@@ -250,6 +257,14 @@ void KrAudioProcessorEditor::themeChanged()
         if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()); window != nullptr)
             window->setBackgroundColour (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
     repaint();
+}
+
+void KrAudioProcessorEditor::audioDeviceChanged()
+{
+    if (kr.isAudioDeviceLost())
+        deviceNotice.show (kr.getDeviceLostTitle(), kr.getDeviceLostMessage());
+    else
+        deviceNotice.hide();
 }
 
 void KrAudioProcessorEditor::subscribeEvents()

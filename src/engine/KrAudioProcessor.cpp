@@ -302,6 +302,7 @@ void KrAudioProcessor::resetEditorCallbacks()
     alert = [] (juce::String, juce::String) {};
     confirm = [] (juce::String, juce::String, juce::String, std::function<void (bool)>) {};
     onThemeChanged = nullptr;
+    onAudioDeviceChanged = nullptr;
     openExampleDialog = nullptr;
     openGenericTextDialog = nullptr;
     openChangeTempoDialog = nullptr;
@@ -807,6 +808,35 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void KrAudioProcessor::releaseResources()
 {
     samplePlayer->stopAllSamples();
+}
+
+void KrAudioProcessor::audioDeviceLost (const juce::String& deviceName, const juce::String& typeName)
+{
+    // The device's own stop already silenced the voices on its thread; the transport would still
+    // run, and a pad or a loop started meanwhile would sound when the device returns.
+    playerBus().emit (PlayerEvent { PlayerEvent::stop, 1, 0, 0, 0 });
+    samplePlayer->stopAllSamples();
+    if (beatPreview->playing)
+        beatPreview->stop();
+    deviceLost = true;
+    lostDeviceName = deviceName;
+    lostDeviceType = typeName;
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
+}
+
+void KrAudioProcessor::audioDeviceBack()
+{
+    deviceLost = false;
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
+}
+
+juce::String KrAudioProcessor::getDeviceLostMessage() const
+{
+    const auto device = lostDeviceName.isEmpty() ? juce::String ("the audio device")
+                                                 : "\"" + lostDeviceName + "\" (" + lostDeviceType + ")";
+    return "Velbrook will rejoin " + device + " as soon as it is back.";
 }
 
 bool KrAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
