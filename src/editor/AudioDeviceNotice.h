@@ -9,7 +9,7 @@
 class AudioDeviceNotice : public juce::Component
 {
 public:
-    static constexpr int height = 24;
+    static constexpr int height = 34; // over the whole logo, clear of the grid
     static constexpr int margin = 4;
 
     AudioDeviceNotice();

@@ -812,8 +812,8 @@ void KrAudioProcessor::releaseResources()
 
 void KrAudioProcessor::audioDeviceLost (const juce::String& deviceName, const juce::String& typeName)
 {
-    // The device's own stop already silenced the voices on its thread; the transport would still
-    // run, and a pad or a loop started meanwhile would sound when the device returns.
+    // Closing the device already silenced the voices (releaseResources); the transport would still
+    // run, and go on where it stopped once the device is back.
     playerBus().emit (PlayerEvent { PlayerEvent::stop, 1, 0, 0, 0 });
     samplePlayer->stopAllSamples();
     if (beatPreview->playing)

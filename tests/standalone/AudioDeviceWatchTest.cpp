@@ -111,12 +111,13 @@ struct FakeType final : juce::AudioIODeviceType
     {
         if (! present || output != "Interface")
             return nullptr;
+        ++created;
         latest = new FakeDevice();
         return latest;
     }
 
     bool present = true;
-    int scans = 0;
+    int scans = 0, created = 0;
     FakeDevice* latest = nullptr; // the manager owns it
 };
 
@@ -217,7 +218,7 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
     // Gone: each look 2 s apart scans the type and finds nothing; no look while the musician has
     // another window up.
     devices.type->present = false;
-    const int scansBefore = devices.type->scans;
+    const int scansBefore = devices.type->scans, createdBefore = devices.type->created;
     watch.check (t + AudioDeviceWatch::lookIntervalMs / 2, true);
     EXPECT_EQ (devices.type->scans, scansBefore) << "too early";
     watch.check (t + AudioDeviceWatch::lookIntervalMs, true);
@@ -235,7 +236,7 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
     EXPECT_EQ (changes, 2);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (devices.getCurrentAudioDevice(), devices.type->latest);
-    EXPECT_NE (devices.type->latest, device);
+    EXPECT_EQ (devices.type->created, createdBefore + 1) << "opened anew";
     EXPECT_EQ (devices.getCurrentAudioDevice()->getName(), "Interface");
     EXPECT_EQ (devices.type->latest->runBlocks (2), 0.0f) << "nothing left over sounds when the device is back";
     vbtest::startConstantVoice (*p, 2, 0);
