@@ -35,8 +35,8 @@ public:
     static constexpr int busyTickMs = 100;
     static constexpr int idleTickMs = 1000;
     static constexpr juce::uint32 busyAfterInputMs = 3000;
-    // While the processor waits for an audio device and none is open, or the open device stopped
-    // (see AudioDeviceWatch), the device types are scanned again this often.
+    // While the processor waits for an audio device and none is open, the device types are scanned
+    // again this often; so is the type of an open device that stopped (see AudioDeviceWatch).
     static constexpr juce::uint32 deviceLookIntervalMs = AudioDeviceWatch::lookIntervalMs;
 
     CustomStandaloneFilterApp();
