@@ -1,5 +1,6 @@
 #include "common/ProcessorUnderTest.h"
 #include "engine/ProcessorFixture.h"
+#include "engine/AudioActivity.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
@@ -211,6 +212,9 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
         for (const auto& voice : p.context().voices)
             EXPECT_FALSE (voice.playing || voice.releasing) << "box " << voice.boxNo;
     }
+    // What the displays read has come to rest too: no level on the meter, nothing playing.
+    EXPECT_EQ (p.context().peakLeft.load(), 0.0f);
+    EXPECT_FALSE (p->getAudioActivity().isActive());
     EXPECT_FALSE (p.context().isProjectChanged());
     ASSERT_NE (devices.createStateXml(), nullptr);
     EXPECT_TRUE (devices.createStateXml()->isEquivalentTo (storedChoice.get(), false));
