@@ -64,6 +64,12 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
         if (auto* editor = safe.getComponent())
             editor->themeChanged();
     };
+    kr.onAudioDeviceChanged = [safe = SafeEditor (this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->audioDeviceChanged();
+    };
+    audioDeviceChanged(); // an editor opened while the device is away says so too
     spinner.setAlwaysOnTop (true);
     modalsOld.setWantsKeyboardFocus (true);
     modalsOld.addComponentListener (this);
@@ -99,7 +105,7 @@ void KrAudioProcessorEditor::initLayout()
     else if (panelType == 2)
         showInstrumentPanel();
 
-    for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &deviceNotice, &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         if (c->getParentComponent() != this)
             addChildComponent (c);
     modalsEditor.dialogOverlay = &dialogOverlay;
@@ -192,6 +198,7 @@ void KrAudioProcessorEditor::resized()
 {
     for (auto* c : std::initializer_list<juce::Component*> { &modalsOld, &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
         c->setBounds (getLocalBounds());
+    deviceNotice.setBounds (AudioDeviceNotice::placeIn (getLocalBounds()));
 }
 
 void KrAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
@@ -263,6 +270,14 @@ void KrAudioProcessorEditor::themeChanged()
         if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()); window != nullptr)
             window->setBackgroundColour (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
     repaint();
+}
+
+void KrAudioProcessorEditor::audioDeviceChanged()
+{
+    if (kr.isAudioDeviceLost())
+        deviceNotice.show (kr.getDeviceLostTitle(), kr.getDeviceLostMessage());
+    else
+        deviceNotice.hide();
 }
 
 void KrAudioProcessorEditor::subscribeEvents()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "beats/ModalsOld.h"
+#include "editor/AudioDeviceNotice.h"
 #include "editor/ControllerPanelEditor.h"
 #include "editor/InstrumentPanelEditor.h"
 #include "engine/DelayedCall.h"
@@ -86,6 +87,7 @@ public:
     InstrumentPanelEditor instrumentPanel;
     ModalsOld modalsOld; // the beat editor's dialogs, over the panel and under the overlays
     tq::Spinner spinner;
+    AudioDeviceNotice deviceNotice; // the standalone program's device stopped: at the foot, under the overlays
     bool isSpinnerShown() const noexcept { return spinnerShown; }
     ProjectFileHandler& getProjectFileHandler() { return projectFileHandler; }
 
@@ -97,6 +99,7 @@ private:
     void reportLoadErrorsOnce();
     void initAlertAndConfirm();
     void themeChanged();
+    void audioDeviceChanged();
     void subscribeEvents();
     void unsubscribeEvents();
     void showSpinner (const juce::var& payload);

@@ -302,6 +302,7 @@ void KrAudioProcessor::resetEditorCallbacks()
     alert = [] (juce::String, juce::String) {};
     confirm = [] (juce::String, juce::String, juce::String, std::function<void (bool)>) {};
     onThemeChanged = nullptr;
+    onAudioDeviceChanged = nullptr;
     openExampleDialog = nullptr;
     openGenericTextDialog = nullptr;
     openChangeTempoDialog = nullptr;
@@ -807,6 +808,58 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void KrAudioProcessor::releaseResources()
 {
     samplePlayer->stopAllSamples();
+}
+
+namespace
+{
+// What the blocks publish for the displays (the meter's peaks, the group lights, the playing shades,
+// the activity that paces the tool bars) would go on showing the sound as it was once no block runs.
+// Only while no device runs any: a tenth of a second of silent blocks (more than one light refresh)
+// on the calling thread brings them to rest.
+void settleWithoutDevice (KrAudioProcessor& p)
+{
+    const int frames = juce::jmax (1, p.getBlockSize());
+    const int blocks = juce::jmax (1, (int) std::ceil (0.1 * p.getSampleRate() / frames));
+    juce::AudioBuffer<float> buffer (juce::jmax (1, p.getTotalNumOutputChannels()), frames);
+    juce::MidiBuffer midi;
+    const juce::ScopedLock sl (p.getCallbackLock());
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        midi.clear();
+        p.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+void KrAudioProcessor::audioDeviceLost (const juce::String& deviceName, const juce::String& typeName)
+{
+    // Closing the device already silenced the voices (releaseResources); the transport would still
+    // run, and go on where it stopped once the device is back.
+    playerBus().emit (PlayerEvent { PlayerEvent::stop, 1, 0, 0, 0 });
+    samplePlayer->stopAllSamples();
+    if (beatPreview->playing)
+        beatPreview->stop();
+    settleWithoutDevice (*this);
+    deviceLost = true;
+    lostDeviceName = deviceName;
+    lostDeviceType = typeName;
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
+}
+
+void KrAudioProcessor::audioDeviceBack()
+{
+    deviceLost = false;
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
+}
+
+juce::String KrAudioProcessor::getDeviceLostMessage() const
+{
+    const auto device = lostDeviceName.isEmpty() ? juce::String ("the audio device")
+                                                 : "\"" + lostDeviceName + "\" (" + lostDeviceType + ")";
+    return "Velbrook will rejoin " + device + " as soon as it is back.";
 }
 
 bool KrAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -189,6 +189,20 @@ public:
     bool haveModulesStarted() const { return modulesStarted; }
     int getDeviceWaitCount() const { return deviceWaitCount; }
 
+    // The standalone program's device stopped while the program ran (its audio server went away, the
+    // interface was unplugged), and the program waits to join it again: the transport stops and
+    // every voice falls silent, as with the stop button and "Turn off All Sounds", so that nothing
+    // sounds on half-way when the device is back; the editor says so until audioDeviceBack. The
+    // project is left as it is. deviceName and typeName name the lost device for the message.
+    void audioDeviceLost (const juce::String& deviceName, const juce::String& typeName);
+    void audioDeviceBack();
+    bool isAudioDeviceLost() const { return deviceLost; }
+    // What the editor shows while the device is lost: a title and a line.
+    juce::String getDeviceLostTitle() const { return "Audio device stopped"; }
+    juce::String getDeviceLostMessage() const;
+    // Called by both; filled by the editor, empty otherwise.
+    std::function<void()> onAudioDeviceChanged;
+
     //==============================================================================
     // Following the host's tempo (plug-in only).
 
@@ -263,6 +277,8 @@ private:
     std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
     bool modulesStarted = false;   // initModules started the load or gave up waiting
     int deviceWaitCount = 0;       // initModules polls while waiting for the device
+    bool deviceLost = false;       // the standalone device stopped and is looked for again
+    juce::String lostDeviceName, lostDeviceType;
 
     // The host values last copied into the settings (message thread).
     double lastHostBpm = 100.0;

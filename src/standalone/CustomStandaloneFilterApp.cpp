@@ -4,6 +4,7 @@
 #include "model/Context.h"
 #include "platform/MessageThreadWake.h"
 #include "project/ProjectArchive.h"
+#include "standalone/AudioDeviceWatch.h"
 #include "tqgui/components/TQLookAndFeel.h"
 
 #include <atomic>
@@ -100,6 +101,17 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
     // shown window instead.
     pointer.onActivity = [this] { inputSeen(); };
     mainWindow->addMouseListener (&pointer, true);
+
+    // A device that stops while the program runs (the audio server shut down or restarted, the
+    // interface unplugged) is said so in the window and joined again once it is back.
+    if (auto* processor = dynamic_cast<KrAudioProcessor*> (mainWindow->getAudioProcessor()))
+    {
+        deviceWatch = std::make_unique<AudioDeviceWatch> (mainWindow->getDeviceManager(),
+                                                          processor->getContext().audioBlockEdges);
+        deviceWatch->onLost = [processor] (const juce::String& device, const juce::String& type)
+        { processor->audioDeviceLost (device, type); };
+        deviceWatch->onBack = [processor] { processor->audioDeviceBack(); };
+    }
     startTimer (busyTickMs);
 }
 
@@ -116,6 +128,7 @@ void CustomStandaloneFilterApp::paceTicks()
     // grows), or while start-up work waits: a quiet program ticks once a second.
     const auto now = juce::Time::getMillisecondCounter();
     const bool busy = pendingProjectPath.isNotEmpty() || screenshotFile != juce::File() || shownWindows > 1
+                      || (deviceWatch != nullptr && deviceWatch->isLost())
                       || now - lastInputAt < busyAfterInputMs || now - startedAt < busyAfterInputMs;
     const int interval = busy ? busyTickMs : idleTickMs;
     if (isTimerRunning() && getTimerInterval() != interval)
@@ -217,6 +230,7 @@ void CustomStandaloneFilterApp::timerCallback()
     openPendingProjectWhenDue();
     repaintWhatWasUncovered();
     lookForAudioDeviceAgain();
+    watchAudioDevice();
     paceTicks();
 
     if (screenshotFile != juce::File() && mainWindow != nullptr && mainWindow->isShowing()
@@ -253,9 +267,16 @@ void CustomStandaloneFilterApp::lookForAudioDeviceAgain()
         return;
     lastDeviceLookAt = now;
 
-    for (auto* type : mainWindow->getDeviceManager().getAvailableDeviceTypes())
-        type->scanForDevices();
+    AudioDeviceWatch::rescanDeviceTypes (mainWindow->getDeviceManager());
     mainWindow->pluginHolder->reloadAudioDeviceState (processor->getMainBusNumInputChannels() > 0, {}, nullptr);
+}
+
+void CustomStandaloneFilterApp::watchAudioDevice()
+{
+    // As at start-up, the musician's choice in the audio-settings dialog comes first: no device is
+    // reopened while another window is up.
+    if (deviceWatch != nullptr)
+        deviceWatch->check (juce::Time::getMillisecondCounter(), shownWindows <= 1);
 }
 
 void CustomStandaloneFilterApp::repaintWhatWasUncovered()
@@ -331,6 +352,7 @@ void CustomStandaloneFilterApp::shutdown()
         mainWindow->removeMouseListener (&pointer);
     signalWake.store (nullptr);
     terminationWake.reset();
+    deviceWatch.reset();
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

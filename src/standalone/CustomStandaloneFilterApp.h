@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/AudioDeviceWatch.h"
 #include "tqgui/components/PointerActivity.h"
 
 namespace tq { class TQLookAndFeel; }
@@ -35,8 +36,8 @@ public:
     static constexpr int idleTickMs = 1000;
     static constexpr juce::uint32 busyAfterInputMs = 3000;
     // While the processor waits for an audio device and none is open, the device types are scanned
-    // again this often.
-    static constexpr juce::uint32 deviceLookIntervalMs = 2000;
+    // again this often; so is the type of an open device that stopped (see AudioDeviceWatch).
+    static constexpr juce::uint32 deviceLookIntervalMs = AudioDeviceWatch::lookIntervalMs;
 
     CustomStandaloneFilterApp();
     ~CustomStandaloneFilterApp() override;
@@ -78,6 +79,7 @@ private:
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
     void lookForAudioDeviceAgain();
+    void watchAudioDevice();
     void saveScreenshot();
     static juce::MenuBarComponent* findMenuBar (juce::Component& root);
 
@@ -94,5 +96,6 @@ private:
     juce::uint32 lastInputAt = 0;      // the last pointer event in the main window
     juce::uint32 lastDeviceLookAt = 0; // when the device types were last scanned again
     std::unique_ptr<platform::MessageThreadWake> terminationWake;
+    std::unique_ptr<AudioDeviceWatch> deviceWatch; // the open device's loss and return; before the window goes
     tq::PointerActivity pointer;       // any pointer event in the main window
 };

@@ -229,8 +229,8 @@ TEST (EditorShell, OverlaysStayAboveTheShownPanelInTheirOrder)
         settle();
         if (panelType == 1 || panelType == 2) // any other value keeps the panel shown before
             shown = panelType == 2 ? (juce::Component*) &editor.instrumentPanel : &editor.controllerPanel;
-        const juce::Array<juce::Component*> expected { shown, &editor.modalsOld, &editor.dialogOverlay, &editor.widgetOverlay,
-                                                       &editor.alertOverlay, &editor.spinner };
+        const juce::Array<juce::Component*> expected { shown, &editor.deviceNotice, &editor.modalsOld, &editor.dialogOverlay,
+                                                       &editor.widgetOverlay, &editor.alertOverlay, &editor.spinner };
         EXPECT_EQ (childrenOf (editor), expected) << "panelType " << panelType;
         EXPECT_TRUE (editor.alertOverlay.isVisible());
         EXPECT_EQ (editor.alertOverlay.getBounds(), editor.getLocalBounds());

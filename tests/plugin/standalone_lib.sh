@@ -88,7 +88,8 @@ json_string() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$
 
 # write_project <file.vbk> <first box JSON> [arrangement JSON] [tempo]: a project archive as the
 # program writes it (the state text and a 20-character signature, not checked for a project named on
-# the command line), with the given box first on the first page and every other box empty. The
+# the command line), with the given box first on the first page (or a JSON list of boxes: the first
+# page's first boxes in order) and every other box empty. The
 # arrangement is a list of bars, each the eight groups' box numbers ("[[1,0,0,0,0,0,0,0]]": box 1 in
 # group 1's cell of bar 1); it is padded with empty bars to 16, and empty when left out. The project
 # tempo is 120 unless given.
@@ -100,7 +101,8 @@ first = json.loads(sys.argv[2])
 bars = json.loads(sys.argv[3])
 tempo = int(sys.argv[4])
 pages = [[{"type": 0} for _ in range(64)] for _ in range(8)]
-pages[0][0] = first
+for slot, box in enumerate(first if isinstance(first, list) else [first]):
+    pages[0][slot] = box
 timeline = [{"l": list(bar)} for bar in bars] + [{"l": [0] * 8} for _ in range(16 - len(bars))]
 document = {"name": "Default Launchpad data", "description": "", "pages": pages, "timeline": timeline}
 state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n<saveData data=%s version="1" bpm="%d"/>\r\n'

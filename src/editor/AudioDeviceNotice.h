@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The line along the foot of the editor that says the standalone program's audio device stopped and
+// will be joined again: a dark box with the title in bold and the message after it, in the busy
+// indicator's colours, which read on both themes. It sits below the grid and lets every click through:
+// the musician keeps the grid while the device is away.
+class AudioDeviceNotice : public juce::Component
+{
+public:
+    static constexpr int height = 34; // over the whole logo, clear of the grid
+    static constexpr int margin = 4;
+
+    AudioDeviceNotice();
+
+    void show (const juce::String& title, const juce::String& message);
+    void hide() { setVisible (false); }
+
+    // Its place in a parent of the given size: the full width less the margins, at the foot.
+    static juce::Rectangle<int> placeIn (juce::Rectangle<int> parent);
+
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::String title, message;
+};

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The audio server going away under the program, as on a musician's machine where JACK (or PipeWire's
+# JACK layer) dies or is restarted: the program plays through a JACK server of its own, a loop is
+# started with a click and recorded, then the server is killed. The program keeps running and says at
+# the foot of its window that the device stopped; a new server is started under the same name, and
+# within a few seconds the program's ports are on it, the message is gone, nothing sounds on by itself
+# (the loop was stopped) and a click on the pad is heard again. The project file is left untouched.
+#   standalone_device_loss.sh <program> [<snapshot folder>]
+set -u
+exe="$1"
+snapshots="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/plugin/standalone_lib.sh
+. "$here/standalone_lib.sh"
+
+need jackd jack_lsp jack_capture xdotool xwd python3
+# No sound card reachable, even on a machine that has one: JACK is the only way out.
+: >"$work/no-alsa.conf"
+export ALSA_CONFIG_PATH="$work/no-alsa.conf"
+
+start_jack_server || fail "the JACK server did not start"
+server="${pids[-1]}"
+
+# Box 1 a 440 Hz tone played once per click (the pad recorded after the return); box 2 one bar of
+# the same tone at 120 BPM (2 s at 48 kHz) as a loop of group 1, repeating.
+write_tone "$work/tone.wav" 1.5 16000
+write_tone "$work/bar.wav" 2 12000
+tone='{"type": 5, "name": "Tone", "id": 1, "out": 0, "vol": 100, "pan": 0, "color": 5, "filePath": '"$(json_string "$work/tone.wav")"'}'
+loop='{"type": 6, "name": "Bar", "id": 2, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 10,
+      "bpm": 120, "obpm": 120, "length": 1, "loop": true, "filePath": '"$(json_string "$work/bar.wav")"'}'
+write_project "$work/Loop Song.vbk" "[$tone, $loop]"
+cp "$work/Loop Song.vbk" "$work/as-written.vbk"
+write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
+
+start_program "$work/Loop Song.vbk"
+wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
+wid=$(find_window) || fail "no program window"
+wait_for_first_pad "$wid" # the project has loaded
+
+# The mean brightness of the editor's foot (the editor fills the bottom of the window), left of the
+# product's logo: where the message shows.
+foot_brightness() {
+  xwd -silent -id "$wid" -out "$work/foot.xwd" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  python3 "$here/xwd_picture.py" mean "$work/foot.xwd" 12 $((HEIGHT - 24)) 236 $((HEIGHT - 8))
+}
+
+# record_for <wav> <seconds>: the program's first output pair, with no click.
+record_for() {
+  start_recording "$1"
+  sleep "$2"
+  stop_recording
+}
+
+# sounds <wav> <what>: the peak of both channels over the recording, and the tone's frequency over a
+# second of it after the first half second; "silent" or "tone" says which the recording must be.
+sounds() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = w.readframes(w.getnframes())
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+left = samples[0::channels]
+peak = max((abs(v) for v in samples), default=0)
+part = left[rate // 2 : rate // 2 + rate]
+freq = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b) * rate / max(1, len(part))
+print("%.2f s recorded: peak %d, %.0f Hz" % (len(left) / rate, peak, freq))
+if sys.argv[2] == "silent":
+    sys.exit(0 if peak <= 2 else 1)
+sys.exit(0 if len(part) == rate and peak > 3000 and 430 <= freq <= 450 else 1)
+PY
+}
+
+# The loop, started with a click on its pad, plays.
+loop_pad=$(find_colour_region "$wid" 71ACFF) || fail "the loop's pad is not on the window"
+read -r loop_x loop_y <<<"$loop_pad"
+xdotool mousemove --sync "$loop_x" "$loop_y" click 1 || fail "xdotool could not click"
+sleep 1
+start_recording "$work/loop.wav"
+sleep 2
+window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" device-loss-1-loop-playing
+playing_foot=$(foot_brightness) || fail "no picture of the window"
+sleep 1
+stop_recording
+sounds "$work/loop.wav" tone || fail "the loop does not play"
+
+# The server dies while the loop plays.
+kill -KILL "$server"
+wait "$server" 2>/dev/null
+sleep 2
+alive || fail "the program ended when its audio server died"
+window_picture "$wid" "$work/stopped.png" && keep_snapshot "$work/stopped.png" device-loss-2-server-gone
+stopped_foot=$(foot_brightness) || fail "no picture of the window"
+echo "the window's foot: brightness $playing_foot while playing, $stopped_foot once the server is gone"
+python3 -c "import sys; sys.exit(0 if abs($stopped_foot - $playing_foot) > 40 else 1)" \
+  || fail "the window does not say that the audio device stopped (its foot unchanged: $playing_foot, $stopped_foot)"
+
+# A new server under the same name, as a restart leaves it: the program joins it by itself.
+start_jack_server || fail "the new JACK server did not start"
+joined_at=$SECONDS
+wait_for "the program's ports on the new server" 100 jack_port_exists Velbrook:out_2 \
+  || fail "the program did not join the new JACK server within 10 s"
+echo "the program joined the new server within $((SECONDS - joined_at)) s"
+sleep 1
+window_picture "$wid" "$work/back.png" && keep_snapshot "$work/back.png" device-loss-3-server-back
+back_foot=$(foot_brightness) || fail "no picture of the window"
+python3 -c "import sys; sys.exit(0 if abs($back_foot - $playing_foot) < 10 else 1)" \
+  || fail "the message stayed after the device came back (brightness $back_foot, $playing_foot before)"
+
+# Nothing sounds on by itself: the loop stopped with the device.
+record_for "$work/quiet.wav" 3
+sounds "$work/quiet.wav" silent || fail "sound without a click after the device came back"
+# A click on a pad is heard again.
+click_first_pad_while_recording "$wid" device-loss-4-pad-after-return
+
+stop_program || fail "the program did not quit cleanly"
+cmp -s "$work/Loop Song.vbk" "$work/as-written.vbk" || fail "the project file was changed"
+grep -q 'deviceType="JACK"' "$home/.config/Velbrook.settings" \
+  || fail "the settings no longer hold JACK: $(cat "$home/.config/Velbrook.settings")"
+echo "standalone device loss: said so when the server died, joined the new one, played the pad again"
