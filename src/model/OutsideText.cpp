@@ -136,7 +136,8 @@ bool isXmlNameChar (juce::juce_wchar c)
 
 // Moves p (at '&') past a well-formed entity: a name, up to 12 decimal or 8 hexadecimal digits, then
 // ';'. False for anything else: the reader would read on to the next ';', wherever it is, past quotes
-// and tags the scan would take as they stand.
+// and tags the scan would take as they stand. "&#" followed by neither a digit nor 'x' is the one
+// malformed entity the reader passes over in place: it takes the two characters as they stand.
 bool skipXmlEntity (Chars& p)
 {
     ++p;
@@ -145,6 +146,8 @@ bool skipXmlEntity (Chars& p)
     {
         ++p;
         const bool hex = *p == 'x' || *p == 'X';
+        if (! hex && ! (*p >= '0' && *p <= '9'))
+            return true;
         if (hex)
             ++p;
         for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'); ++p)

@@ -101,6 +101,8 @@ TEST (OutsideText, NestingIsCountedAsTheFrameworksReadersReadTheText)
         { Markup::xml, R"(<r a="&x"><q x="; ><a><a><a>"/></r>)", -1 },  // the reader would look for ';' past the quote
         { Markup::xml, "<r a=b><a><a></a></a></r>", -1 },                // an unquoted value ends the element early
         { Markup::xml, "<r>&#1234567890123;<a/></r>", -1 },
+        { Markup::xml, R"(<r a="&#x"><q b="><a><a>"/></r>)", -1 },     // the reader takes the quote after "&#x" with it
+        { Markup::xml, R"(<r a="&#;"><a/></r>)", 2 },                    // "&#" alone is read in place
         { Markup::xml, "<r><!x><a/></r>", -1 },
         { Markup::xml, "<r>< a/></r>", -1 },
     };
