@@ -137,8 +137,10 @@ case "$cmd" in
     fi
     # Each target runs in its own working corpus (seeded from fuzz/corpus and the regressions); a
     # finding is written to build-fuzz/findings/<target>/ and fails the command. A slow input (10 s)
-    # and one that takes more than 2 GB count as findings, like a crash. VELBROOK_FUZZ_PARALLEL
-    # targets run at once (1 by default).
+    # and one that takes more than 2 GB count as findings, like a crash. Inputs grow up to 256 KB
+    # (libFuzzer's own limit, 4 KB, is far below what a reader takes: a 64 KB update reply, text
+    # nested tens of thousands of levels deep). VELBROOK_FUZZ_PARALLEL targets run at once (1 by
+    # default).
     fuzz_one() { # target
       local t="$1" exe="build-fuzz/fuzz/fuzz_$1"
       mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t" "build-fuzz/logs" "build-fuzz/home"
@@ -147,7 +149,7 @@ case "$cmd" in
       # busy machine, which would read as a hang of whatever input was running.
       HOME="$here/build-fuzz/home" ASAN_OPTIONS="detect_leaks=0:allocator_release_to_os_interval_ms=-1" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tools/sanitizers/ubsan.supp" \
-        with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+        with_display "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=262144 -detect_leaks=0 -print_final_stats=1 \
           -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t" "fuzz/regressions/$t" \
           > "build-fuzz/logs/$t.log" 2>&1
     }

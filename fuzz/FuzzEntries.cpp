@@ -373,7 +373,7 @@ void updateReply (const uint8_t* data, size_t size)
     WebResponse response;
     response.statusCode = 200;
     response.body = asText (data, size);
-    response.error = juce::JSON::parse (response.body, response.json).getErrorMessage();
+    response.error = WebRequest::parseReply (response.body, response.json);
     const auto reply = UpdateCheck::makeReply (1, "1.2.0", response);
     // Whatever the reply says, the only pages Download may open are the program's own.
     check (reply.link.isEmpty() || reply.link == UpdateCheck::homePageAddress || reply.link == UpdateCheck::downloadsPageAddress,

@@ -1,4 +1,5 @@
 #include "engine/SaveDataText.h"
+#include "model/OutsideText.h"
 
 namespace
 {
@@ -60,6 +61,8 @@ juce::ValueTree parseSaveData (const juce::String& text)
 {
     auto parseWhole = [] (const juce::String& xmlText)
     {
+        if (OutsideText::checkNesting (xmlText, OutsideText::Markup::xml).failed())
+            return juce::ValueTree();
         auto xml = juce::parseXML (xmlText);
         return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     };

@@ -11,7 +11,7 @@
 // attribute is therefore cut out of the root element's tag and unescaped in one pass; the rest goes
 // through the framework's reader. The result holds the properties the framework's reader finds in
 // the text (the "data" property last).
-// An invalid tree when the text is no XML.
+// An invalid tree when the text is no XML, or XML nested deeper than outside text may be.
 juce::ValueTree parseSaveData (const juce::String& text);
 
 // The value of an XML attribute as written, its entities (named and numeric) replaced.

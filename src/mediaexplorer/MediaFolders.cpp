@@ -1,4 +1,5 @@
 #include "mediaexplorer/MediaFolders.h"
+#include "model/JsonText.h"
 
 namespace mediafolders
 {
@@ -8,7 +9,7 @@ juce::StringArray decode (const juce::String& text)
     if (text.trimStart().startsWithChar ('['))
     {
         // A damaged array gives what it holds as texts, and nothing else.
-        const auto parsed = juce::JSON::parse (text);
+        const auto parsed = JsonText::parse (text);
         if (const auto* list = parsed.getArray())
             for (const auto& element : *list)
                 if (element.isString() && element.toString().isNotEmpty())

@@ -84,9 +84,11 @@ juce::String write (const juce::var& value, bool allOnOneLine, int maximumDecima
     return joinSurrogateEscapes (juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces));
 }
 
-juce::Result parse (const juce::String& text, juce::var& result)
+juce::Result parse (const juce::String& text, juce::var& result, int maxDepth)
 {
-    return juce::JSON::parse (joinSurrogateEscapes (text), result);
+    const auto joined = joinSurrogateEscapes (text);
+    const auto nesting = OutsideText::checkNesting (joined, OutsideText::Markup::json, maxDepth);
+    return nesting.wasOk() ? juce::JSON::parse (joined, result) : nesting;
 }
 
 juce::var parse (const juce::String& text)

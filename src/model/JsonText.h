@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/OutsideText.h"
 #include <juce_core/juce_core.h>
 
 // The one way the program writes JSON text and reads it back: the project document (host state,
@@ -17,8 +18,9 @@ namespace JsonText
 // Basic Multilingual Plane written as themselves.
 juce::String write (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces = 15);
 
-// Parses JSON text into result; the result of JUCE's parser, after surrogate pairs were joined.
-juce::Result parse (const juce::String& text, juce::var& result);
+// Parses JSON text into result; the result of JUCE's parser, after surrogate pairs were joined. Text
+// nested deeper than maxDepth fails before the parser sees it (see OutsideText::checkNesting).
+juce::Result parse (const juce::String& text, juce::var& result, int maxDepth = OutsideText::maxNesting);
 
 // The parsed value, or void when the text is not JSON.
 juce::var parse (const juce::String& text);

@@ -10,11 +10,6 @@ bool isLoopGroup (int group)
     return juce::isPositiveAndBelow (group, TimelineModel::numLoopGroups);
 }
 
-bool isSampleTrack (int track)
-{
-    return track >= TimelineModel::firstSampleTrack && track < TimelineModel::numTracks;
-}
-
 bool startsClip (int cell)
 {
     return cell != 0 && cell != -1;
@@ -42,6 +37,11 @@ juce::var ensureRow (juce::var& bar, const juce::Identifier& key, int size)
     return row;
 }
 } // namespace
+
+bool isSampleTrack (int track)
+{
+    return track >= TimelineModel::firstSampleTrack && track < TimelineModel::numTracks;
+}
 
 TimelineModel::TimelineModel (juce::var& doc, juce::CriticalSection& arrangementLock)
     : document (doc), lock (arrangementLock)

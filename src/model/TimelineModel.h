@@ -89,3 +89,6 @@ protected:
     juce::CriticalSection& lock;
     int rowCount = 0; // the bars of the last rebuild
 };
+
+// Whether a track number names one of the sample tracks (8-11).
+bool isSampleTrack (int track);

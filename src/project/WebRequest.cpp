@@ -1,4 +1,6 @@
 #include "project/WebRequest.h"
+#include "model/JsonText.h"
+#include "model/OutsideText.h"
 
 #include <curl/curl.h>
 #include <memory>
@@ -198,9 +200,14 @@ WebResponse WebRequest::perform()
             continue;
         }
 
-        body = juce::String::fromUTF8 ((const char*) transfer.body.getData(), (int) transfer.body.getSize());
+        body = OutsideText::fromUtf8 (transfer.body.getData(), transfer.body.getSize());
         if (saysJson (responseHeaders.getValue ("Content-Type", "undefined")))
-            error = juce::JSON::parse (body, json).getErrorMessage();
+            error = parseReply (body, json);
         return *this;
     }
+}
+
+juce::String WebRequest::parseReply (const juce::String& body, juce::var& json)
+{
+    return JsonText::parse (body, json, maxReplyNesting).getErrorMessage();
 }

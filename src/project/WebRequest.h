@@ -25,6 +25,8 @@ public:
     static constexpr int maxRedirects = 5;
     static constexpr int maxBodyBytes = 64 * 1024;
     static constexpr const char* failedText = "HTTP request failed, check your internet connection";
+    // The replies asked for are small objects: a reply nested deeper is refused unread.
+    static constexpr int maxReplyNesting = 8;
 
     juce::StringPairArray headers { true };    // extra request headers
     juce::String method { "GET" };
@@ -43,4 +45,6 @@ public:
     static bool isAllowedAddress (const juce::String& address, bool allowPlainHttpOnLoopback);
     // Whether a redirect from `from` to `to` may be followed.
     static bool isAllowedRedirect (const juce::String& from, const juce::String& to);
+    // Reads a JSON reply body into json; the error text, empty when it was read.
+    static juce::String parseReply (const juce::String& body, juce::var& json);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
+#include "model/OutsideText.h"
 #include "platform/MessageThreadWake.h"
 #include "project/ProjectArchive.h"
 #include "standalone/AudioDeviceWatch.h"
@@ -36,6 +37,7 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "~/.config";
     appProperties.setStorageParameters (options);
+    setAsideSettingsNestedTooDeep (options.getDefaultFile());
 }
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp() = default;
@@ -148,6 +150,18 @@ bool CustomStandaloneFilterApp::startWhenNothingWasSaved (juce::PropertiesFile* 
         return false;
     processor->setStateInformation (nullptr, 0);
     return true;
+}
+
+bool CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (const juce::File& settingsFile)
+{
+    using OutsideText::Markup;
+    const auto text = OutsideText::loadFile (settingsFile);
+    bool tooDeep = OutsideText::checkNesting (text, Markup::xml).failed();
+    if (! tooDeep)
+        if (const auto xml = juce::parseXML (text))
+            for (const auto* value : xml->getChildWithTagNameIterator ("VALUE")) // a value may hold XML as text
+                tooDeep = tooDeep || OutsideText::checkNesting (value->getStringAttribute ("val"), Markup::xml).failed();
+    return tooDeep && settingsFile.moveFileTo (settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged"));
 }
 
 juce::File CustomStandaloneFilterApp::projectFileFromCommandLine (const juce::String& commandLine)

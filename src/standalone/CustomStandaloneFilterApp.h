@@ -72,6 +72,11 @@ public:
     // processor starts as after any restore; true when it did.
     static bool startWhenNothingWasSaved (juce::PropertiesFile* settings, juce::AudioProcessor* processor);
 
+    // The framework reads its settings file, and the audio set-up kept in it, with its recursive XML
+    // reader. A file nested deeper than outside text may be is renamed to "<name>.damaged" before
+    // that reader sees it, and the program starts as on a first run; true when it was.
+    static bool setAsideSettingsNestedTooDeep (const juce::File& settingsFile);
+
 private:
     void timerCallback() override;
     void paceTicks();

@@ -16,11 +16,6 @@ bool isLoopTrack (int track)
     return juce::isPositiveAndBelow (track, TimelineModel::numLoopGroups);
 }
 
-bool isSampleTrack (int track)
-{
-    return track >= TimelineModel::firstSampleTrack && track < TimelineModel::numTracks;
-}
-
 bool sameClip (const TimelineClip& a, const TimelineClip& b)
 {
     return a.boxId == b.boxId && a.startBar == b.startBar && a.track == b.track;

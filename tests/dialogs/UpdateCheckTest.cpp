@@ -142,6 +142,8 @@ TEST (UpdateCheck, EveryReplyOfTheServiceGivesItsDialog)
         { "a number, not an object", jsonReply ("2"), "Check for Updates", failure, {} },
         { "not said to be JSON", httpReply (200, "text/plain", R"({"versionNo":2,"version":"2.0"})"), "Check for Updates", failure, {} },
         { "status 404", httpReply (404, "application/json", R"({"versionNo":2,"version":"2.0"})"), "Check for Updates", failure, {} },
+        // Under the size cap, yet deep enough to run the check's thread out of stack in the reader.
+        { "nested 60,000 levels deep", jsonReply (juce::String::repeatedString ("[", 60000)), "Check for Updates", failure, {} },
     };
 
     UpdateRig rig;

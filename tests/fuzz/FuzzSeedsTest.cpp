@@ -1,8 +1,10 @@
 #include "common/ProcessorUnderTest.h"
 #include "common/TestSupport.h"
 #include "model/JsonText.h"
+#include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
+#include "project/WebRequest.h"
 #include "samples/MediaDatabase.h"
 #include "samples/SampleMetadata.h"
 
@@ -29,6 +31,12 @@ void writeSeed (const char* target, const juce::String& name, const void* data, 
 void writeSeed (const char* target, const juce::String& name, const juce::String& text)
 {
     writeSeed (target, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// Arrays nested `depth` levels deep, as JSON text.
+juce::String nestedArrays (int depth)
+{
+    return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
 }
 
 // A document with one box of every kind on its first page and two bars; the normaliser completes
@@ -59,6 +67,13 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
     writeSeed ("hostState", "settings-only.xml", R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n"
                                                  R"(<saveData version="1" bpm="97.5" theme="Light" relativePaths="1"/>)");
     writeSeed ("hostState", "entities.xml", R"(<saveData data="{&quot;pages&quot;: [[{&quot;type&quot;: 5, &quot;filePath&quot;: &quot;a&#x1F941;&amp;b.wav&quot;}]], &quot;timeline&quot;: []}"/>)");
+
+    // As deep as outside text may nest, in the document's JSON and in the state's XML.
+    auto deepDocument = document.clone();
+    deepDocument.getDynamicObject()->setProperty ("deep", JsonText::parse (nestedArrays (OutsideText::maxNesting - 1)));
+    writeSeed ("hostState", "deepest-document.xml", processor->makeStateText (deepDocument, processor.settings(), false));
+    writeSeed ("hostState", "deepest-xml.xml", "<saveData bpm=\"90\">" + juce::String::repeatedString ("<a>", OutsideText::maxNesting - 1)
+                                                   + juce::String::repeatedString ("</a>", OutsideText::maxNesting - 1) + "</saveData>");
 
     const auto archive = ProjectArchive::buildArchive (ProjectArchive::makeEntryText (state, key), juce::Time (2026, 0, 1, 12, 0));
     writeSeed ("projectArchive", "project.vbk", archive.getData(), archive.getSize());
@@ -95,6 +110,7 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
     writeSeed ("beatJson", "track-text.json", R"({"y": "Text", "sn": 3, "sd": 4, "g": ["2411111111", "26f0f0f0f0", "zz00000000"]})");
     writeSeed ("beatJson", "entry.json", R"({"id": 7, "y": "Full", "a": "Rock", "b": "Fill", "c": "2", "m": "1", "t": 140, "s": 32, "q": 8, "v": 90, "w": 40, "st": 2, "sv": 70, "r": true, "td": false,
   "g": [{"n": 36, "d": [100, 0], "v": 100, "e": 20, "u": 10, "w": -1, "f": 50, "mu": false, "so": true, "l": 7, "st": 1, "sv": 90, "na": "Kick"}]})");
+    writeSeed ("beatJson", "deepest.json", R"({"beats": [], "y": "Deep", "g": [{"n": 36, "d": [100]}], "x": )" + nestedArrays (OutsideText::maxNesting - 1) + "}");
     writeSeed ("beatJson", "userbeats.json", R"({"beats": [{"y": "Mine", "c": "9", "b": "Verse 1", "g": [{"n": 38, "d": [100]}]}], "collections": [{"id": "9", "name": "Mine"}]})");
 
     // config.ini as the program writes it, and as a hand-edited one.
@@ -149,4 +165,5 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
     writeSeed ("updateReply", "newer.json", R"({"versionNo": 2, "version": "2.0.1"})");
     writeSeed ("updateReply", "same.json", R"({"versionNo": 1, "version": "1.2.0"})");
     writeSeed ("updateReply", "no-number.json", R"({"version": "9.9"})");
+    writeSeed ("updateReply", "deepest.json", R"({"versionNo": 2, "version": "2.0", "x": )" + nestedArrays (WebRequest::maxReplyNesting - 1) + "}");
 }

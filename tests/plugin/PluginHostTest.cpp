@@ -287,6 +287,38 @@ TEST (PluginHost, HostSetStateRestoresInAFreshInstance)
     EXPECT_EQ (after->getStringAttribute ("data"), xml->getStringAttribute ("data"));
 }
 
+// A state nested hundreds of thousands of levels deep, in its document's JSON or in its XML, ran the
+// host's thread out of stack in the readers; now it is refused like any damaged state.
+TEST (PluginHost, StatesNestedTooDeepAreRefusedAndTheHostStaysUp)
+{
+    Host host;
+    auto instance = host.create (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+    const auto state = hostStateFor (projectState (3));
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    processBlocks (*instance, 44100.0, 512, 4);
+    ASSERT_TRUE (waitForStartupLoad (*instance));
+    const auto before = juce::parseXML (processorStateText (*instance));
+    ASSERT_NE (before, nullptr);
+
+    const juce::String crafted[] = {
+        "<saveData launchpadType=\"2\" data=\"" + juce::String::repeatedString ("[", 300000) + "\"/>",
+        "<saveData launchpadType=\"2\">" + juce::String::repeatedString ("<a>", 300000),
+    };
+    for (const auto& text : crafted)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        const auto nested = hostStateFor (text);
+        instance->setStateInformation (nested.getData(), (int) nested.getSize());
+        EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 4));
+        ASSERT_TRUE (waitForStartupLoad (*instance));
+        const auto after = juce::parseXML (processorStateText (*instance));
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (after->getIntAttribute ("launchpadType"), 3);
+        EXPECT_EQ (after->getStringAttribute ("data"), before->getStringAttribute ("data"));
+    }
+}
+
 TEST (PluginHost, InstancesKeepTheirOwnStateAndLeaveNothingRunning)
 {
     Host host;

@@ -291,6 +291,16 @@ TEST (ProjectFileHandler, RefusedArchivesLeaveTheCurrentProjectPlaying)
           { writeZip (f, { { "velbrook.file", utf8 (goodEntry) }, { "velbrook.file", utf8 (goodEntry) } }); } },
         // Opening a pipe for reading would wait for a writer for ever.
         { "a named pipe", [&] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        // A few hundred bytes that inflate to text nested 300,000 levels deep: the readers recurse
+        // once per level and would run out of stack.
+        { "a document nested 300,000 levels deep", [&] (const juce::File& f)
+          { ProjectArchive::writeProjectFile (f, ProjectArchive::makeEntryText (
+                "<saveData data=\"" + juce::String::repeatedString ("[", 300000) + "\" version=\"1\"/>", loadSigningKey()));
+            EXPECT_LT (f.getSize(), 1000); } },
+        { "XML nested 300,000 elements deep", [&] (const juce::File& f)
+          { ProjectArchive::writeProjectFile (f, ProjectArchive::makeEntryText (
+                "<saveData version=\"1\">" + juce::String::repeatedString ("<a>", 300000), loadSigningKey()));
+            EXPECT_LT (f.getSize(), 2000); } },
     };
 
     ProjectFileRig rig;

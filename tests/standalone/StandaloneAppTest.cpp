@@ -134,3 +134,42 @@ TEST (StandaloneApp, FirstStartWithoutSavedStateStillAsksForAnAudioDevice)
     EXPECT_EQ (q->getDeviceWaitCount(), 0);
     EXPECT_FALSE (CustomStandaloneFilterApp::startWhenNothingWasSaved (nullptr, nullptr));
 }
+
+// The framework's settings file (and the audio set-up inside it, as elements or as escaped text) is
+// read by its recursive XML reader at start: a file nested deeper than outside text may be is put
+// aside before that reader sees it, and the program starts on empty settings. A file as the
+// framework writes it stays where it is.
+TEST (StandaloneApp, ASettingsFileNestedTooDeepIsPutAsideUnread)
+{
+    vbtest::TempFolder folder;
+    const auto file = folder / "Velbrook.settings";
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velbrook";
+    options.filenameSuffix = ".settings";
+    {
+        juce::PropertiesFile written (file, options);
+        written.setValue ("audioSetup", std::make_unique<juce::XmlElement> ("DEVICESETUP").get());
+        written.setValue ("filterState", "AAAA");
+        ASSERT_TRUE (written.saveIfNeeded());
+    }
+    const auto asWritten = file.loadFileAsString();
+    ASSERT_TRUE (asWritten.contains ("DEVICESETUP"));
+    EXPECT_FALSE (CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (file));
+    EXPECT_EQ (file.loadFileAsString(), asWritten);
+
+    const auto deep = juce::String::repeatedString ("<a>", 300000);
+    const juce::String crafted[] = {
+        "<PROPERTIES><VALUE name=\"audioSetup\">" + deep,
+        // (escaped text is kept short: the framework reads entities in time growing with their square)
+        "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 100) + "\"/></PROPERTIES>",
+    };
+    for (const auto& text : crafted)
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_TRUE (CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (file));
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (file.getSiblingFile ("Velbrook.settings.damaged").loadFileAsString(), text);
+        juce::PropertiesFile settings (file, options); // what the program then starts on
+        EXPECT_TRUE (settings.getAllProperties().size() == 0);
+    }
+}
