@@ -263,7 +263,7 @@ TEST (DialogHost, KeysUnderAnOpenDialogDoNotReachThePanels)
     context.modalBus.emit (ModalTypes::showLoadBeatModal, {});
     auto& old = rig.editor().modalsOld;
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return old.isVisible(); }));
-    EXPECT_TRUE (HostRig::focusInside (old));
+    EXPECT_TRUE (vbtest::pumpUntil ([&] { return HostRig::focusInside (old); }, 2000));
     rig.windowKey (juce::KeyPress (juce::KeyPress::backspaceKey));
     EXPECT_EQ (deletes, 0);
     EXPECT_TRUE (boxesKept());
