@@ -423,8 +423,8 @@ TEST (MessageLoop, AnUnregisteredCallbackIsNeverCalledAgainAndUnregisteringWaits
 
     {
         SCOPED_TRACE ("unregistered by an earlier callback of the round");
-        WatchedPipe later;
-        WatchedPipe first ([&] { later.unwatch(); });
+        WatchedPipe first, later;
+        first.onCall = [&] { later.unwatch(); };
         ASSERT_LT (first.ends[0], later.ends[0]) << "the loop calls the lower descriptor first";
         first.makeReady();
         later.makeReady();
@@ -435,11 +435,11 @@ TEST (MessageLoop, AnUnregisteredCallbackIsNeverCalledAgainAndUnregisteringWaits
     {
         SCOPED_TRACE ("unregistered on another thread while an earlier callback of the round runs");
         std::atomic<bool> inFirst { false }, laterGone { false };
-        WatchedPipe later;
-        WatchedPipe first ([&] {
+        WatchedPipe first, later;
+        first.onCall = [&] {
             inFirst = true;
             waitFor (laterGone); // unregistering the later one does not wait for this call
-        });
+        };
         ASSERT_LT (first.ends[0], later.ends[0]);
         first.makeReady();
         later.makeReady();
@@ -491,8 +491,7 @@ TEST (MessageLoop, AnUnregisteredCallbackIsNeverCalledAgainAndUnregisteringWaits
 TEST (MessageLoop, ALoopRunInsideACallbackLeavesTheOuterRoundIntact)
 {
     vbtest::pumpMessages (50);
-    WatchedPipe second, third;
-    WatchedPipe first ([] { juce::dispatchNextMessageOnSystemQueue (true); });
+    WatchedPipe first ([] { juce::dispatchNextMessageOnSystemQueue (true); }), second, third;
     ASSERT_LT (first.ends[0], second.ends[0]);
     ASSERT_LT (second.ends[0], third.ends[0]);
     first.makeReady();
@@ -506,9 +505,9 @@ TEST (MessageLoop, ALoopRunInsideACallbackLeavesTheOuterRoundIntact)
 
 // Wakes destroyed on another thread while the message thread handles their wake-ups, as a host
 // removes a plug-in instance on its own thread while the instance's audio thread wakes its message
-// thread: once a wake's destructor has returned, its onWake is never called. Batches of wakes are
-// woken at once, so the message thread finds many ready in a round while the other thread destroys
-// them one after another.
+// thread: once a wake's destructor has returned, its onWake is neither running nor called again.
+// Batches of wakes are woken at once, so the message thread finds many ready in a round while the
+// other thread destroys them one after another.
 TEST (MessageThreadWake, AWakeDestroyedOnAnotherThreadIsNeverCalledAfterwards)
 {
     constexpr int batch = 48;
@@ -520,10 +519,13 @@ TEST (MessageThreadWake, AWakeDestroyedOnAnotherThreadIsNeverCalledAfterwards)
         for (int i = 0; i < batch; ++i)
         {
             wakes[(size_t) i] = std::make_unique<platform::MessageThreadWake> ([&, i] {
+                // Late: called after the destructor returned, or still running when it did.
                 if (gone[(size_t) i])
                     ++lateCalls;
                 ++calls;
-                std::this_thread::sleep_for (std::chrono::microseconds (20)); // a call takes a while
+                std::this_thread::sleep_for (std::chrono::microseconds (50)); // a call takes a while
+                if (gone[(size_t) i])
+                    ++lateCalls;
             });
             ASSERT_TRUE (wakes[(size_t) i]->isWatched());
         }
