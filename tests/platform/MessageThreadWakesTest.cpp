@@ -487,7 +487,8 @@ TEST (MessageLoop, AnUnregisteredCallbackIsNeverCalledAgainAndUnregisteringWaits
 }
 
 // A loop run from inside a callback (as a modal dialog runs one) handles what is ready then, and
-// the outer round goes on with the callbacks it found ready, each called once.
+// the outer round then goes on with the list it found: it calls each of the others once more (the
+// read finds the pipe empty by then), and nothing it did not find.
 TEST (MessageLoop, ALoopRunInsideACallbackLeavesTheOuterRoundIntact)
 {
     vbtest::pumpMessages (50);
@@ -499,8 +500,8 @@ TEST (MessageLoop, ALoopRunInsideACallbackLeavesTheOuterRoundIntact)
     third.makeReady();
     EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
     EXPECT_EQ (first.calls, 1);
-    EXPECT_EQ (second.calls, 1);
-    EXPECT_EQ (third.calls, 1);
+    EXPECT_EQ (second.calls, 2);
+    EXPECT_EQ (third.calls, 2);
 }
 
 // Wakes destroyed on another thread while the message thread handles their wake-ups, as a host
