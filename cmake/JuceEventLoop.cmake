@@ -230,4 +230,178 @@ vb_replace_once(messaging
     int epollFd = ::epoll_create1 (EPOLL_CLOEXEC);
 ")
 
+# A descriptor's callback may be unregistered on any thread (an owner destroyed off the message
+# thread, as a host destroys a plug-in instance on its own thread). The loop copied the callbacks of
+# ready descriptors and called them later, so a callback unregistered meanwhile (while one before it
+# ran, or while the message thread was on its way to it) was still called, into its destroyed owner.
+# Now every call first checks, under the registry's call lock, that the callback is still registered,
+# and unregistering waits until a call that runs on another thread has ended: once
+# unregisterFdCallback returns, the callback is not running and never runs again. (A callback that
+# unregisters its own descriptor goes on to its own end.) The wait is only for that callback: a
+# message thread that is inside another descriptor's callback, waiting for the unregistering thread
+# (a MessageManagerLock), does not hold it up.
+#
+# A loop run from inside a callback (a modal one) collected into the same list the outer loop was
+# still walking, which it had emptied and filled again; each loop now walks a list of its own.
+
+vb_replace_once(messaging
+"            callbacks.emplace (fd, std::make_shared<std::function<void()>> (std::move (cb)));"
+"            callbacks.emplace (fd, std::make_shared<RegisteredCallback> (std::move (cb)));")
+
+vb_replace_once(messaging
+"    void unregisterFdCallback (int fd)
+    {
+        {
+            const ScopedLock sl (lock);
+
+            callbacks.erase (fd);
+"
+"    void unregisterFdCallback (int fd)
+    {
+        SharedCallback removed;
+
+        {
+            const ScopedLock sl (lock);
+
+            if (const auto iter = callbacks.find (fd); iter != callbacks.end())
+            {
+                removed = iter->second;
+                callbacks.erase (iter);
+            }
+")
+
+vb_replace_once(messaging
+"            jassert (pfdsAreSorted());
+        }
+
+        listeners.call ([] (auto& l) { l.fdCallbacksChanged(); });
+    }
+
+    bool dispatchPendingEvents (int timeoutMs = 0)
+    {
+        callbackStorage.clear();
+        getFunctionsToCallThisTime (callbackStorage, timeoutMs);
+
+        // CriticalSection should be available during the callback
+        for (auto& fn : callbackStorage)
+            (*fn)();
+
+        return ! callbackStorage.empty();
+    }
+"
+"            jassert (pfdsAreSorted());
+        }
+
+        if (removed != nullptr)
+            stopCalling (*removed);
+
+        listeners.call ([] (auto& l) { l.fdCallbacksChanged(); });
+    }
+
+    bool dispatchPendingEvents (int timeoutMs = 0)
+    {
+        // The kept list is taken while this loop walks it: a loop run from inside a callback starts
+        // a list of its own.
+        std::vector<SharedCallback> toCall;
+        toCall.swap (callbackStorage);
+        toCall.clear();
+        getFunctionsToCallThisTime (toCall, timeoutMs);
+
+        // CriticalSection should be available during the callback
+        for (auto& fn : toCall)
+            call (fn);
+
+        const auto found = ! toCall.empty();
+        toCall.clear();
+        callbackStorage.swap (toCall); // its room serves the next round
+        return found;
+    }
+")
+
+vb_replace_once(messaging
+"        // CriticalSection should be available during the callback
+        if (auto* callback = fn.get())
+            (*callback)();
+    }"
+"        // CriticalSection should be available during the callback
+        if (fn != nullptr)
+            call (fn);
+    }")
+
+vb_replace_once(messaging
+"private:
+    using SharedCallback = std::shared_ptr<std::function<void()>>;
+"
+"private:
+    // A registered callback, shared with the rounds that are about to call it.
+    struct RegisteredCallback
+    {
+        explicit RegisteredCallback (std::function<void()>&& f) : function (std::move (f)) {}
+
+        const std::function<void()> function;
+        bool registered = true; // under callLock
+        int running = 0;        // under callLock: calls in progress, on every thread
+    };
+
+    using SharedCallback = std::shared_ptr<RegisteredCallback>;
+
+    // The callbacks this thread is inside, innermost last.
+    static std::vector<const RegisteredCallback*>& callsOnThisThread()
+    {
+        static thread_local std::vector<const RegisteredCallback*> calls;
+        return calls;
+    }
+
+    // Calls the callback unless it has been unregistered.
+    void call (const SharedCallback& callback) const
+    {
+        {
+            const std::lock_guard<std::mutex> l (callLock);
+
+            if (! callback->registered)
+                return;
+
+            ++callback->running;
+        }
+
+        callsOnThisThread().push_back (callback.get());
+
+        const ScopeGuard ended { [this, &callback]
+        {
+            callsOnThisThread().pop_back();
+
+            {
+                const std::lock_guard<std::mutex> l (callLock);
+                --callback->running;
+            }
+
+            callEnded.notify_all();
+        } };
+
+        callback->function();
+    }
+
+    // No call starts after this, and none is left running on another thread when it returns. Calls
+    // on this thread (the callback unregistering its own descriptor) are left to end by themselves.
+    void stopCalling (RegisteredCallback& callback) const
+    {
+        const auto& mine = callsOnThisThread();
+        const auto onThisThread = (int) std::count (mine.begin(), mine.end(), &callback);
+
+        std::unique_lock<std::mutex> l (callLock);
+        callback.registered = false;
+        callEnded.wait (l, [&] { return callback.running == onThisThread; });
+    }
+")
+
+vb_replace_once(messaging
+"    CriticalSection lock;
+
+    std::map<int, SharedCallback> callbacks;"
+"    CriticalSection lock;
+    mutable std::mutex callLock;
+    mutable std::condition_variable callEnded;
+
+    std::map<int, SharedCallback> callbacks;")
+
 vb_juce_write_patched(messaging)

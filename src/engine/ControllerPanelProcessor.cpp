@@ -73,15 +73,22 @@ void ControllerPanelProcessor::takeOverFromAudioThread()
     loopPlayer.writeQueue.drain();
 }
 
+void ControllerPanelProcessor::stop()
+{
+    // The queues forget the wake before it goes. The loop player outlives this panel: its queue
+    // polls again.
+    loopPlayer.writeQueue.drainedByOwner (nullptr);
+    settingsMirror.drainedByOwner (nullptr);
+    wake.reset();
+}
+
 ControllerPanelProcessor::~ControllerPanelProcessor()
 {
+    stop(); // before anything the wake's call reads goes
     stopTimer();
     settings.removeListener (this);
     if (modalSubscription != -1)
         context.modalBus.unsubscribe (modalSubscription);
-    // The loop player outlives this panel: its queue polls again once the wake is gone.
-    loopPlayer.writeQueue.drainedByOwner (nullptr);
-    settingsMirror.drainedByOwner (nullptr);
     if (launchpadSubscription != -1)
         context.launchpadBus.unsubscribe (launchpadSubscription);
     if (noteSubscription != -1)

@@ -48,6 +48,11 @@ public:
     // message thread, which in a plug-in is not the thread that builds it).
     void start();
 
+    // Stops taking them over: the message thread is no longer woken for them (the settings queues
+    // poll again) and, once it returns, runs none of it any more. The owner's destructor calls it
+    // first, whatever thread that runs on.
+    void stop();
+
     // prepareToPlay: the light period in blocks for the device.
     void prepareToPlay (double sampleRate, int blockSize) noexcept;
 
@@ -114,7 +119,8 @@ private:
     SamplePlayerProcessor& samplePlayer; // any thread: it takes the context's sample lock itself
 
     ControllerSettingsMirror settingsMirror;
-    // Wakes the message thread for what the audio thread hands it (made by start, message thread).
+    // Wakes the message thread for what the audio thread hands it (made by start, message thread;
+    // gone after stop).
     std::unique_ptr<platform::MessageThreadWake> wake;
     ControllerInputMap inputMap;
     LaunchpadOut lights;

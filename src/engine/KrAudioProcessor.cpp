@@ -119,6 +119,11 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
 
 KrAudioProcessor::~KrAudioProcessor()
 {
+    // A host may destroy the instance on a thread of its own while the message thread handles a
+    // wake-up of the audio thread: the wakes go first, and once they are gone none of their calls
+    // runs on the message thread (their destructors wait for one in progress).
+    hostWake.reset();
+    controllerPanel->stop();
     context->settings.removeListener (this);
     stopTimer();
     deviceWaitRetry->cancel();

@@ -10,8 +10,12 @@ namespace platform
 // many wakes came before. So the message thread need not poll for what the audio thread leaves
 // it, and sleeps while the audio thread leaves nothing.
 //
-// Built and destroyed on the message thread; wake may be called from any thread while it lives.
-// Where no eventfd can be made, wake does nothing and the owner's own polling has to do.
+// Built on the message thread; wake may be called from any thread while it lives. It may be
+// destroyed on any thread (a host removes a plug-in instance on its own): once the destructor has
+// returned, onWake is not running and never runs again, since the event loop waits for a call in
+// progress on the message thread to end. So an owner destroys it before anything onWake uses, and
+// holds nothing onWake waits for while it does. Where no eventfd can be made, wake does nothing
+// and the owner's own polling has to do.
 class MessageThreadWake
 {
 public:

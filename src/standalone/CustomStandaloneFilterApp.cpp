@@ -12,20 +12,26 @@
 #include <csignal>
 #include <iostream>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace
 {
 std::atomic<bool> terminationRequested { false };
 // The wake the signal handler writes to (an eventfd write, safe in a signal handler); null while
-// there is none.
+// there is none. handlersInside counts handlers between reading it and writing, which may run on
+// any thread: the wake goes only once none is, so a late handler never writes to its closed
+// descriptor (or to a file opened since under the same number).
 std::atomic<platform::MessageThreadWake*> signalWake { nullptr };
+std::atomic<int> handlersInside { 0 };
 
 extern "C" void onTerminationSignal (int)
 {
     terminationRequested.store (true);
+    ++handlersInside;
     if (auto* wake = signalWake.load())
         wake->wake();
+    --handlersInside;
 }
 } // namespace
 
@@ -365,6 +371,8 @@ void CustomStandaloneFilterApp::shutdown()
     if (mainWindow != nullptr)
         mainWindow->removeMouseListener (&pointer);
     signalWake.store (nullptr);
+    while (handlersInside.load() != 0) // a handler on another thread, a few instructions from its end
+        std::this_thread::yield();
     terminationWake.reset();
     deviceWatch.reset();
     mainWindow = nullptr;

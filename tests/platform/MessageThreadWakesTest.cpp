@@ -4,7 +4,10 @@
 // until something wakes it handles what woke it in the same call, and what the message thread posts
 // while it handles messages is handled in the same round, without waking it again.
 #include "common/GuiHarness.h"
+#include "platform/MessageThreadWake.h"
 #include <gtest/gtest.h>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <fcntl.h>
@@ -357,6 +360,198 @@ TEST (MessageLoop, MessagesPostedWhileHandlingMessagesAreHandledInTheSameRoundAn
                                      });
     EXPECT_TRUE (vbtest::pumpUntil ([&] { return posted; }, 2000));
     EXPECT_TRUE (handledInside);
+}
+
+namespace
+{
+// A pipe whose read end the loop watches; its callback reads what is there and counts its calls.
+struct WatchedPipe
+{
+    explicit WatchedPipe (std::function<void()> inCall = {}) : onCall (std::move (inCall))
+    {
+        if (::pipe2 (ends, O_NONBLOCK | O_CLOEXEC) != 0)
+            return;
+        juce::LinuxEventLoop::registerFdCallback (ends[0], [this] (int fd)
+                                                  {
+                                                      char bytes[16];
+                                                      while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+                                                      ++calls;
+                                                      if (onCall)
+                                                          onCall();
+                                                  });
+        watched = true;
+    }
+
+    ~WatchedPipe()
+    {
+        unwatch();
+        ::close (ends[0]);
+        ::close (ends[1]);
+    }
+
+    void unwatch()
+    {
+        if (std::exchange (watched, false))
+            juce::LinuxEventLoop::unregisterFdCallback (ends[0]);
+    }
+
+    void makeReady() const { (void) ::write (ends[1], "x", 1); }
+
+    int ends[2] = { -1, -1 };
+    bool watched = false;
+    std::atomic<int> calls { 0 };
+    std::function<void()> onCall;
+};
+
+bool waitFor (const std::atomic<bool>& flag, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! flag && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    return flag;
+}
+} // namespace
+
+// A callback unregistered while its descriptor is ready is never called again, however the round
+// that found it ready goes on: unregistered by a callback earlier in the round, on another thread
+// while the message thread is inside an earlier callback of the round (as a host removes a plug-in
+// instance while the instance's message thread is held by the host's lock), or by itself. Once
+// unregistering returns on another thread, a call in progress has ended.
+TEST (MessageLoop, AnUnregisteredCallbackIsNeverCalledAgainAndUnregisteringWaitsForACallInProgress)
+{
+    vbtest::pumpMessages (50); // whatever start-up left waiting
+
+    {
+        SCOPED_TRACE ("unregistered by an earlier callback of the round");
+        WatchedPipe first, later;
+        first.onCall = [&] { later.unwatch(); };
+        ASSERT_LT (first.ends[0], later.ends[0]) << "the loop calls the lower descriptor first";
+        first.makeReady();
+        later.makeReady();
+        EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+        EXPECT_EQ (first.calls, 1);
+        EXPECT_EQ (later.calls, 0);
+    }
+    {
+        SCOPED_TRACE ("unregistered on another thread while an earlier callback of the round runs");
+        std::atomic<bool> inFirst { false }, laterGone { false };
+        WatchedPipe first, later;
+        first.onCall = [&] {
+            inFirst = true;
+            waitFor (laterGone); // unregistering the later one does not wait for this call
+        };
+        ASSERT_LT (first.ends[0], later.ends[0]);
+        first.makeReady();
+        later.makeReady();
+        std::thread remover ([&] {
+            if (waitFor (inFirst))
+                later.unwatch();
+            laterGone = true;
+        });
+        EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+        remover.join();
+        EXPECT_EQ (first.calls, 1);
+        EXPECT_EQ (later.calls, 0);
+    }
+    {
+        SCOPED_TRACE ("unregistered on another thread during its own call");
+        std::atomic<bool> inCall { false }, callEnded { false }, endedBeforeReturn { false };
+        WatchedPipe pipe ([&] {
+            inCall = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            callEnded = true;
+        });
+        pipe.makeReady();
+        std::thread remover ([&] {
+            if (waitFor (inCall))
+                pipe.unwatch();
+            endedBeforeReturn = callEnded.load();
+        });
+        EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+        remover.join();
+        EXPECT_TRUE (endedBeforeReturn);
+        pipe.makeReady();
+        EXPECT_FALSE (juce::dispatchNextMessageOnSystemQueue (true));
+        EXPECT_EQ (pipe.calls, 1);
+    }
+    {
+        SCOPED_TRACE ("unregistered by itself");
+        WatchedPipe pipe;
+        pipe.onCall = [&] { pipe.unwatch(); };
+        pipe.makeReady();
+        EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+        pipe.makeReady();
+        EXPECT_FALSE (juce::dispatchNextMessageOnSystemQueue (true));
+        EXPECT_EQ (pipe.calls, 1);
+    }
+}
+
+// A loop run from inside a callback (as a modal dialog runs one) handles what is ready then, and
+// the outer round then goes on with the list it found: it calls each of the others once more (the
+// read finds the pipe empty by then), and nothing it did not find.
+TEST (MessageLoop, ALoopRunInsideACallbackLeavesTheOuterRoundIntact)
+{
+    vbtest::pumpMessages (50);
+    WatchedPipe first ([] { juce::dispatchNextMessageOnSystemQueue (true); }), second, third;
+    ASSERT_LT (first.ends[0], second.ends[0]);
+    ASSERT_LT (second.ends[0], third.ends[0]);
+    first.makeReady();
+    second.makeReady();
+    third.makeReady();
+    EXPECT_TRUE (juce::dispatchNextMessageOnSystemQueue (true));
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_EQ (second.calls, 2);
+    EXPECT_EQ (third.calls, 2);
+}
+
+// Wakes destroyed on another thread while the message thread handles their wake-ups, as a host
+// removes a plug-in instance on its own thread while the instance's audio thread wakes its message
+// thread: once a wake's destructor has returned, its onWake is neither running nor called again.
+// Batches of wakes are woken at once, so the message thread finds many ready in a round while the
+// other thread destroys them one after another.
+TEST (MessageThreadWake, AWakeDestroyedOnAnotherThreadIsNeverCalledAfterwards)
+{
+    constexpr int batch = 48;
+    std::atomic<int> calls { 0 }, lateCalls { 0 };
+    for (int round = 0; round < 40; ++round)
+    {
+        std::array<std::atomic<bool>, batch> gone {};
+        std::array<std::unique_ptr<platform::MessageThreadWake>, batch> wakes;
+        for (int i = 0; i < batch; ++i)
+        {
+            wakes[(size_t) i] = std::make_unique<platform::MessageThreadWake> ([&, i] {
+                // Late: called after the destructor returned, or still running when it did.
+                if (gone[(size_t) i])
+                    ++lateCalls;
+                ++calls;
+                std::this_thread::sleep_for (std::chrono::microseconds (50)); // a call takes a while
+                if (gone[(size_t) i])
+                    ++lateCalls;
+            });
+            ASSERT_TRUE (wakes[(size_t) i]->isWatched());
+        }
+
+        std::atomic<bool> done { false };
+        std::thread remover ([&] {
+            for (auto& wake : wakes)
+                wake->wake();
+            for (int i = 0; i < batch; ++i)
+            {
+                if (i % 8 == round % 8)
+                    std::this_thread::sleep_for (std::chrono::microseconds (50 + 30 * (round % 5)));
+                wakes[(size_t) i].reset();
+                gone[(size_t) i] = true;
+            }
+            done = true;
+        });
+        while (! done)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::yield();
+        remover.join();
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    EXPECT_GT (calls, 0) << "the wakes reached the message thread";
+    EXPECT_EQ (lateCalls, 0);
 }
 
 // The loop keeps its descriptors in an epoll set, which refuses a regular file; poll reports a

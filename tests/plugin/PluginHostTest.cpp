@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <thread>
 
 namespace juce
 {
@@ -594,6 +595,66 @@ TEST (PluginHost, TheHostsTempoAndSignatureReachTheProject)
     head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
     EXPECT_TRUE (followed ("96", "3")) << processorStateText (*p);
     p->setPlayHead (nullptr);
+}
+
+// A host removes instances on its own thread, not the plug-in's message thread, right after their
+// audio thread has stopped, while the message thread still handles the wake-ups that audio thread
+// wrote: the host's tempo changes at every block (a tempo ramp), and every change wakes the
+// message thread to follow it. Removed after a varying pause, again and again, so that the removal
+// meets the message thread at every point of its handling.
+TEST (PluginHost, InstancesRemovedWhileTheirAudioThreadWakesTheMessageThread)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+
+    Host host;
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE (round);
+        PlayHead head;
+        head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        head.info.setIsPlaying (true);
+        auto p = host.create (44100.0, 256);
+        ASSERT_NE (p, nullptr);
+        p->setPlayHead (&head);
+        p->setRateAndBufferSizeDetails (44100.0, 256);
+        p->prepareToPlay (44100.0, 256);
+
+        constexpr int blocks = 32;
+        std::thread audio ([&p, &head]
+                           {
+                               juce::AudioBuffer<float> buffer (p->getTotalNumOutputChannels(), 256);
+                               for (int n = 0; n < blocks; ++n)
+                               {
+                                   head.info.setBpm (100.0 + n);
+                                   head.info.setPpqPosition (n * 0.25);
+                                   juce::MidiBuffer midi;
+                                   if (n == 0)
+                                       midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                                   buffer.clear();
+                                   p->processBlock (buffer, midi);
+                               }
+                           });
+        audio.join();
+
+        if (round == 0)
+        {
+            // The wake-ups reach the message thread: the project follows the ramp to its end.
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (! processorStateText (*p).contains ("bpm=\"131\"") && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (20);
+            EXPECT_TRUE (processorStateText (*p).contains ("bpm=\"131\"")) << processorStateText (*p);
+        }
+        else if (round % 4 != 0)
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (250 * (round % 4)));
+        }
+        p->releaseResources();
+        p.reset();
+    }
 }
 
 // The host opens the plug-in's editor in a window of its own, as a DAW does: the plug-in's view
