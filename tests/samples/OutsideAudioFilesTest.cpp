@@ -370,7 +370,9 @@ TEST_F (OutsideAudioFiles, ConversionsBeyondTheLoadLimitsAreRefusedBeforeAllocat
         EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ (outcome.code, c.loads ? 1 : 0);
         if (! c.loads)
+        {
             EXPECT_LT (outcome.growthMb, 64.0) << "refused before decoding";
+        }
     }
 
     EXPECT_TRUE (loader.whyUnreadable (lowRateWav) == ("it holds more audio than a box can load (416.7 minutes at 1000 Hz; at most 120 minutes)"))
