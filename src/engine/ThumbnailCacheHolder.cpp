@@ -25,7 +25,16 @@ void ThumbnailCacheHolder::create()
 
 void ThumbnailCacheHolder::destroy()
 {
-    thumbnail.reset();
+    thumbnail.reset(); // waits for an overview being read
+    if (cache != nullptr)
+    {
+        // The cache's thread would be killed after a short wait when the cache goes: it is told to
+        // end and waited for first.
+        auto& thread = cache->getTimeSliceThread();
+        thread.signalThreadShouldExit();
+        thread.notify();
+        thread.waitForThreadToExit (-1);
+    }
     cache.reset();
     formatManager.reset();
 }

@@ -236,6 +236,7 @@ namespace
         clampMeasure (*object, IDs::bpm, 0.0, maxBoxTempo);
         clampMeasure (*object, IDs::obpm, 0.0, maxBoxTempo);
         clampMeasure (*object, IDs::tempoRatio, minTempoRatio, maxTempoRatio, true);
+        clampMeasure (*object, IDs::stretch, minStretch, maxStretch, true);
         clampMeasure (*object, IDs::transpose, -maxTranspose, maxTranspose);
 
         if (object->hasProperty (IDs::id))

@@ -50,6 +50,7 @@ constexpr int minPan = -100, maxPan = 100;             // "pan"
 constexpr int minFilterHz = 20, maxFilterHz = 20000;   // "hpf", "lpf"
 constexpr double maxBoxTempo = 999.0;                  // "bpm", "obpm" (0: no tempo); a 3-digit field
 constexpr double minTempoRatio = 0.1, maxTempoRatio = 10.0; // "tempoRatio": tempo 40 to 200 against 20 to 400
+constexpr double minStretch = minTempoRatio, maxStretch = maxTempoRatio; // "stretch": a speed factor of the same range
 constexpr double maxTranspose = 12.499;                // "transpose", semitones: 12 and a fine tune below +-50 cents
 
 // --- Box numbers -----------------------------------------------------------------------------------

@@ -2,9 +2,40 @@
 
 #include "platform/RegularFile.h"
 #include "platform/SndfileAudioFormat.h"
+#include "samples/AudioFileGuard.h"
 
 namespace
 {
+// A framework format whose reader only sees a stream that AudioFileGuard has checked: refused
+// streams are not handed over, and sizes the guard cut down are shown cut down.
+template <typename Format, AudioFileGuard::Verdict (*scan) (juce::InputStream&)>
+class GuardedFormat : public Format
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        if (in == nullptr)
+            return nullptr;
+        auto verdict = scan (*in);
+        if (! verdict.refused && verdict.patches.empty())
+            return Format::createReaderFor (in, deleteStreamIfOpeningFails);
+
+        if (! verdict.refused)
+        {
+            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches));
+            if (auto* reader = Format::createReaderFor (patched.get(), false))
+            {
+                patched->takeOwnership();
+                patched.release(); // the reader's input now
+                return reader;
+            }
+        }
+        if (deleteStreamIfOpeningFails)
+            delete in;
+        return nullptr;
+    }
+};
+
 bool isMp3Format (const juce::AudioFormat& format)
 {
     return format.getFileExtensions().contains (".mp3", true);
@@ -31,7 +62,13 @@ juce::AudioFormatReader* open (juce::AudioFormat& format, const juce::File& file
 
 void registerAudioFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats(); // WAV, AIFF, FLAC, Ogg Vorbis and MP3 with this build's options
+    // The framework's basic formats in its own order, WAV the default; the readers of the chunked
+    // formats and of Ogg Vorbis run only on streams the guard has checked.
+    formats.registerFormat (new GuardedFormat<juce::WavAudioFormat, AudioFileGuard::scanRiff>(), true);
+    formats.registerFormat (new GuardedFormat<juce::AiffAudioFormat, AudioFileGuard::scanAiff>(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new GuardedFormat<juce::OggVorbisAudioFormat, AudioFileGuard::scanOgg>(), false);
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
     formats.registerFormat (new SndfileAudioFormat(), false);
 }
 

@@ -3,7 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // Registers every format the program reads: WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3 through
-// JUCE, and ".caf" through libsndfile.
+// JUCE, and ".caf" through libsndfile. The WAV, AIFF and Ogg Vorbis readers get a stream only after
+// AudioFileGuard has checked it (chunk sizes bounded by the file, chained Ogg links counted), so
+// every reader made through these formats, whoever asks, is guarded.
 void registerAudioFormats (juce::AudioFormatManager& formats);
 
 // A reader for an audio file from outside, or nullptr. Only a regular file (or a link to one) is

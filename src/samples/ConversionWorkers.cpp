@@ -3,8 +3,7 @@
 
 namespace
 {
-constexpr int pollMs = 10;           // how often a waiting loader looks for a stop request
-constexpr int stopWaitMs = 10000;    // a stopped task ends within one block of work
+constexpr int pollMs = 10; // how often a waiting loader looks for a stop request
 } // namespace
 
 class ConversionWorkers::Job : public juce::ThreadPoolJob
@@ -97,7 +96,9 @@ void ConversionWorkers::release (int t)
 void ConversionWorkers::stopAll()
 {
     abandoned = true;
-    pool.removeAllJobs (true, stopWaitMs);
+    // A stopped task ends within one block of work, and is waited for however long that takes: the
+    // pool, once destroyed, would kill a thread still running after a short wait.
+    pool.removeAllJobs (true, -1);
 }
 
 int ConversionWorkers::workerCount (int limit)

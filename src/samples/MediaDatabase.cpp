@@ -199,8 +199,10 @@ void MediaDatabase::stopLoad()
 {
     if (loadThread == nullptr)
         return;
-    // The load checks for the stop request between records, so this returns promptly.
-    loadThread->stopThread (10000);
+    // The load checks for the stop request between records, so this returns promptly; it is
+    // waited for, never killed.
+    loadThread->signalThreadShouldExit();
+    loadThread->waitForThreadToExit (-1);
     loadThread.reset();
 }
 

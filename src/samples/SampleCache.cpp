@@ -2,6 +2,7 @@
 #include "samples/AudioFormats.h"
 #include "samples/BoxLoadPlan.h"
 #include "samples/ConversionKey.h"
+#include <limits>
 
 namespace
 {
@@ -46,8 +47,11 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
     std::unique_ptr<juce::AudioFormatReader> original (createAudioReader (formats, source));
     if (original == nullptr)
         return nullptr;
-    // The length the stretch gives the decoded source.
-    const juce::int64 expectedLength = (int) ((int) readableLength (*original, source.getSize()) * request.tempoRatio);
+    // The length the stretch gives the decoded source; none beyond what a load may hold.
+    const double stretched = std::trunc ((double) readableLength (*original, source.getSize()) * request.tempoRatio);
+    if (! (stretched <= (double) std::numeric_limits<int>::max()))
+        return nullptr;
+    const auto expectedLength = (juce::int64) stretched;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (auto stream = copy.createInputStream())

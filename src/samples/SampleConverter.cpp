@@ -1,5 +1,6 @@
 #include "samples/SampleConverter.h"
 #include <juce_dsp/juce_dsp.h>
+#include <limits>
 
 namespace
 {
@@ -109,6 +110,43 @@ void SampleConverter::resample (juce::AudioBuffer<float>& audio, double& sampleR
         return;
     interpolate (audio, sampleRate / deviceRate, (int) std::ceil (audio.getNumSamples() * deviceRate / sampleRate));
     sampleRate = deviceRate;
+}
+
+bool SampleConverter::fitsLoadLimits (double frames, int numChannels, double sampleRate)
+{
+    // Written so that NaN and infinity fail every comparison.
+    return frames >= 0.0 && frames <= (double) std::numeric_limits<int>::max()
+           && frames * juce::jmax (1, numChannels) <= (double) maxLoadSamples
+           && sampleRate > 0.0 && frames / sampleRate <= maxLoadSeconds;
+}
+
+std::optional<juce::int64> SampleConverter::convertedLength (juce::int64 frames, int numChannels, double sampleRate,
+                                                             const ConversionRequest& request, bool timeStretches,
+                                                             double deviceRate)
+{
+    // Each step's length as the step computes it.
+    double length = (double) frames;
+    if (! fitsLoadLimits (length, numChannels, sampleRate))
+        return {};
+    if (timeStretches && ConversionRequest::isUsableFactor (request.tempoRatio))
+    {
+        length = std::trunc (length * request.tempoRatio);
+        if (! fitsLoadLimits (length, numChannels, sampleRate))
+            return {};
+    }
+    if (request.wantsSpeedChange())
+    {
+        length = std::trunc (length / request.stretch);
+        if (! fitsLoadLimits (length, numChannels, sampleRate))
+            return {};
+    }
+    if (deviceRate != sampleRate)
+    {
+        length = std::ceil (length * deviceRate / sampleRate);
+        if (! fitsLoadLimits (length, numChannels, deviceRate))
+            return {};
+    }
+    return (juce::int64) length;
 }
 
 void SampleConverter::applyStretchFades (juce::AudioBuffer<float>& audio, int fadeLength)

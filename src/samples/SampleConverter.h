@@ -4,6 +4,7 @@
 #include "samples/TimeStretcher.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
+#include <optional>
 
 // The conversion steps a decoded file goes through before it is played, in the order the loader
 // runs them: time-stretch and transposition, speed change, filters, resampling to the device
@@ -48,6 +49,27 @@ public:
     static void fadeOut (juce::AudioBuffer<float>& audio, int fadeLength);
 
     static int fadeLengthFor (double deviceRate) { return (int) (deviceRate * 0.01); }
+
+    // What one loaded buffer may hold at every step of its conversion, checked before anything is
+    // allocated: the file is decoded whole and each step makes a new buffer, so a small file must
+    // not turn into gigabytes. The bounds are generous for real material: maxLoadSeconds of audio
+    // (two hours; the longest loop a box can describe, 999 bars of 4/4 at 40 BPM, lasts 100
+    // minutes), at most maxLoadSamples samples over all channels (4 GiB of floats: two hours of
+    // stereo at 48 kHz take 2.8 GB) and no more frames than an int counts. A rate implausible for
+    // the length is refused, not multiplied: 25 million frames "at 1 kHz" would play for seven
+    // hours and become a billion frames at the device rate.
+    static constexpr double maxLoadSeconds = 2.0 * 60.0 * 60.0;
+    static constexpr juce::int64 maxLoadSamples = (juce::int64) 1 << 30;
+
+    // The frames the conversion of `frames` frames of numChannels channels at sampleRate will make
+    // for request (the time-stretch only when timeStretches: a converted copy has had it), at the
+    // device rate; nothing when a step would pass the bounds above.
+    static std::optional<juce::int64> convertedLength (juce::int64 frames, int numChannels, double sampleRate,
+                                                       const ConversionRequest& request, bool timeStretches,
+                                                       double deviceRate);
+
+    // Whether frames frames of numChannels channels at sampleRate stay within those bounds.
+    static bool fitsLoadLimits (double frames, int numChannels, double sampleRate);
 
 private:
     void status() const;

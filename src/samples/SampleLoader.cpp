@@ -802,6 +802,11 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
     const auto readable = readableLength (*reader, (fromCache ? copy : file).getSize());
     if (readable <= 0 || readable > INT_MAX)
         return {};
+    // Every buffer the conversion will make is sized before the first one is allocated.
+    const double deviceRate = sampleRate;
+    if (! SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate, request,
+                                            ! fromCache && convertible, deviceRate))
+        return {};
     if (stop())
         return {};
 
@@ -826,7 +831,6 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
             return {};
     }
 
-    const double deviceRate = sampleRate;
     const bool needsResample = deviceRate != reader->sampleRate;
     if (stop())
         return {};
@@ -1104,8 +1108,13 @@ juce::String SampleLoader::whyUnreadable (const juce::File& file)
         return "it is not an audio file in a format this program reads, or it is damaged";
     if (! isPlausibleSampleRate (reader->sampleRate))
         return "its sample rate (" + juce::String (reader->sampleRate) + " Hz) is not usable";
-    if (readableLength (*reader, file.getSize()) <= 0)
+    const auto readable = readableLength (*reader, file.getSize());
+    if (readable <= 0)
         return "it holds no audio";
+    if (! SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate, {}, false, sampleRate))
+        return "it holds more audio than a box can load (" + juce::String (readable / reader->sampleRate / 60.0, 1)
+               + " minutes at " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz; at most "
+               + juce::String (SampleConverter::maxLoadSeconds / 60.0, 0) + " minutes)";
     return "its audio data could not be decoded (the file is damaged)";
 }
 

@@ -110,7 +110,7 @@ public:
     // unreadable.
     SampleBuffer readSampleInfo (const juce::String& path);
     // Why a file did not load, for the user: missing, no audio file it reads, an unusable sample
-    // rate, no audio, or audio data that does not decode.
+    // rate, no audio, more audio than a box can load, or audio data that does not decode.
     juce::String whyUnreadable (const juce::File& file);
 
     // Deletes the converted copy of the box's buffer (its source changed on disk).

@@ -200,6 +200,15 @@ TEST (ProjectDocument, NormaliserClampsTableIndicesAndDropsWhatNamesNoBox)
         { R"({"type": 6, "vol": 80, "pan": -30, "hpf": 200, "lpf": 5000, "bpm": 122.5, "obpm": 100, "tempoRatio": 0.8, "transpose": -2.3})",
           R"({"type": 6, "vol": 80, "pan": -30, "hpf": 200, "lpf": 5000, "bpm": 122.5, "obpm": 100, "tempoRatio": 0.8, "transpose": -2.3, "group": 1})" },
         { R"({"type": 5, "vol": 250.7, "pan": "left", "bpm": -3, "tempoRatio": 0, "transpose": "up"})", R"({"type": 5, "vol": 200, "bpm": 0.0})" },
+        // A speed factor from outside stays within the tempo ratio's range: a tiny one would make a
+        // small file gigabytes long, and one that rounds to nothing would divide by zero.
+        { R"({"type": 5, "stretch": 6e-5})", R"({"type": 5, "stretch": 0.1})" },
+        { R"({"type": 5, "stretch": 1e-6})", R"({"type": 5, "stretch": 0.1})" },
+        { R"({"type": 6, "stretch": 1e-300, "group": 2})", R"({"type": 6, "stretch": 0.1, "group": 2})" },
+        { R"({"type": 5, "stretch": 1e300})", R"({"type": 5, "stretch": 10.0})" },
+        { R"({"type": 5, "stretch": 0.5})", R"({"type": 5, "stretch": 0.5})" },
+        { R"({"type": 5, "stretch": -2})", R"({"type": 5})" },
+        { R"({"type": 5, "stretch": "fast"})", R"({"type": 5})" },
         { R"({"type": 5, "color": "red", "out": true})", R"({"type": 5})" },
         { R"({"type": 9, "name": "unknown kind"})", R"({"type": 0})" },
         { R"({"type": "5", "filePath": "/a.wav"})", R"({"type": 0})" },

@@ -657,6 +657,84 @@ TEST (PluginHost, InstancesRemovedWhileTheirAudioThreadWakesTheMessageThread)
     }
 }
 
+// A host removes an instance while its boxes load. One box's file is a sound WAV followed by a
+// list of cue labels that declares 1 MB past the end of the file (the framework's reader walked it
+// for ever, and the worker was then killed, aborting the host); it loads and sounds. Another box
+// time-stretches a long loop when the instance goes: the instance ends within seconds, its
+// workers waited for and never killed, and nothing of it stays running.
+TEST (PluginHost, AnInstanceRemovedWhileItsBoxesLoadEndsCleanly)
+{
+    const auto folder = freshTempFolder ("velbrook-loading");
+    const auto labelled = folder.getChildFile ("labelled.wav");
+    writeWav (labelled);
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (labelled.loadFileAsData (bytes));
+        juce::MemoryOutputStream out;
+        out << bytes;
+        out.write ("LIST", 4);
+        out.writeInt (0x00100000);
+        out.write ("adtl", 4);
+        auto crafted = out.getMemoryBlock();
+        const auto riffSize = (juce::uint32) (crafted.getSize() - 8 + 0x00100000 - 4);
+        for (int i = 0; i < 4; ++i)
+            static_cast<juce::uint8*> (crafted.getData())[4 + i] = (juce::uint8) (riffSize >> (8 * i));
+        ASSERT_TRUE (labelled.replaceWithData (crafted.getData(), crafted.getSize()));
+    }
+    const auto longLoop = folder.getChildFile ("long loop.wav");
+    {
+        juce::AudioBuffer<float> audio (2, 44100 * 90);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < audio.getNumSamples(); ++n)
+                audio.setSample (c, n, 0.5f * (float) std::sin (0.05 * n + c));
+        std::unique_ptr<juce::OutputStream> out (longLoop.createOutputStream());
+        ASSERT_NE (out, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    auto stateWith = [] (const juce::String& boxes)
+    {
+        juce::XmlElement xml ("saveData");
+        xml.setAttribute ("data", "{\"pages\": [[" + boxes + "]]}");
+        xml.setAttribute ("version", 1);
+        xml.setAttribute ("launchpadType", 3); // pad 0 is note 81
+        return hostStateFor (xml.toString());
+    };
+    const auto labelledBox = "{\"type\": 5, \"name\": \"Labels\", \"id\": 1, \"out\": 2, \"filePath\": "
+                             + juce::JSON::toString (labelled.getFullPathName()) + "}";
+    const auto loopBox = "{\"type\": 6, \"name\": \"Long\", \"id\": 2, \"group\": 1, \"tempoRatio\": 0.9, \"filePath\": "
+                         + juce::JSON::toString (longLoop.getFullPathName()) + "}";
+
+    Host host;
+    const int threadsBefore = runningThreads();
+    {
+        auto p = preparedInstance (host, 44100.0);
+        ASSERT_NE (p, nullptr);
+        const auto state = stateWith (labelledBox);
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (pressPadUntilItSounds (*p, 10000).sounded) << "the labelled file loads";
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto p = preparedInstance (host, 44100.0);
+        ASSERT_NE (p, nullptr);
+        const auto state = stateWith (labelledBox + ", " + loopBox);
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        pressPadUntilItSounds (*p, 1000 + 500 * round); // the loop's stretch has started
+
+        const auto start = juce::Time::getMillisecondCounter();
+        p.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 15000u) << "the instance went while its boxes loaded";
+    }
+    juce::Thread::sleep (300);
+    EXPECT_LE (runningThreads(), threadsBefore);
+    folder.deleteRecursively();
+}
+
 // The host opens the plug-in's editor in a window of its own, as a DAW does: the plug-in's view
 // reports the editor's design size (603 x 687 with the grid only), the host's window follows it and
 // paints, and closing and reopening it leaves the instance working.

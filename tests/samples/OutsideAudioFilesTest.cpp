@@ -1,0 +1,473 @@
+// Audio files from outside whose headers declare more than they hold: every reader the program makes
+// (the loader's, the one thumbnails and the media explorer use) gets them bounded or refuses them,
+// within seconds and without the memory they claim. Each crafted file runs in a child process with
+// a limit on its address space, as a host or sandbox may set one: a reader that allocated what a
+// chunk declares would crash the child there, and one that walked for ever would be stopped by the
+// child's alarm.
+#include "LoaderFixture.h"
+#include "samples/AudioFileGuard.h"
+#include "samples/AudioFormats.h"
+#include "samples/SampleConverter.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using vbtest::LoaderFixture;
+
+namespace
+{
+struct ChildOutcome
+{
+    bool exited = false;
+    int code = -1;          // the child's exit code
+    int signal = 0;         // or the signal that ended it
+    double growthMb = 0.0;  // how far the child's peak resident memory grew while it ran
+};
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double addressSpaceBytes()
+{
+    juce::StringArray fields;
+    fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
+    return fields[0].getLargeIntValue() * (double) sysconf (_SC_PAGESIZE);
+}
+
+// Runs body in a forked child whose address space is limited to 2 GB (or 1 GB beyond what the test
+// program maps already, when that is more) and which an alarm ends after 20 seconds.
+ChildOutcome runInChild (const std::function<int()>& body)
+{
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const auto limit = (rlim_t) juce::jmax (2.0e9, addressSpaceBytes() + 1.0e9);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close (pipeEnds[0]);
+        const rlimit addressLimit { limit, limit };
+        setrlimit (RLIMIT_AS, &addressLimit);
+        alarm (20);
+        const double before = peakMegabytes();
+        int code = 99;
+        try
+        {
+            code = body();
+        }
+        catch (...)
+        {
+            code = 98;
+        }
+        const double growth = peakMegabytes() - before;
+        [[maybe_unused]] auto written = write (pipeEnds[1], &growth, sizeof (growth));
+        _exit (code);
+    }
+    close (pipeEnds[1]);
+    ChildOutcome outcome;
+    if (pid < 0)
+    {
+        close (pipeEnds[0]);
+        return outcome;
+    }
+    [[maybe_unused]] auto got = read (pipeEnds[0], &outcome.growthMb, sizeof (outcome.growthMb));
+    close (pipeEnds[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    outcome.exited = WIFEXITED (status);
+    outcome.code = outcome.exited ? WEXITSTATUS (status) : -1;
+    outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    return outcome;
+}
+
+// Chunk builders: a four-letter type, a size (declared, or the body's own) and the body.
+juce::MemoryBlock bytesOf (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock all;
+    for (const auto& p : parts)
+        all.append (p.getData(), p.getSize());
+    return all;
+}
+
+juce::MemoryBlock text (const char* s)
+{
+    return { s, std::strlen (s) };
+}
+
+// Bytes that may hold zeros.
+template <size_t n>
+juce::MemoryBlock raw (const char (&s)[n])
+{
+    return { s, n - 1 };
+}
+
+juce::MemoryBlock le32 (juce::uint32 v)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) v);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock be32 (juce::uint32 v)
+{
+    juce::MemoryOutputStream out;
+    out.writeIntBigEndian ((int) v);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock filled (size_t n, char value)
+{
+    juce::MemoryBlock b (n);
+    b.fillWith ((juce::uint8) value);
+    return b;
+}
+
+juce::MemoryBlock riffChunk (const char* type, const juce::MemoryBlock& body)
+{
+    auto c = bytesOf ({ text (type), le32 ((juce::uint32) body.getSize()), body });
+    if (body.getSize() % 2 != 0)
+        c.append ("", 1);
+    return c;
+}
+
+// RIFF/WAVE around the chunks, the RIFF size as a writer gives it.
+juce::MemoryBlock wave (const juce::MemoryBlock& chunks, juce::uint32 extraRiffSize = 0)
+{
+    return bytesOf ({ text ("RIFF"), le32 ((juce::uint32) (4 + chunks.getSize()) + extraRiffSize), text ("WAVE"), chunks });
+}
+
+// A format chunk: PCM, mono, 16 bits at 44.1 kHz.
+juce::MemoryBlock pcmFormat()
+{
+    juce::MemoryOutputStream out;
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+    return riffChunk ("fmt ", out.getMemoryBlock());
+}
+
+juce::MemoryBlock sixteenBytesOfAudio()
+{
+    return riffChunk ("data", filled (16, 0x10));
+}
+
+// AIFF: FORM around the chunks; COMM for mono 16 bits at 44.1 kHz, with `frames` frames.
+juce::MemoryBlock aiffChunk (const char* type, const juce::MemoryBlock& body)
+{
+    auto c = bytesOf ({ text (type), be32 ((juce::uint32) body.getSize()), body });
+    if (body.getSize() % 2 != 0)
+        c.append ("", 1);
+    return c;
+}
+
+juce::MemoryBlock aiff (const juce::MemoryBlock& chunks)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (8);
+    comm.writeShortBigEndian (16);
+    const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate44100, 10);
+    juce::MemoryOutputStream ssnd;
+    ssnd.writeIntBigEndian (0);
+    ssnd.writeIntBigEndian (0);
+    ssnd << filled (16, 0x10);
+    const auto body = bytesOf ({ text ("AIFF"), aiffChunk ("COMM", comm.getMemoryBlock()), aiffChunk ("SSND", ssnd.getMemoryBlock()), chunks });
+    return bytesOf ({ text ("FORM"), be32 ((juce::uint32) body.getSize()), body });
+}
+
+// Opens the file as the box loader and as thumbnails do, reads all it holds; 1 when a reader opened
+// it with 8 frames of audio, 0 when it was refused, 2 for anything else.
+int readThroughEveryReader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> loaderReader (createAudioReader (formats, file));
+    std::unique_ptr<juce::AudioFormatReader> thumbnailReader (formats.createReaderFor (file));
+    if ((loaderReader == nullptr) != (thumbnailReader == nullptr))
+        return 2;
+    if (loaderReader == nullptr)
+        return 0;
+    const auto readable = readableLength (*loaderReader, file.getSize());
+    juce::AudioBuffer<float> audio ((int) loaderReader->numChannels, (int) readable);
+    loaderReader->read (&audio, 0, (int) readable, 0, true, true);
+    return readable == 8 ? 1 : 2;
+}
+
+//==============================================================================
+// Chained Ogg Vorbis: copies of one short stream, each copy a link with a serial number of its own.
+juce::uint32 oggCrc (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+juce::MemoryBlock chainedOgg (const juce::MemoryBlock& link, int links)
+{
+    juce::MemoryBlock chain;
+    for (int n = 0; n < links; ++n)
+    {
+        juce::MemoryBlock copy (link);
+        auto* bytes = static_cast<juce::uint8*> (copy.getData());
+        for (size_t pos = 0; pos + 27 <= copy.getSize();)
+        {
+            const int segments = bytes[pos + 26];
+            size_t size = 27 + (size_t) segments;
+            for (int s = 0; s < segments; ++s)
+                size += bytes[pos + 27 + (size_t) s];
+            const auto serial = juce::ByteOrder::littleEndianInt (bytes + pos + 14) + (juce::uint32) n;
+            for (int i = 0; i < 4; ++i)
+            {
+                bytes[pos + 14 + (size_t) i] = (juce::uint8) (serial >> (8 * i));
+                bytes[pos + 22 + (size_t) i] = 0;
+            }
+            const auto crc = oggCrc (bytes + pos, size);
+            for (int i = 0; i < 4; ++i)
+                bytes[pos + 22 + (size_t) i] = (juce::uint8) (crc >> (8 * i));
+            pos += size;
+        }
+        chain.append (copy.getData(), copy.getSize());
+    }
+    return chain;
+}
+
+struct OutsideAudioFiles : LoaderFixture
+{
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = temp / name;
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    }
+};
+} // namespace
+
+// Chunks that declare more than the file holds, or counts their chunk cannot hold: the readers walk
+// and allocate only what is there. The audio keeps opening (its chunks are sound); nothing hangs,
+// nothing is allocated beyond the file, and the box loader takes the same file into a box.
+TEST_F (OutsideAudioFiles, ChunksBeyondTheFileAreBoundedByItsRealLength)
+{
+    const auto smallTail = filled (4000, 0x01);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const std::vector<Case> cases {
+        // A list of cue labels declared 1 MB long at the end of a 72-byte file: the framework's reader
+        // walked its sub-chunks for ever at the end of the file.
+        { "adtl past the end.wav", bytesOf ({ wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio() }), 12 + 0x00100000 - 4),
+                                              text ("LIST"), le32 (0x00100000), text ("adtl") }) },
+        // The same list of an odd size whose pad byte the file lacks.
+        { "adtl odd at the end.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio(), text ("LIST"), le32 (17), text ("adtl"),
+                                                      text ("labl"), le32 (5), raw ("\x01\0\0\0A") })) },
+        // Sampler, broadcast and cue chunks allocated as declared (4 GB, 2 GB) in a 4 KB file.
+        { "smpl 4 GB.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio(), text ("smpl"), le32 (0xfffffff0u), smallTail })) },
+        { "bext 2 GB.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio(), text ("bext"), le32 (0x7ffffff0u), smallTail })) },
+        { "cue 4 GB.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio(), text ("cue "), le32 (0xfffffff0u), smallTail })) },
+        // AIFF: an instrument chunk declaring 4 GB, and 65,535 markers in a chunk that holds one.
+        { "inst 4 GB.aif", aiff (bytesOf ({ text ("INST"), be32 (0xfffffff0u), smallTail })) },
+        { "markers.aif", aiff (aiffChunk ("MARK", raw ("\xff\xff\0\x01\0\0\0\0\x03" "abc"))) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.bytes);
+        const auto read = runInChild ([&] { return readThroughEveryReader (file); });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, 1) << "the audio opens with its 8 frames";
+        EXPECT_LT (read.growthMb, 64.0);
+
+        const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
+        EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
+        EXPECT_EQ (loaded.code, 1) << "the box loader takes it";
+    }
+}
+
+// A file whose audio at its declared rate would play for hours, or whose box asks for a speed that
+// makes it hours long, is refused before anything is decoded or converted, with the load error that
+// names the file; a short file at the same low rate still loads.
+TEST_F (OutsideAudioFiles, ConversionsBeyondTheLoadLimitsAreRefusedBeforeAllocating)
+{
+    loader.sampleRate = 44100.0;
+
+    // 25 million frames of 8-bit mono at 1 kHz: 24 MB on disk (a sparse file), seven hours of audio,
+    // 1.1 billion frames (4.4 GB) at the device rate.
+    const auto lowRateWav = temp / "1 kHz seven hours.wav";
+    {
+        juce::MemoryOutputStream header;
+        header << text ("RIFF");
+        header.writeInt (36 + 25000000);
+        header << text ("WAVEfmt ");
+        header.writeInt (16);
+        header.writeShort (1);
+        header.writeShort (1);
+        header.writeInt (1000);
+        header.writeInt (1000);
+        header.writeShort (1);
+        header.writeShort (8);
+        header << text ("data");
+        header.writeInt (25000000);
+        juce::FileOutputStream out (lowRateWav);
+        ASSERT_TRUE (out.openedOk());
+        out << header.getMemoryBlock();
+        out.setPosition (44 + 25000000 - 1);
+        out.writeByte (0x7f);
+    }
+    // A FLAC of silence at 1 kHz: two hours and five minutes in a few hundred KB.
+    const auto lowRateFlac = temp / "1 kHz two hours.flac";
+    ASSERT_TRUE (vbtest::writeAudioFile (lowRateFlac, 1000.0, 1, 7500000, [] (int, int) { return 0.0f; }));
+    const auto shortLowRate = temp / "1 kHz ten seconds.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (shortLowRate, 1000.0, 1, 10000, vbtest::sine (50.0, 1000.0)));
+    // One second at 44.1 kHz (88 KB), with speeds that would make it 4.6 hours, or divide by nothing.
+    const auto second = temp / "one second.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (second, 44100.0, 1, 44100, vbtest::sine (440.0, 44100.0)));
+
+    struct Case
+    {
+        juce::File file;
+        juce::var stretch; // void: the box has none
+        bool loads;
+    };
+    const std::vector<Case> cases { { lowRateWav, {}, false },   { lowRateFlac, {}, false },    { shortLowRate, {}, true },
+                                    { second, 6e-5, false },     { second, 1e-300, false },     { second, 0.1, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName() + " stretch " + c.stretch.toString());
+        const auto path = c.file.getFullPathName();
+        juce::DynamicObject::Ptr description = new juce::DynamicObject();
+        description->setProperty ("type", 5);
+        description->setProperty ("filePath", path);
+        if (! c.stretch.isVoid())
+            description->setProperty ("stretch", c.stretch);
+        const juce::var box (description.get());
+
+        const auto outcome = runInChild ([&]
+                                         {
+                                             if (! c.stretch.isVoid())
+                                                 return loader.loadFileIntoBox (path, 1, box, false) ? 1 : 0;
+                                             const auto sf = loader.loadSampleFile (path, 1);
+                                             if (sf.failed)
+                                                 return sf.error == "The file '" + path + "' cannot be loaded." ? 0 : 2;
+                                             return 1;
+                                         });
+        EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ (outcome.code, c.loads ? 1 : 0);
+        if (! c.loads)
+        {
+            EXPECT_LT (outcome.growthMb, 64.0) << "refused before decoding";
+        }
+    }
+
+    EXPECT_TRUE (loader.whyUnreadable (lowRateWav) == ("it holds more audio than a box can load (416.7 minutes at 1000 Hz; at most 120 minutes)"))
+        << loader.whyUnreadable (lowRateWav);
+}
+
+// The sizes each conversion step makes, against the limits: real material fits, declared rates and
+// speeds that multiply a file into billions of frames (or past what an int counts) do not.
+TEST (LoadLimits, ConvertedLengthsStayWithinTheBounds)
+{
+    auto request = [] (double tempoRatio, double stretch)
+    {
+        ConversionRequest r;
+        r.hasTempoRatio = tempoRatio != 1.0;
+        r.tempoRatio = tempoRatio;
+        r.hasStretch = stretch != 1.0;
+        r.stretch = stretch;
+        return r;
+    };
+    struct Case
+    {
+        juce::int64 frames;
+        int channels;
+        double rate;
+        ConversionRequest conversion;
+        double device;
+        juce::int64 expected; // -1: refused
+    };
+    const Case cases[] = {
+        { 44100 * 60 * 5, 2, 44100.0, request (1.0, 1.0), 48000.0, 48000 * 60 * 5 },   // a song
+        { 48000LL * 7200, 2, 48000.0, request (1.0, 1.0), 48000.0, 48000LL * 7200 },     // two hours of stereo
+        { 44100LL * 6000, 2, 44100.0, request (1.25, 1.0), 44100.0, -1 },                // stretched past two hours
+        { 44100LL * 600, 2, 44100.0, request (2.0, 0.5), 44100.0, 44100LL * 2400 },      // both steps, 40 minutes
+        { 25000000, 1, 1000.0, request (1.0, 1.0), 44100.0, -1 },                        // 1 kHz for seven hours
+        { 60000000, 1, 1000.0, request (1.0, 1.0), 48000.0, -1 },                        // past INT_MAX at 48 kHz
+        { 44100, 1, 44100.0, request (1.0, 6e-5), 44100.0, -1 },
+        { 44100, 1, 44100.0, request (1.0, 1e-300), 44100.0, -1 },
+        { 48000LL * 3000, 8, 48000.0, request (1.0, 1.0), 48000.0, -1 },                 // 8 channels, 4.6 GB of floats
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.frames) + " frames at " + juce::String (c.rate));
+        const auto length = SampleConverter::convertedLength (c.frames, c.channels, c.rate, c.conversion, true, c.device);
+        EXPECT_EQ (length.value_or (-1), c.expected);
+    }
+}
+
+// A chained Ogg Vorbis file of many links is refused before the Ogg library opens it (it recursed
+// once per link); a normal chained file still loads, all its links.
+TEST_F (OutsideAudioFiles, ChainedOggIsRefusedBeyondItsLinkLimit)
+{
+    const auto single = temp / "link.ogg";
+    ASSERT_TRUE (vbtest::writeAudioFile (single, 22050.0, 1, 1102, vbtest::sine (441.0, 22050.0)));
+    juce::MemoryBlock link;
+    ASSERT_TRUE (single.loadFileAsData (link));
+    juce::int64 linkLength = 0;
+    {
+        juce::AudioFormatManager formats;
+        registerAudioFormats (formats);
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, single));
+        ASSERT_NE (reader, nullptr);
+        linkLength = reader->lengthInSamples;
+    }
+
+    const auto three = write ("three links.ogg", chainedOgg (link, 3));
+    const auto many = write ("many links.ogg", chainedOgg (link, AudioFileGuard::maxOggLinks + 1));
+    // The WAV reader hands a WAV file tagged as holding Ogg Vorbis to the Ogg reader.
+    juce::MemoryOutputStream oggFormat;
+    oggFormat.writeShort (0x6750);
+    oggFormat.writeShort (1);
+    oggFormat.writeInt (22050);
+    oggFormat.writeInt (0);
+    oggFormat.writeShort (0);
+    oggFormat.writeShort (16);
+    juce::MemoryBlock manyBytes;
+    ASSERT_TRUE (many.loadFileAsData (manyBytes));
+    const auto wrapped = write ("many links.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), riffChunk ("data", manyBytes) })));
+
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, three));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 3 * linkLength);
+    }
+    const auto sf = loader.loadSampleFile (three.getFullPathName(), 1);
+    EXPECT_FALSE (sf.failed) << sf.error;
+
+    for (const auto& file : { many, wrapped })
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (createAudioReader (formats, file)), nullptr);
+        EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), nullptr);
+        const auto refused = loader.loadSampleFile (file.getFullPathName(), 2);
+        EXPECT_TRUE (refused.failed);
+        EXPECT_EQ (refused.error, "The file '" + file.getFullPathName() + "' cannot be loaded.");
+    }
+}
