@@ -371,6 +371,7 @@ bool BeatLibrary::reportSaveFailure()
 void BeatLibrary::keepDamagedFile (const juce::String& why)
 {
     // Kept aside: the next save replaces the file, and what it held may still be rescued by hand.
+    // The reader has found it a regular file of bounded size, so copying it cannot block.
     userFile.copyFileTo (userFile.getSiblingFile (juce::String (userFileName) + ".damaged"));
     loadError = "The user beats file " + userFile.getFullPathName() + " could not be read (" + why
                 + "); the built-in beats are loaded without it.";
@@ -387,14 +388,22 @@ void BeatLibrary::loadUserBeats()
 
 juce::Result BeatLibrary::mergeUserFile()
 {
-    if (userFile == juce::File() || ! userFile.existsAsFile())
+    if (userFile == juce::File())
         return juce::Result::ok();
-    if (! platform::isRegularFile (userFile))
-        return juce::Result::fail ("it is no regular file");
-    if (userFile.getSize() > maxUserFileBytes)
-        return juce::Result::fail ("it is too large");
+    // A pipe, a device or a file far too large is set aside (renamed) by the reader itself.
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    if (! platform::readUserFile (userFile, maxUserFileBytes, bytes, problem))
+    {
+        if (problem.isNotEmpty())
+        {
+            loadError = problem;
+            context.addLog (loadError);
+        }
+        return juce::Result::ok();
+    }
     juce::var root;
-    const auto parsed = JsonText::parse (OutsideText::loadFile (userFile), root);
+    const auto parsed = JsonText::parse (OutsideText::fromFileBytes (bytes), root);
     if (parsed.failed())
         return juce::Result::fail ("not valid JSON: " + parsed.getErrorMessage());
     const auto* beats = root[beatsKey].getArray();

@@ -20,7 +20,8 @@ class Context;
 // user folder): a save holds the lock file "userbeats.json.lock", reads the file again and takes in
 // the beats and collections that others saved meanwhile (a beat is known by its content), then
 // writes them all. A file that cannot be read as beats is reported through the Context's log and
-// getLoadError, copied aside as "userbeats.json.damaged", and otherwise ignored.
+// getLoadError, copied aside as "userbeats.json.damaged", and otherwise ignored; a pipe, a device or
+// a file far too large under its name is renamed to that name instead, unread.
 //
 // Message thread only; lists of entries hold the entries themselves (shared objects).
 class BeatLibrary

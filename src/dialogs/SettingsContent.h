@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppSettings.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/Select.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -59,8 +60,7 @@ public:
     juce::String cacheSizeText { "0 bytes" };
     juce::String mediaDbSizeText { "0 bytes" };
 
-    static constexpr int zoomSteps[] = { 7500, 8500, 10000, 12500, 15000, 17500, 20000,
-                                         22500, 25000, 27500, 30000, 40000, 50000 };
+    static constexpr auto zoomSteps = AppSettings::zoomSteps;
 
 private:
     void initLaunchpadTypeCombo();

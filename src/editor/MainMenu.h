@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/AppSettings.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
 #include <array>
@@ -50,8 +52,7 @@ class MainMenu : public juce::Component,
 {
 public:
     // The window scales Zoom In and Zoom Out step through, in ten-thousandths of full size.
-    static constexpr std::array<int, 13> zoomSteps { 7500, 8500, 10000, 12500, 15000, 17500, 20000,
-                                                     22500, 25000, 27500, 30000, 40000, 50000 };
+    static constexpr auto zoomSteps = AppSettings::zoomSteps;
 
     // The maker's pages the Help menu opens. Fixed here: nothing from outside ever becomes an address.
     static constexpr const char* onlineHelpAddress = "https://velbrook.example/help";

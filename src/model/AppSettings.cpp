@@ -1,6 +1,8 @@
 #include "model/AppSettings.h"
 #include "model/OutsideText.h"
+#include "platform/RegularFile.h"
 
+#include <cstdlib>
 #include <limits>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -9,6 +11,9 @@
 
 namespace
 {
+// Far more than the few lines the program writes, however long their folder lists.
+constexpr juce::int64 maxIniBytes = 1024 * 1024;
+
 // The decimal number at the start of a text (optional sign), 0 when there is none. Saturates
 // instead of overflowing: the text comes from a file anyone may have edited.
 int parseLeadingInt (const juce::String& text)
@@ -60,6 +65,17 @@ juce::File AppSettings::getDefaultUserDataFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
+int AppSettings::nearestZoomStep (int scale)
+{
+    if (scale <= 0)
+        return 10000;
+    int nearest = zoomSteps.front();
+    for (const int step : zoomSteps)
+        if (std::abs ((juce::int64) step - scale) < std::abs ((juce::int64) nearest - scale))
+            nearest = step;
+    return nearest;
+}
+
 juce::File AppSettings::locateIniFile (const juce::File& userDataFolder)
 {
     // A new account may have no ~/.config yet: the folders the settings need are made here.
@@ -102,8 +118,14 @@ juce::File AppSettings::locateIniFile (const juce::File& userDataFolder)
 void AppSettings::load()
 {
     // UTF-8 and UTF-16 byte-order marks are honoured; addLines splits at LF, CR LF and CR.
+    // A pipe, a device or a file far too large is set aside unread: the program starts on its
+    // defaults and the save that follows writes a new file.
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    if (! platform::readUserFile (iniFile, maxIniBytes, bytes, problem) && problem.isNotEmpty())
+        errorText = problem;
     juce::StringArray lines;
-    lines.addLines (OutsideText::loadFile (iniFile));
+    lines.addLines (OutsideText::fromFileBytes (bytes));
 
     for (const auto& line : lines)
     {
@@ -127,7 +149,7 @@ void AppSettings::load()
         else if (key == "theme")                 theme = value;
         else if (key == "lastLoopFolder")        lastLoopFolder = value;
         else if (key == "lastSampleFolder")      lastSampleFolder = value;
-        else if (key == "windowScale")           windowScale = parseLeadingInt (value);
+        else if (key == "windowScale")           windowScale = nearestZoomStep (parseLeadingInt (value));
         else if (key == "autoConvertTempo")      autoConvertTempo = value == "1" || value.equalsIgnoreCase ("true");
         else if (key == "autoConvertDelay")      autoConvertDelay = juce::jlimit (1, 60, parseLeadingInt (value));
         else if (key == "mediaExplorerFolders")

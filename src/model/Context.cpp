@@ -15,6 +15,8 @@ Context::Context (const juce::File& userDataFolder)
     for (auto& audible : trackAudible)
         audible = true;
     iconOrder.addArray (tq::boxIconOrder.data(), (int) tq::boxIconOrder.size());
+    if (appSettings.errorText.isNotEmpty())
+        addLog (appSettings.errorText);
 
     // The load runs on the database's own thread, which the destructor stops and joins, so a
     // processor that a host creates and destroys at once never leaves it running.

@@ -329,11 +329,8 @@ juce::String fromUtf8 (const void* data, size_t size)
     return out.toUTF8();
 }
 
-juce::String loadFile (const juce::File& file)
+juce::String fromFileBytes (const juce::MemoryBlock& bytes)
 {
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return {};
     const auto* b = static_cast<const unsigned char*> (bytes.getData());
     const auto size = bytes.getSize();
     if (size >= 2 && ((b[0] == 0xfe && b[1] == 0xff) || (b[0] == 0xff && b[1] == 0xfe)))

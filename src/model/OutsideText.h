@@ -14,8 +14,9 @@ namespace OutsideText
 juce::String fromUtf8 (const void* data, size_t size);
 
 // The text of a file's bytes: UTF-16 after its byte-order mark, anything else as UTF-8 (a UTF-8
-// byte-order mark skipped), both through fromUtf8's rules. Empty for a file that cannot be read.
-juce::String loadFile (const juce::File& file);
+// byte-order mark skipped), both through fromUtf8's rules. Files of the per-user folder are read
+// through platform::readUserFile, which opens no pipe or device and bounds the size.
+juce::String fromFileBytes (const juce::MemoryBlock& bytes);
 
 // The framework's JSON and XML readers recurse once per level of nesting: text nested a few hundred
 // thousand levels deep (a few hundred bytes in a compressed project file) runs any thread out of

@@ -18,6 +18,10 @@
 namespace
 {
 constexpr const char* fallbackName = "Export";
+// With the longest name makeSafeFileName gives, the project file's temporary name still fits.
+constexpr size_t maxExtensionBytes = 16;
+// The files that failed are named in the summary, the first few of them.
+constexpr int maxFailuresShown = 8;
 
 // The base name of a stored sample path, whichever system's separators it uses.
 juce::String baseNameOf (const juce::String& path)
@@ -57,7 +61,7 @@ juce::String projectExtensionOf (const juce::ValueTree& settings)
 {
     const auto ext = settings.getProperty (IDs::projectExtension, ProjectArchive::extension).toString();
     const bool plain = ext.length() > 1 && ext.startsWithChar ('.') && makeSafeFileName (ext, {}) == ext
-                       && ! ext.substring (1).containsChar ('.');
+                       && ! ext.substring (1).containsChar ('.') && ext.getNumBytesAsUTF8() <= maxExtensionBytes;
     return plain ? ext : ProjectArchive::extension;
 }
 } // namespace
@@ -104,7 +108,7 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
 
     const auto safeName = makeSafeFileName (projectName, fallbackName);
     const auto folder = safeChildOf (chosenFolder, safeName, fallbackName);
-    folder.createDirectory();
+    const auto folderMade = folder.createDirectory();
     const juce::File subfolders[] = { folder.getChildFile ("loops"), folder.getChildFile ("one-shots") };
     for (const auto& f : subfolders)
         f.createDirectory();
@@ -121,6 +125,7 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     auto exportedSettings = settings.createCopy();
     const BoxTools boxTools (&context);
     int written = 0, errors = 0;
+    juce::StringArray failures;
 
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
     {
@@ -152,9 +157,10 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
             target = subfolder.getChildFile (name + ".wav");
         }
 
-        if (writeWavFile (buffer, target, gain).isNotEmpty())
+        if (const auto error = writeWavFile (buffer, target, gain); error.isNotEmpty())
         {
             ++errors;
+            failures.add (subfolder.getFileName() + "/" + target.getFileName() + ": " + error);
             continue;
         }
 
@@ -183,6 +189,16 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     if (errors > 0)
         message << " with " << errors << " error(s)";
     message << " to:\n" << folder.getFullPathName();
+    if (folderMade.failed())
+        message << "\n\nThe folder could not be created: " << folderMade.getErrorMessage();
+    if (! failures.isEmpty())
+    {
+        message << "\n\nNot written:";
+        for (int i = 0; i < juce::jmin (failures.size(), maxFailuresShown); ++i)
+            message << "\n" << failures[i];
+        if (failures.size() > maxFailuresShown)
+            message << "\n... and " << (failures.size() - maxFailuresShown) << " more";
+    }
     if (saved.failed())
         message << "\n\nThe project file was not written: " << saved.getErrorMessage();
     processor.alert (summaryTitle, message);

@@ -24,13 +24,19 @@ juce::String writeThroughTemporary (const juce::File& target, const std::functio
     return {};
 }
 
-// The framework writer of the format, on a new file: "" or the error text.
+// The framework writer of the format, on a new file: "" or the error text. When the file cannot be
+// opened, openError (if given) receives the system's reason.
 juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, int numFrames,
-                                 double sampleRate, const juce::File& file, const juce::String& noWriterText)
+                                 double sampleRate, const juce::File& file, const juce::String& noWriterText,
+                                 juce::String* openError = nullptr)
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
     if (! stream->openedOk())
+    {
+        if (openError != nullptr)
+            *openError = stream->getStatus().getErrorMessage();
         return cannotOpen;
+    }
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
         stream.get(), sampleRate, (unsigned int) juce::jmax (1, audio.getNumChannels()), 24, {}, 0));
@@ -182,7 +188,11 @@ juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, f
     juce::WavAudioFormat wav;
     return RenderedAudio::writeThroughTemporary (file, [&] (const juce::File& temp)
     {
-        const auto error = RenderedAudio::writeFrameworkFile (wav, *audio, length, buffer.sampleRate, temp, "Failed to create WAV writer");
-        return error == RenderedAudio::cannotOpen ? RenderedAudio::cannotCreate + file.getFullPathName() : error;
+        juce::String why;
+        const auto error = RenderedAudio::writeFrameworkFile (wav, *audio, length, buffer.sampleRate, temp,
+                                                              "Failed to create WAV writer", &why);
+        if (error != RenderedAudio::cannotOpen)
+            return error;
+        return RenderedAudio::cannotCreate + file.getFullPathName() + (why.isNotEmpty() ? " (" + why + ")" : juce::String());
     });
 }

@@ -49,5 +49,5 @@ inline const juce::String writeFailed { "Failed writing audio data" };
 // Writes the sample buffer (its first `length` frames, every channel, at its own sample rate) as a
 // 24-bit WAV file, multiplied by gain unless the gain is within 0.001 of 1 (the store's audio is
 // never changed). Returns "" on success, else "Buffer is empty", "Cannot create output file: " +
-// path, "Failed to create WAV writer" or "Failed writing audio data".
+// path + the system's reason in brackets, "Failed to create WAV writer" or "Failed writing audio data".
 juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain);

@@ -3,6 +3,23 @@
 namespace
 {
 constexpr int maxNameLength = 120;
+// A name on Linux file systems holds at most 255 bytes. What the program adds to a name it makes (a
+// counter, an extension, the temporary file's suffix: "." + name + extension + "." + 32 digits +
+// ".tmp" for a project file) must still fit behind it.
+constexpr size_t maxNameBytes = 180;
+
+// The text's first characters, as many as fit in maxBytes bytes of UTF-8: never half a character.
+juce::String cutToBytes (const juce::String& text, size_t maxBytes)
+{
+    auto end = text.getCharPointer();
+    for (auto next = end; ! next.isEmpty(); end = next)
+    {
+        ++next;
+        if ((size_t) (next.getAddress() - text.getCharPointer().getAddress()) > maxBytes)
+            break;
+    }
+    return juce::String (text.getCharPointer(), end);
+}
 
 juce::String trimEnds (const juce::String& text)
 {
@@ -23,7 +40,7 @@ juce::String makeSafeFileName (const juce::String& text, const juce::String& fal
         name << (unsafe ? (juce::juce_wchar) '_' : ch);
     }
 
-    name = trimEnds (trimEnds (name).substring (0, maxNameLength));
+    name = trimEnds (cutToBytes (trimEnds (name).substring (0, maxNameLength), maxNameBytes));
     if (name.isEmpty() || name.containsOnly ("."))
         return fallback;
     return name;

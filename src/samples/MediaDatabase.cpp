@@ -1,6 +1,7 @@
 #include "samples/MediaDatabase.h"
 
 #include "model/LaunchpadData.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,8 @@ constexpr std::int32_t maxPathBytes = 32768;
 constexpr std::int32_t maxKeyBytes = 255;
 constexpr std::int32_t maxTextBytes = 4095;
 constexpr int minRecordBytes = 184; // a one-byte path and empty texts
+// Room for the most records the reader takes, at the size usual paths and texts give them.
+constexpr juce::int64 maxFileBytes = (juce::int64) 4 << 30;
 
 constexpr int numIcons = 326;
 constexpr int numPaletteColours = 53;
@@ -212,19 +215,17 @@ void MediaDatabase::load (const juce::File& cacheFolder)
         return;
 
     const auto file = cacheFolder.getChildFile (fileName);
+    // Opened before the lock is taken, and never a pipe or a device: whatever the open does, the
+    // message thread's readers do not wait on it.
+    auto opened = platform::openUserFile (file, maxFileBytes);
     const juce::ScopedLock sl (lock);
     filePath = file.getFullPathName();
     loadStopped = false;
 
-    if (! file.existsAsFile())
+    if (opened.stream == nullptr)
         return;
-    juce::FileInputStream fileStream (file);
-    if (! fileStream.openedOk())
-        return;
-    juce::BufferedInputStream in (fileStream, 1 << 16);
-    // Asking the stream whether it is exhausted would ask the file system for the file's size
-    // each time; the size is taken once instead.
-    const auto fileSize = fileStream.getTotalLength();
+    juce::BufferedInputStream in (*opened.stream, 1 << 16);
+    const auto fileSize = opened.stream->getTotalLength();
     auto atEnd = [&] { return in.getPosition() >= fileSize; };
 
     records.clear();

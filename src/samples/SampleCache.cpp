@@ -3,11 +3,14 @@
 #include "samples/BoxLoadPlan.h"
 #include "samples/ConversionKey.h"
 #include <limits>
+#include "platform/RegularFile.h"
 
 namespace
 {
 constexpr int copyBitsPerSample = 24;
 constexpr int smallestWavHeader = 44;
+// A copy is a WAV file, which cannot grow past 4 GB.
+constexpr juce::int64 maxCopyBytes = (juce::int64) 4 << 30;
 } // namespace
 
 SampleCache::SampleCache (const juce::String& cacheFolder)
@@ -54,8 +57,10 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
     const auto expectedLength = (juce::int64) stretched;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (auto stream = copy.createInputStream())
-        reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    if (auto opened = platform::openUserFile (copy, maxCopyBytes); opened.stream != nullptr)
+        reader.reset (juce::WavAudioFormat().createReaderFor (opened.stream.release(), true));
+    else if (! copy.existsAsFile())
+        return nullptr; // set aside (a pipe or a device stood there): the source is converted again
 
     // A copy cut short keeps a header that may still claim its full length, so the file's size is
     // checked against the samples it must hold.

@@ -4,12 +4,15 @@
 #include "model/Context.h"
 #include "model/OutsideText.h"
 #include "platform/MessageThreadWake.h"
+#include "platform/RegularFile.h"
 #include "project/ProjectArchive.h"
 #include "standalone/AudioDeviceWatch.h"
 #include "tqgui/components/TQLookAndFeel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <sys/stat.h>
 #include <thread>
@@ -43,7 +46,7 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "~/.config";
     appProperties.setStorageParameters (options);
-    setAsideSettingsNestedTooDeep (options.getDefaultFile());
+    setAsideUnusableSettings (options.getDefaultFile());
 }
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp() = default;
@@ -158,16 +161,44 @@ bool CustomStandaloneFilterApp::startWhenNothingWasSaved (juce::PropertiesFile* 
     return true;
 }
 
-bool CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (const juce::File& settingsFile)
+juce::String CustomStandaloneFilterApp::whySettingsAreUnusable (const juce::MemoryBlock& bytes)
 {
     using OutsideText::Markup;
-    const auto text = OutsideText::loadFile (settingsFile);
-    bool tooDeep = OutsideText::checkNesting (text, Markup::xml).failed();
-    if (! tooDeep)
-        if (const auto xml = juce::parseXML (text))
-            for (const auto* value : xml->getChildWithTagNameIterator ("VALUE")) // a value may hold XML as text
-                tooDeep = tooDeep || OutsideText::checkNesting (value->getStringAttribute ("val"), Markup::xml).failed();
-    return tooDeep && settingsFile.moveFileTo (settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged"));
+    // The framework's binary forms start with these; the program writes XML only.
+    const auto* first = static_cast<const char*> (bytes.getData());
+    if (bytes.getSize() >= 4 && (std::memcmp (first, "PROP", 4) == 0 || std::memcmp (first, "CPRP", 4) == 0))
+        return "it is not in the form the program writes";
+    const auto text = OutsideText::fromFileBytes (bytes);
+    if (OutsideText::checkNesting (text, Markup::xml).failed())
+        return "it is nested too deep";
+    if (std::count (first, first + bytes.getSize(), '&') > maxSettingsEntities)
+        return "it holds more than " + juce::String (maxSettingsEntities) + " entities";
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return {};
+    int entries = 0;
+    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (++entries > maxSettingsEntries)
+            return "it holds more than " + juce::String (maxSettingsEntries) + " entries";
+        // A value may hold XML as text.
+        if (OutsideText::checkNesting (value->getStringAttribute ("val"), Markup::xml).failed())
+            return "it is nested too deep";
+    }
+    return {};
+}
+
+bool CustomStandaloneFilterApp::setAsideUnusableSettings (const juce::File& settingsFile)
+{
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    if (! platform::readUserFile (settingsFile, maxSettingsBytes, bytes, problem))
+        return problem.isNotEmpty() && ! settingsFile.exists();
+    const auto why = whySettingsAreUnusable (bytes);
+    if (why.isEmpty())
+        return false;
+    platform::setUserFileAside (settingsFile, why);
+    return ! settingsFile.exists();
 }
 
 juce::File CustomStandaloneFilterApp::projectFileFromCommandLine (const juce::String& commandLine)

@@ -73,11 +73,24 @@ public:
     static bool startWhenNothingWasSaved (juce::PropertiesFile* settings, juce::AudioProcessor* processor);
 
     // The framework reads its settings file, and the audio set-up kept in it, with its recursive XML
-    // reader. A file nested deeper than outside text may be is renamed to "<name>.damaged" before
-    // that reader sees it, and the program starts as on a first run; true when it was.
-    static bool setAsideSettingsNestedTooDeep (const juce::File& settingsFile);
+    // reader, in time that grows with the square of the entries (and of the entities in a value), and
+    // writes it again at quit the same way. A file it should not read (a pipe or a device, a file far
+    // larger than the program writes, one nested deeper than outside text may be, one with far more
+    // entries or entities than the program keeps, or one in the framework's binary form, which the
+    // program never writes) is renamed to "<name>.damaged" before that reader sees it, with a line in
+    // the log, and the program starts as on a first run; true when it was.
+    static bool setAsideUnusableSettings (const juce::File& settingsFile);
 
 private:
+    // What the program keeps there is a few entries (the audio set-up, the state, the window's place)
+    // and the state, which a project of the largest size the program opens fills; these leave a wide
+    // margin and keep the framework's reading and writing to a moment.
+    static constexpr juce::int64 maxSettingsBytes = 64 * 1024 * 1024;
+    static constexpr int maxSettingsEntries = 1000;
+    static constexpr int maxSettingsEntities = 10000;
+    // Why the settings file's bytes must not reach the framework's reader; empty when they may.
+    static juce::String whySettingsAreUnusable (const juce::MemoryBlock& bytes);
+
     void timerCallback() override;
     void paceTicks();
     void inputSeen();

@@ -2,7 +2,6 @@
 #include "model/AppSettings.h"
 
 #include <gtest/gtest.h>
-#include <climits>
 
 namespace
 {
@@ -65,9 +64,13 @@ TEST (AppSettings, ParsesEveryLineRule)
         { "autoConvertDelay=500", "", 10000, true, 60, "", false },
         { "autoConvertDelay=abc", "", 10000, true, 1, "", false },
         { "autoConvertDelay=12 seconds", "", 10000, true, 12, "", false },
-        { "windowScale=-250x", "", -250, true, 5, "", false },
-        { "windowScale=abc", "", 0, true, 5, "", false },
-        { "windowScale=99999999999999", "", INT_MAX, true, 5, "", false },
+        // The scale is one of the zoom steps the menu offers: the nearest one, 100 % for a broken number.
+        { "windowScale=-250x", "", 10000, true, 5, "", false },
+        { "windowScale=abc", "", 10000, true, 5, "", false },
+        { "windowScale=99999999999999", "", 50000, true, 5, "", false },
+        { "windowScale=1000000", "", 50000, true, 5, "", false },
+        { "windowScale=12345", "", 12500, true, 5, "", false },
+        { "windowScale=1", "", 7500, true, 5, "", false },
         { "  theme =  \"Light\"  ", "Light", 10000, true, 5, "", false },
         { "theme=\"", "", 10000, true, 5, "", false },
         { "theme=\"\"", "", 10000, true, 5, "", false },

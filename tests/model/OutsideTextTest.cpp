@@ -40,10 +40,8 @@ TEST (OutsideText, MalformedUtf8ReadsAsReplacementCharacters)
     }
 }
 
-TEST (OutsideText, FilesInEveryEncoding)
+TEST (OutsideText, FileBytesInEveryEncoding)
 {
-    vbtest::TempFolder temp;
-    const auto file = temp / "text.ini";
     struct Case
     {
         std::string bytes;
@@ -57,10 +55,9 @@ TEST (OutsideText, FilesInEveryEncoding)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bytes);
-        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
-        EXPECT_EQ (OutsideText::loadFile (file), c.expected);
+        EXPECT_EQ (OutsideText::fromFileBytes (juce::MemoryBlock (c.bytes.data(), c.bytes.size())), c.expected);
     }
-    EXPECT_EQ (OutsideText::loadFile (temp / "missing.ini"), "");
+    EXPECT_EQ (OutsideText::fromFileBytes ({}), "");
 }
 
 namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace juce
 {
@@ -789,6 +791,62 @@ TEST (PluginHost, OpensPaintsAndReopensTheEditor)
         pump ([] { return false; }, 100);
     }
     EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 4));
+}
+
+// A host scanning plug-ins creates an instance: its constructor reads the per-user files. Each a
+// named pipe (an open that waits for a writer for good) or a link to /dev/zero (a read without end):
+// the instance comes up at once on its defaults, runs, and goes without waiting on its database
+// thread, and each file is set aside by a rename.
+TEST (PluginHost, PerUserFilesThatAreNoRegularFilesNeverHoldUpTheConstructor)
+{
+    struct HomeScope
+    {
+        juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        juce::String oldConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        explicit HomeScope (const juce::File& home)
+        {
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            ::unsetenv ("XDG_CONFIG_HOME");
+        }
+        ~HomeScope()
+        {
+            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+            if (oldConfig.isNotEmpty())
+                ::setenv ("XDG_CONFIG_HOME", oldConfig.toRawUTF8(), 1);
+        }
+    };
+
+    Host host;
+    for (const bool pipes : { true, false })
+    {
+        SCOPED_TRACE (pipes ? "named pipes" : "links to /dev/zero");
+        const auto home = juce::File::createTempFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+        const auto folder = home.getChildFile (".config/Velbrook");
+        const juce::File files[] = { folder.getChildFile ("config.ini"), folder.getChildFile ("userbeats.json"),
+                                     folder.getChildFile ("cache/mediadb.bin") };
+        for (const auto& file : files)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            const auto path = file.getFullPathName().toRawUTF8();
+            ASSERT_EQ (pipes ? ::mkfifo (path, 0600) : ::symlink ("/dev/zero", path), 0) << path;
+        }
+        {
+            const HomeScope scope (home);
+            auto instance = host.create (44100.0, 512);
+            ASSERT_NE (instance, nullptr);
+            EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 8));
+        }
+        for (const auto& file : files)
+        {
+            SCOPED_TRACE (file.getFileName());
+            struct stat info {};
+            ASSERT_EQ (::lstat (file.getSiblingFile (file.getFileName() + ".damaged").getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_TRUE (pipes ? S_ISFIFO (info.st_mode) : S_ISLNK (info.st_mode));
+            EXPECT_TRUE (! file.exists() || (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)));
+        }
+        home.deleteRecursively();
+    }
 }
 
 int main (int argc, char** argv)

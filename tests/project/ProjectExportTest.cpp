@@ -201,6 +201,41 @@ TEST_F (ExportCommand, HostileProjectNamesStayInTheChosenFolder)
     EXPECT_TRUE (alerts.empty());
 }
 
+// A name of 120 characters of four bytes each (480 bytes) is far beyond the file system's 255-byte
+// names: the folder, the project file and the samples named after such names are cut to fit, and a
+// file that still fails is named in the summary with the system's reason.
+TEST_F (ExportCommand, NamesLongInBytesAreCutToWhatTheFileSystemTakes)
+{
+    const auto emoji = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5"), 120);
+    const auto cjk = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe9\x9f\xb3"), 70); // a source file name of 214 bytes
+    loadBox (1, temp / ("a/" + cjk + ".wav"), false);
+    loadBox (2, temp / ("b/" + cjk + ".wav"), false);
+    exportAs (emoji);
+
+    const auto name = makeSafeFileName (emoji, "F");
+    EXPECT_LT (name.getNumBytesAsUTF8(), 255u - 40u);
+    EXPECT_TRUE (emoji.startsWith (name) && name.isNotEmpty());
+    const auto folder = destination / name;
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].second, "Exported 2 file(s) to:\n" + folder.getFullPathName());
+    EXPECT_TRUE (folder.getChildFile (name + ".vbk").existsAsFile());
+    const auto sample = makeSafeFileName (cjk, "F");
+    for (const auto& file : { sample + ".wav", sample + "_2.wav" })
+        EXPECT_TRUE (folder.getChildFile ("one-shots/" + file).existsAsFile()) << file;
+
+    // The subfolder cannot be written to: each file that failed is named, and why.
+    alerts.clear();
+    const auto blocked = destination / "Blocked";
+    ASSERT_TRUE (blocked.createDirectory());
+    ASSERT_TRUE (blocked.getChildFile ("one-shots").replaceWithText ("a file where the folder goes"));
+    exportAs ("Blocked");
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_TRUE (alerts[0].second.startsWith ("Exported 0 file(s) with 2 error(s) to:\n" + blocked.getFullPathName()
+                                              + "\n\nNot written:\none-shots/" + sample + ".wav: Cannot create output file: "))
+        << alerts[0].second;
+    EXPECT_TRUE (alerts[0].second.contains ("(Not a directory)")) << alerts[0].second;
+}
+
 TEST (SafeFileName, OnePathComponentOrTheFallback)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -214,4 +249,14 @@ TEST (SafeFileName, OnePathComponentOrTheFallback)
         EXPECT_EQ (safeChildOf (temp.get(), text, "F").getParentDirectory(), temp.get()) << text;
     }
     EXPECT_EQ (makeSafeFileName (juce::String::repeatedString ("x", 300), "F").length(), 120);
+
+    // At most 180 bytes, cut between characters (two, three and four bytes each).
+    for (const char* character : { "\xc3\xbc", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb5" })
+    {
+        const auto one = juce::String (juce::CharPointer_UTF8 (character));
+        const auto name = makeSafeFileName (juce::String::repeatedString (one, 120), "F");
+        EXPECT_LE (name.getNumBytesAsUTF8(), 180u);
+        EXPECT_GT (name.getNumBytesAsUTF8(), 180u - one.getNumBytesAsUTF8());
+        EXPECT_EQ (name, juce::String::repeatedString (one, name.length()));
+    }
 }

@@ -359,5 +359,6 @@ TEST (RenderedAudioWriter, WavFileOfASampleBuffer)
         EXPECT_EQ (0, std::memcmp (buffer.audio.getReadPointer (ch), original.getReadPointer (ch), 4000 * sizeof (float)));
 
     EXPECT_EQ (writeWavFile (SampleBuffer(), temp / "empty.wav", 1.0f), "Buffer is empty");
-    EXPECT_EQ (writeWavFile (buffer, temp / "missing/x.wav", 1.0f), "Cannot create output file: " + (temp / "missing/x.wav").getFullPathName());
+    EXPECT_EQ (writeWavFile (buffer, temp / "missing/x.wav", 1.0f),
+               "Cannot create output file: " + (temp / "missing/x.wav").getFullPathName() + " (No such file or directory)");
 }

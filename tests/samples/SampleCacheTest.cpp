@@ -3,6 +3,8 @@
 #include "samples/SampleCache.h"
 #include "samples/SampleConverter.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -127,6 +129,9 @@ TEST_F (CacheFixture, DamagedCopiesAreNeverTrusted)
         { "one channel", [&] { vbtest::writeAudioFile (copy, 44100, 1, 66150, vbtest::sine (440, 44100), 24); } },
         { "other rate", [&] { vbtest::writeAudioFile (copy, 48000, 2, 66150, vbtest::sine (440, 48000), 24); } },
         { "not audio", [&] { copy.replaceWithText ("RIFF and nothing else"); } },
+        // Neither waits on the open nor reads without end: set aside, and the copy made again.
+        { "a named pipe", [&] { ::mkfifo (copy.getFullPathName().toRawUTF8(), 0600); } },
+        { "a link to /dev/zero", [&] { ::symlink ("/dev/zero", copy.getFullPathName().toRawUTF8()); } },
     };
     for (auto& [name, damage] : cases)
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // What a running standalone program does with a command line handed over from another launch.
 TEST (StandaloneApp, AcceptsOnlyAnExistingProjectFileFromAHandedOverCommandLine)
@@ -154,7 +155,7 @@ TEST (StandaloneApp, ASettingsFileNestedTooDeepIsPutAsideUnread)
     }
     const auto asWritten = file.loadFileAsString();
     ASSERT_TRUE (asWritten.contains ("DEVICESETUP"));
-    EXPECT_FALSE (CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (file));
+    EXPECT_FALSE (CustomStandaloneFilterApp::setAsideUnusableSettings (file));
     EXPECT_EQ (file.loadFileAsString(), asWritten);
 
     const auto deep = juce::String::repeatedString ("<a>", 300000);
@@ -166,10 +167,75 @@ TEST (StandaloneApp, ASettingsFileNestedTooDeepIsPutAsideUnread)
     for (const auto& text : crafted)
     {
         ASSERT_TRUE (file.replaceWithText (text));
-        EXPECT_TRUE (CustomStandaloneFilterApp::setAsideSettingsNestedTooDeep (file));
+        EXPECT_TRUE (CustomStandaloneFilterApp::setAsideUnusableSettings (file));
         EXPECT_FALSE (file.exists());
         EXPECT_EQ (file.getSiblingFile ("Velbrook.settings.damaged").loadFileAsString(), text);
         juce::PropertiesFile settings (file, options); // what the program then starts on
         EXPECT_TRUE (settings.getAllProperties().size() == 0);
+    }
+}
+
+// Settings files the framework must never read: a pipe (its open would wait for a writer for good), a
+// link to an endless device, a file far larger than the program writes, and files whose reading and
+// writing take time growing with the square of their entries or entities (50,000 entries took
+// seconds to read and minutes to write at quit). Each is set aside by a rename, and the program
+// starts on empty settings.
+TEST (StandaloneApp, SettingsFilesTheFrameworkMustNotReadAreSetAside)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velbrook";
+    options.filenameSuffix = ".settings";
+
+    juce::MemoryOutputStream entries; // (the framework's strings grow by copying)
+    entries << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+    for (int i = 0; i < 50000; ++i)
+        entries << "  <VALUE name=\"key" << i << "\" val=\"value\"/>\n";
+    entries << "</PROPERTIES>\n";
+    const auto entities = "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&amp;", 20000)
+                          + "\"/></PROPERTIES>";
+
+    enum class Make { pipe, deviceLink, sparse, text, binary };
+    const struct Case
+    {
+        const char* what;
+        Make make;
+        juce::String text;
+    } cases[] = {
+        { "a named pipe", Make::pipe, {} },
+        { "a link to /dev/zero", Make::deviceLink, {} },
+        { "a sparse file of 100 MB", Make::sparse, {} },
+        { "50,000 entries", Make::text, entries.toString() },
+        { "20,000 entities", Make::text, entities },
+        { "the framework's binary form", Make::binary, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vbtest::TempFolder folder;
+        const auto file = folder / "Velbrook.settings";
+        const auto path = file.getFullPathName().toRawUTF8();
+        if (c.make == Make::pipe)
+            ASSERT_EQ (::mkfifo (path, 0600), 0);
+        else if (c.make == Make::deviceLink)
+            ASSERT_EQ (::symlink ("/dev/zero", path), 0);
+        else if (c.make == Make::sparse)
+            ASSERT_TRUE (file.create() && ::truncate (path, 100 * 1024 * 1024) == 0);
+        else if (c.make == Make::text)
+            ASSERT_TRUE (file.replaceWithText (c.text));
+        else
+        {
+            juce::PropertiesFile::Options binary = options;
+            binary.storageFormat = juce::PropertiesFile::storeAsBinary;
+            juce::PropertiesFile written (file, binary);
+            written.setValue ("filterState", "AAAA");
+            ASSERT_TRUE (written.saveIfNeeded());
+        }
+
+        EXPECT_TRUE (CustomStandaloneFilterApp::setAsideUnusableSettings (file));
+        struct stat info {};
+        EXPECT_EQ (::lstat (path, &info), -1) << "nothing left under the name";
+        EXPECT_EQ (::lstat (file.getSiblingFile ("Velbrook.settings.damaged").getFullPathName().toRawUTF8(), &info), 0);
+        juce::PropertiesFile settings (file, options); // what the program then starts on
+        EXPECT_EQ (settings.getAllProperties().size(), 0);
     }
 }
