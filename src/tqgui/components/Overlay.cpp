@@ -59,7 +59,8 @@ void Overlay::coverParent()
 
 void Overlay::show (juce::Component* component, float x, float y, float w, float h, bool closeWhenClickedOutside)
 {
-    around = nullptr;
+    if (around != nullptr)
+        close(); // the drop-down that caught presses closes first
     shownRect = { x, y, w, h };
     if (component != nullptr)
     {
