@@ -140,9 +140,11 @@ void EditBoxContent::wireChangeTracking()
     tq::makeCheckBox (noteOffCheckbox, "Stop on Note Off", tracked (changes.off));
     // The typed fields are read at Apply; while typing they only enable it.
     obpmField.onTextChange = [this] (const juce::String&) { updateApplyButton(); };
-    chokeField.onTextChange = [this] (const juce::String&)
+    // The field reports every key that reached it, a Delete in an empty field too: only a text that
+    // once differed from the opening one counts as an edit (and emptied again, it clears the lists).
+    chokeField.onTextChange = [this] (const juce::String& text)
     {
-        chokeEdited = true;
+        chokeEdited = chokeEdited || text != chokeTextAtReset;
         updateApplyButton();
     };
     obpmTextAtReset = obpmField.getText();

@@ -27,6 +27,12 @@ void MyDropDown::attachPopup()
 MyDropDown::~MyDropDown()
 {
     removeKeyListener (this);
+    // The pop-up (a member of the derived widget) is gone already: only the overlay is let go.
+    if (auto* overlay = pressCatcher.getComponent(); overlay != nullptr && overlay->getDropDownAround() == this)
+    {
+        overlay->onClose = nullptr;
+        overlay->close();
+    }
 }
 
 void MyDropDown::placeBox (int newX, int newY, int newWidth)
@@ -54,6 +60,19 @@ void MyDropDown::openPopup()
     setAlwaysOnTop (true);
     popupOpened();
     repaint();
+
+    // Outside an editor (a widget on its own) there is no overlay: focus loss alone closes it.
+    auto* overlay = tq::findWidgetOverlay (*this);
+    if (overlay != nullptr && overlay->getDropDownAround() != this)
+    {
+        pressCatcher = overlay;
+        overlay->showAround (*this);
+        overlay->onClose = [safe = juce::Component::SafePointer<MyDropDown> (this)]
+        {
+            if (auto* dropDown = safe.getComponent(); dropDown != nullptr && dropDown->open)
+                dropDown->closePopup();
+        };
+    }
 }
 
 void MyDropDown::closePopup()
@@ -63,6 +82,9 @@ void MyDropDown::closePopup()
     setBounds (getClosedBounds());
     setAlwaysOnTop (false);
     repaint();
+    if (auto* overlay = pressCatcher.getComponent(); overlay != nullptr && overlay->getDropDownAround() == this)
+        overlay->close();
+    pressCatcher = nullptr;
 }
 
 MyState MyDropDown::boxState() const noexcept
@@ -132,12 +154,10 @@ void MyDropDown::focusLost (FocusChangeType)
 
 bool MyDropDown::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    // There is no keyboard navigation in the pop-up; every key is consumed.
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        open = false;
-        repaint();
-    }
+    // There is no keyboard navigation in the pop-up; every key is consumed. Escape closes it without a
+    // choice.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && open)
+        closePopup();
     return true;
 }
 

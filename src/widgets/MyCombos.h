@@ -1,15 +1,18 @@
 #pragma once
 
+#include "tqgui/components/Overlay.h"
 #include "widgets/MyGrids.h"
 #include "widgets/MyList.h"
 
 // The drop-down widgets of the My set. The pop-up is a child of the widget: opening grows the
 // widget's own bounds over the pop-up and keeps it above its siblings, closing shrinks it back.
 //
-// Keyboard focus decides what stays open: a press on one drop-down takes the focus from any other,
-// which closes. The press that gives a drop-down the focus opens it from focusGained, and a 10 ms
-// guard keeps that same press's mouseDown from closing it again. Escape only marks the drop-down
-// closed (the pop-up stays on screen until the next press, focus loss or choice).
+// While open inside an editor, the editor's widget overlay catches every press outside the widget:
+// such a press closes the pop-up without a choice and reaches nothing beneath (no step toggled, no
+// field focused). Escape closes it without a choice too; only a press on an item chooses.
+// Keyboard focus decides what stays open as well: the press that gives a drop-down the focus opens it
+// from focusGained, a 10 ms guard keeps that same press's mouseDown from closing it again, and losing
+// the focus closes it.
 //
 // A choice in the pop-up selects it, notifies and closes; owners loading values call
 // setSelectedId (value, false), which never notifies.
@@ -71,6 +74,7 @@ protected:
     void drawArrow (juce::Graphics&, const juce::String& glyph, float glyphSize, int arrowRight, juce::Colour colour);
 
     juce::Component& popup;
+    juce::Component::SafePointer<tq::WidgetOverlay> pressCatcher; // the overlay catching presses while open
     bool hover = false, open = false, focusGuard = false;
     int x = 0, y = 0, width = 0, height = 0;
     int openOffsetX = 0;

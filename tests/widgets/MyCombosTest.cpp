@@ -76,13 +76,16 @@ TEST_F (CombosFixture, APressOpensOnceAndOnlyOneDropDownIsOpen)
     saveSnapshot (second, "MyCombo-closed");
 }
 
-TEST_F (CombosFixture, EscapeMarksTheComboClosedAndLeavesThePopupOnScreen)
+// Escape closes the list without a choice (the box back to its closed size); the next press opens it
+// again and the press after it closes it.
+TEST_F (CombosFixture, EscapeClosesTheComboWithoutAChoice)
 {
     MyCombo combo (theme.roundCombo);
     addInstruments (combo);
     watch (combo);
     window.addAndMakeVisible (combo);
     combo.setComboBounds (20, 20, 150);
+    combo.setSelectedId (2, false);
 
     window.userClick (inWindow (combo, 40, 12));
     ASSERT_TRUE (combo.isOpen());
@@ -90,15 +93,16 @@ TEST_F (CombosFixture, EscapeMarksTheComboClosedAndLeavesThePopupOnScreen)
     EXPECT_TRUE (combo.isOpen());
     EXPECT_TRUE (window.userKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (combo.isOpen());
-    EXPECT_TRUE (combo.getList().isVisible());
-    EXPECT_EQ (combo.getHeight(), 24 + 3 * 32 + 2);
+    EXPECT_FALSE (combo.getList().isVisible());
+    EXPECT_EQ (combo.getHeight(), 24);
+    EXPECT_EQ (combo.getSelectedId(), 2);
+    EXPECT_TRUE (changes.empty());
 
     // The box shows its closed colours: the pointer is over it, so the hover border.
     window.userMove (inWindow (combo, 60, 12));
     EXPECT_EQ (pixel (paintOf (combo), 60, 0), theme.roundCombo.colours[myHover].border);
     saveSnapshot (combo, "MyRoundCombo-escaped");
 
-    // The next press takes the open branch (the list stays), the press after it closes.
     window.userClick (inWindow (combo, 40, 12));
     EXPECT_TRUE (combo.isOpen());
     EXPECT_TRUE (combo.getList().isVisible());
@@ -106,6 +110,7 @@ TEST_F (CombosFixture, EscapeMarksTheComboClosedAndLeavesThePopupOnScreen)
     EXPECT_FALSE (combo.isOpen());
     EXPECT_FALSE (combo.getList().isVisible());
     EXPECT_EQ (combo.getHeight(), 24);
+    EXPECT_TRUE (changes.empty());
 }
 
 // Selecting from code notifies only when asked to; an unknown value selects the first item but is

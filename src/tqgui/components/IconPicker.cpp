@@ -193,6 +193,8 @@ IconGridFilter::IconGridFilter (int v) : variant (v), grid (1), themes (Themes::
     addChildComponent (clearButton);
 
     searchField.onTextChange = [this] (const juce::String& text) { filter (text); };
+    // Escape in the search field closes the pop-up, as it does anywhere else in it.
+    searchField.onEscapeKey = [this] { closeWidgetOverlayShowing (*this); };
     clearButton.onClick = [this]
     {
         searchField.editor.setText ({}, false);

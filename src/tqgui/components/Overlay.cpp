@@ -39,6 +39,18 @@ bool Overlay::keyPressed (const juce::KeyPress& key)
     return ! focusMove;
 }
 
+std::unique_ptr<juce::ComponentTraverser> Overlay::createKeyboardFocusTraverser()
+{
+    if (keyboard == nullptr)
+        return juce::Component::createKeyboardFocusTraverser();
+    // Tab still walks the fields in order; only the fallback for presses finds nothing.
+    struct NoDefaultFocus : juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    };
+    return std::make_unique<NoDefaultFocus>();
+}
+
 void Overlay::coverParent()
 {
     if (auto* parent = getParentComponent())
@@ -47,6 +59,8 @@ void Overlay::coverParent()
 
 void Overlay::show (juce::Component* component, float x, float y, float w, float h, bool closeWhenClickedOutside)
 {
+    if (around != nullptr)
+        close(); // the drop-down that caught presses closes first
     shownRect = { x, y, w, h };
     if (component != nullptr)
     {
@@ -65,6 +79,27 @@ void Overlay::show (juce::Component* component, float x, float y, float w, float
         keyboard->shown();
 }
 
+void Overlay::showAround (juce::Component& dropDown)
+{
+    if (shown != nullptr || around != nullptr)
+        close();
+    shownRect = {};
+    closeOnOutsideClick = true;
+    around = &dropDown;
+    setVisible (true);
+    toFront (false);
+    coverParent();
+}
+
+bool Overlay::hitTest (int x, int y)
+{
+    // Presses on the drop-down reach it; a drop-down hidden with its panel while open leaves nothing
+    // to catch presses for.
+    if (auto* dropDown = around.getComponent())
+        return dropDown->isShowing() && ! getLocalArea (dropDown, dropDown->getLocalBounds()).contains (x, y);
+    return true;
+}
+
 void Overlay::close()
 {
     if (keyboard != nullptr)
@@ -73,6 +108,7 @@ void Overlay::close()
     if (auto* component = shown.getComponent())
         removeChildComponent (component);
     shown = nullptr;
+    around = nullptr;
     if (onClose)
     {
         // Cleared before the call: the callback may open the overlay again with a new one.
@@ -106,6 +142,20 @@ WidgetOverlay::WidgetOverlay()
 {
     setName (componentId);
     setComponentID (componentId);
+    holdKeyboard();
+    // A press outside the pop-up only closes it: it does not hand the focus to some field of the
+    // editor either (the framework's fallback for a press on what takes no focus).
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+bool WidgetOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && isVisible())
+    {
+        close();
+        return true;
+    }
+    return Overlay::keyPressed (key);
 }
 
 Overlay* findOverlay (juce::Component& from, const juce::String& componentId)
@@ -125,6 +175,17 @@ Overlay* findOverlay (juce::Component& from, const juce::String& componentId)
 WidgetOverlay* findWidgetOverlay (juce::Component& from)
 {
     return dynamic_cast<WidgetOverlay*> (findOverlay (from, WidgetOverlay::componentId));
+}
+
+bool closeWidgetOverlayShowing (juce::Component& inside)
+{
+    for (auto* c = &inside; c != nullptr; c = c->getParentComponent())
+        if (auto* overlay = dynamic_cast<WidgetOverlay*> (c->getParentComponent()); overlay != nullptr && overlay->getShownComponent() == c)
+        {
+            overlay->close();
+            return true;
+        }
+    return false;
 }
 
 DialogOverlay* findDialogOverlay (juce::Component& from)

@@ -19,6 +19,8 @@ ListFilter::ListFilter() : themes (Themes::getInstance()), icons (Icons::getShar
     addChildComponent (clearButton);
 
     searchField.onTextChange = [this] (const juce::String& text) { applyFilter (text); };
+    // Escape in the search field closes the pop-up, as it does anywhere else in it.
+    searchField.onEscapeKey = [this] { closeWidgetOverlayShowing (*this); };
     clearButton.onClick = [this] { clearSearch(); };
     list.onChange = [this] (int id, const juce::String& text)
     {
