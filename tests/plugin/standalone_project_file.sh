@@ -99,7 +99,7 @@ after=$(stored_tempo "$songs/My Song.vbk") || fail "the saved project holds no t
 stop_program || fail "the program did not quit cleanly"
 
 # 4. A project named on the command line that cannot be read is reported as File > Open reports it
-#    (the message's "Close" button is the window's only area in the dialog style's button blue), and
+#    (the message's panel, in the light theme's message grey, covers a large part of the grid), and
 #    the project the last session left stays: shown now, and restored again at the next start.
 python3 - "$songs/Broken.vbk" <<'PY'
 import sys, zipfile
@@ -111,7 +111,7 @@ start_program "$songs/Broken.vbk"
 wid=$(find_window) || fail "no program window"
 wait_for "the title My Song" 300 title_is "$wid" "My Song" \
   || fail "with an unreadable project on the command line the title is '$(xdotool getwindowname "$wid")'"
-wait_for "the message" 200 find_colour_region "$wid" 237DA7 40 || fail "no message said that Broken.vbk could not be opened"
+wait_for "the message" 200 find_colour_region "$wid" ECECEC 20000 || fail "no message said that Broken.vbk could not be opened"
 window_picture "$wid" "$work/unreadable.png" && keep_snapshot "$work/unreadable.png" project-command-line-unreadable
 stop_program || fail "the program did not quit cleanly"
 start_titled "My Song"
