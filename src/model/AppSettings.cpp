@@ -124,7 +124,7 @@ void AppSettings::load()
             if (juce::File::isAbsolutePath (value))
                 cacheFolder = juce::File (value);
         }
-        else if (key == "theme")                 theme = value == "Dark" || value == "Light" ? value : juce::String(); // else the system's mode
+        else if (key == "theme")                 theme = value;
         else if (key == "lastLoopFolder")        lastLoopFolder = value;
         else if (key == "lastSampleFolder")      lastSampleFolder = value;
         else if (key == "windowScale")           windowScale = parseLeadingInt (value);
