@@ -12,12 +12,16 @@
 juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
 {
     auto* editor = new KrAudioProcessorEditor (*this);
-    // The first editor is the first place a damaged user beats file can be reported.
+    // The first editor is the first place a damaged user beats file, or a state restored before it,
+    // can be reported.
     if (beatLibrary->getLoadError().isNotEmpty() && ! beatLibraryErrorShown)
     {
         beatLibraryErrorShown = true;
         alert ("Beat Library Error", beatLibrary->getLoadError());
     }
+    if (heldAlert.size() == 2)
+        alert (heldAlert[0], heldAlert[1]);
+    heldAlert.clear();
     return editor;
 }
 

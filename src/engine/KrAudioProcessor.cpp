@@ -49,6 +49,26 @@ bool isSoloOrMuteKey (const juce::Identifier& key)
             return true;
     return false;
 }
+
+// The last guard before the host's mix bus: a channel that holds a NaN or an infinity, whatever
+// put it there, is silent for the block. The test of the exponent bits runs as integer vector code.
+void silenceNonFiniteChannels (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* samples = buffer.getReadPointer (channel);
+        juce::uint32 nonFinite = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= (juce::uint32) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        if (nonFinite != 0)
+            buffer.clear (channel, 0, numSamples);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -254,7 +274,7 @@ bool KrAudioProcessor::writeMirror (const juce::ValueTree& tree, const juce::Ide
     const auto value = tree.getProperty (key);
 
     if (key == IDs::panelType)                 c.panelType = (int) value;
-    else if (key == IDs::sampleOverallVol)     c.masterLevel = (float) (double) value;
+    else if (key == IDs::sampleOverallVol)     c.masterLevel = SettingsSchema::saneMasterLevel ((double) value);
     else if (key == IDs::blockControllerInput) c.blockControllerInput = (bool) value;
     else if (key == IDs::timeSigNumerator)     c.timeSigNumerator = (int) value;
     else if (key == IDs::timeSigDenominator)   c.timeSigDenominator = (int) value;
@@ -453,7 +473,7 @@ bool KrAudioProcessor::installState (const juce::ValueTree& state, const juce::S
     {
         // An empty state is no damage: a host may hand one to a fresh instance.
         if (text.trim().isNotEmpty())
-            alert ("Error loading project", "The project data is damaged and was not loaded: " + result.getErrorMessage());
+            alertAlsoLater ("Error loading project", "The project data is damaged and was not loaded: " + result.getErrorMessage());
         initModules(); // the current project's boxes load as after any restore
         return false;
     }
@@ -461,9 +481,11 @@ bool KrAudioProcessor::installState (const juce::ValueTree& state, const juce::S
     auto& s = context->settings;
     s.setProperty (IDs::projectNotes, "You can add your project notes here.", nullptr);
 
+    // Numbers come back within the ranges their controls offer: a master level of 1e30 or NaN
+    // would reach the output.
     for (const auto& key : savedKeys)
         if (state.hasProperty (key))
-            s.setProperty (key, state.getProperty (key), nullptr);
+            s.setProperty (key, SettingsSchema::saneSavedValue (key, state.getProperty (key)), nullptr);
 
     if (state.hasProperty (IDs::data))
         context->project = document;
@@ -509,13 +531,30 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
     juce::String docFolder;
     auto& s = context->settings;
 
+    // A project that cannot be opened leaves the text read (the last session's project): dropping
+    // that too would lose it at the next quit.
     const auto project = ProjectArchive::findProjectArgument (commandLineArguments);
-    const bool opened = project != juce::File() && ProjectArchive::readStateEntry (project, text);
-    if (opened)
+    bool opened = false;
+    if (project != juce::File())
     {
-        // Only the project file handler checks signatures; here the signature is cut off unread.
-        stripSignature (text);
-        docFolder = project.getParentDirectory().getFullPathName();
+        juce::String projectText;
+        auto result = ProjectArchive::readStateEntry (project, projectText);
+        if (result.wasOk())
+        {
+            // Only the project file handler checks signatures; here the signature is cut off unread.
+            stripSignature (projectText);
+            result = checkSaveData (projectText);
+        }
+        opened = result.wasOk();
+        if (opened)
+        {
+            text = projectText;
+            docFolder = project.getParentDirectory().getFullPathName();
+        }
+        else
+        {
+            alertAlsoLater (ProjectArchive::loadErrorTitle, ProjectArchive::loadErrorMessage (project.getFileName(), result.getErrorMessage()));
+        }
     }
 
     const auto state = parseSaveData (text);
@@ -524,11 +563,12 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
 
     if (accepted)
     {
-        // The file the state was last saved to or opened from, while it is still that project's.
+        // The file the state was last saved to or opened from, while it is still that project's (and
+        // a project archive at all: Save writes over it).
         const auto ownPath = state.getProperty (IDs::projectFile).toString();
         const bool ownFileFits = juce::File::isAbsolutePath (ownPath) && ! ownPath.startsWithChar ('~')
-                                 && juce::File (ownPath).existsAsFile()
-                                 && juce::File (ownPath).getFileName() == s[IDs::fileName].toString();
+                                 && juce::File (ownPath).getFileName() == s[IDs::fileName].toString()
+                                 && ProjectArchive::isProjectArchive (juce::File (ownPath));
         context->projectFilePath = opened ? project.getFullPathName() : ownFileFits ? ownPath : juce::String();
 
         // A state without the attribute comes from an active instance or an older version.
@@ -548,6 +588,13 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
     updateTrackAudible();
     applyStoredTheme();
     context->modalBus.emit (ModalTypes::refreshViews, {});
+}
+
+void KrAudioProcessor::alertAlsoLater (const juce::String& title, const juce::String& message)
+{
+    if (getActiveEditor() == nullptr)
+        heldAlert = { title, message };
+    alert (title, message);
 }
 
 void KrAudioProcessor::publishProjectName()
@@ -997,6 +1044,7 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
+    silenceNonFiniteChannels (buffer, outputs);
 
     const bool started = samplePlayer->voiceStarted.exchange (false, std::memory_order_relaxed);
     audioActivity->blockEnded (started || samplePlayer->anySounding.load (std::memory_order_relaxed)

@@ -109,8 +109,10 @@ public:
     bool restoreState (const juce::String& text, const juce::String& docFolder);
 
     // What setStateInformation does with the text it read: with a ".vbk" among the standalone
-    // program's command-line arguments, that project replaces the text. The plug-in passes none.
-    // An installed state also sets the Bypass parameter (its "bypass" attribute; absent is off).
+    // program's command-line arguments, that project replaces the text. One that cannot be opened
+    // is reported as File > Open reports it, and the text read is restored instead. The plug-in
+    // passes none. An installed state also sets the Bypass parameter (its "bypass" attribute;
+    // absent is off).
     void restoreSavedState (juce::String text, const juce::StringArray& commandLineArguments);
 
     // Recomputes the Context's trackAudible from the solo and mute keys of the settings.
@@ -274,6 +276,10 @@ private:
 
     bool isStandalone = false;
     bool beatLibraryErrorShown = false; // the user beats file's problem was shown once
+    // A state is restored before any editor exists (a host's session, the standalone program's
+    // start): what went wrong then is also shown by the first editor created afterwards.
+    void alertAlsoLater (const juce::String& title, const juce::String& message);
+    juce::StringArray heldAlert; // title and message, or empty
     std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
     bool modulesStarted = false;   // initModules started the load or gave up waiting
     int deviceWaitCount = 0;       // initModules polls while waiting for the device

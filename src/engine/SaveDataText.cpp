@@ -1,5 +1,10 @@
 #include "engine/SaveDataText.h"
+#include "model/LaunchpadData.h"
 #include "model/OutsideText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -57,30 +62,139 @@ juce::String unescapeXmlAttribute (const juce::String& escaped)
     return out.toUTF8();
 }
 
+namespace
+{
+// The framework's reader appends each entity, and each run of text between two, to a string that it
+// measures and grows again every time, so its time grows with the square of the entities: a million
+// of them hold a thread for well over a minute. What goes to it holds no more than this many (the
+// processor's own text has a handful outside "data": quotes and line ends in the notes, '&' in paths).
+constexpr int maxFrameworkEntities = 20000;
+
+juce::ValueTree parseWhole (const juce::String& xmlText)
+{
+    if (OutsideText::checkNesting (xmlText, OutsideText::Markup::xml).failed())
+        return {};
+    const char* bytes = xmlText.toRawUTF8();
+    if (std::count (bytes, bytes + xmlText.getNumBytesAsUTF8(), '&') > maxFrameworkEntities)
+        return {};
+    auto xml = juce::parseXML (xmlText);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+bool isSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The bytes the framework's reader takes into a name; every byte of a multi-byte character counts
+// (its reader then decides on the letter).
+bool isNameByte (char c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) (unsigned char) c) || c == '_' || c == '-'
+           || c == ':' || c == '.' || (unsigned char) c >= 0x80;
+}
+
+// Where the root element's "data" attribute lies in the bytes: from its name to its closing quote.
+struct DataAttribute
+{
+    size_t nameStart = 0, valueStart = 0, valueEnd = 0;
+};
+
+// Reads the prolog and the root's start tag as the framework's reader does: either quote, a value
+// running to the next quote of its own kind (a '>' inside it is text). Nothing when the start tag
+// has no "data" attribute or is not of that simple form.
+std::optional<DataAttribute> findDataAttribute (const char* p, size_t n)
+{
+    size_t i = 0;
+    auto find = [p, n] (size_t from, const char* what) -> size_t
+    {
+        const auto* end = p + n;
+        const auto* at = std::search (p + std::min (from, n), end, what, what + std::strlen (what));
+        return at == end ? n : (size_t) (at - p);
+    };
+    for (;;) // white space, the XML declaration and comments before the root
+    {
+        while (i < n && isSpace (p[i]))
+            ++i;
+        if (i + 1 >= n || p[i] != '<')
+            return std::nullopt;
+        size_t close = n;
+        if (p[i + 1] == '?')
+            close = find (i + 2, "?>") + 2;
+        else if (n - i >= 4 && std::memcmp (p + i, "<!--", 4) == 0)
+            close = find (i + 4, "-->") + 3;
+        else if (p[i + 1] == '!')
+            return std::nullopt; // a document type: the framework's reader decides
+        else
+            break;
+        if (close > n)
+            return std::nullopt;
+        i = close;
+    }
+
+    ++i;
+    const size_t elementName = i;
+    while (i < n && isNameByte (p[i]))
+        ++i;
+    if (i == elementName)
+        return std::nullopt;
+
+    for (;;)
+    {
+        while (i < n && isSpace (p[i]))
+            ++i;
+        if (i >= n || ! isNameByte (p[i]))
+            return std::nullopt; // the tag ends (or is malformed) without one
+        const size_t nameStart = i;
+        while (i < n && isNameByte (p[i]))
+            ++i;
+        const size_t nameEnd = i;
+        while (i < n && isSpace (p[i]))
+            ++i;
+        if (i >= n || p[i] != '=')
+            return std::nullopt;
+        ++i;
+        while (i < n && isSpace (p[i]))
+            ++i;
+        if (i >= n || (p[i] != '"' && p[i] != '\''))
+            return std::nullopt;
+        const char quote = p[i++];
+        const auto* close = static_cast<const char*> (std::memchr (p + i, quote, n - i));
+        if (close == nullptr)
+            return std::nullopt;
+        const auto valueEnd = (size_t) (close - p);
+        if (nameEnd - nameStart == 4 && std::memcmp (p + nameStart, "data", 4) == 0)
+            return DataAttribute { nameStart, i, valueEnd };
+        i = valueEnd + 1;
+    }
+}
+} // namespace
+
 juce::ValueTree parseSaveData (const juce::String& text)
 {
-    auto parseWhole = [] (const juce::String& xmlText)
-    {
-        if (OutsideText::checkNesting (xmlText, OutsideText::Markup::xml).failed())
-            return juce::ValueTree();
-        auto xml = juce::parseXML (xmlText);
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    };
-
-    // The root element's start tag; attribute values never hold a raw '>' or '"'.
-    const int tag = text.indexOf ("<saveData");
-    const int tagEnd = tag < 0 ? -1 : text.indexOfChar (tag, '>');
-    int name = tagEnd < 0 ? -1 : text.indexOf (tag, "data=\"");
-    while (name > 0 && name < tagEnd && ! juce::CharacterFunctions::isWhitespace (text[name - 1]))
-        name = text.indexOf (name + 1, "data=\"");
-    const int valueStart = name + 6;
-    const int valueEnd = name < 0 || name >= tagEnd ? -1 : text.indexOfChar (valueStart, '"');
-    if (valueEnd < 0 || valueEnd > tagEnd)
+    const char* bytes = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+    const auto data = findDataAttribute (bytes, size);
+    if (! data)
         return parseWhole (text);
 
-    auto tree = parseWhole (text.substring (0, name) + text.substring (valueEnd + 1));
+    // The text without the attribute: every cut falls on an ASCII byte, so both parts are whole UTF-8.
+    const auto part = [bytes] (size_t from, size_t to)
+    { return juce::String (juce::CharPointer_UTF8 (bytes + from), juce::CharPointer_UTF8 (bytes + to)); };
+    auto tree = parseWhole (part (0, data->nameStart) + part (data->valueEnd + 1, size));
     if (! tree.isValid() || tree.hasProperty ("data"))
         return parseWhole (text); // not the text the processor writes: the reader decides
-    tree.setProperty ("data", unescapeXmlAttribute (text.substring (valueStart, valueEnd)), nullptr);
+    tree.setProperty ("data", unescapeXmlAttribute (part (data->valueStart, data->valueEnd)), nullptr);
     return tree;
+}
+
+juce::Result checkSaveData (const juce::String& text)
+{
+    const auto state = parseSaveData (text);
+    if (! state.isValid()) // the restore takes any root element's properties, as it does here
+        return juce::Result::fail ("the project text is not XML the program can read");
+    if (! state.hasProperty ("data"))
+        return juce::Result::ok(); // settings only: the document stays as it is
+    juce::var document;
+    return LaunchpadData::parse (state["data"].toString(), document);
 }

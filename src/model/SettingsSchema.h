@@ -38,4 +38,16 @@ const std::vector<juce::Identifier>& audioThreadMirrorKeys();
 
 // Keys the processor copies into the config.ini settings object whenever they change.
 const std::vector<juce::Identifier>& appSettingsMirrorKeys();
+
+// A saved key's value as a state or project file gives it (numbers as text, from XML), made safe
+// for every reader: a number is clamped into the range its control (or the host) can set, a
+// switch becomes a bool, and a value that is no finite number takes the key's default. Texts and
+// keys that are not saved come back as they are. Integers stay integers and fractions fractions,
+// so a state read and written again is the same text.
+juce::var saneSavedValue (const juce::Identifier& key, const juce::var& value);
+
+// The master level (`sampleOverallVol`, percent) the output is scaled by: the knob's range, and the
+// default for a value that is no finite number.
+constexpr int minMasterLevel = 0, maxMasterLevel = 200, defaultMasterLevel = 100;
+float saneMasterLevel (double percent);
 } // namespace SettingsSchema

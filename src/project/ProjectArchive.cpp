@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <zlib.h>
+#include <cstring>
 #include <vector>
 
 namespace ProjectArchive
@@ -49,48 +50,83 @@ juce::uint16 readLE16 (const juce::uint8* p)
     return (juce::uint16) (p[0] | (p[1] << 8));
 }
 
-// The CRC-32 values the archive's central directory gives the entries named `name`, found the way
-// the framework's zip reader finds its entries (the end record nearest the file's end within its
-// last megabyte, the same repair of an offset that points past the first header's signature).
-std::vector<juce::uint32> centralDirectoryCrcs (const juce::File& archive, const juce::String& name)
+// The end-of-directory record as the framework's zip reader finds it (searched for from the end of
+// the file back through its last megabyte, 22 bytes at a time), with its repair of an offset that
+// points just past the first header's signature. The directory's offset, or 0 when there is no
+// record: the framework's reader then takes the whole file for its directory.
+juce::int64 frameworkDirectoryOffset (juce::InputStream& input, int& numEntries, juce::int64& recordStart, juce::int64& declaredSize)
 {
-    std::vector<juce::uint32> crcs;
-    juce::FileInputStream in (archive);
-    if (! in.openedOk())
-        return crcs;
-    const auto total = in.getTotalLength();
+    juce::BufferedInputStream in (input, 8192);
+    in.setPosition (in.getTotalLength());
+    auto pos = in.getPosition();
+    const auto lowestPos = juce::jmax ((juce::int64) 0, pos - 1048576);
+    juce::uint8 buffer[32] = {};
 
-    // The end record: 22 bytes, found by its signature from the end backwards.
-    const auto tailStart = juce::jmax ((juce::int64) 0, total - 1048576 - 22);
-    juce::MemoryBlock tail;
-    in.setPosition (tailStart);
-    in.readIntoMemoryBlock (tail, (ssize_t) (total - tailStart));
-    const auto* t = static_cast<const juce::uint8*> (tail.getData());
-    juce::int64 end = -1;
-    for (auto i = (juce::int64) tail.getSize() - 22; i >= 0 && end < 0; --i)
-        if (readLE32 (t + i) == 0x06054b50)
-            end = i;
-    if (end < 0)
-        return crcs;
-
-    const int numEntries = readLE16 (t + end + 10);
-    auto offset = (juce::int64) readLE32 (t + end + 16);
-    if (offset >= 4)
+    while (pos > lowestPos)
     {
-        in.setPosition (offset);
-        if ((juce::uint32) in.readInt() != 0x02014b50)
+        in.setPosition (pos - 22);
+        pos = in.getPosition();
+        std::memcpy (buffer + 22, buffer, 4);
+        if (in.read (buffer, 22) != 22)
+            return 0;
+
+        for (int i = 0; i < 22; ++i)
         {
-            in.setPosition (offset - 4);
-            if ((juce::uint32) in.readInt() == 0x02014b50)
-                offset -= 4;
+            if (readLE32 (buffer + i) != 0x06054b50)
+                continue;
+            recordStart = pos + i;
+            in.setPosition (recordStart);
+            in.read (buffer, 22);
+            numEntries = readLE16 (buffer + 10);
+            declaredSize = readLE32 (buffer + 12);
+            auto offset = (juce::int64) readLE32 (buffer + 16);
+            if (offset >= 4)
+            {
+                in.setPosition (offset);
+                if ((juce::uint32) in.readInt() != 0x02014b50)
+                {
+                    in.setPosition (offset - 4);
+                    if ((juce::uint32) in.readInt() == 0x02014b50)
+                        offset -= 4;
+                }
+            }
+            return offset;
         }
     }
-    if (offset < 0 || offset >= total)
-        return crcs;
+    return 0;
+}
 
-    juce::MemoryBlock directory;
+// The directory as the framework's zip reader will read it (from its offset to the end of the file),
+// checked before anything is read into memory: a project archive holds one entry (another zip
+// tool may add a few), so its directory is small and sits just before its end record. A renamed
+// video or a damaged record naming offset 0 of a large file would have the framework read the whole
+// file into one block.
+juce::Result readCentralDirectory (juce::InputStream& in, juce::MemoryBlock& directory, int& numEntries)
+{
+    const auto total = in.getTotalLength();
+    juce::int64 recordStart = -1, declaredSize = 0;
+    numEntries = 0;
+    const auto offset = frameworkDirectoryOffset (in, numEntries, recordStart, declaredSize);
+    if (recordStart < 0)
+        return juce::Result::fail ("the file is no zip archive");
+    if (numEntries > maxArchiveEntries)
+        return juce::Result::fail ("the archive holds " + juce::String (numEntries) + " entries: too many for a project");
+    if (declaredSize > maxDirectoryBytes || offset < 0 || offset >= total
+        || recordStart - offset > declaredSize + maxDirectoryGap)
+        return juce::Result::fail ("the archive's directory is damaged");
+
     in.setPosition (offset);
-    in.readIntoMemoryBlock (directory, (ssize_t) (total - offset));
+    directory.reset();
+    if (in.readIntoMemoryBlock (directory, (ssize_t) (total - offset)) != (size_t) (total - offset))
+        return juce::Result::fail ("the archive's directory cannot be read");
+    return juce::Result::ok();
+}
+
+// The CRC-32 values the directory gives the entries named `name`, read the way the framework's zip
+// reader reads its entries.
+std::vector<juce::uint32> centralDirectoryCrcs (const juce::MemoryBlock& directory, int numEntries, const juce::String& name)
+{
+    std::vector<juce::uint32> crcs;
     const auto* d = static_cast<const juce::uint8*> (directory.getData());
     const size_t size = directory.getSize();
     size_t pos = 0;
@@ -112,6 +148,17 @@ bool isProjectFile (const juce::File& file)
     return file.existsAsFile() && file.getFileExtension().equalsIgnoreCase (extension);
 }
 
+bool isProjectArchive (const juce::File& file)
+{
+    if (! isProjectFile (file) || ! platform::isRegularFile (file))
+        return false;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock directory;
+    int numEntries = 0;
+    return in.openedOk() && readCentralDirectory (in, directory, numEntries).wasOk()
+           && centralDirectoryCrcs (directory, numEntries, stateEntryName).size() == 1;
+}
+
 juce::Result readStateEntry (const juce::File& archive, juce::String& text)
 {
     if (! archive.existsAsFile())
@@ -119,7 +166,19 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     if (! platform::isRegularFile (archive))
         return juce::Result::fail ("the file is no regular file");
 
-    juce::ZipFile zip (archive);
+    // One open file for the checks and the reading, its length fixed at what was checked.
+    juce::FileInputStream file (archive);
+    if (! file.openedOk())
+        return juce::Result::fail ("the file cannot be opened: " + file.getStatus().getErrorMessage());
+    juce::SubregionStream in (&file, 0, file.getTotalLength(), false);
+
+    juce::MemoryBlock directory;
+    int numEntries = 0;
+    const auto directoryRead = readCentralDirectory (in, directory, numEntries);
+    if (directoryRead.failed())
+        return directoryRead;
+
+    juce::ZipFile zip (in);
     int index = -1, named = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
         if (zip.getEntry (i)->filename == stateEntryName && named++ == 0)
@@ -130,7 +189,7 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
     // file that other tools would open as another project is no project of ours.
     if (named > 1)
         return juce::Result::fail ("the archive holds " + juce::String (named) + " entries named \"" + stateEntryName + "\"");
-    const auto crcs = centralDirectoryCrcs (archive, stateEntryName);
+    const auto crcs = centralDirectoryCrcs (directory, numEntries, stateEntryName);
     if (crcs.size() != 1)
         return juce::Result::fail ("the archive's directory is damaged");
 
@@ -164,6 +223,11 @@ juce::Result readStateEntry (const juce::File& archive, juce::String& text)
 
     text = OutsideText::fromUtf8 (data.getData(), data.getDataSize());
     return juce::Result::ok();
+}
+
+juce::String loadErrorMessage (const juce::String& fileName, const juce::String& reason)
+{
+    return "Apologies! We encountered an error while loading the file '" + fileName + "': " + reason + ".";
 }
 
 juce::File findProjectArgument (const juce::StringArray& arguments)

@@ -21,14 +21,32 @@ inline const juce::String extension { ".vbk" };
 // program for many.
 constexpr juce::int64 maxEntryBytes = 16 * 1024 * 1024;
 
+// The archive's directory is read whole before any entry: a project archive holds one entry,
+// another zip tool may add a few (a folder, its own metadata). A larger count, or a directory
+// larger than this or not just before the end record, is refused before anything is read, however
+// large the file.
+constexpr int maxArchiveEntries = 64;
+constexpr juce::int64 maxDirectoryBytes = 1024 * 1024;
+constexpr juce::int64 maxDirectoryGap = 80; // room for the records of a zip64 tool
+
 // True for an existing file (not a folder) whose extension is ".vbk" in any letter case.
 bool isProjectFile (const juce::File& file);
 
+// True for a project file that is a project archive: a regular file whose zip directory holds the
+// state entry once. Only the directory is read. A save writes over no other file without asking.
+bool isProjectArchive (const juce::File& file);
+
 // The whole text of the archive's state entry (the name must match exactly, at the archive's root),
 // signature included. Fails, leaving `text` alone, when the file is no regular file or no zip
-// archive, lacks the entry or holds two of that name, declares or inflates to more than
-// maxEntryBytes, or its data does not inflate to the declared size and CRC-32.
+// archive, its directory is larger or holds more entries than allowed above, lacks the entry or
+// holds two of that name, declares or inflates to more than maxEntryBytes, or its data does not
+// inflate to the declared size and CRC-32.
 juce::Result readStateEntry (const juce::File& archive, juce::String& text);
+
+// What the user is told about a project that cannot be opened, wherever it was named (File > Open,
+// Reload, a file handed over, the standalone program's command line): the file's name and why.
+inline const juce::String loadErrorTitle { "File Loading Error" };
+juce::String loadErrorMessage (const juce::String& fileName, const juce::String& reason);
 
 // The first argument naming a project file, or an empty File. Arguments are full or relative paths
 // (relative to the working folder), as a shell hands them over.

@@ -27,20 +27,6 @@ juce::File localFolder (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~') ? juce::File (path) : juce::File();
 }
-
-// The state text passes the same checks restoring it would, before the current project is touched:
-// XML whose document, when it has one, the normaliser accepts.
-juce::Result checkStateText (juce::String text)
-{
-    stripSignature (text);
-    const auto state = parseSaveData (text);
-    if (! state.isValid()) // the restore takes any root element's properties, as it does here
-        return juce::Result::fail ("the project text is no XML");
-    if (! state.hasProperty (IDs::data))
-        return juce::Result::ok(); // settings only: the document stays as it is
-    juce::var document;
-    return LaunchpadData::parse (state[IDs::data].toString(), document);
-}
 } // namespace
 
 ProjectFileHandler::ProjectFileHandler (KrAudioProcessor* p)
@@ -245,11 +231,13 @@ void ProjectFileHandler::saveCurrentProject()
 {
     // The project's own file whenever it has one. Without one (a state of an older version), the
     // file docFolder and fileName name, unless the name is the one New gives: only a project never
-    // saved is asked for a name.
+    // saved is asked for a name. Those names come from a restored state (a host's session, a preset,
+    // the standalone program's settings file), which may name any file: only a project archive is
+    // written over without a question.
     const auto file = currentProjectFile();
     const bool neverSaved = context().projectFilePath.isEmpty()
                             && lastPathPart (getText (IDs::fileName)) == juce::String (defaultProjectName) + projectExtension();
-    if (neverSaved || file == juce::File() || ! file.existsAsFile())
+    if (neverSaved || file == juce::File() || ! ProjectArchive::isProjectArchive (file))
         return saveAsProject();
 
     processor->showSpinner (savingTitle, {});
@@ -429,10 +417,9 @@ void ProjectFileHandler::openPendingProject()
 
 void ProjectFileHandler::showLoadError (const juce::String& reason)
 {
-    // The reason goes to the log for whoever looks into it; the user gets the fixed message.
     context().addLog ("Project not opened: " + lastPathPart (filePath) + ": " + reason);
     processor->hideSpinner();
-    processor->alert (loadErrorTitle, loadErrorMessage);
+    processor->alert (ProjectArchive::loadErrorTitle, ProjectArchive::loadErrorMessage (lastPathPart (filePath), reason));
 }
 
 void ProjectFileHandler::openProjectFile()
@@ -450,7 +437,12 @@ void ProjectFileHandler::openProjectFile()
     auto result = juce::File::isAbsolutePath (filePath) ? ProjectArchive::readStateEntry (juce::File (filePath), text)
                                                         : juce::Result::fail ("not a full path");
     if (result.wasOk())
-        result = checkStateText (text);
+    {
+        // The state text passes the checks restoring it would, before the current project is touched.
+        auto stateText = text;
+        stripSignature (stateText);
+        result = checkSaveData (stateText);
+    }
     if (result.failed())
         return showLoadError (result.getErrorMessage());
 

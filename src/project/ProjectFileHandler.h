@@ -85,8 +85,6 @@ public:
     static constexpr const char* savingTitle = "Saving the file...";
     static constexpr const char* openChooserTitle = "Open file";
     static constexpr const char* saveAsChooserTitle = "Save project as";
-    static constexpr const char* loadErrorTitle = "File Loading Error";
-    static constexpr const char* loadErrorMessage = "Apologies! We encountered an error while loading the file";
     static constexpr const char* signatureErrorTitle = "File signature error";
     static constexpr const char* notFoundTitle = "File Not Found";
     static constexpr const char* saveErrorTitle = "Save Error";

@@ -347,3 +347,142 @@ TEST (ProcessorState, StandaloneOpensTheFirstProjectNamedOnItsCommandLine)
         EXPECT_EQ (p.settings()[IDs::newProjectName].toString(), "Saved");
     }
 }
+
+namespace
+{
+// Whether every sample of one block on every output is a finite number, and the largest magnitude.
+std::pair<bool, float> renderOneBlock (KrAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (32, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    bool finite = true;
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = buffer.getSample (ch, i);
+            finite = finite && std::isfinite (x);
+            peak = std::isfinite (x) ? juce::jmax (peak, std::abs (x)) : peak;
+        }
+    return { finite, peak };
+}
+} // namespace
+
+// Numbers from a state or project come back within the range their control offers (or the host can
+// set); a value that is no finite number, or no number at all, takes the default.
+TEST (ProcessorState, SavedNumbersComeBackWithinTheirControlsRanges)
+{
+    struct Case { const char* key; const char* stored; const char* restored; };
+    const Case cases[] = {
+        { "sampleOverallVol", "1e30", "200" },
+        { "sampleOverallVol", "1000", "200" },
+        { "sampleOverallVol", "nan", "100" },
+        { "sampleOverallVol", "inf", "100" },
+        { "sampleOverallVol", "-inf", "100" },
+        { "sampleOverallVol", "-3", "0" },
+        { "sampleOverallVol", "loud", "100" },
+        { "sampleOverallVol", "55.5", "55.5" },
+        { "bpm", "1e-300", "20" },
+        { "bpm", "1e300", "999" },
+        { "bpm", "nan", "100" },
+        { "bpm", "124.5", "124.5" },
+        { "pageNo", "-1", "0" },
+        { "pageNo", "99999999999", "7" },
+        { "launchpadType", "9", "4" },
+        { "timeSigNumerator", "0", "1" },
+        { "timeSigNumerator", "2147483648", "99" },
+        { "timeSigDenominator", "nan", "4" },
+        { "minTimelineLen", "1e9", "999" },
+        { "timelineStart", "-5", "0" },
+        { "timelineEnd", "5000", "999" },
+        { "fade", "inf", "3" },
+        { "latencyCom", "nan", "1" },
+        { "latencyCom", "false", "0" },
+        { "muteGroup3", "2", "1" },
+        { "soloSample4", "yes", "1" },
+        { "strictMode", "garbage", "0" },
+        { "projectNotes", "nan", "nan" }, // a text stays a text
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + "=" + c.stored);
+        ProcessorUnderTest p;
+        juce::ValueTree state ("saveData");
+        state.setProperty (c.key, c.stored, nullptr);
+        setState (*p, state.toXmlString());
+        EXPECT_EQ (p.settings()[juce::Identifier (c.key)].toString(), c.restored);
+    }
+
+    // What the audio thread reads and what the output carries: the knob's range at most.
+    float atDefaultLevel = 0.0f;
+    {
+        ProcessorUnderTest p;
+        vbtest::startConstantVoice (*p, 1, 0, 0.5f);
+        atDefaultLevel = renderOneBlock (*p).second;
+        ASSERT_GT (atDefaultLevel, 0.0f);
+    }
+    struct LevelCase { const char* stored; float times; };
+    for (const auto& c : { LevelCase { "1e30", 2.0f }, LevelCase { "1000", 2.0f }, LevelCase { "nan", 1.0f }, LevelCase { "inf", 1.0f } })
+    {
+        SCOPED_TRACE (c.stored);
+        ProcessorUnderTest p;
+        juce::ValueTree state ("saveData");
+        state.setProperty (IDs::sampleOverallVol, c.stored, nullptr);
+        setState (*p, state.toXmlString());
+        const float master = p.context().masterLevel;
+        EXPECT_TRUE (std::isfinite (master) && master >= 0.0f && master <= 200.0f) << master;
+        vbtest::startConstantVoice (*p, 1, 0, 0.5f);
+        const auto [finite, peak] = renderOneBlock (*p);
+        EXPECT_TRUE (finite);
+        EXPECT_NEAR (peak, c.times * atDefaultLevel, 1e-4f);
+    }
+}
+
+// Whatever puts a NaN or an infinity into a block, the host's mix bus never sees it: that output
+// channel is silent for the block, the others play.
+TEST (ProcessorState, AnOutputThatIsNotFiniteIsSilenced)
+{
+    for (float level : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        ProcessorUnderTest p;
+        vbtest::startConstantVoice (*p, 1, 0, 0.5f);
+        EXPECT_GT (renderOneBlock (*p).second, 0.0f);
+        p.context().masterLevel = level; // past the settings, as a fault would put it there
+        const auto [finite, peak] = renderOneBlock (*p);
+        EXPECT_TRUE (finite);
+        EXPECT_EQ (peak, 0.0f);
+    }
+}
+
+// A project named on the standalone program's command line that cannot be opened is reported as
+// File > Open reports it, and the state the program saved (the last session's project) is
+// restored instead, so the next quit does not lose it.
+TEST (ProcessorState, ACommandLineProjectThatCannotBeOpenedIsReportedAndTheSavedStateKept)
+{
+    vbtest::TempFolder files;
+    const auto damaged = files / "Damaged.vbk";
+    damaged.replaceWithText ("PK\x03\x04 not really a zip");
+    const auto noXml = files / "Text.vbk";
+    writeArchive (noXml, "velbrook.file", juce::String ("just text") + juce::String::repeatedString ("x", 20));
+    const auto refusedDocument = files / "Refused.vbk";
+    writeArchive (refusedDocument, "velbrook.file", "<saveData data=\"[1, 2]\" launchpadType=\"2\"/>" + juce::String::repeatedString ("x", 20));
+    const juce::String saved = "<saveData fileName=\"Saved.vbk\" launchpadType=\"3\" data=\"{&quot;pages&quot;: [[{&quot;type&quot;: 1, &quot;no&quot;: 62, &quot;name&quot;: &quot;Last session&quot;}]]}\"/>";
+
+    for (const auto& project : { damaged, noXml, refusedDocument })
+    {
+        SCOPED_TRACE (project.getFileName());
+        ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
+        juce::StringArray alerts;
+        p->alert = [&] (juce::String title, juce::String message) { alerts.add (title + "|" + message); };
+        p->restoreSavedState (saved, { project.getFullPathName() });
+        EXPECT_EQ (p.settings()[IDs::fileName].toString(), "Saved.vbk");
+        EXPECT_EQ ((int) p.settings()[IDs::launchpadType], 3);
+        EXPECT_EQ (p.context().getBoxVar (1)[IDs::name].toString(), "Last session");
+        ASSERT_EQ (alerts.size(), 1) << alerts.joinIntoString ("\n");
+        EXPECT_TRUE (alerts[0].startsWith ("File Loading Error|Apologies! We encountered an error while loading the file '"
+                                           + project.getFileName() + "': "))
+            << alerts[0];
+    }
+}

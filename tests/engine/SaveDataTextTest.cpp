@@ -44,6 +44,12 @@ TEST (SaveDataText, ReadsEveryStateTextAsTheFrameworkReaderDoes)
         "<saveData xdata=\"1\" version=\"2\"/>",                        // no "data" attribute at all
         "<saveData data=\"1\" data=\"2\"/>",                            // not well formed
         "<other data=\"1\"/>",
+        // What a generic XML writer makes of a text holding '"': single quotes, and '>' left raw.
+        "<?xml version='1.0'?>\n<!-- saved elsewhere -->\n<saveData version='1' data='{\"a\": \"x > y\", &quot;b&quot;: &#x10FFFF;}' bpm='120'/>",
+        "<saveData data = '&apos;' bpm=\"90\"/>",
+        "<saveData a='data=\"1\"' data=\"2\"/>",   // the name inside another value counts for nothing
+        "<saveData data='unclosed/>",
+
         "no XML at all",
         "",
     };
@@ -68,4 +74,31 @@ TEST (SaveDataText, EntitiesAreReplacedAndAnythingElseKept)
     };
     for (const auto& c : cases)
         EXPECT_EQ (unescapeXmlAttribute (juce::String::fromUTF8 (c.escaped)), juce::String::fromUTF8 (c.plain)) << c.escaped;
+}
+
+// A million entities, in either quote: the document's come back whole within the time a large
+// project takes; elsewhere the text goes to the framework's reader, whose time grows with their
+// square, only while they are few, and is refused otherwise.
+TEST (SaveDataText, EntityFloodsReadInLinearTimeOrAreRefused)
+{
+    const auto flood = juce::String::repeatedString ("&#x10FFFF;", 1000000);
+    const juce::String name = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x10ffff), 1000000);
+    for (const char* quote : { "'", "\"" })
+    {
+        SCOPED_TRACE (quote);
+        const auto q = juce::String (quote);
+        const auto inData = parseSaveData ("<saveData version=" + q + "1" + q + " data=" + q + "{&quot;name&quot;: &quot;" + flood + "&quot;}" + q + "/>");
+        ASSERT_TRUE (inData.isValid());
+        EXPECT_EQ (juce::JSON::parse (inData["data"].toString())["name"].toString(), name);
+        EXPECT_EQ (inData["version"].toString(), "1");
+
+        EXPECT_FALSE (parseSaveData ("<saveData projectNotes=" + q + flood + q + " data=" + q + "{}" + q + "/>").isValid());
+        EXPECT_FALSE (parseSaveData ("<saveData version=" + q + "1" + q + ">" + flood + "</saveData>").isValid());
+    }
+
+    // A few thousand (a long note's line ends) still go through.
+    const auto notes = juce::String::repeatedString ("line&#13;&#10;", 5000);
+    const auto tree = parseSaveData ("<saveData projectNotes='" + notes + "' data='{}'/>");
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree["projectNotes"].toString(), juce::String::repeatedString ("line\r\n", 5000));
 }

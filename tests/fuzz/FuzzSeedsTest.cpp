@@ -68,6 +68,12 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
                                                  R"(<saveData version="1" bpm="97.5" theme="Light" relativePaths="1"/>)");
     writeSeed ("hostState", "entities.xml", R"(<saveData data="{&quot;pages&quot;: [[{&quot;type&quot;: 5, &quot;filePath&quot;: &quot;a&#x1F941;&amp;b.wav&quot;}]], &quot;timeline&quot;: []}"/>)");
 
+    // What a generic XML writer makes of a text that holds '"': single quotes, '>' and '"' raw
+    // inside, characters as numeric entities; and numbers no control offers.
+    writeSeed ("hostState", "single-quoted.xml", "<?xml version='1.0'?>\n<saveData version='1' sampleOverallVol='1e30' bpm='nan'"
+                                                 " data='{\"name\": \"a > b &#x10FFFF;&#x10FFFF;&amp;\", \"pages\": [[{\"type\": 1, \"no\": 60}]]}'"
+                                                 " projectNotes='say \"hi\"&#13;&#10;'/>");
+
     // As deep as outside text may nest, in the document's JSON and in the state's XML.
     auto deepDocument = document.clone();
     deepDocument.getDynamicObject()->setProperty ("deep", JsonText::parse (nestedArrays (OutsideText::maxNesting - 1)));
@@ -79,6 +85,23 @@ TEST (FuzzSeeds, DISABLED_WriteSeedCorpus)
     writeSeed ("projectArchive", "project.vbk", archive.getData(), archive.getSize());
     const auto small = ProjectArchive::buildArchive (ProjectArchive::makeEntryText ("<saveData bpm=\"90\"/>", key), juce::Time (2026, 0, 1, 12, 0));
     writeSeed ("projectArchive", "settings-only.vbk", small.getData(), small.getSize());
+    const auto quoted = ProjectArchive::buildArchive (ProjectArchive::makeEntryText (
+        "<saveData version='1' data='{\"name\": \"&#x10FFFF;&#x10FFFF;\", \"pages\": [[]]}'/>", key), juce::Time (2026, 0, 1, 12, 0));
+    writeSeed ("projectArchive", "single-quoted.vbk", quoted.getData(), quoted.getSize());
+    // The tail of a huge file whose end record puts the directory at its start: the archive before
+    // it, then filler (gigabytes in the file that was found), then the record.
+    juce::MemoryOutputStream tail;
+    tail << small;
+    tail.writeRepeatedByte (0, 1024);
+    tail.writeInt (0x06054b50);
+    tail.writeShort (0);
+    tail.writeShort (0);
+    tail.writeShort (1);
+    tail.writeShort (1);
+    tail.writeInt (46 + 13);
+    tail.writeInt (0);
+    tail.writeShort (0);
+    writeSeed ("projectArchive", "directory-at-start.vbk", tail.getData(), tail.getDataSize());
 
     // Audio files, one per extension the readers know (the first byte picks it; see vbfuzz::audioFile),
     // with the metadata a saved box writes into a WAV file.

@@ -151,6 +151,8 @@ struct PadResult
     bool sounded = false;
     bool lit = false;
     bool strayOutput = false;
+    bool finite = true; // every sample of every output
+    float peak = 0.0f;  // the largest finite magnitude on any output
 };
 
 PadResult pressPadUntilItSounds (juce::AudioPluginInstance& p, int timeoutMs)
@@ -169,6 +171,13 @@ PadResult pressPadUntilItSounds (juce::AudioPluginInstance& p, int timeoutMs)
             buffer.clear();
             p.processBlock (buffer, midi);
             result.sounded = result.sounded || buffer.getMagnitude (4, 0, block) > 0.1f;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float x = buffer.getSample (ch, i);
+                    result.finite = result.finite && std::isfinite (x);
+                    result.peak = std::isfinite (x) ? juce::jmax (result.peak, std::abs (x)) : result.peak;
+                }
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 if (ch != 4 && ch != 5)
                     result.strayOutput = result.strayOutput || buffer.getMagnitude (ch, 0, block) > 0.0f;
@@ -855,4 +864,88 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN); // as hosts do: a closed pipe or socket is an error, not a kill
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
+}
+
+// States crafted against the instance, as a host, a preset or a shared session would hand them over:
+// the master level is the knob's at most and the output stays finite; a file the state names is
+// never taken for the project's own (Save would write over it); a document's text made of a
+// million entities opens, and entities elsewhere are refused, in either quote, without holding
+// the host's thread.
+TEST (PluginHost, CraftedStatesKeepTheOutputSaneAndNameNoFileToSave)
+{
+    const auto folder = freshTempFolder ("velbrook-crafted");
+    const auto wav = folder.getChildFile ("kick.wav");
+    writeWav (wav); // 0.8 at its peak
+    const auto victim = folder.getChildFile ("notes.txt");
+    victim.replaceWithText ("my notes");
+    juce::MemoryBlock victimBefore;
+    victim.loadFileAsData (victimBefore);
+
+    auto stateWith = [&] (const juce::String& level)
+    {
+        juce::XmlElement xml ("saveData");
+        xml.setAttribute ("data", "{\"pages\": [[{\"type\": 5, \"name\": \"Kick\", \"id\": 1, \"out\": 2, \"filePath\": "
+                                      + juce::JSON::toString (wav.getFullPathName()) + "}]]}");
+        xml.setAttribute ("launchpadType", 3);
+        xml.setAttribute ("sampleOverallVol", level);
+        xml.setAttribute ("fileName", "notes.txt");
+        xml.setAttribute ("docFolder", folder.getFullPathName());
+        xml.setAttribute ("projectFile", victim.getFullPathName());
+        return xml.toString();
+    };
+
+    Host host;
+    float atFullLevel = 0.0f;
+    {
+        auto p = preparedInstance (host, 44100.0);
+        ASSERT_NE (p, nullptr);
+        const auto state = hostStateFor (stateWith ("100"));
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        const auto played = pressPadUntilItSounds (*p, 10000);
+        EXPECT_TRUE (played.finite);
+        atFullLevel = played.peak;
+        ASSERT_GT (atFullLevel, 0.1f) << "box 1 sounds";
+        p->releaseResources();
+    }
+
+    struct Case { const char* level; const char* kept; float times; };
+    for (const auto& c : { Case { "1e30", "200", 2.0f }, Case { "1000", "200", 2.0f }, Case { "nan", "100", 1.0f },
+                           Case { "inf", "100", 1.0f }, Case { "-inf", "100", 1.0f } })
+    {
+        SCOPED_TRACE (c.level);
+        auto p = preparedInstance (host, 44100.0);
+        ASSERT_NE (p, nullptr);
+        const auto state = hostStateFor (stateWith (c.level));
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        const auto played = pressPadUntilItSounds (*p, 10000);
+        EXPECT_TRUE (played.finite);
+        EXPECT_NEAR (played.peak, c.times * atFullLevel, 0.02f);
+
+        const auto kept = juce::parseXML (processorStateText (*p));
+        ASSERT_NE (kept, nullptr);
+        EXPECT_EQ (kept->getStringAttribute ("sampleOverallVol"), c.kept);
+        EXPECT_FALSE (kept->hasAttribute ("projectFile")) << "notes.txt is no project of the instance";
+        p->releaseResources();
+    }
+
+    // A million entities in the document (its project name), single-quoted as a generic writer
+    // quotes text holding '"'; then the same number in the notes, which the instance refuses.
+    const auto flood = juce::String::repeatedString ("&#x10FFFF;", 1000000);
+    auto p = preparedInstance (host, 44100.0);
+    ASSERT_NE (p, nullptr);
+    const auto named = hostStateFor ("<saveData version='1' launchpadType='2' data='{\"name\": \"" + flood + "\", \"pages\": [[]]}'/>");
+    p->setStateInformation (named.getData(), (int) named.getSize());
+    // (Read without the framework's reader, which would take minutes over the name.)
+    const auto restored = processorStateText (*p);
+    EXPECT_GT (restored.length(), 1000000) << "the name came back";
+    EXPECT_TRUE (restored.contains ("launchpadType=\"2\""));
+    const auto notes = hostStateFor ("<saveData version='1' launchpadType='4' projectNotes='" + flood + "' data='{\"pages\": [[]]}'/>");
+    p->setStateInformation (notes.getData(), (int) notes.getSize());
+    EXPECT_TRUE (processorStateText (*p).contains ("launchpadType=\"2\"")) << "the refused state changed nothing";
+    EXPECT_TRUE (processBlocks (*p, 44100.0, 256, 4));
+
+    juce::MemoryBlock victimAfter;
+    victim.loadFileAsData (victimAfter);
+    EXPECT_EQ (victimAfter, victimBefore);
+    folder.deleteRecursively();
 }

@@ -4,7 +4,8 @@
 #  1. the tool bar's Open of a project retitles the window with that project's name;
 #  2. New, then Save (never saved: the "Save project as" chooser) writes a project under a typed name;
 #  3. the program quits and starts again (its saved state restores the project), the tempo is raised
-#     with the tempo bar's "+" and Save writes over the same file, with no chooser.
+#     with the tempo bar's "+" and Save writes over the same file, with no chooser;
+#  4. started with an unreadable project on its command line, it says so and keeps that project.
 #   standalone_project_file.sh <program> [<snapshot folder>]
 set -u
 exe="$1"
@@ -96,4 +97,25 @@ after=$(stored_tempo "$songs/My Song.vbk") || fail "the saved project holds no t
 [ "$(find "$songs" -name '*.vbk' | wc -l)" -eq 2 ] || fail "Save wrote another file: $(ls "$songs")"
 
 stop_program || fail "the program did not quit cleanly"
-echo "standalone project file: Open retitles the window, Save As names the project, Save after a restart writes over it"
+
+# 4. A project named on the command line that cannot be read is reported as File > Open reports it
+#    (the message's panel, in the light theme's message grey, covers a large part of the grid), and
+#    the project the last session left stays: shown now, and restored again at the next start.
+python3 - "$songs/Broken.vbk" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("velbrook.file", "this is no project" + "S" * 20)
+PY
+broken=$(sha256sum <"$songs/Broken.vbk")
+start_program "$songs/Broken.vbk"
+wid=$(find_window) || fail "no program window"
+wait_for "the title My Song" 300 title_is "$wid" "My Song" \
+  || fail "with an unreadable project on the command line the title is '$(xdotool getwindowname "$wid")'"
+wait_for "the message" 200 find_colour_region "$wid" ECECEC 20000 || fail "no message said that Broken.vbk could not be opened"
+window_picture "$wid" "$work/unreadable.png" && keep_snapshot "$work/unreadable.png" project-command-line-unreadable
+stop_program || fail "the program did not quit cleanly"
+start_titled "My Song"
+stop_program || fail "the program did not quit cleanly"
+[ "$(sha256sum <"$songs/Broken.vbk")" = "$broken" ] || fail "Broken.vbk was changed"
+
+echo "standalone project file: Open retitles the window, Save As names the project, Save after a restart writes over it, an unreadable project named on the command line is reported and the last project kept"

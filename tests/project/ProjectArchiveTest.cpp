@@ -1,4 +1,5 @@
 #include "ProjectFileRig.h"
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vbtest;
@@ -235,4 +236,121 @@ TEST (ProjectArchive, AReadOnlyFolderKeepsItsFile)
     juce::String text;
     ASSERT_TRUE (ProjectArchive::readStateEntry (file, text).wasOk());
     EXPECT_EQ (text, oldEntry);
+}
+
+namespace
+{
+// A file of `size` bytes that takes no disk space but the pages written: `head` at its start and
+// `tail` at its end, holes between. False where the file system has no holes.
+bool writeSparse (const juce::File& file, juce::int64 size, const juce::MemoryBlock& head, const juce::MemoryBlock& tail)
+{
+    file.deleteFile();
+    if (! file.create() || ::truncate (file.getFullPathName().toRawUTF8(), (off_t) size) != 0)
+        return false;
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    out.setPosition (0);
+    out.write (head.getData(), head.getSize());
+    out.setPosition (size - (juce::int64) tail.getSize());
+    out.write (tail.getData(), tail.getSize());
+    out.flush();
+    return out.getStatus().wasOk() && file.getSize() == size;
+}
+
+// An end-of-directory record: `entries` entries, a directory of `directorySize` bytes at `offset`.
+juce::MemoryBlock endRecord (int entries, juce::uint32 directorySize, juce::uint32 offset)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x06054b50);
+    out.writeShort (0);
+    out.writeShort (0);
+    out.writeShort ((short) entries);
+    out.writeShort ((short) entries);
+    out.writeInt ((int) directorySize);
+    out.writeInt ((int) offset);
+    out.writeShort (0);
+    return out.getMemoryBlock();
+}
+
+long peakResidentKilobytes()
+{
+    struct rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+// A large file named ".vbk" is judged by its last megabyte: the directory the framework's zip
+// reader would take whole (from the offset its end record gives, or from the start of a file that
+// has none) is checked for its size before a byte of it is read.
+TEST (ProjectArchive, HugeFilesAreRefusedFromTheirDirectoryAlone)
+{
+    TempFolder folder;
+    const auto entry = ProjectArchive::makeEntryText ("<saveData/>", key);
+    const auto good = ProjectArchive::buildArchive (entry, juce::Time::getCurrentTime());
+    const juce::int64 gib = 1024 * 1024 * 1024;
+    juce::MemoryBlock videoHead;
+    videoHead.append ("\0\0\0\x20" "ftypisom", 12);
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 size;
+        juce::MemoryBlock head, tail;
+    };
+    const std::vector<Case> cases = {
+        { "6 GiB whose end record puts the directory at offset 0", 6 * gib, good, endRecord (1, 46 + 13, 0) },
+        { "a 4 GB video renamed", 4 * gib, videoHead, videoHead },
+        { "a directory declared larger than any project's", 64 * 1024 * 1024, good, endRecord (1, 48 * 1024 * 1024, 1024) },
+        { "more entries than a project holds", 64 * 1024 * 1024, good, endRecord (65535, 46 + 13, (juce::uint32) (64 * 1024 * 1024 - 22 - 59)) },
+    };
+
+    const auto peakBefore = peakResidentKilobytes();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder / "Huge.vbk";
+        if (! writeSparse (file, c.size, c.head, c.tail))
+            GTEST_SKIP() << "no sparse files here";
+        juce::String text = "untouched";
+        const auto result = ProjectArchive::readStateEntry (file, text);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("zip") || result.getErrorMessage().contains ("director")
+                     || result.getErrorMessage().contains ("entries"))
+            << result.getErrorMessage();
+        EXPECT_EQ (text, "untouched");
+        EXPECT_FALSE (ProjectArchive::isProjectArchive (file));
+        file.deleteFile();
+    }
+    EXPECT_LT (peakResidentKilobytes() - peakBefore, 256 * 1024) << "nothing near the files' size was held";
+
+    // A project archive with other tools' entries around it, and one a few bytes of comment
+    // behind its end record, still read.
+    const auto withComment = folder / "commented.vbk";
+    juce::MemoryBlock commented (good);
+    commented[commented.getSize() - 2] = 5;
+    commented.append ("hello", 5);
+    withComment.replaceWithData (commented.getData(), commented.getSize());
+    juce::String text;
+    EXPECT_TRUE (ProjectArchive::readStateEntry (withComment, text).wasOk());
+    EXPECT_EQ (text, entry);
+    EXPECT_TRUE (ProjectArchive::isProjectArchive (withComment));
+}
+
+// Save writes in place only over what this tells is a project archive.
+TEST (ProjectArchive, OnlyAProjectArchiveCountsAsOne)
+{
+    TempFolder folder;
+    const auto entry = ProjectArchive::makeEntryText ("<saveData/>", key);
+    ASSERT_TRUE (ProjectArchive::writeProjectFile (folder / "Song.vbk", entry).wasOk());
+    (folder / "notes.txt").replaceWithText ("my notes");
+    (folder / "notes.vbk").replaceWithText ("my notes");
+    writeZip (folder / "photos.vbk", { { "a.jpg", utf8 ("x") } });
+    ASSERT_TRUE ((folder / "Song.vbk").copyFileTo (folder / "Song.zip"));
+    (folder / "folder.vbk").createDirectory();
+
+    EXPECT_TRUE (ProjectArchive::isProjectArchive (folder / "Song.vbk"));
+    for (const char* name : { "notes.txt", "notes.vbk", "photos.vbk", "Song.zip", "folder.vbk", "missing.vbk" })
+        EXPECT_FALSE (ProjectArchive::isProjectArchive (folder / name)) << name;
 }

@@ -10,7 +10,14 @@ using namespace vbtest;
 
 namespace
 {
-const juce::String loadError = "File Loading Error|Apologies! We encountered an error while loading the file";
+// The load error names the file and the reason.
+void expectLoadError (const juce::StringArray& alerts, const juce::File& file)
+{
+    ASSERT_EQ (alerts.size(), 1) << alerts.joinIntoString ("\n");
+    const auto start = "File Loading Error|Apologies! We encountered an error while loading the file '" + file.getFileName() + "': ";
+    EXPECT_TRUE (alerts[0].startsWith (start)) << alerts[0];
+    EXPECT_GT (alerts[0].length(), start.length() + 5) << "a reason follows: " << alerts[0];
+}
 
 juce::File makeSine (const juce::File& file)
 {
@@ -168,6 +175,58 @@ TEST (ProjectFileHandler, SaveWritesOverTheProjectFileAndFallsBackToSaveAsWhenIt
     EXPECT_EQ (rig.settings()[IDs::fileName].toString(), "Song.vbk");
 }
 
+// A restored state (a host's session, a preset, the standalone program's settings file) names the
+// project's file; Save writes over it without asking only when it is a project archive.
+TEST (ProjectFileHandler, SaveNeverWritesOverAFileARestoredStateNames)
+{
+    TempFolder victims;
+    (victims / "notes.txt").replaceWithText ("my notes, not a project");
+    (victims / "notes.vbk").replaceWithText ("notes under a project's name");
+    writeZip (victims / "photos.vbk", { { "a.jpg", utf8 ("not a project either") } });
+
+    struct Case { const char* name; const char* fileName; bool withProjectFile; };
+    const Case cases[] = {
+        { "its own file a text file", "notes.txt", true },
+        { "its folder and name a text file", "notes.txt", false },
+        { "a text file with the project extension", "notes.vbk", true },
+        { "a zip archive of something else", "photos.vbk", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto victim = victims / c.fileName;
+        const auto before = bytesOf (victim);
+        juce::ValueTree state ("saveData");
+        state.setProperty (IDs::data, R"({"pages": [[{"type": 1, "no": 60, "name": "Note"}]]})", nullptr);
+        state.setProperty (IDs::fileName, c.fileName, nullptr);
+        state.setProperty (IDs::docFolder, victims.get().getFullPathName(), nullptr);
+        if (c.withProjectFile)
+            state.setProperty (IDs::projectFile, victim.getFullPathName(), nullptr);
+
+        ProjectFileRig rig;
+        rig.p->restoreSavedState (state.toXmlString(), {});
+        rig.choosers.cancelNext();
+        rig.command (ModalTypes::saveProject);
+        rig.settle();
+        ASSERT_EQ (rig.choosers.requests.size(), 1u);
+        EXPECT_EQ (rig.choosers.requests[0].title, "Save project as");
+        EXPECT_EQ (bytesOf (victim), before);
+        EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("\n");
+    }
+
+    // A real project named the same way is still saved in place, as after a restart.
+    SavedProject saved;
+    juce::String text;
+    saved.rig.p->serializeState (text, false);
+    ProjectFileRig restarted;
+    restarted.p->restoreSavedState (text, {});
+    restarted.settings().setProperty (IDs::bpm, 141, nullptr);
+    restarted.command (ModalTypes::saveProject);
+    restarted.settle();
+    EXPECT_TRUE (restarted.choosers.requests.empty());
+    EXPECT_TRUE (entryOf (saved.file).contains ("bpm=\"141\""));
+}
+
 TEST (ProjectFileHandler, AProjectOpenedFromACopiedFolderSavesAndReloadsWhereItWasOpened)
 {
     SavedProject saved; // relativePaths off: the file stores its folder and full sample paths
@@ -291,6 +350,11 @@ TEST (ProjectFileHandler, RefusedArchivesLeaveTheCurrentProjectPlaying)
           { writeZip (f, { { "velbrook.file", utf8 (goodEntry) }, { "velbrook.file", utf8 (goodEntry) } }); } },
         // Opening a pipe for reading would wait for a writer for ever.
         { "a named pipe", [&] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        // 16 MB of entities outside the document: the framework's reader would take minutes over them.
+        { "a state whose notes are 1,600,000 entities", [&] (const juce::File& f)
+          { ProjectArchive::writeProjectFile (f, ProjectArchive::makeEntryText (
+                "<saveData version='1' projectNotes='" + juce::String::repeatedString ("&#x10FFFF;", 1600000) + "'/>", loadSigningKey()));
+            EXPECT_LT (f.getSize(), 100000); } },
         // A few hundred bytes that inflate to text nested 300,000 levels deep: the readers recurse
         // once per level and would run out of stack.
         { "a document nested 300,000 levels deep", [&] (const juce::File& f)
@@ -313,7 +377,7 @@ TEST (ProjectFileHandler, RefusedArchivesLeaveTheCurrentProjectPlaying)
         c.make (file);
         rig.alerts.clear();
         openThroughMenu (rig, file);
-        EXPECT_EQ (rig.alerts.joinIntoString ("\n"), loadError);
+        expectLoadError (rig.alerts, file);
         EXPECT_TRUE (rig.questions.empty());
         EXPECT_TRUE (rig.spinnerHidden());
         EXPECT_FALSE (rig.handler->isTimerRunning());
