@@ -463,12 +463,31 @@ vb_replace_once(xwindow
                                             }
 ")
 vb_replace_once(xwindow
-"        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
-        dispatchQueuedXEvents = nullptr;
+"void XWindowSystem::destroyXDisplay()
+{
+    if (xIsAvailable)
+    {
+        jassert (display != nullptr);
 "
-"        if (! (pluginConnectionCallbackRemoved && display == pluginDisplay.load()))
+"void XWindowSystem::destroyXDisplay()
+{
+    if (xIsAvailable && pluginDisplayLost && display != nullptr && display == pluginDisplay.load())
+    {
+        // Xlib does nothing more on a lost connection, and may have left the display's lock taken:
+        // the display is let go without another call that locks it.
+        if (! pluginConnectionCallbackRemoved)
             LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+
         dispatchQueuedXEvents = nullptr;
+        restoreHostIOErrorHandler();
+        display = nullptr;
+        displayVisuals = nullptr;
+        return;
+    }
+
+    if (xIsAvailable)
+    {
+        jassert (display != nullptr);
 ")
 vb_replace_once(xwindow
 "            X11Symbols::getInstance()->xCloseDisplay (display);
