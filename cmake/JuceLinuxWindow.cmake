@@ -345,4 +345,155 @@ vb_replace_once(xwindow
     }
 ")
 
+# Inside a host the plug-in's message thread opened an X display even where the host has none: with
+# DISPLAY unset it took ":0", whatever server happened to listen there. When that connection broke
+# (the server ended), Xlib's default handler called exit() on the plug-in's thread: the host's
+# process ended in the middle of its work, its static destructors running beside its own threads (a
+# headless render that aborted with a corrupted heap). Now an unset DISPLAY means no display, as for
+# every X program. And in a plug-in a broken connection no longer ends the process: the display is
+# marked lost (Xlib answers every later call on it at once), the connection's callback leaves the
+# event loop, and the plug-in goes on without a display. Connections the host opened itself keep
+# the handler they had. The standalone program keeps the framework's handling (it quits).
+vb_replace_once(xwindow
+"    String displayName (getenv (\"DISPLAY\"));
+
+    if (displayName.isEmpty())
+        displayName = \":0.0\";
+"
+"    String displayName (getenv (\"DISPLAY\"));
+
+    if (displayName.isEmpty())
+        return false;
+")
+vb_replace_once(xwindow
+"#include <sys/socket.h>
+
+namespace juce
+{
+"
+"#include <sys/socket.h>
+#include <dlfcn.h>
+
+namespace juce
+{
+// The plug-in's own display and whether its connection broke (see connectionLossEndsNothing).
+static std::atomic<::Display*> pluginDisplay { nullptr };
+static std::atomic<bool> pluginDisplayLost { false };
+static bool pluginConnectionCallbackRemoved = false; // message thread
+static XIOErrorHandler hostIOErrorHandler = nullptr;
+
+static int pluginIOErrorHandler (::Display* d)
+{
+    // Another connection of the process (the host's own) is handled as before.
+    if (d != pluginDisplay.load() && hostIOErrorHandler != nullptr)
+        return hostIOErrorHandler (d);
+
+    return 0; // Xlib goes on to the display's exit handler
+}
+
+static void pluginDisplayExitHandler (::Display*, void*)
+{
+    pluginDisplayLost = true;
+}
+
+// Keeps a broken connection of a plug-in from ending its host's process (libX11 1.7 and later; where
+// the library has no exit handler the default stays).
+static void connectionLossEndsNothing (::Display* d)
+{
+    using SetExitHandler = void (*) (::Display*, void (*) (::Display*, void*), void*);
+
+    auto* library = ::dlopen (\"libX11.so.6\", RTLD_LAZY | RTLD_NOLOAD);
+
+    if (library == nullptr)
+        return;
+
+    if (auto* setExitHandler = reinterpret_cast<SetExitHandler> (::dlsym (library, \"XSetIOErrorExitHandler\")))
+    {
+        pluginDisplay = d;
+        pluginDisplayLost = false;
+        pluginConnectionCallbackRemoved = false;
+        setExitHandler (d, pluginDisplayExitHandler, nullptr);
+        const auto previous = X11Symbols::getInstance()->xSetIOErrorHandler (pluginIOErrorHandler);
+
+        if (previous != pluginIOErrorHandler)
+            hostIOErrorHandler = previous;
+    }
+
+    ::dlclose (library);
+}
+
+// Gives the process's handler back before the plug-in's code may be unloaded; one that someone set
+// after it stays.
+static void restoreHostIOErrorHandler()
+{
+    if (pluginDisplay.exchange (nullptr) == nullptr)
+        return;
+
+    const auto current = X11Symbols::getInstance()->xSetIOErrorHandler (hostIOErrorHandler);
+
+    if (current != pluginIOErrorHandler)
+        X11Symbols::getInstance()->xSetIOErrorHandler (current);
+
+    hostIOErrorHandler = nullptr;
+}
+")
+vb_replace_once(xwindow
+"    // No X Server running
+    if (display == nullptr)
+        return false;
+"
+"    // No X Server running
+    if (display == nullptr)
+        return false;
+
+    if (! JUCEApplicationBase::isStandaloneApp())
+        connectionLossEndsNothing (display);
+")
+vb_replace_once(xwindow
+"    dispatchQueuedXEvents = [this]
+                                        {"
+"    dispatchQueuedXEvents = [this]
+                                        {
+                                            // A lost connection stays readable for good: its callback leaves the loop.
+                                            if (pluginDisplayLost && display == pluginDisplay.load())
+                                            {
+                                                pluginConnectionCallbackRemoved = true;
+                                                LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+                                                return;
+                                            }
+")
+vb_replace_once(xwindow
+"void XWindowSystem::destroyXDisplay()
+{
+    if (xIsAvailable)
+    {
+        jassert (display != nullptr);
+"
+"void XWindowSystem::destroyXDisplay()
+{
+    if (xIsAvailable && pluginDisplayLost && display != nullptr && display == pluginDisplay.load())
+    {
+        // Xlib does nothing more on a lost connection, and may have left the display's lock taken:
+        // the display is let go without another call that locks it.
+        if (! pluginConnectionCallbackRemoved)
+            LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+
+        dispatchQueuedXEvents = nullptr;
+        restoreHostIOErrorHandler();
+        display = nullptr;
+        displayVisuals = nullptr;
+        return;
+    }
+
+    if (xIsAvailable)
+    {
+        jassert (display != nullptr);
+")
+vb_replace_once(xwindow
+"            X11Symbols::getInstance()->xCloseDisplay (display);
+            display = nullptr;"
+"            X11Symbols::getInstance()->xCloseDisplay (display);
+            restoreHostIOErrorHandler();
+            display = nullptr;")
+
 vb_juce_write_patched(xwindow)

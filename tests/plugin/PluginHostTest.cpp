@@ -1,8 +1,10 @@
-#include <csignal>
 // Loads the built VST3 bundle through JUCE's own VST3 hosting classes and checks what a host sees.
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -744,6 +746,80 @@ TEST (PluginHost, AnInstanceRemovedWhileItsBoxesLoadEndsCleanly)
     juce::Thread::sleep (300);
     EXPECT_LE (runningThreads(), threadsBefore);
     folder.deleteRecursively();
+
+// A headless host (a render on a server) whose X server ends while the plug-in is loaded: the
+// plug-in's message thread had opened the display, and Xlib's default handler for the broken
+// connection ended the host's process from that thread, in the middle of its work. The host goes on
+// processing, saving and restoring state and removing the instance, and the plug-in's message
+// thread does not spin on the dead connection.
+TEST (PluginHost, TheHostOutlivesTheEndOfThePluginsXServer)
+{
+    juce::ChildProcess server;
+    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp" },
+                              juce::ChildProcess::wantStdOut)) // the display's number, without the server's messages
+        << "Xvfb is needed";
+    char number[16] = {};
+    const auto got = server.readProcessOutput (number, (int) sizeof (number) - 1);
+    ASSERT_GT (got, 0) << "Xvfb did not start";
+    const auto display = ":" + juce::String (number).trim();
+    ASSERT_TRUE (juce::String (number).trim().containsOnly ("0123456789")) << number;
+    const auto previousDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    Host host;
+    auto p = host.create (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    p->setRateAndBufferSizeDetails (48000.0, 256);
+    p->prepareToPlay (48000.0, 256);
+    // The plug-in's message thread works with its display before the server goes.
+    juce::Thread::sleep (300);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (p->getTotalNumOutputChannels(), 256);
+                           juce::MidiBuffer midi;
+                           while (! stop)
+                           {
+                               buffer.clear();
+                               midi.clear();
+                               midi.addEvent (juce::MidiMessage::noteOn (1, 36 + blocks % 40, (juce::uint8) 100), 0);
+                               p->processBlock (buffer, midi);
+                               ++blocks;
+                               std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                           }
+                       });
+
+    server.kill();
+    server.waitForProcessToFinish (5000);
+    juce::Thread::sleep (500); // the message thread finds the connection broken
+
+    // Nothing but the plug-in's own idle threads runs now: no busy thread.
+    stop = true;
+    audio.join();
+    const auto cpuMs = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    };
+    const auto before = cpuMs();
+    juce::Thread::sleep (1000);
+    EXPECT_LT (cpuMs() - before, 500.0) << "a thread spins on the lost connection";
+
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_TRUE (processBlocks (*p, 48000.0, 256, 8));
+    p.reset();
+
+    if (previousDisplay.isEmpty())
+        ::unsetenv ("DISPLAY");
+    else
+        ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
 }
 
 // The host opens the plug-in's editor in a window of its own, as a DAW does: the plug-in's view
