@@ -11,13 +11,13 @@ namespace
 // A disabled select or text field fades into the grey sections it sits on (0xff3c3c3c, framed in
 // 0xff555555): a fill just lighter, the sections' own border and dim text, where an enabled one is a
 // lighter box in a light frame.
-const juce::Colour disabledText = ThemeDark::disabledText(), disabledFill = argb (0xff434344), disabledBorder = argb (0xff555555);
+const juce::Colour fadedText = ThemeDark::disabledText(), fadedFill = argb (0xff434344), fadedBorder = argb (0xff555555);
 
 // By state: text, fill, fill top, fill bottom, border, border top, border bottom.
 const DropDownStates darkSelect { {
     { argb (0xffe0e0e0), argb (0xff646465), argb (0xff646465), argb (0xff646465), argb (0xff888888), argb (0xff9b9b9b), argb (0xff717171) },
     { argb (0xffeaeaea), argb (0xff6b6b6c), argb (0xff6b6b6c), argb (0xff6b6b6c), argb (0xff888888), argb (0xffafafaf), argb (0xffafafaf) },
-    { disabledText, disabledFill, disabledFill, disabledFill, disabledBorder, disabledBorder, disabledBorder },
+    { fadedText, fadedFill, fadedFill, fadedFill, fadedBorder, fadedBorder, fadedBorder },
 } };
 
 // Its hover is lighter than the plain select's.
@@ -55,7 +55,7 @@ void ThemeDark::initTextFieldStyles()
     // border stays the normal one and the rest lighten it.
     struct State { juce::Colour text, fill, border; };
     const State normal { argb (0xffe0e0e0), argb (0xff646465), argb (0xff888888) };
-    const State framedDisabled { disabledText, disabledFill, disabledBorder };
+    const State framedDisabled { fadedText, fadedFill, fadedBorder };
     const State disabled { argb (0xff999999), argb (0xff555555), argb (0xffbbbbbb) };
     const State plainDisabled { argb (0xff999999), argb (0xff555555), argb (0xff888888) };
     const State states[][2] = {
