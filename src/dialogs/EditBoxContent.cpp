@@ -247,19 +247,26 @@ void EditBoxContent::paintOverChildren (juce::Graphics& g)
         g.drawText (title, panel->getX(), panel->getY() + 5, panel->getWidth(), 20, juce::Justification::centred, true);
 
     g.setFont (t.regularFont);
-    auto label = [&g] (const juce::Component& section, int row, const char* text, int width = 120)
+    // The label of a control that takes no input dims with it, in a disabled field's text colour.
+    const auto dimmed = t.textFieldStyles.at (tq::Theme::textFieldFramed).at (1).textColor;
+    auto label = [&] (const juce::Component& control, juce::Rectangle<int> area, const char* text)
     {
-        g.drawText (text, section.getX() + 15, section.getY() + 30 + 28 * (row - 1), width, 25, juce::Justification::centredLeft, true);
+        g.setColour (control.isEnabled() ? t.textColor() : dimmed);
+        g.drawText (text, area, juce::Justification::centredLeft, true);
     };
-    label (commonPanel, 1, "Icon:");
-    label (commonPanel, 2, "Color:");
-    label (commonPanel, 3, "Outputs:");
-    label (commonPanel, 4, "Instr. type:", 70);
-    g.drawText ("Key:", commonPanel.getX() + 240, commonPanel.getY() + 114, 35, 25, juce::Justification::centredLeft, true);
-    label (loopPanel, 1, "Group No:");
-    label (loopPanel, 2, "Duration [bars]:");
-    label (loopPanel, 3, "Original Tempo:");
-    label (samplePanel, 1, "Choke samples:");
+    auto row = [] (const juce::Component& section, int k, int width = 120)
+    {
+        return juce::Rectangle<int> (section.getX() + 15, section.getY() + 30 + 28 * (k - 1), width, 25);
+    };
+    label (iconPicker, row (commonPanel, 1), "Icon:");
+    label (colourPicker, row (commonPanel, 2), "Color:");
+    label (outputSelect, row (commonPanel, 3), "Outputs:");
+    label (instrumentSelect, row (commonPanel, 4, 70), "Instr. type:");
+    label (keySelect, { commonPanel.getX() + 240, commonPanel.getY() + 114, 35, 25 }, "Key:");
+    label (groupSelect, row (loopPanel, 1), "Group No:");
+    label (durationSelect, row (loopPanel, 2), "Duration [bars]:");
+    label (obpmField, row (loopPanel, 3), "Original Tempo:");
+    label (chokeField, row (samplePanel, 1), "Choke samples:");
 
     if (errorText.isNotEmpty())
     {

@@ -11,6 +11,7 @@
 #include "model/Identifiers.h"
 #include "samples/SampleLoader.h"
 #include "samples/SampleTools.h"
+#include <utility>
 
 namespace
 {
@@ -173,7 +174,9 @@ void LaunchpadEditor::startDropLoad (int boxNo, juce::Array<juce::File> files)
 
 void LaunchpadEditor::onDropLoaded (juce::Array<int> boxNumbers)
 {
-    skippedFiles = processor.getSampleLoader().getSkippedFiles();
+    const auto& loader = processor.getSampleLoader();
+    skippedFiles = loader.getSkippedFiles();
+    unreadableFiles = loader.getFailedFiles();
     onFilesDroppedLoaded (std::move (boxNumbers));
 }
 
@@ -188,12 +191,10 @@ void LaunchpadEditor::onFilesDroppedLoaded (juce::Array<int> boxNumbers)
                                               self->emitBoxesChanged();
                                               self->processor.hideSpinner();
                                               self->repaint();
-                                              if (self->skippedFiles.isEmpty())
-                                                  return;
-                                              const auto message = skippedFilesMessage (self->skippedFiles);
-                                              self->skippedFiles.clear();
-                                              if (self->processor.alert)
-                                                  self->processor.alert (skippedTitle, message);
+                                              const auto report = dropReport (std::exchange (self->skippedFiles, {}),
+                                                                              std::exchange (self->unreadableFiles, {}));
+                                              if (report.title.isNotEmpty() && self->processor.alert)
+                                                  self->processor.alert (report.title, report.message);
                                           });
 }
 
@@ -206,4 +207,15 @@ juce::String LaunchpadEditor::skippedFilesMessage (const juce::StringArray& name
     for (const auto& name : names)
         message << "- " << name << "\n";
     return message;
+}
+
+LaunchpadEditor::DropReport LaunchpadEditor::dropReport (const juce::StringArray& skipped, const juce::StringArray& unreadable)
+{
+    if (skipped.isEmpty())
+        return { unreadable.isEmpty() ? juce::String() : juce::String (SampleLoader::failedFilesTitle),
+                 SampleLoader::failedFilesMessage (unreadable) };
+    auto message = skippedFilesMessage (skipped);
+    if (! unreadable.isEmpty())
+        message = message.trimEnd() + "\n\n" + SampleLoader::failedFilesMessage (unreadable);
+    return { skippedTitle, message };
 }

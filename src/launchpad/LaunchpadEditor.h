@@ -160,6 +160,13 @@ public:
     void onFilesDroppedLoaded (juce::Array<int> boxNumbers);
     // The "Samples Skipped" text for the names of files that were too long.
     static juce::String skippedFilesMessage (const juce::StringArray& names);
+    // The one box a drop ends with: the files too long (names) and the files that could not be read
+    // ("<path>: <why>"). An empty title when every file loaded.
+    struct DropReport
+    {
+        juce::String title, message;
+    };
+    static DropReport dropReport (const juce::StringArray& skipped, const juce::StringArray& unreadable);
 
     //==============================================================================
     // State, for the owner and for tests (message thread).
@@ -313,7 +320,7 @@ private:
     bool cutPending = false;   // the clipboard came from a cut: the next paste moves references
     float lastGhostLeft = 0.0f;
     std::vector<int> draggedCells, otherCells;
-    juce::StringArray skippedFiles;
+    juce::StringArray skippedFiles, unreadableFiles;
     int dropHoverCell = -1;
     std::unique_ptr<SampleTools> sampleTools;
     std::unique_ptr<DroppedPathExpander> expander;

@@ -326,8 +326,8 @@ bool SampleLoader::scanFolder()
 void SampleLoader::loadFiles (bool loops)
 {
     // Loops differ in what the user sees: no stop tests (a stop makes the remaining files fail
-    // quickly inside the decoding, and the completion is still posted), a failed file leaves the
-    // next one the same box, and the boxes become loop boxes.
+    // quickly inside the decoding, and the completion is still posted) and the boxes become loop
+    // boxes. A file that fails leaves the next one its box: the files fill consecutive boxes.
     setStatusText (loops ? "Loading loops" : "Loading samples");
     auto stopped = [this, loops] { return ! loops && shouldStop(); };
     const int first = targetBox;
@@ -364,8 +364,6 @@ void SampleLoader::loadFiles (bool loops)
                 failedFiles.add (file.getFullPathName() + ": " + why);
             }
             toRestore.add (targetBox);
-            if (! loops && ! withDocument ([&] { targetBox = boxTools.nextEmptyBox (targetBox); }))
-                return;
             continue;
         }
         if (sf.duration > context->maxSampleSeconds)

@@ -52,6 +52,32 @@ bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
            && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
 }
 
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const double v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+juce::Colour inkColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    auto ink = background;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); contrastRatio (c, background) > contrastRatio (ink, background))
+                ink = c;
+    return ink;
+}
+
 bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance)
 {
     for (int y = 0; y < a.getHeight(); ++y)

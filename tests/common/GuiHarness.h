@@ -40,6 +40,14 @@ juce::String colourAt (const juce::Image& image, int x, int y);
 // True when the two colours differ by at most `tolerance` in each channel.
 bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 2);
 
+// The contrast ratio of two opaque colours as the WCAG defines it (relative luminance of the sRGB
+// values): 1 for equal colours, 21 for black on white; 4.5 is the least body text should have.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+// The colour of the pixels in an area of an image that contrast most with `background`: the ink of
+// text drawn there (smoothed edges aside), or `background` itself when nothing is drawn.
+juce::Colour inkColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background);
+
 // True when the two images (of one size) hold the same colour at every pixel, or colours that differ
 // by at most `tolerance` in each channel.
 bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance = 0);

@@ -1,4 +1,5 @@
 #include "launchpad/GridRig.h"
+#include "editor/KrAudioProcessorEditor.h"
 #include "editor/TempoEditor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "samples/SampleLoader.h"
@@ -648,4 +649,79 @@ TEST (GridEditing, MediaExplorerItemsAndTheSkippedFilesMessage)
     };
     for (const auto& c : cases)
         EXPECT_EQ (LaunchpadEditor::skippedFilesMessage (c.names), c.expected);
+}
+
+// A folder dropped on the pads of the real editor: the files that load fill consecutive pads, and one
+// box names both the files too long to load and those that could not be read (a damaged file, one
+// without audio), which leave no empty pad behind.
+TEST (GridEditing, AFolderDropNamesTheSkippedAndUnreadableFilesInOneBox)
+{
+    vbtest::EditorHarness h;
+    auto& editor = dynamic_cast<KrAudioProcessorEditor&> (h.editor());
+    auto& grid = editor.controllerPanel.launchpadEditor;
+    h.settings().setProperty (IDs::pageNo, 0, nullptr);
+    h.processor().getSampleLoader().prepared = true;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    h.processor().alert = [&alerts, shown = h.processor().alert] (juce::String title, juce::String message)
+    {
+        alerts.push_back ({ title, message });
+        if (shown)
+            shown (title, message);
+    };
+
+    vbtest::TempFolder folder;
+    auto wav = [] (const juce::File& f, int frames)
+    {
+        return vbtest::writeAudioFile (f, 8000.0, 1, frames, vbtest::sine (440.0, 8000.0));
+    };
+    ASSERT_TRUE (wav (folder / "1 good.wav", 1600));
+    ASSERT_TRUE (wav (folder / "2 long.wav", 33 * 8000));
+    ASSERT_TRUE (wav (folder / "3 damaged.wav", 1600));
+    juce::MemoryBlock header;
+    ASSERT_TRUE ((folder / "3 damaged.wav").loadFileAsData (header));
+    header.setSize (30); // cut inside its format chunk
+    ASSERT_TRUE ((folder / "3 damaged.wav").replaceWithData (header.getData(), header.getSize()));
+    ASSERT_TRUE (wav (folder / "4 empty.wav", 0));
+    ASSERT_TRUE (wav (folder / "5 good.wav", 1600));
+
+    const auto at = vbtest::GridRig::cellCentre (0).toInt();
+    ASSERT_TRUE (grid.isInterestedInFileDrag ({ folder.get().getFullPathName() }));
+    grid.filesDropped ({ folder.get().getFullPathName() }, at.x, at.y);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! alerts.empty(); }, 30000));
+    vbtest::pumpMessages (100);
+
+    // The good files on pads 1 and 2, and nothing after them.
+    auto fileOf = [&h] (int boxNo) { return juce::File (h.context().getBoxVar (boxNo)[IDs::filePath].toString()).getFileName(); };
+    EXPECT_EQ (fileOf (1), "1 good.wav");
+    EXPECT_EQ (fileOf (2), "5 good.wav");
+    for (int n = 3; n <= 6; ++n)
+        EXPECT_EQ ((int) h.context().getBoxVar (n)[IDs::type], (int) LaunchpadData::BoxType::empty) << n;
+
+    // One box, shown in the editor, naming the three files that did not load and none that did.
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "Samples Skipped");
+    const auto& message = alerts[0].second;
+    EXPECT_TRUE (message.startsWith ("The following samples exceeded the 32-second limit and were skipped:\n\n- 2 long\n")) << message;
+    EXPECT_TRUE (message.contains ((folder / "3 damaged.wav").getFullPathName() + ": ")) << message;
+    EXPECT_TRUE (message.contains ((folder / "4 empty.wav").getFullPathName() + ": ")) << message;
+    EXPECT_FALSE (message.contains ("good")) << message;
+    ASSERT_TRUE (editor.alertOverlay.isVisible());
+    EXPECT_EQ (editor.alertOverlay.getAlert().title, "Samples Skipped");
+    EXPECT_EQ (editor.alertOverlay.getAlert().message, message);
+    vbtest::saveSnapshot (editor, "launchpad", "folder-drop-report");
+
+    // Only unreadable files: the load-error box alone; all loaded: no box.
+    struct Case { juce::StringArray skipped, unreadable; juce::String title; };
+    const Case cases[] = {
+        { {}, { "/a/x.wav: it holds no audio" }, SampleLoader::failedFilesTitle },
+        { { "long" }, {}, "Samples Skipped" },
+        { {}, {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto report = LaunchpadEditor::dropReport (c.skipped, c.unreadable);
+        EXPECT_EQ (report.title, c.title);
+        for (const auto& entry : c.unreadable)
+            EXPECT_TRUE (report.message.contains (entry));
+    }
 }

@@ -1,5 +1,9 @@
 #include "common/GuiHarness.h"
+#include "model/Context.h"
+#include "model/Events.h"
+#include "model/Identifiers.h"
 #include "platform/FileChoosers.h"
+#include "samples/SampleTools.h"
 #include "tqgui/themes/Themes.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +174,69 @@ TEST (FileChoosers, FileBoxTakesTypingAndTheNextChooserOpensThere)
     EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "My Song.vbk"); // a save keeps its name
     fresh.initialLocation = folder / "Kept.vbk";
     EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "Kept.vbk");
+}
+
+// The size and date columns of the program's choosers (Open, Save As, the sample and the loop
+// chooser, each opened by its own command) read as clearly as the names: once they were dark grey
+// on the Dark theme's grey list.
+TEST (FileChoosers, SizeAndDateColumnsReadAsClearlyAsTheNames)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::ThemeScope scope;
+    vbtest::TempFolder folder;
+    ASSERT_TRUE ((folder / "Readable Song.vbk").replaceWithText ("x"));
+    ASSERT_TRUE ((folder / "Readable Kick.wav").replaceWithText ("x"));
+    h.settings().setProperty (IDs::docFolder, folder.get().getFullPathName(), nullptr);
+    h.settings().setProperty (IDs::lastLoopFolder, folder.get().getFullPathName(), nullptr);
+    h.context().markProjectSaved(); // Open asks nothing first
+    SampleTools tools (h.processor());
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+    } choosers[] {
+        { "open", [&h] { h.context().modalBus.emit (ModalTypes::openProject, {}); } },
+        { "save-as", [&h] { h.context().modalBus.emit (ModalTypes::saveProjectAs, {}); } },
+        { "samples", [&tools] { tools.openSampleFile (1, {}); } },
+        { "loops", [&tools] { tools.openLoopFile (1, {}); } },
+    };
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        for (const auto& chooser : choosers)
+        {
+            SCOPED_TRACE (theme + " " + chooser.name);
+            chooser.open();
+            ASSERT_TRUE (vbtest::pumpUntil ([] { return platform::findOpenChooserWindow() != nullptr; }, 3000));
+            auto* window = platform::findOpenChooserWindow();
+            auto* list = findChild<juce::FileListComponent> (*window);
+            ASSERT_NE (list, nullptr);
+            ASSERT_TRUE (vbtest::pumpUntil ([list] { return static_cast<juce::ListBox*> (list)->getModel()->getNumRows() > 0; }, 5000));
+            list->deselectAllRows();
+            vbtest::pumpMessages (50);
+
+            vbtest::saveSnapshot (*window, "platform", "chooser-" + juce::String (chooser.name) + "-" + theme.toLowerCase());
+            const auto shot = vbtest::snapshot (*list);
+            const auto row = list->getRowPosition (0, true);
+            ASSERT_GT (row.getWidth(), 450) << "the columns show only in a wide list";
+            const auto background = shot.getPixelAt (row.getRight() - 2, row.getY() + 1);
+            const int sizeX = juce::roundToInt ((float) row.getWidth() * 0.7f);
+            const auto name = vbtest::inkColour (shot, row.withLeft (row.getX() + 32).withRight (row.getX() + sizeX), background);
+            const auto columns = vbtest::inkColour (shot, row.withLeft (row.getX() + sizeX), background);
+            const auto nameContrast = vbtest::contrastRatio (name, background);
+            const auto columnContrast = vbtest::contrastRatio (columns, background);
+            // Both at least the 3:1 the WCAG asks of large text (the Dark names are light grey on a mid
+            // grey list, 4.3:1), the columns (in a smaller type) nearly as high as the names.
+            EXPECT_GE (nameContrast, 3.0) << "name " << name.toDisplayString (false) << " on " << background.toDisplayString (false);
+            EXPECT_GE (columnContrast, 3.0) << "size and date " << columns.toDisplayString (false) << " on "
+                                            << background.toDisplayString (false);
+            EXPECT_GE (columnContrast, 0.8 * nameContrast);
+
+            window->exitModalState (0);
+            ASSERT_TRUE (vbtest::pumpUntil ([] { return platform::findOpenChooserWindow() == nullptr; }, 3000));
+            vbtest::pumpMessages (20);
+        }
+    }
 }

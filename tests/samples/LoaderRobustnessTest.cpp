@@ -104,12 +104,12 @@ TEST_F (LoaderRobustness, AFileThatCannotBeDecodedFailsAloneAndTheLoaderStaysUsa
     ASSERT_TRUE (waitUntilIdle (30000)) << "the loader came back to idle";
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return calls > 0; }, 2000));
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (placed, juce::Array<int> ({ 2, 3 })) << "the throwing file's box was passed over";
+    EXPECT_EQ (placed, juce::Array<int> ({ 1, 2 })) << "the throwing file's box went to the next file";
     EXPECT_FALSE (context.loaderRunning);
     EXPECT_FALSE (loader.cancelRequested);
 
-    ASSERT_NE (bufferOf (2), nullptr);
-    EXPECT_NEAR (bufferOf (2)->duration, 1.0, 0.01) << "the crafted header's file holds one second";
+    ASSERT_NE (bufferOf (1), nullptr);
+    EXPECT_NEAR (bufferOf (1)->duration, 1.0, 0.01) << "the crafted header's file holds one second";
     EXPECT_LT (peakMegabytes() - peakBefore, 256.0);
 
     // Later loads, on any thread, work as before.

@@ -81,7 +81,7 @@ TEST_F (LoaderJobs, SampleFilesGoIntoConsecutiveEmptyBoxes)
         { "occupied boxes are passed over", { { "a.wav", 0.2 }, { "b.wav", 0.2 } }, 10, { 11 }, { 10, 12 }, { "a.wav", "b.wav" }, "a.wav", {} },
         { "too long files are skipped", { { "long.wav", 40.0 }, { "b.wav", 0.2 } }, 20, {}, { 20 }, { "b.wav" }, "b.wav", { "long" } },
         { "exactly 32 seconds is placed", { { "full.wav", 32.0 } }, 30, {}, { 30 }, { "full.wav" }, "full.wav", {} },
-        { "a failed file moves on to the next empty box", { { "bad.wav", 0 }, { "b.wav", 0.2 } }, 40, { 41 }, { 42 }, { "b.wav" }, "", {} },
+        { "a failed file leaves its box to the next file", { { "bad.wav", 0 }, { "b.wav", 0.2 } }, 40, { 41 }, { 40 }, { "b.wav" }, "b.wav", {} },
     };
 
     for (const auto& c : cases)

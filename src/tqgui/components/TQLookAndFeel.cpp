@@ -136,6 +136,31 @@ void TQLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, i
                  style.thumbColor, style.thumbBorderColor);
 }
 
+void TQLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                        const juce::String& filename, juce::Image* icon,
+                                        const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                        bool isDirectory, bool isItemSelected, int itemIndex,
+                                        juce::DirectoryContentsDisplayComponent& list)
+{
+    // The framework draws the size and date columns in a fixed dark grey, which vanishes on the Dark
+    // theme's grey list: it draws the row without them, and they follow in the name's colour, at the
+    // places and size it gives them (a list wider than 450 pixels, files only).
+    juce::LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory,
+                                              isItemSelected, itemIndex, list);
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto colourId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                         : juce::DirectoryContentsDisplayComponent::textColourId;
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    g.setColour (listComponent != nullptr ? listComponent->findColour (colourId) : findColour (colourId));
+    g.setFont ((float) height * 0.5f);
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f);
+    const auto dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
 void TQLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,
                                               bool isOpen, bool isMouseOver)
 {

@@ -32,6 +32,12 @@ public:
     // A caret that blinks only while its editor has the focus (FocusedCaret).
     juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
+    // A file chooser's row: the framework's, with the size and date columns in the name's colour.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                    bool isOpen, bool isMouseOver) override;
 

@@ -155,6 +155,7 @@ void ThemeDark::initButtonStyles()
         { 8, buttonDisabled, text (light) },
         { 8, buttonActive, fill (argb (0xff96d5f5).brighter (2.5f)) }, // 0xffe1f3fc
         { 9, buttonHover, text (light) },
+        { 9, buttonDisabled, text (disabledText()) },
         { 9, buttonActive, text (light) },
         { 10, buttonNormal, text (dimText) },
         { 10, buttonHover, text (light) },

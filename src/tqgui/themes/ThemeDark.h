@@ -13,6 +13,10 @@ class ThemeDark : public Theme
 public:
     ThemeDark();
 
+    // The text of a disabled control (a check box, a select, a framed field): dim on the grey
+    // sections the controls sit on.
+    static juce::Colour disabledText() noexcept { return argb (0xff7f7f7f); }
+
 private:
     void setDarkColors();
 

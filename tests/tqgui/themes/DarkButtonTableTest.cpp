@@ -48,7 +48,7 @@ const std::map<std::pair<int, int>, juce::String> darkChanges = {
     { { 7, 3 }, "textColor=0xffe0e0e0" },
     { { 8, 1 }, "fillColor=0xff777777" }, { { 8, 2 }, "fillColor=0xffeeeeee" }, { { 8, 3 }, "textColor=0xffe0e0e0" },
     { { 8, 4 }, "fillColor=0xffe1f3fc" },
-    { { 9, 1 }, "textColor=0xffe0e0e0" }, { { 9, 4 }, "textColor=0xffe0e0e0" },
+    { { 9, 1 }, "textColor=0xffe0e0e0" }, { { 9, 3 }, "textColor=0xff7f7f7f" }, { { 9, 4 }, "textColor=0xffe0e0e0" },
     { { 10, 0 }, "textColor=0xff707070" }, { { 10, 1 }, "textColor=0xffe0e0e0" }, { { 10, 3 }, "textColor=0xff707070" },
     { { 10, 4 }, "textColor=0xffe0e0e0" },
     { { 11, 0 }, "textColor=0xffeeeeee" + tile }, { { 11, 1 }, "textColor=0xffeeeeee" + tile },

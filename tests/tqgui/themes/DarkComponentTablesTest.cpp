@@ -36,15 +36,14 @@ TEST (DarkComponentTables, SelectsAndPickersByState)
         "borderColor=0xff888888 borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
         "textColor=0xffeaeaea fillColor=0xff6b6b6c fillTopColor=0xff6b6b6c fillBottomColor=0xff6b6b6c "
         "borderColor=0xff888888 borderTopColor=0xffafafaf borderBottomColor=0xffafafaf",
-        "gradientFill=false gradientBorder=false textColor=0xff999999 fillColor=0xff555555 fillTopColor=0xff555555 "
-        "fillBottomColor=0xff555555 borderColor=0xffbbbbbb borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
+        "gradientFill=false gradientBorder=false textColor=0xff7f7f7f fillColor=0xff434344 fillTopColor=0xff434344 "
+        "fillBottomColor=0xff434344 borderColor=0xff555555 borderTopColor=0xff555555 borderBottomColor=0xff555555",
     };
     const StatePatches searchableSelects = {
         selects[0],
         "textColor=0xff959595 fillColor=0xff979798 fillTopColor=0xff979798 fillBottomColor=0xff979798 "
         "borderColor=0xffafafaf borderTopColor=0xffafafaf borderBottomColor=0xffafafaf",
-        "gradientFill=false gradientBorder=false textColor=0xff999999 fillColor=0xffeeeeee fillTopColor=0xff646465 "
-        "fillBottomColor=0xff646465 borderColor=0xffbbbbbb borderTopColor=0xff9b9b9b borderBottomColor=0xff717171",
+        selects[2],
     };
     const StatePatches pickers = {
         selects[0],
@@ -69,11 +68,13 @@ TEST (DarkComponentTables, TextFieldsByVariantAndState)
         "paddingX=0 showBox=false cornerRadius=0 height=25.5 fontSize=18.7",
     };
 
-    // The plain field keeps its normal border when disabled.
+    // The framed field fades like a disabled select; the plain field keeps its normal border.
     const auto stateColours = [] (int variant, int state)
     {
         if (state == 0)
             return "textColor=0xffe0e0e0 fillColor=0xff646465 borderColor=0xff888888";
+        if (variant == 0)
+            return "textColor=0xff7f7f7f fillColor=0xff434344 borderColor=0xff555555";
         return variant == 1 ? "textColor=0xff999999 fillColor=0xff555555 borderColor=0xff888888"
                             : "textColor=0xff999999 fillColor=0xff555555 borderColor=0xffbbbbbb";
     };
