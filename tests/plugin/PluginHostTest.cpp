@@ -746,6 +746,7 @@ TEST (PluginHost, AnInstanceRemovedWhileItsBoxesLoadEndsCleanly)
     juce::Thread::sleep (300);
     EXPECT_LE (runningThreads(), threadsBefore);
     folder.deleteRecursively();
+}
 
 // A headless host (a render on a server) whose X server ends while the plug-in is loaded: the
 // plug-in's message thread had opened the display, and Xlib's default handler for the broken
