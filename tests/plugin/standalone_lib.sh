@@ -306,20 +306,21 @@ stop_recording() {
 # tone within 1.5 s, well above the floor on both channels. The window is pictured while it plays.
 click_first_pad_while_recording() {
   wait_for_first_pad "$1"
-  local attempt click_at
+  local attempt click_at click_bytes
   for attempt in 1 2 3; do
     # jack_capture's time stamp of its first frame may come up to a second late on a loaded
     # machine: 2 s keep the click well inside the recording.
     start_recording "$work/rec.wav"
     sleep 2
+    click_bytes=$(stat -c %s "$work/rec.wav")
     click_at=$(date +%s.%N)
     xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
     sleep 1
     window_picture "$1" "$work/playing.png" && keep_snapshot "$work/playing.png" "$2"
     sleep 2
     stop_recording
-    python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the sound" --tone "the sample's tone" \
-      --min-rms 1000 && return 0
+    python3 "$here/recording.py" "$work/rec.wav" "$click_at" --click-bytes "$click_bytes" --sound "the sound" \
+      --tone "the sample's tone" --min-rms 1000 && return 0
     # A machine too loaded to keep up makes the server skip cycles (x-runs): the recording lost
     # frames, and its time line no longer matches the clock the click was taken on. Record again.
     grep -Eq "encountered [1-9][0-9]* jack x-runs" "$work/capture.log" || break
