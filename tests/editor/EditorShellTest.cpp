@@ -855,6 +855,9 @@ TEST (EditorShell, ATempoTypedBeforeALoopIsLaunchedGivesWayToTheLoopsTempo)
         const auto pad = panel.launchpadEditor.getPosition().toFloat() + juce::Point<float> (38.0f, 104.0f);
         ASSERT_TRUE (vbtest::pumpUntil ([&] { return h.editor().getComponentAt (pad.toInt()) == &panel.launchpadEditor; }, 3000));
         ASSERT_TRUE (vbtest::pumpUntil ([&] { return tempo.bpmField.getText() == "100"; }, 3000));
+        // The grid takes the keyboard focus at its first tick on screen, which a loaded machine can
+        // delay past the click below: it would take the focus from the field and commit the text.
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 3000));
 
         click (centreOf (tempo.bpmField));
         ASSERT_TRUE (tempo.bpmField.editor.hasKeyboardFocus (false));

@@ -1,10 +1,10 @@
 """A recording made with jack_capture by the end-to-end scripts, read around a click.
 
 first_frame_time(path): the system time of the recording's first frame (see there).
-load(path, click_at) -> (rate, left, right, click): the sample rate, both channels as 16-bit ints
-and the frame of the click, from the system time the script took at the click and the time of the
-first frame that jack_capture keeps in path + ".tme". Exits with a message when the click is not
-inside the recording.
+load(path, click_at[, click_bytes]) -> (rate, left, right, click): the sample rate, both channels as
+16-bit ints and the frame of the click, from the system time the script took at the click and the
+time of the first frame that jack_capture keeps in path + ".tme", or from the file's size at the click
+when given. Exits with a message when the click is not inside the recording.
 check_tone_after_click(path, click_at, ...): silence up to the click, then a tone of a known
 frequency that starts within a window after it; exits with a message naming what is wrong.
 
@@ -49,7 +49,21 @@ def first_frame_time(path):
     return min(stated, seen)
 
 
-def load(path, click_at):
+def data_offset(path):
+    """Where the sample data of a RIFF/WAVE file begins."""
+    with open(path, "rb") as f:
+        f.seek(12)
+        while True:
+            head = f.read(8)
+            if len(head) < 8:
+                sys.exit("no data chunk in " + path)
+            name, size = head[:4], struct.unpack("<I", head[4:])[0]
+            if name == b"data":
+                return f.tell()
+            f.seek(size + (size & 1), 1)
+
+
+def load(path, click_at, click_bytes=None):
     first_frame = first_frame_time(path)
     with wave.open(path) as w:
         rate, channels = w.getframerate(), w.getnchannels()
@@ -57,6 +71,16 @@ def load(path, click_at):
     samples = struct.unpack("<%dh" % (len(data) // 2), data)
     left, right = samples[0::channels], samples[1::channels]
     click = int((click_at - first_frame) * rate)
+    if click_bytes is not None:
+        # What the file held at the click places it in the recording's own time line (no later than
+        # it, by what jack_capture had not yet written). On a loaded machine that line leaves the
+        # clock's: frames lost to x-runs are missing from the file, and a server that fell behind
+        # catches up faster than real time.
+        written = (click_bytes - data_offset(path)) // (2 * channels)
+        if 0 <= written <= len(left) and written != click:
+            print("the clock puts the click at %.2f s, the file's size at %.2f s: the file holds"
+                  % (click / rate, written / rate))
+            click = written
     print("recorded %.2f s at %d Hz, click at %.2f s" % (len(left) / rate, rate, click / rate))
     if click < rate // 2 or click > len(left):
         sys.exit("the click is not inside the recording")
@@ -68,7 +92,7 @@ LOUD = 300  # where a sound is taken to have started (or to go on)
 
 
 def check_tone_after_click(path, click_at, sound, tone, event="the click", hz=440, starts=(0.0, 1.5),
-                           settle=0.02, min_rms=None, listen=None, lasts=None):
+                           settle=0.02, min_rms=None, listen=None, lasts=None, click_bytes=None):
     """Checks the recording at path around a click taken at system time click_at:
     - silence on both channels before the click;
     - sound (either channel) within `listen` seconds after it (the rest of the recording when None;
@@ -79,9 +103,11 @@ def check_tone_after_click(path, click_at, sound, tone, event="the click", hz=44
     - `settle` seconds after the start, half a second of the left channel at hz (+-10 Hz, counted by
       rising zero crossings) and, when `min_rms` is given, both channels at least that loud.
     `sound` names the sound in messages ("the preview"), `tone` what it should be ("the file's tone"),
-    `event` the click ("Start"). Exits with a message naming what is wrong; returns the onset frame.
+    `event` the click ("Start"). `click_bytes`, when given, is the file's size at the click, which
+    places the click in the recording instead of the clock. Exits with a message naming what is wrong; returns
+    the onset frame.
     """
-    rate, left, right, click = load(path, click_at)
+    rate, left, right, click = load(path, click_at, click_bytes)
     loud_before = max(abs(v) for v in left[:click] + right[:click])
     if loud_before > SILENT:
         sys.exit("sound before %s: peak %d" % (event, loud_before))
@@ -134,9 +160,10 @@ def main():
     parser.add_argument("--min-rms", type=float)
     parser.add_argument("--listen", type=float)
     parser.add_argument("--lasts", type=float, nargs=2, metavar=("SHORTEST", "LONGEST"))
+    parser.add_argument("--click-bytes", type=int, help="the recording's file size at the click")
     a = parser.parse_args()
     check_tone_after_click(a.recording, a.click_at, a.sound, a.tone, a.event, a.hz, a.starts, a.settle,
-                           a.min_rms, a.listen, a.lasts)
+                           a.min_rms, a.listen, a.lasts, a.click_bytes)
 
 
 if __name__ == "__main__":

@@ -70,16 +70,39 @@ export JACK_DEFAULT_SERVER="velbrook-test-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 
+# start_jack_server: a server under JACK_DEFAULT_SERVER on the dummy backend, its process the last of
+# `pids` once it answers. JACK's table holds eight servers for the whole machine (a musician's own
+# server, other test runs): while it is full this waits for an entry, up to VELBROOK_JACK_WAIT seconds
+# (60 by default), and then fails saying so.
 start_jack_server() {
-  # Servers killed on earlier runs (a run cut short) leave entries in JACK's table of eight servers,
-  # which would fill it; free those first.
-  python3 "$here/../../tools/jack-reclaim-servers.py"
-  # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
-  # client timeout keeps the server from throwing the program out for it.
-  jackd --no-realtime -t 10000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-  pids+=("$!")
-  wait_for "the JACK server" 200 timeout 5 jack_lsp
+  local deadline=$((SECONDS + ${VELBROOK_JACK_WAIT:-60})) server
+  while :; do
+    # Servers killed on earlier runs (a run cut short) leave entries in the table, which would fill
+    # it; those are freed first (this server's own name is left alone: JACK gives its entry back).
+    python3 "$here/../../tools/jack-reclaim-servers.py" --keep "$JACK_DEFAULT_SERVER" \
+      --wait-free "$((deadline > SECONDS ? deadline - SECONDS : 0))" || return 1
+    # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
+    # client timeout keeps the server from throwing the program out for it, and periods of 2048
+    # frames (43 ms) leave the clients time enough that a recording seldom loses frames (x-runs).
+    jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$work/jackd.log" 2>&1 &
+    server=$!
+    pids+=("$server")
+    wait_for "the JACK server" 200 server_answers "$server" && kill -0 "$server" 2>/dev/null && return 0
+    # Another server took the last free entry between the look at the table and this one's start.
+    if grep -q "Too many servers already active" "$work/jackd.log" && [ "$SECONDS" -lt "$deadline" ]; then
+      echo "JACK's server table filled up as the server started; waiting for a free entry again"
+      wait "$server" 2>/dev/null
+      sleep 1
+      continue
+    fi
+    grep -q "Too many servers already active" "$work/jackd.log" \
+      && echo "JACK's server table is full: all 8 entries are held by running servers (see jackd.log)"
+    return 1
+  done
 }
+
+# server_answers <jackd pid>: the server answers a client, or it has ended (no use waiting longer).
+server_answers() { timeout 5 jack_lsp >/dev/null 2>&1 || ! kill -0 "$1" 2>/dev/null; }
 
 jack_port_exists() { timeout 5 jack_lsp | grep -qx "$1"; }
 
@@ -283,20 +306,21 @@ stop_recording() {
 # tone within 1.5 s, well above the floor on both channels. The window is pictured while it plays.
 click_first_pad_while_recording() {
   wait_for_first_pad "$1"
-  local attempt click_at
-  for attempt in 1 2; do
+  local attempt click_at click_bytes
+  for attempt in 1 2 3; do
     # jack_capture's time stamp of its first frame may come up to a second late on a loaded
     # machine: 2 s keep the click well inside the recording.
     start_recording "$work/rec.wav"
     sleep 2
+    click_bytes=$(stat -c %s "$work/rec.wav")
     click_at=$(date +%s.%N)
     xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
     sleep 1
     window_picture "$1" "$work/playing.png" && keep_snapshot "$work/playing.png" "$2"
     sleep 2
     stop_recording
-    python3 "$here/recording.py" "$work/rec.wav" "$click_at" --sound "the sound" --tone "the sample's tone" \
-      --min-rms 1000 && return 0
+    python3 "$here/recording.py" "$work/rec.wav" "$click_at" --click-bytes "$click_bytes" --sound "the sound" \
+      --tone "the sample's tone" --min-rms 1000 && return 0
     # A machine too loaded to keep up makes the server skip cycles (x-runs): the recording lost
     # frames, and its time line no longer matches the clock the click was taken on. Record again.
     grep -Eq "encountered [1-9][0-9]* jack x-runs" "$work/capture.log" || break
