@@ -1,9 +1,10 @@
-# A few of JUCE 7.0.5's Linux behaviours cost the running program wake-ups it does not need (see the
-# files included at the end). They are changed in copies: at configure time the installed module
-# files named below are read, changed by exact text replacement, and written into the build folder,
-# together with a copy of the module's unit that includes them instead of the installed ones (every
-# other file still comes from the installed module). Configuring stops if an installed file does not
-# hold the expected text: another JUCE version needs these looked at again.
+# A few of JUCE 7.0.5's Linux behaviours cost the running program wake-ups it does not need, and its
+# JACK device closes itself on JACK's thread (see the files included at the end). They are changed in
+# copies: at configure time the installed module files named below are read, changed by exact text
+# replacement, and written into the build folder, together with a copy of the module's unit that
+# includes them instead of the installed ones (every other file still comes from the installed
+# module). Configuring stops if an installed file does not hold the expected text: another JUCE
+# version needs these looked at again.
 
 set(VB_JUCE_PATCHED_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set_property(GLOBAL PROPERTY VB_JUCE_PATCHED_MODULES "")
@@ -81,11 +82,13 @@ endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake")
 vb_juce_compile_patched_modules()

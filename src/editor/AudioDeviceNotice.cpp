@@ -24,7 +24,8 @@ juce::Rectangle<int> AudioDeviceNotice::placeIn (juce::Rectangle<int> parent)
 void AudioDeviceNotice::paint (juce::Graphics& g)
 {
     const auto& style = tq::Themes::getInstance().theme->spinnerStyles[0];
-    g.setColour (style.boxColor.withAlpha (0.85f));
+    // Opaque: what lies beneath (the product's logo) must not show through the text.
+    g.setColour (style.boxColor.withAlpha (1.0f));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 
     auto area = getLocalBounds().reduced (8, 0);

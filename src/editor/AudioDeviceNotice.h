@@ -3,9 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The line along the foot of the editor that says the standalone program's audio device stopped and
-// will be joined again: a dark box with the title in bold and the message after it, in the busy
-// indicator's colours, which read on both themes. It sits below the grid and lets every click through:
-// the musician keeps the grid while the device is away.
+// will be joined again: an opaque dark box (nothing beneath shows through) with the title in bold and
+// the message after it, in the busy indicator's colours, which read on both themes. It sits below
+// the grid and lets every click through: the musician keeps the grid while the device is away.
 class AudioDeviceNotice : public juce::Component
 {
 public:

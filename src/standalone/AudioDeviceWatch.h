@@ -8,8 +8,9 @@
 // was restarted, the interface unplugged) and joins the same device again once it is back.
 //
 // How a loss shows with the framework's Linux devices:
-// - JACK: the server's shutdown callback closes the device (isOpen() turns false) and stops its
-//   callback, which makes the device manager send a change message; the watch looks at once.
+// - JACK: the server's shutdown callback (on JACK's thread) has the message thread close the device
+//   (isOpen() turns false) and stop its callback (cmake/JuceJackShutdown.cmake), which makes the
+//   device manager send a change message; the watch looks at once.
 // - ALSA: the device's thread keeps the error (getLastError(), isPlaying() false) and ends; nothing
 //   is called. The audio blocks stop, so a device that says it is not playing and has run no block
 //   for stallMs is gone. A recovered under-run leaves the same error behind while blocks go on: that

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <thread>
 #include <utility>
 
 namespace
@@ -19,12 +20,22 @@ enum class Loss
 {
     serverShutDown, // JACK: the device closes itself and stops its callback
     threadEnded,    // ALSA: the error is kept, the blocks stop, nobody is called
+    // JACK as the server's shutdown really arrives: on the server's own thread, which only asks the
+    // message thread to close the device.
+    serverShutDownOnItsThread,
+};
+
+// The closes of the devices a type made that found their device open, and where they ran.
+struct CloseLog
+{
+    int closesOfOpenDevice = 0;
+    int closesOffMessageThread = 0;
 };
 
 // One interface, "Interface", listed while `present`; the test runs its audio blocks by hand.
-struct FakeDevice final : juce::AudioIODevice
+struct FakeDevice final : juce::AudioIODevice, private juce::AsyncUpdater
 {
-    FakeDevice() : juce::AudioIODevice ("Interface", "Fake") {}
+    explicit FakeDevice (CloseLog& l) : juce::AudioIODevice ("Interface", "Fake"), log (l) {}
     ~FakeDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
@@ -41,6 +52,10 @@ struct FakeDevice final : juce::AudioIODevice
     }
     void close() override
     {
+        if (opened)
+            ++log.closesOfOpenDevice;
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++log.closesOffMessageThread;
         stop();
         opened = false;
     }
@@ -84,10 +99,15 @@ struct FakeDevice final : juce::AudioIODevice
     {
         if (how == Loss::serverShutDown)
             close();
+        else if (how == Loss::serverShutDownOnItsThread)
+            std::thread ([this] { triggerAsyncUpdate(); }).join();
         else
             error = "No such device"; // the thread ends: no more blocks, the callback stays set
     }
 
+    void handleAsyncUpdate() override { close(); }
+
+    CloseLog& log;
     bool opened = false;
     juce::String error;
     juce::BigInteger activeOutputs;
@@ -113,10 +133,11 @@ struct FakeType final : juce::AudioIODeviceType
         if (! present || output != "Interface")
             return nullptr;
         ++created;
-        latest = new FakeDevice();
+        latest = new FakeDevice (closes);
         return latest;
     }
 
+    CloseLog closes;
     bool present = true;
     int scans = 0, created = 0;
     FakeDevice* latest = nullptr; // the manager owns it
@@ -187,8 +208,9 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
     watch.check (t, true);
     EXPECT_FALSE (watch.isLost());
 
+    const auto closesBefore = devices.type->closes.closesOfOpenDevice;
     device->goAway (how);
-    if (how == Loss::serverShutDown)
+    if (how != Loss::threadEnded)
     {
         // The manager's change message makes the watch look at once.
         EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return watch.isLost(); }, 3000));
@@ -206,6 +228,8 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
     EXPECT_EQ (changes, 1);
     EXPECT_TRUE (p->getDeviceLostMessage().contains ("\"Interface\" (Fake)")) << p->getDeviceLostMessage();
     EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr) << "closed, to be opened anew";
+    EXPECT_EQ (devices.type->closes.closesOfOpenDevice, closesBefore + 1) << "closed once";
+    EXPECT_EQ (devices.type->closes.closesOffMessageThread, 0);
     EXPECT_FALSE (p->getLoopPlayer().running);
     {
         const juce::ScopedLock sl (p.context().sampleLock);
@@ -254,6 +278,7 @@ TEST_P (AudioDeviceLoss, StopsEverythingAndJoinsTheDeviceAgainWhenItIsBack)
 
 INSTANTIATE_TEST_SUITE_P (AudioDeviceWatch, AudioDeviceLoss,
                           ::testing::Values (LossCase { "ServerShutDown", Loss::serverShutDown },
+                                             LossCase { "ServerShutDownOnItsThread", Loss::serverShutDownOnItsThread },
                                              LossCase { "ThreadEnded", Loss::threadEnded }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
