@@ -130,6 +130,16 @@ TEST (AudioDeviceNotice, PadsShowTheStopWhenTheDeviceGoesAndOnceItIsBack)
             const auto rest = pointerOnPad ? padCentre : editor->getLocalPoint (&grid, juce::Point<float> (300.0f, 20.0f));
             auto& pad = grid.getCell (0);
             ASSERT_EQ (pad.getBounds(), juce::Rectangle<int> (8, 74, 60, 60));
+            // What covers the grid while the boxes load (the spinner) goes at a tick of its timer,
+            // which a loaded machine delays: the pointer comes to rest once the grid is uncovered.
+            const auto padUncovered = [&]
+            {
+                auto* under = editor->getComponentAt (padCentre.toInt());
+                return under == &grid || grid.isParentOf (under);
+            };
+            for (int i = 0; i < 500 && ! padUncovered(); ++i)
+                play (10);
+            ASSERT_TRUE (padUncovered()) << "the pad is covered";
             h.mouse().moveTo (rest);
             play (100);
             ASSERT_EQ (pad.getState().hovered, pointerOnPad);
