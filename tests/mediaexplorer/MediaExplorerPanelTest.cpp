@@ -585,8 +585,23 @@ TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceRe
     e.getParser().addFormats = [] (juce::AudioFormatManager& f) { f.registerFormat (new vbtest::ScriptedAudioFormat(), true); };
     ASSERT_TRUE (e.addMediaFolder (folder));
 
+    // The list settles once its analysis has run: a refresh may start that work a moment later on a
+    // loaded machine, so each check waits for the record it reads to be analysed (or to change).
+    const auto settledRecord = [&] (const char* name, std::function<bool (const MediaExplorerFileData&)> done)
+    {
+        vbtest::pumpUntil ([&]
+                           {
+                               const int row = rig.rowOf (name);
+                               return row >= 0 && done (e.fileList.getFileData (row)) && ! e.getScanner().running
+                                      && ! e.getParser().running && ! e.getScanner().done && ! e.isTimerActive();
+                           },
+                           30000);
+        return e.fileList.getFileData (rig.rowOf (name));
+    };
+    const auto analysed = [] (const MediaExplorerFileData& r) { return r.analysed; };
+
     ASSERT_TRUE (rig.selectAndSettle (folder));
-    auto record = e.fileList.getFileData (rig.rowOf ("flaky.scripted.wav"));
+    auto record = settledRecord ("flaky.scripted.wav", analysed);
     EXPECT_TRUE (record.warning);
     EXPECT_EQ (record.warningText, MediaExplorerParser::unreadableWarning);
     MediaDatabaseEntry stored;
@@ -603,7 +618,7 @@ TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceRe
 
     e.refreshFileList ({});
     ASSERT_TRUE (rig.selectAndSettle (folder));
-    record = e.fileList.getFileData (rig.rowOf ("flaky.scripted.wav"));
+    record = settledRecord ("flaky.scripted.wav", [] (const MediaExplorerFileData& r) { return r.analysed && ! r.warning; });
     EXPECT_TRUE (record.analysed);
     EXPECT_FALSE (record.warning) << record.warningText;
     EXPECT_NEAR (record.duration, 1.0, 1.0e-9);
@@ -617,7 +632,7 @@ TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceRe
     rig.context().mediaDatabase.put (kick, failed, MediaDatabase::fileStamp (kick));
     e.refreshFileList ({});
     ASSERT_TRUE (rig.selectAndSettle (folder));
-    record = e.fileList.getFileData (rig.rowOf ("Kick.wav"));
+    record = settledRecord ("Kick.wav", [] (const MediaExplorerFileData& r) { return r.analysed && ! r.warning; });
     EXPECT_FALSE (record.warning) << record.warningText;
     EXPECT_GT (record.duration, 0.0);
 }
