@@ -2,6 +2,7 @@
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/KrAudioProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "model/AppSettings.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "platform/FileChoosers.h"
@@ -412,6 +413,20 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
         return;
     }
 
+    if (! isShowing())
+    {
+        // In its window but not on screen yet: what fits the display is known once it shows.
+        if (++windowLooks >= windowWaitTries)
+            return;
+        juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->fixWindowPositionIfNeeded();
+        });
+        return;
+    }
+    fitZoomToDisplay();
+
     int titleBarHeight = 20;
     if (auto* peer = getPeer())
         titleBarHeight = peer->getFrameSize().getTop();
@@ -424,6 +439,17 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
     if (y > 0 && x < 0)
         x = 0;
     window->setTopLeftPosition (x, targetY);
+}
+
+void KrAudioProcessorEditor::fitZoomToDisplay()
+{
+    // A zoom stored on a larger display (or written into config.ini by hand) can make the window
+    // larger than this one, and every paint of it slow: it comes down to the largest step that
+    // fits, the one the menu offers here. The step is stored as the menu would store it.
+    const int stored = settings.getProperty (IDs::windowScale, 10000);
+    const int fitting = AppSettings::zoomSteps[(size_t) controllerPanel.menu.largestZoomStepOnScreen()];
+    if (stored > fitting)
+        settings.setProperty (IDs::windowScale, fitting, nullptr);
 }
 
 void KrAudioProcessorEditor::keepWindowInsideDisplay()

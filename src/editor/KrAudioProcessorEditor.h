@@ -78,6 +78,9 @@ public:
     static constexpr int windowWaitTries = 20;
     // Standalone program: moves a window that reaches past the display's user area back inside it.
     void keepWindowInsideDisplay();
+    // Standalone program: a stored zoom whose window would not fit the display comes down to the
+    // largest zoom step that fits.
+    void fitZoomToDisplay();
 
     // The children, for the project's own components and for tests.
     tq::WidgetOverlay widgetOverlay;

@@ -63,6 +63,10 @@ public:
                        juce::int64 gridTestSeed = juce::Random::getSystemRandom().nextInt64());
     ~MainMenu() override;
 
+    // The last zoom step whose window still fits the display the editor is on (every step while
+    // the editor is on no display).
+    int largestZoomStepOnScreen() const;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -98,9 +102,6 @@ private:
     void emitLaunchpadEvent (int type, int value, int velocity);
     void stopPreviewAndOpenAudioSettings();
     void selectTheme (const juce::String& name, const juce::String& themeAtBuild);
-    // The last zoom step whose window still fits the display the editor is on (every step while
-    // the editor is on no display).
-    int largestZoomStepOnScreen() const;
     void quitApplication();
 
     KrAudioProcessor* processor;

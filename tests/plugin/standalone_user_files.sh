@@ -13,7 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/plugin/standalone_lib.sh
 . "$here/standalone_lib.sh"
 
-need python3
+need python3 xdotool
 config="$home/.config"
 user_files=("$config/Velbrook.settings" "$config/Velbrook/config.ini" "$config/Velbrook/userbeats.json"
             "$config/Velbrook/cache/mediadb.bin")
@@ -61,11 +61,16 @@ run_case device-links
 for file in "${user_files[@]}"; do set_aside "$file" -L; done
 
 # A zoom far beyond the largest step once crashed every start (and was kept, so the program never
-# started again): it reads as the largest step.
+# started again): it reads as the largest step, and comes down to the largest step whose window
+# fits this display (at 687 high at 100 %, no step above 150 % fits a display 1080 high).
 fresh_home
 printf 'theme=Dark\r\nwindowScale=1000000\r\n' >"$config/Velbrook/config.ini"
 run_case zoom
-grep -q '^windowScale=50000' "$config/Velbrook/config.ini" || fail "the zoom was not kept to the menu's steps: $(cat "$config/Velbrook/config.ini")"
+stored_zoom=$(sed -n 's/^windowScale=\([0-9]*\).*/\1/p' "$config/Velbrook/config.ini")
+screen_height=$(xdotool getdisplaygeometry | cut -d" " -f2)
+[ -n "$stored_zoom" ] && [ "$stored_zoom" -ge 7500 ] && [ $((687 * stored_zoom / 10000)) -le "${screen_height:-0}" ] \
+  || fail "the zoom was not brought within the menu's steps that fit the display ($screen_height high): $(cat "$config/Velbrook/config.ini")"
+echo "zoom: came down to $stored_zoom on a display $screen_height high"
 
 fresh_home
 python3 - "$config/Velbrook.settings" <<'PY'
