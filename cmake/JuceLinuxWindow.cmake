@@ -480,6 +480,15 @@ vb_replace_once(xwindow
 
         dispatchQueuedXEvents = nullptr;
         restoreHostIOErrorHandler();
+
+        // The display stays open for good, and the extensions keep their hooks and records of it
+        // in their own libraries: those stay loaded after the plug-in is unloaded, so that nothing
+        // the display holds points into unloaded code. Its memory stays reachable from them too,
+        // so the leak checker does not count the connection kept on purpose.
+        for (auto* library : { \"libX11.so.6\", \"libXext.so.6\", \"libXcursor.so.1\",
+                               \"libXinerama.so.1\", \"libXrender.so.1\", \"libXrandr.so.2\" })
+            ::dlopen (library, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+
         display = nullptr;
         displayVisuals = nullptr;
         return;
