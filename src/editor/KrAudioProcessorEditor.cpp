@@ -399,10 +399,11 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
     for (auto* c = getParentComponent(); c != nullptr && window == nullptr; c = c->getParentComponent())
         window = dynamic_cast<juce::TopLevelWindow*> (c);
 
-    if (window == nullptr)
+    if (window == nullptr || ! isShowing())
     {
-        // Not in its window yet: try again later, unless the editor is gone by then. An editor
-        // that a window never takes (a test's or a benchmark's plain component) stops looking.
+        // Not in its window, or not on screen, yet (what fits the display is known once it shows):
+        // try again later, unless the editor is gone by then. An editor that a window never takes
+        // (a test's or a benchmark's plain component) stops looking.
         if (++windowLooks >= windowWaitTries)
             return;
         juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
@@ -413,18 +414,6 @@ void KrAudioProcessorEditor::fixWindowPositionIfNeeded()
         return;
     }
 
-    if (! isShowing())
-    {
-        // In its window but not on screen yet: what fits the display is known once it shows.
-        if (++windowLooks >= windowWaitTries)
-            return;
-        juce::Timer::callAfterDelay (500, [safe = SafeEditor (this)]
-        {
-            if (auto* editor = safe.getComponent())
-                editor->fixWindowPositionIfNeeded();
-        });
-        return;
-    }
     fitZoomToDisplay();
 
     int titleBarHeight = 20;
