@@ -93,6 +93,19 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool takeWindowFocus (juce::Component& onDesktop, int timeoutMs)
+{
+    auto* peer = onDesktop.getPeer();
+    if (peer == nullptr)
+        return false;
+    for (int waited = 0; ! peer->isFocused() && waited < timeoutMs; waited += 100)
+    {
+        peer->grabFocus();
+        pumpUntil ([peer] { return peer->isFocused(); }, 100);
+    }
+    return peer->isFocused();
+}
+
 //==============================================================================
 Mouse::Mouse (juce::Component& r) : root (r) {}
 

@@ -56,6 +56,12 @@ bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance = 0);
 // that creating them raises are ignored instead of ending the program (BareXServer.cpp).
 void tolerateBareXServer();
 
+// Gives the desktop window of the component the display's keyboard focus, which the components
+// inside need before they can take theirs. The server gives it only once the window is mapped, which
+// a loaded machine can delay past the first request: it is asked again until the focus arrives or
+// the time is up. Returns whether the window has it.
+bool takeWindowFocus (juce::Component& onDesktop, int timeoutMs = 10000);
+
 // Moves the pointer on the display to the screen position, as a user's mouse would: from a
 // connection of its own, so the program hears of it only through the events its windows receive.
 bool movePointerOnDisplay (int x, int y);

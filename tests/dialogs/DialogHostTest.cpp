@@ -40,7 +40,7 @@ struct HostRig
         h.editor().setTopLeftPosition (juce::Desktop::getMousePosition() + juce::Point<int> (20, 20));
         h.showOnDesktop();
         ASSERT_NE (h.editor().getPeer(), nullptr);
-        vbtest::pumpUntil ([this] { return h.editor().getPeer()->isFocused(); }, 2000);
+        ASSERT_TRUE (vbtest::takeWindowFocus (h.editor())) << "the window never got the display's keyboard focus";
     }
     void windowMouse (juce::Point<float> at, juce::ModifierKeys buttons)
     {

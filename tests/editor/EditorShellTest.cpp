@@ -723,7 +723,7 @@ TEST (EditorShell, SidePanelsLeaveTheKeyboardFocusWithTheGrid)
     h.showOnDesktop();
     auto& editor = shell (h);
     auto& panel = editor.controllerPanel;
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 10000));
 
     auto focusInPanel = [&]
     {
@@ -857,7 +857,7 @@ TEST (EditorShell, ATempoTypedBeforeALoopIsLaunchedGivesWayToTheLoopsTempo)
         ASSERT_TRUE (vbtest::pumpUntil ([&] { return tempo.bpmField.getText() == "100"; }, 3000));
         // The grid takes the keyboard focus at its first tick on screen, which a loaded machine can
         // delay past the click below: it would take the focus from the field and commit the text.
-        ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 3000));
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.launchpadEditor.hasKeyboardFocus (false); }, 10000));
 
         click (centreOf (tempo.bpmField));
         ASSERT_TRUE (tempo.bpmField.editor.hasKeyboardFocus (false));

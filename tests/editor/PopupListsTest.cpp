@@ -86,8 +86,7 @@ struct PopupRig
         editor.setTopLeftPosition (juce::Desktop::getMousePosition() + juce::Point<int> (20, 20));
         h.showOnDesktop();
         ASSERT_NE (editor.getPeer(), nullptr);
-        editor.getPeer()->grabFocus();
-        vbtest::pumpUntil ([this] { return editor.getPeer()->isFocused(); }, 2000);
+        ASSERT_TRUE (vbtest::takeWindowFocus (editor)) << "the window never got the display's keyboard focus";
         // Once the start-up spinner over the editor has gone and the grid took the focus it takes once.
         vbtest::pumpUntil ([this] { return ! editor.spinner.isVisible(); }, 5000);
         vbtest::pumpMessages (200);

@@ -26,14 +26,7 @@ public:
 
     // Takes the display's keyboard focus, which components inside need before they can take theirs.
     // Only tests that need it take it: other test programs on the same display may hold windows too.
-    void takeFocus()
-    {
-        if (! getPeer()->isFocused())
-        {
-            getPeer()->grabFocus();
-            vbtest::pumpUntil ([this] { return getPeer()->isFocused(); }, 2000);
-        }
-    }
+    void takeFocus() { vbtest::takeWindowFocus (*this); }
     ~WidgetWindow() override { removeFromDesktop(); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (backdrop)); }
