@@ -44,6 +44,19 @@ answer_chooser() {
 }
 not_chooser_open() { ! chooser_open "$1"; }
 
+# click_for_chooser <title> <x> <y>: clicks the editor where the chooser of that title opens, and
+# waits for it. A click that the program does not take yet (on a loaded machine the start-up spinner
+# can still cover the editor) is given again, while no chooser shows, up to three times.
+click_for_chooser() {
+  local title="$1" attempt
+  shift
+  for attempt in 1 2 3; do
+    click_editor "$wid" "$@" || return 1
+    wait_for "the \"$title\" chooser (click $attempt)" 100 chooser_open "$title" && return 0
+  done
+  return 1
+}
+
 # The left tool bar: open at (22, 40) and save at (50, 40) of the editor; the tempo bar's "+" at (428, 33);
 # the confirm button of a question in the middle of the editor at (258, 396).
 open_button=(22 40)
@@ -61,7 +74,7 @@ start_titled() {
 
 # 1. Open retitles the window.
 start_titled "New Project"
-click_editor "$wid" "${open_button[@]}" || fail "xdotool could not click"
+click_for_chooser "Open file" "${open_button[@]}" || fail "the Open chooser did not show"
 answer_chooser "Open file" "$songs/Other Song.vbk" || fail "the Open chooser did not take the file"
 # The script's project carries no real signature: the program asks, and the user opens it anyway.
 sleep 1
@@ -76,7 +89,7 @@ stop_program || fail "the program did not quit cleanly"
 rm -f "$home/.config/Velbrook.settings"
 write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
 start_titled "New Project"
-click_editor "$wid" "${save_button[@]}" || fail "xdotool could not click"
+click_for_chooser "Save project as" "${save_button[@]}" || fail "the Save As chooser did not show"
 answer_chooser "Save project as" "$songs/My Song.vbk" || fail "the Save As chooser did not take the name"
 wait_for "the saved project" 300 test -s "$songs/My Song.vbk" || fail "Save As wrote nothing"
 wait_for "the saved project's title" 300 title_is "$wid" "My Song" \

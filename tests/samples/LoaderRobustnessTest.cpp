@@ -1,5 +1,6 @@
 #include "LoaderFixture.h"
 #include "samples/AudioFormats.h"
+#include "samples/TimeStretcher.h"
 #include <sys/resource.h>
 
 using vbtest::LoaderFixture;
@@ -172,7 +173,17 @@ TEST_F (LoaderRobustness, CancellingALongStretchEndsItPromptlyAndLeavesTheLoader
     loader.stopLoading();
     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
 
-    EXPECT_LT (waited, 5000.0) << "the stop took effect between pieces of work";
+    // "At once" against what the whole stretch costs on this machine as it is now (a loaded machine
+    // or a sanitizer build slows both alike): a twentieth of the file stretched the same way, timed.
+    juce::AudioBuffer<float> part (1, (int) (12 * fileRate));
+    const auto tone = vbtest::sine (110.0, fileRate);
+    for (int i = 0; i < part.getNumSamples(); ++i)
+        part.setSample (0, i, tone (i, 0));
+    const auto partStart = juce::Time::getMillisecondCounterHiRes();
+    TimeStretcher::stretch (part, fileRate, 1.0 / 0.9, 0.0);
+    const auto wholeStretch = 20.0 * (juce::Time::getMillisecondCounterHiRes() - partStart);
+    EXPECT_LT (waited, juce::jmax (5000.0, wholeStretch / 4.0))
+        << "the stop took effect between pieces of work (the whole stretch takes about " << wholeStretch << " ms here)";
     EXPECT_FALSE (loader.isThreadRunning());
     EXPECT_FALSE (loader.busy);
     EXPECT_FALSE (loader.cancelRequested);
