@@ -48,6 +48,9 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     // start-up load could not read: that report must not go to the processor's silent default.
     initAlertAndConfirm();
 
+    // The standalone window is never shown larger than its display, not even for its first paint.
+    if (context.isStandalone)
+        fitZoomToDisplay();
     userScale = readWindowScale (settings);
     // An editor opened while panelType names neither panel (the developer panel, a transient 3)
     // shows the controller panel: it must show something.
@@ -434,9 +437,18 @@ void KrAudioProcessorEditor::fitZoomToDisplay()
 {
     // A zoom stored on a larger display (or written into config.ini by hand) can make the window
     // larger than this one, and every paint of it slow: it comes down to the largest step that
-    // fits, the one the menu offers here. The step is stored as the menu would store it.
+    // fits, the one the menu offers here. The step is stored as the menu would store it. Before the
+    // window shows, the main display counts, without the window's frame; once it shows, the display
+    // it is on, with its frame.
+    int last = 0;
+    if (isShowing())
+        last = controllerPanel.menu.largestZoomStepOnScreen();
+    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        last = MainMenu::largestFittingZoomStep (display->userArea, { controllerPanel.fullWidth, controllerPanel.fullHeight }, {});
+    else
+        return;
     const int stored = settings.getProperty (IDs::windowScale, 10000);
-    const int fitting = AppSettings::zoomSteps[(size_t) controllerPanel.menu.largestZoomStepOnScreen()];
+    const int fitting = AppSettings::zoomSteps[(size_t) last];
     if (stored > fitting)
         settings.setProperty (IDs::windowScale, fitting, nullptr);
 }

@@ -79,7 +79,7 @@ public:
     // Standalone program: moves a window that reaches past the display's user area back inside it.
     void keepWindowInsideDisplay();
     // Standalone program: a stored zoom whose window would not fit the display comes down to the
-    // largest zoom step that fits.
+    // largest zoom step that fits (before the window shows, and again once it shows).
     void fitZoomToDisplay();
 
     // The children, for the project's own components and for tests.

@@ -62,7 +62,8 @@ for file in "${user_files[@]}"; do set_aside "$file" -L; done
 
 # A zoom far beyond the largest step once crashed every start (and was kept, so the program never
 # started again): it reads as the largest step, and comes down to the largest step whose window
-# fits this display (at 687 high at 100 %, no step above 150 % fits a display 1080 high).
+# fits this display (at 687 high at 100 %, no step above 150 % fits a display 1080 high) before the
+# window first shows.
 fresh_home
 printf 'theme=Dark\r\nwindowScale=1000000\r\n' >"$config/Velbrook/config.ini"
 run_case zoom
@@ -70,7 +71,9 @@ stored_zoom=$(sed -n 's/^windowScale=\([0-9]*\).*/\1/p' "$config/Velbrook/config
 screen_height=$(xdotool getdisplaygeometry | cut -d" " -f2)
 [ -n "$stored_zoom" ] && [ "$stored_zoom" -ge 7500 ] && [ $((687 * stored_zoom / 10000)) -le "${screen_height:-0}" ] \
   || fail "the zoom was not brought within the menu's steps that fit the display ($screen_height high): $(cat "$config/Velbrook/config.ini")"
-echo "zoom: came down to $stored_zoom on a display $screen_height high"
+shot_height=$(python3 -c 'import struct, sys; print(struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24])[1])' "$work/zoom.png")
+[ "$shot_height" -le "$screen_height" ] || fail "the window first showed $shot_height high, on a display $screen_height high"
+echo "zoom: came down to $stored_zoom on a display $screen_height high (the window first showed $shot_height high)"
 
 fresh_home
 python3 - "$config/Velbrook.settings" <<'PY'
