@@ -313,6 +313,8 @@ vb_replace_once(xwindow
 # it full and waited for the server to read (a sleep and a wake-up of the message thread in the
 # middle of a paint, 8 times a second with 8 loops playing). On a local display the buffer is asked
 # to hold 1 MB; the system caps the request at its own limit (net.core.wmem_max).
+# The display's opening is also where a plug-in's connection is made one whose loss ends nothing
+# (connectionLossEndsNothing, below).
 vb_replace_once(xwindow
 "namespace juce
 {
@@ -330,6 +332,9 @@ vb_replace_once(xwindow
 "    // No X Server running
     if (display == nullptr)
         return false;
+
+    if (! JUCEApplicationBase::isStandaloneApp())
+        connectionLossEndsNothing (display);
 
     {
         // Only for a local display: on a network connection a size set by hand would end the
@@ -436,18 +441,6 @@ static void restoreHostIOErrorHandler()
 
     hostIOErrorHandler = nullptr;
 }
-")
-vb_replace_once(xwindow
-"    // No X Server running
-    if (display == nullptr)
-        return false;
-"
-"    // No X Server running
-    if (display == nullptr)
-        return false;
-
-    if (! JUCEApplicationBase::isStandaloneApp())
-        connectionLossEndsNothing (display);
 ")
 vb_replace_once(xwindow
 "    dispatchQueuedXEvents = [this]
