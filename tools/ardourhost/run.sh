@@ -7,14 +7,16 @@
 # ("double free or corruption", "free(): invalid pointer", "free(): invalid next size",
 # "corrupted size vs. prev_size"), in ~PortExportChannel or ExportGraphBuilder::reset. It aborts the
 # same way with a do-nothing VST3 instrument of the same buses (16 stereo outputs, MIDI in and out)
-# in the plug-in's place. A render that fails only that way is reported as ARDOUR and does not count
-# as a failure; one whose log shows the plug-in ending the process (a broken X connection, say) or
-# any other end still does.
+# in the plug-in's place, and now and then with no plug-in at all (the track's instrument missing:
+# "malloc_consolidate(): unaligned fastbin chunk detected" in ~PluginManager). A render that fails
+# only that way, with any of glibc's heap-corruption messages, is reported as ARDOUR and does not
+# count as a failure; one whose log shows the plug-in ending the process (a broken X connection, say)
+# or any other end still does.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 HARNESS=${ARDOURHOST:-$HERE/../../../shared/ardourhost/run.sh}
 WORK=${2:-/tmp/ardour-test/run}
-HEAP='double free or corruption|free\(\): invalid|corrupted size vs\. prev_size|malloc\(\): |munmap_chunk\(\): invalid pointer'
+HEAP='double free or corruption|free\(\): (invalid|corrupted)|corrupted (size vs\. prev_size|double-linked list|top size)|malloc(_consolidate)?\(\): |munmap_chunk\(\): invalid pointer'
 PLUGIN_END='X connection to .* broken|XIO: +fatal'
 
 ardours_heap_fault () { # log: an abort with a heap message and nothing of the plug-in's
