@@ -3,6 +3,7 @@
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
 #include "project/ProjectExport.h"
+#include "platform/ChildFile.h"
 #include "project/SafeFileName.h"
 #include "samples/SampleMetadata.h"
 
@@ -295,6 +296,10 @@ TEST (SafeFileName, OnePathComponentOrTheFallback)
         EXPECT_EQ (safeChildOf (temp.get(), text, "F").getFileName(), expected) << text;
     }
     EXPECT_EQ (makeSafeFileName (juce::String::repeatedString ("x", 300), "F").length(), 120);
+    // A name that is no single component names no file at all, so a write to it fails where it is.
+    for (const auto* name : { "", ".", "..", "a/b", "/" })
+        EXPECT_EQ (platform::childFile (temp.get(), name), juce::File()) << name;
+    EXPECT_EQ (platform::childFile (temp.get(), "~").getFullPathName(), temp.get().getFullPathName() + "/~");
 
     // At most 180 bytes, cut between characters (two, three and four bytes each).
     for (const char* character : { "\xc3\xbc", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb5" })
