@@ -1,6 +1,7 @@
 #include "project/ProjectArchive.h"
 #include "model/OutsideText.h"
 #include "model/ProjectSignature.h"
+#include "platform/ChildFile.h"
 #include "platform/RegularFile.h"
 
 #include <zlib.h>
@@ -317,7 +318,7 @@ juce::Result writeProjectFile (const juce::File& target, const juce::String& ent
     const auto archive = buildArchive (entryText, juce::Time::getCurrentTime());
 
     // Hidden and random, so nobody can guess it or mistake it for a project.
-    const auto temporary = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".tmp");
+    const auto temporary = platform::childFile (folder, "." + target.getFileName() + "." + juce::Uuid().toString() + ".tmp");
     auto fail = [&temporary] (const juce::String& reason)
     {
         temporary.deleteFile();

@@ -4,6 +4,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
+#include "platform/ChildFile.h"
 #include "platform/FileChoosers.h"
 #include "project/ProjectArchive.h"
 #include "project/RenderedAudioWriter.h"
@@ -20,7 +21,7 @@ namespace
 constexpr const char* fallbackName = "Export";
 // With the longest name makeSafeFileName gives, the project file's temporary name still fits.
 constexpr size_t maxExtensionBytes = 16;
-// The files that failed are named in the summary, the first few of them.
+// The files that failed and the boxes left out are named in the summary, the first few of each.
 constexpr int maxFailuresShown = 8;
 
 // The base name of a stored sample path, whichever system's separators it uses.
@@ -63,6 +64,18 @@ juce::String projectExtensionOf (const juce::ValueTree& settings)
     const bool plain = ext.length() > 1 && ext.startsWithChar ('.') && makeSafeFileName (ext, {}) == ext
                        && ! ext.substring (1).containsChar ('.') && ext.getNumBytesAsUTF8() <= maxExtensionBytes;
     return plain ? ext : ProjectArchive::extension;
+}
+
+// A list of the summary: its heading, then the first entries and how many more there are.
+void appendList (juce::String& message, const juce::String& heading, const juce::StringArray& entries)
+{
+    if (entries.isEmpty())
+        return;
+    message << "\n\n" << heading;
+    for (int i = 0; i < juce::jmin (entries.size(), maxFailuresShown); ++i)
+        message << "\n" << entries[i];
+    if (entries.size() > maxFailuresShown)
+        message << "\n... and " << (entries.size() - maxFailuresShown) << " more";
 }
 } // namespace
 
@@ -109,7 +122,7 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     const auto safeName = makeSafeFileName (projectName, fallbackName);
     const auto folder = safeChildOf (chosenFolder, safeName, fallbackName);
     const auto folderMade = folder.createDirectory();
-    const juce::File subfolders[] = { folder.getChildFile ("loops"), folder.getChildFile ("one-shots") };
+    const juce::File subfolders[] = { platform::childFile (folder, "loops"), platform::childFile (folder, "one-shots") };
     for (const auto& f : subfolders)
         f.createDirectory();
 
@@ -125,7 +138,7 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     auto exportedSettings = settings.createCopy();
     const BoxTools boxTools (&context);
     int written = 0, errors = 0;
-    juce::StringArray failures;
+    juce::StringArray failures, leftOut;
 
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
     {
@@ -140,23 +153,40 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
         const auto path = boxTools.resolvePath (storedPath);
         box->setProperty (IDs::filePath, path);
 
-        if ((bool) box->getProperty (IDs::error) || ! context.hasSampleVoice (n))
+        // A box with a file but no audio keeps its path in the exported project; the summary says
+        // which boxes those are and why, so that a missing sound is not found only on the next machine.
+        const auto sourceName = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+        const auto leaveOut = [&] (const juce::String& why) { leftOut.add (sourceName + " (box " + juce::String (n) + "): " + why); };
+        if ((bool) box->getProperty (IDs::error))
+        {
+            leaveOut ("its file failed to load");
             continue;
+        }
         const auto& buffer = processor.getSamplePlayer().getBoxSampleBuffer (n);
-        if (buffer.length == 0)
+        if (! context.hasSampleVoice (n) || buffer.length == 0)
+        {
+            leaveOut ("no audio is loaded");
             continue;
+        }
 
         const bool isLoop = type == (int) LaunchpadData::BoxType::loop;
         const auto& subfolder = subfolders[isLoop ? 0 : 1];
         const auto base = baseNameOf (path);
         auto name = base;
-        auto target = subfolder.getChildFile (name + ".wav");
+        auto target = platform::childFile (subfolder, name + ".wav");
         for (int counter = 2; target.exists(); ++counter)
         {
             name = base + "_" + juce::String (counter);
-            target = subfolder.getChildFile (name + ".wav");
+            target = platform::childFile (subfolder, name + ".wav");
         }
 
+        // Nothing the export writes may land outside the chosen folder, whatever the names hold.
+        if (target == juce::File() || subfolder.getParentDirectory() != folder || folder.getParentDirectory() != chosenFolder)
+        {
+            ++errors;
+            failures.add (subfolder.getFileName() + "/" + name + ".wav: it would not be inside the chosen folder");
+            continue;
+        }
         if (const auto error = writeWavFile (buffer, target, gain); error.isNotEmpty())
         {
             ++errors;
@@ -180,8 +210,10 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     LaunchpadData::makeFilePathsRelative (document, folder.getFullPathName());
 
     const auto text = processor.makeStateText (document, exportedSettings, true);
-    const auto saved = ProjectArchive::writeProjectFile (folder.getChildFile (safeName + projectExtensionOf (settings)),
-                                                         ProjectArchive::makeEntryText (text, context.signingKey));
+    const auto projectFile = platform::childFile (folder, safeName + projectExtensionOf (settings));
+    const auto saved = projectFile != juce::File() && folder.getParentDirectory() == chosenFolder
+                           ? ProjectArchive::writeProjectFile (projectFile, ProjectArchive::makeEntryText (text, context.signingKey))
+                           : juce::Result::fail ("it would not be inside the chosen folder");
 
     processor.hideSpinner();
 
@@ -191,14 +223,10 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     message << " to:\n" << folder.getFullPathName();
     if (folderMade.failed())
         message << "\n\nThe folder could not be created: " << folderMade.getErrorMessage();
-    if (! failures.isEmpty())
-    {
-        message << "\n\nNot written:";
-        for (int i = 0; i < juce::jmin (failures.size(), maxFailuresShown); ++i)
-            message << "\n" << failures[i];
-        if (failures.size() > maxFailuresShown)
-            message << "\n... and " << (failures.size() - maxFailuresShown) << " more";
-    }
+    appendList (message, "Not written:", failures);
+    appendList (message, "Left out:", leftOut);
+    if (safeFileNameShortens (projectName))
+        message << "\n\n" << nameShortenedNote;
     if (saved.failed())
         message << "\n\nThe project file was not written: " << saved.getErrorMessage();
     processor.alert (summaryTitle, message);

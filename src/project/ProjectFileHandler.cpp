@@ -8,7 +8,9 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 #include "model/ProjectSignature.h"
+#include "platform/ChildFile.h"
 #include "project/ProjectArchive.h"
+#include "project/SafeFileName.h"
 #include "samples/SampleLoader.h"
 #include <cmath>
 
@@ -151,7 +153,7 @@ juce::File ProjectFileHandler::currentProjectFile()
         return juce::File (opened);
 
     const auto folder = localFolder (getText (IDs::docFolder));
-    return folder != juce::File() && name.isNotEmpty() ? folder.getChildFile (name) : juce::File();
+    return folder != juce::File() && name.isNotEmpty() ? platform::childFile (folder, name) : juce::File();
 }
 
 juce::File ProjectFileHandler::currentFolder()
@@ -252,13 +254,24 @@ void ProjectFileHandler::saveCurrentProject()
         context().markProjectSaved();
 }
 
+juce::String ProjectFileHandler::proposedFileName()
+{
+    // The stored name as it stands while it fits a file name; a longer one is cut as Export and
+    // Render cut the project's name, or the file system refuses the save ("File name too long").
+    const auto name = lastPathPart (getText (IDs::fileName));
+    const int dot = name.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? name.substring (0, dot) : name;
+    if (! safeFileNameShortens (stem))
+        return name;
+    return makeSafeFileName (stem, defaultProjectName) + projectExtension();
+}
+
 void ProjectFileHandler::saveAsProject()
 {
     const auto initialFolder = currentFolder();
     platform::FileChooserRequest request;
     request.title = saveAsChooserTitle;
-    request.initialLocation = initialFolder != juce::File() ? initialFolder.getChildFile (lastPathPart (getText (IDs::fileName)))
-                                                            : juce::File();
+    request.initialLocation = initialFolder != juce::File() ? platform::childFile (initialFolder, proposedFileName()) : juce::File();
     request.filePatterns = "*" + projectExtension();
     // No overwrite warning of the chooser's own: the handler asks its own question.
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
@@ -273,7 +286,7 @@ void ProjectFileHandler::saveAsProject()
         auto file = chosen.getFirst();
         const auto extension = self->projectExtension();
         if (! file.getFileName().endsWithIgnoreCase (extension))
-            file = file.getSiblingFile (file.getFileName() + extension);
+            file = platform::childFile (file.getParentDirectory(), file.getFileName() + extension);
 
         if (! file.existsAsFile())
             return self->saveAsConfirmed (file);

@@ -111,6 +111,8 @@ private:
     juce::File currentProjectFile();
     // The folder choosers open in: that of the project file, else docFolder when it is a folder here.
     juce::File currentFolder();
+    // The name Save As proposes: the stored fileName, cut to what a file name holds when it is longer.
+    juce::String proposedFileName();
     juce::String getText (const juce::Identifier& key, const juce::String& fallback = {});
     juce::String projectExtension();
 

@@ -3,6 +3,7 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "platform/ChildFile.h"
 #include "platform/FileChoosers.h"
 #include "project/RenderedAudioWriter.h"
 #include "project/SafeFileName.h"
@@ -93,7 +94,8 @@ void ProjectRender::saveRenderedAudio (juce::AudioBuffer<float> audio, const juc
     platform::FileChooserRequest request;
     request.title = chooserTitle;
     // A safe name and a fixed extension: the proposal lies directly in the folder.
-    request.initialLocation = folder.getChildFile (makeSafeFileName (projectName, "MySong") + proposal.extension);
+    const auto proposedName = makeSafeFileName (projectName, "MySong") + proposal.extension;
+    request.initialLocation = platform::childFile (folder, proposedName);
     request.filePatterns = proposal.pattern;
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -101,18 +103,23 @@ void ProjectRender::saveRenderedAudio (juce::AudioBuffer<float> audio, const juc
     // Shared, so that the chooser's callback does not copy the whole render around.
     auto shared = std::make_shared<juce::AudioBuffer<float>> (std::move (audio));
     juce::WeakReference<ProjectRender> self (this);
-    platform::launchFileChooser (request, [self, shared, bitrate] (const juce::Array<juce::File>& chosen)
+    // Said once the file is written under the shortened name, not when the user typed another.
+    const auto shortenedName = safeFileNameShortens (projectName) ? proposedName : juce::String();
+    platform::launchFileChooser (request, [self, shared, bitrate, shortenedName] (const juce::Array<juce::File>& chosen)
     {
-        if (self != nullptr)
-            self->writeRenderedFile (chosen.isEmpty() ? juce::File() : chosen.getFirst(), *shared, bitrate);
+        if (self == nullptr)
+            return;
+        const auto file = chosen.isEmpty() ? juce::File() : chosen.getFirst();
+        if (self->writeRenderedFile (file, *shared, bitrate) && shortenedName.isNotEmpty() && file.getFileName() == shortenedName)
+            self->processor.alert (emptyTitle, nameShortenedNote + " The audio was saved as:\n" + file.getFullPathName());
     });
 }
 
-void ProjectRender::writeRenderedFile (const juce::File& chosen, const juce::AudioBuffer<float>& audio, int bitrate)
+bool ProjectRender::writeRenderedFile (const juce::File& chosen, const juce::AudioBuffer<float>& audio, int bitrate)
 {
     // The render service left the live output running; nothing here silences it again.
     if (chosen == juce::File())
-        return;
+        return false;
 
     processor.showSpinner ("Saving file...", {});
     // The proposed folder (Documents) need not exist on a new account: make it, as any write does.
@@ -121,4 +128,5 @@ void ProjectRender::writeRenderedFile (const juce::File& chosen, const juce::Aud
     processor.hideSpinner();
     if (error.isNotEmpty() && showSaveError)
         showSaveError ("Save Error", error);
+    return error.isEmpty();
 }

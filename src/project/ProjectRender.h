@@ -34,7 +34,8 @@ public:
                             const juce::String& projectName);
 
     // The chooser's answer (an empty File when cancelled): writes the audio, or shows "Save Error".
-    void writeRenderedFile (const juce::File& chosen, const juce::AudioBuffer<float>& audio, int bitrate);
+    // True when the file was written.
+    bool writeRenderedFile (const juce::File& chosen, const juce::AudioBuffer<float>& audio, int bitrate);
 
     // Shows the save step's errors: the framework's asynchronous warning box by default.
     std::function<void (const juce::String& title, const juce::String& message)> showSaveError;

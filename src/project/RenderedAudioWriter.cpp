@@ -1,4 +1,5 @@
 #include "project/RenderedAudioWriter.h"
+#include "platform/ChildFile.h"
 #include <lame/lame.h>
 #include <functional>
 #include <vector>
@@ -15,7 +16,14 @@ constexpr int mp3BufferBytes = 25024;
 // or an error; only then is it renamed over the target. The temporary file goes in every case.
 juce::String writeThroughTemporary (const juce::File& target, const std::function<juce::String (const juce::File&)>& writeTo)
 {
-    juce::TemporaryFile temp (target);
+    // Named literally beside the target: the framework's own temporary name would turn a target
+    // named "~x.wav" into a file of the working directory.
+    const auto name = target.getFileNameWithoutExtension() + "_temp"
+                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + target.getFileExtension();
+    const auto temporary = platform::childFile (target.getParentDirectory(), name);
+    if (temporary == juce::File())
+        return cannotCreate + target.getFullPathName();
+    juce::TemporaryFile temp (target, temporary);
     const auto error = writeTo (temp.getFile());
     if (error.isNotEmpty())
         return error;

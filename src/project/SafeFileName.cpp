@@ -1,4 +1,5 @@
 #include "project/SafeFileName.h"
+#include "platform/ChildFile.h"
 
 namespace
 {
@@ -28,9 +29,9 @@ juce::String trimEnds (const juce::String& text)
         name = name.dropLastCharacters (1).trimEnd();
     return name;
 }
-} // namespace
 
-juce::String makeSafeFileName (const juce::String& text, const juce::String& fallback)
+// The text with every character a name cannot hold replaced by '_', its ends trimmed: not cut yet.
+juce::String replaceUnsafe (const juce::String& text)
 {
     juce::String name;
     for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
@@ -39,16 +40,27 @@ juce::String makeSafeFileName (const juce::String& text, const juce::String& fal
         const bool unsafe = ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\' || ch == ':';
         name << (unsafe ? (juce::juce_wchar) '_' : ch);
     }
+    return trimEnds (name);
+}
+} // namespace
 
-    name = trimEnds (cutToBytes (trimEnds (name).substring (0, maxNameLength), maxNameBytes));
+juce::String makeSafeFileName (const juce::String& text, const juce::String& fallback)
+{
+    auto name = trimEnds (cutToBytes (replaceUnsafe (text).substring (0, maxNameLength), maxNameBytes));
     if (name.isEmpty() || name.containsOnly ("."))
         return fallback;
     return name;
 }
 
+bool safeFileNameShortens (const juce::String& text)
+{
+    const auto whole = replaceUnsafe (text);
+    return whole.length() > maxNameLength || whole.getNumBytesAsUTF8() > maxNameBytes;
+}
+
 juce::File safeChildOf (const juce::File& folder, const juce::String& text, const juce::String& fallback)
 {
-    const auto child = folder.getChildFile (makeSafeFileName (text, fallback));
-    // Guaranteed by the name's form; checked once more because the result is written to.
-    return child.getParentDirectory() == folder ? child : folder.getChildFile (fallback);
+    // The name's form keeps it one component; childFile checks that once more, as the result is written to.
+    const auto child = platform::childFile (folder, makeSafeFileName (text, fallback));
+    return child != juce::File() ? child : platform::childFile (folder, fallback);
 }

@@ -11,5 +11,11 @@
 // a text that leaves nothing (or only dots, such as "..") gives the fallback.
 juce::String makeSafeFileName (const juce::String& text, const juce::String& fallback);
 
-// The child of folder named by makeSafeFileName (text, fallback): always directly inside folder.
+// Whether makeSafeFileName has to shorten the text (beyond trimming its ends) to keep within those
+// limits: the program then tells the user that the name it made is shorter than the project's.
+bool safeFileNameShortens (const juce::String& text);
+inline const juce::String nameShortenedNote { "The project's name is too long for a file name and was shortened." };
+
+// The child of folder named by makeSafeFileName (text, fallback), the name taken literally (a
+// leading '~' included): always directly inside folder.
 juce::File safeChildOf (const juce::File& folder, const juce::String& text, const juce::String& fallback);

@@ -4,6 +4,11 @@
 #include "platform/SndfileAudioFormat.h"
 #include "samples/AudioFileGuard.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 // A framework format whose reader only sees a stream that AudioFileGuard has checked: refused
@@ -88,6 +93,16 @@ juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, c
             if (auto* reader = open (*format, file))
                 return reader;
     return nullptr;
+}
+
+juce::String openFailure (const juce::File& file)
+{
+    // Without waiting: a pipe put under the name opens at once here, and is no reason of its own.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror (errno);
+    ::close (fd);
+    return {};
 }
 
 juce::int64 readableLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes)

@@ -16,6 +16,10 @@ void registerAudioFormats (juce::AudioFormatManager& formats);
 // tag or a frame sync), so a damaged file of another format is not decoded as noise.
 juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, const juce::File& file);
 
+// Why the file cannot be opened for reading, in the system's words ("Permission denied"); empty when
+// it can. A file the user may not read is not a damaged one, and is reported as such.
+juce::String openFailure (const juce::File& file);
+
 // The frames a reader can really deliver from a file of fileBytes bytes: the length its header
 // claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its
 // header, and a crafted one may claim anything: buffers are sized from this, never from the header

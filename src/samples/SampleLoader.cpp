@@ -1101,6 +1101,8 @@ juce::String SampleLoader::whyUnreadable (const juce::File& file)
 {
     if (! file.existsAsFile())
         return "the file does not exist";
+    if (const auto reason = openFailure (file); reason.isNotEmpty())
+        return "it cannot be read (" + reason + ")";
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
         return "it is not an audio file in a format this program reads, or it is damaged";

@@ -109,7 +109,8 @@ public:
     // The file's format data and metadata without decoding; a default entry (with the path) when
     // unreadable.
     SampleBuffer readSampleInfo (const juce::String& path);
-    // Why a file did not load, for the user: missing, no audio file it reads, an unusable sample
+    // Why a file did not load, for the user: missing, not readable (the system's reason, such as
+    // "Permission denied"), no audio file it reads, an unusable sample
     // rate, no audio, more audio than a box can load, or audio data that does not decode.
     juce::String whyUnreadable (const juce::File& file);
 

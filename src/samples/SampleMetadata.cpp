@@ -3,6 +3,7 @@
 #include "model/Identifiers.h"
 #include "model/JsonText.h"
 #include "model/LaunchpadData.h"
+#include "platform/ChildFile.h"
 #include "samples/AudioFormats.h"
 #include "samples/SampleCodes.h"
 
@@ -198,7 +199,8 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
     else
         pairs.set (descriptionKey, description);
 
-    const auto tempFile = file.getSiblingFile (file.getFileNameWithoutExtension() + tempSuffix + ext);
+    // Named literally: getSiblingFile would make a file named "~x.wav" a temporary of the working directory.
+    const auto tempFile = platform::childFile (file.getParentDirectory(), file.getFileNameWithoutExtension() + tempSuffix + ext);
     if (tempFile.existsAsFile() && ! tempFile.deleteFile())
         return "Cannot create temp file for writing";
 

@@ -3,6 +3,7 @@
 #include "model/ProjectSignature.h"
 #include "project/ProjectArchive.h"
 #include "project/ProjectExport.h"
+#include "platform/ChildFile.h"
 #include "project/SafeFileName.h"
 #include "samples/SampleMetadata.h"
 
@@ -98,7 +99,8 @@ TEST_F (ExportCommand, ExportedProjectPlaysAsTheLiveOne)
     const auto folder = destination / "Live Set";
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].first, ProjectExport::summaryTitle);
-    EXPECT_EQ (alerts[0].second, "Exported 5 file(s) to:\n" + folder.getFullPathName());
+    EXPECT_EQ (alerts[0].second, "Exported 5 file(s) to:\n" + folder.getFullPathName()
+                                     + "\n\nLeft out:\nBroken.wav (box 5): its file failed to load\nGone.wav (box 6): no audio is loaded");
     for (const auto* name : { "one-shots/Kick.wav", "one-shots/Kick_2.wav", "loops/Groove.wav", "loops/Groove_2.wav", "Live Set.vbk" })
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
     EXPECT_EQ (folder.getChildFile ("loops").getNumberOfChildFiles (juce::File::findFiles), 3);
@@ -201,6 +203,49 @@ TEST_F (ExportCommand, HostileProjectNamesStayInTheChosenFolder)
     EXPECT_TRUE (alerts.empty());
 }
 
+// A name is a name, never a path: a sample "~root.wav" and a project "~beat" (which the framework's
+// getChildFile reads as home folders, or as files of the working directory) land in the chosen
+// folder under those names, nothing is written anywhere else, the summary counts what the folder
+// holds, and it names the boxes left out (a file that failed to load, a box without audio) and why.
+TEST_F (ExportCommand, TildeNamesStayNamesInsideTheChosenFolder)
+{
+    vbtest::WorkingDirectoryScope workingDirectory;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto homeBefore = home.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size();
+
+    loadBox (1, vbtest::literally (temp / "a", "~root.wav"), false);
+    loadBox (2, vbtest::literally (temp / "b", "~.wav"), true);
+    loadBox (3, temp / "c/Broken.wav", false, 1, 120, 220.0, { { IDs::error, true } });
+    context().getBoxVar (4) = vbtest::box (R"({"type": 5, "id": 4, "name": "Gone"})");
+    context().getBoxVar (4).getDynamicObject()->setProperty (IDs::filePath, (temp / "c/Gone.wav").getFullPathName());
+    exportAs ("~beat");
+
+    EXPECT_TRUE (workingDirectory.contents().isEmpty()) << workingDirectory.contents().joinIntoString (", ");
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), homeBefore);
+    const auto folder = vbtest::literally (destination.get(), "~beat");
+    ASSERT_EQ (destination.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*"), juce::Array<juce::File> { folder });
+
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].second, "Exported 2 file(s) to:\n" + folder.getFullPathName()
+                                     + "\n\nLeft out:\nBroken.wav (box 3): its file failed to load"
+                                       "\nGone.wav (box 4): no audio is loaded");
+    const auto written = folder.findChildFiles (juce::File::findFiles, true, "*");
+    EXPECT_EQ (written.size(), 3) << "two samples and the project file";
+    const auto projectFile = vbtest::literally (folder, "~beat.vbk");
+    ASSERT_TRUE (projectFile.existsAsFile());
+
+    // Every file the exported project names is there, under the name it names.
+    juce::String text;
+    const auto exported = readExportedDocument (projectFile, text);
+    const std::pair<int, const char*> named[] = { { 1, "one-shots\\~root.wav" }, { 2, "loops\\~.wav" } };
+    for (const auto& [n, path] : named)
+    {
+        SCOPED_TRACE (n);
+        EXPECT_EQ (exported["pages"][0][n - 1][IDs::filePath].toString(), path);
+        EXPECT_TRUE (vbtest::literally (folder, juce::String (path).replaceCharacter ('\\', '/')).existsAsFile());
+    }
+}
+
 // A name of 120 characters of four bytes each (480 bytes) is far beyond the file system's 255-byte
 // names: the folder, the project file and the samples named after such names are cut to fit, and a
 // file that still fails is named in the summary with the system's reason.
@@ -217,7 +262,7 @@ TEST_F (ExportCommand, NamesLongInBytesAreCutToWhatTheFileSystemTakes)
     EXPECT_TRUE (emoji.startsWith (name) && name.isNotEmpty());
     const auto folder = destination / name;
     ASSERT_EQ (alerts.size(), 1u);
-    EXPECT_EQ (alerts[0].second, "Exported 2 file(s) to:\n" + folder.getFullPathName());
+    EXPECT_EQ (alerts[0].second, "Exported 2 file(s) to:\n" + folder.getFullPathName() + "\n\n" + nameShortenedNote);
     EXPECT_TRUE (folder.getChildFile (name + ".vbk").existsAsFile());
     const auto sample = makeSafeFileName (cjk, "F");
     for (const auto& file : { sample + ".wav", sample + "_2.wav" })
@@ -241,14 +286,20 @@ TEST (SafeFileName, OnePathComponentOrTheFallback)
     const std::pair<const char*, const char*> cases[] = {
         { "Song", "Song" }, { "../../x", ".._.._x" }, { "a/b", "a_b" }, { "..", "F" }, { ".", "F" }, { "", "F" },
         { " . . ", "F" }, { "name...", "name" }, { "a\\b:c", "a_b_c" }, { "\x7f\x1b", "__" }, { ".hidden", ".hidden" },
+        { "~root", "~root" }, { "~", "~" }, { "~/x", "~_x" },
     };
     vbtest::TempFolder temp;
     for (const auto& [text, expected] : cases)
     {
         EXPECT_EQ (makeSafeFileName (text, "F"), expected) << text;
         EXPECT_EQ (safeChildOf (temp.get(), text, "F").getParentDirectory(), temp.get()) << text;
+        EXPECT_EQ (safeChildOf (temp.get(), text, "F").getFileName(), expected) << text;
     }
     EXPECT_EQ (makeSafeFileName (juce::String::repeatedString ("x", 300), "F").length(), 120);
+    // A name that is no single component names no file at all, so a write to it fails where it is.
+    for (const auto* name : { "", ".", "..", "a/b", "/" })
+        EXPECT_EQ (platform::childFile (temp.get(), name), juce::File()) << name;
+    EXPECT_EQ (platform::childFile (temp.get(), "~").getFullPathName(), temp.get().getFullPathName() + "/~");
 
     // At most 180 bytes, cut between characters (two, three and four bytes each).
     for (const char* character : { "\xc3\xbc", "\xe9\x9f\xb3", "\xf0\x9f\x8e\xb5" })

@@ -1,4 +1,5 @@
 #include "ProjectFileRig.h"
+#include "ProjectFixture.h"
 #include "project/ProjectExport.h"
 #include "project/ProjectRender.h"
 #include "editor/KrAudioProcessorEditor.h"
@@ -225,6 +226,51 @@ TEST (ProjectFileHandler, SaveNeverWritesOverAFileARestoredStateNames)
     restarted.settle();
     EXPECT_TRUE (restarted.choosers.requests.empty());
     EXPECT_TRUE (entryOf (saved.file).contains ("bpm=\"141\""));
+}
+
+// A project named with 120 emoji (484 bytes with the extension, beyond the file system's 255) is
+// proposed under a name cut to fit, which saves; a name with a leading '~' typed without the
+// extension is saved under that name in the chosen folder, nothing in the working directory.
+TEST (ProjectFileHandler, SaveAsProposesANameThatFitsAndTakesNamesLiterally)
+{
+    WorkingDirectoryScope workingDirectory;
+    TempFolder folder;
+    const auto emoji = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5"), 120);
+    ProjectFileRig rig;
+    rig.context().getBoxVar (1) = sampleBox (1, makeSine (folder / "kick.wav").getFullPathName());
+    rig.settings().setProperty (IDs::docFolder, folder.get().getFullPathName(), nullptr);
+    rig.settings().setProperty (IDs::fileName, emoji + ".vbk", nullptr);
+
+    rig.choosers.cancelNext();
+    rig.command (ModalTypes::saveProject);
+    rig.settle();
+    ASSERT_EQ (rig.choosers.requests.size(), 1u);
+    const auto proposed = rig.choosers.requests[0].initialLocation;
+    EXPECT_EQ (proposed.getParentDirectory(), folder.get());
+    const auto name = proposed.getFileName();
+    EXPECT_TRUE (name.endsWith (".vbk") && emoji.startsWith (name.dropLastCharacters (4)) && name.length() > 40) << name;
+    EXPECT_LE (name.getNumBytesAsUTF8(), 200u);
+
+    rig.choosers.answer (proposed);
+    rig.command (ModalTypes::saveProject);
+    rig.settle();
+    EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("\n");
+    EXPECT_TRUE (proposed.existsAsFile());
+    EXPECT_TRUE (entryOf (proposed).contains ("kick.wav"));
+    EXPECT_EQ (rig.settings()[IDs::fileName].toString(), name);
+
+    rig.choosers.answer (literally (folder.get(), "~beat"));
+    rig.command (ModalTypes::saveProjectAs);
+    rig.settle();
+    EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("\n");
+    const auto tilde = literally (folder.get(), "~beat.vbk");
+    EXPECT_TRUE (tilde.existsAsFile());
+    EXPECT_EQ (rig.context().projectFilePath, tilde.getFullPathName());
+    rig.settings().setProperty (IDs::bpm, 97, nullptr);
+    rig.command (ModalTypes::saveProject);
+    rig.settle();
+    EXPECT_TRUE (entryOf (tilde).contains ("bpm=\"97\""));
+    EXPECT_TRUE (workingDirectory.contents().isEmpty()) << workingDirectory.contents().joinIntoString (", ");
 }
 
 TEST (ProjectFileHandler, AProjectOpenedFromACopiedFolderSavesAndReloadsWhereItWasOpened)

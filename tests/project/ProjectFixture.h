@@ -8,6 +8,30 @@
 
 namespace vbtest
 {
+// The file named `name` in folder, built from the full path so that a name with a leading '~' is
+// not read as a home folder (as the framework's getChildFile reads it).
+inline juce::File literally (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + "/" + name);
+}
+
+// Makes an empty temporary folder the working directory while it lives: a file a command writes
+// outside the folder it was given (a relative path) shows up there.
+struct WorkingDirectoryScope
+{
+    TempFolder folder;
+    juce::File previous = juce::File::getCurrentWorkingDirectory();
+    WorkingDirectoryScope() { EXPECT_TRUE (folder.get().setAsCurrentWorkingDirectory()); }
+    ~WorkingDirectoryScope() { previous.setAsCurrentWorkingDirectory(); }
+    juce::StringArray contents() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.get().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            names.add (f.getRelativePathFrom (folder.get()));
+        return names;
+    }
+};
+
 // A real processor, prepared at 44.1 kHz with 512-frame blocks and past its start-up load, whose
 // alerts are recorded and whose file choosers a script answers.
 struct ProjectFixture : ::testing::Test

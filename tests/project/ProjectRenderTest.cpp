@@ -4,6 +4,7 @@
 #include "project/ProjectFileHandler.h"
 #include "project/ProjectRender.h"
 #include "project/RenderedAudioWriter.h"
+#include "project/SafeFileName.h"
 #include "samples/SampleTools.h"
 #include <thread>
 
@@ -126,6 +127,54 @@ TEST_F (RenderCommand, TheRenderIsSavedWhereAndAsTheUserChooses)
             EXPECT_EQ (reader->lengthInSamples, 4 * 88200) << "four bars at 120, to the frame";
     }
     EXPECT_TRUE (alerts.empty());
+}
+
+// A project named "~song" is proposed and saved under that name in the folder, its temporary file
+// beside it (nothing in the working directory); a name too long for a file name is proposed cut,
+// and once the audio is saved under it the user is told the name was shortened, and where it went.
+TEST_F (RenderCommand, NamesAreTakenLiterallyAndAShortenedNameIsTold)
+{
+    vbtest::WorkingDirectoryScope workingDirectory;
+    setTimeline ({ { 1 }, {}, {}, {} });
+    const auto emoji = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5"), 120);
+    const auto cut = makeSafeFileName (emoji, "MySong") + ".wav";
+    struct Case
+    {
+        juce::String projectName, proposed, chosen;
+        bool told;
+    };
+    const Case cases[] = { { "~song", "~song.wav", "~song.wav", false },
+                           { emoji, cut, cut, true },
+                           { emoji, cut, "Typed.wav", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        alerts.clear();
+        chooser.requests.clear();
+        settings().setProperty (IDs::newProjectName, c.projectName, nullptr);
+        const auto answer = vbtest::literally (temp.get(), c.chosen);
+        answerNext (answer);
+        render.renderProject();
+        ASSERT_FALSE (dialogs.empty());
+        dialogs.back() ("WAV", 192);
+        settle();
+
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        EXPECT_EQ (chooser.requests[0].initialLocation, vbtest::literally (temp.get(), c.proposed));
+        EXPECT_TRUE (saveErrors.empty());
+        EXPECT_TRUE (answer.existsAsFile());
+        if (c.told)
+        {
+            ASSERT_EQ (alerts.size(), 1u);
+            EXPECT_EQ (alerts[0].first, ProjectRender::emptyTitle);
+            EXPECT_EQ (alerts[0].second, nameShortenedNote + " The audio was saved as:\n" + answer.getFullPathName());
+        }
+        else
+        {
+            EXPECT_TRUE (alerts.empty());
+        }
+    }
+    EXPECT_TRUE (workingDirectory.contents().isEmpty()) << workingDirectory.contents().joinIntoString (", ");
 }
 
 // Cancelling the chooser, an empty range and a failed save: no spinner left, the live output on,

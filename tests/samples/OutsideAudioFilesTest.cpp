@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -469,5 +470,34 @@ TEST_F (OutsideAudioFiles, ChainedOggIsRefusedBeyondItsLinkLimit)
         const auto refused = loader.loadSampleFile (file.getFullPathName(), 2);
         EXPECT_TRUE (refused.failed);
         EXPECT_EQ (refused.error, "The file '" + file.getFullPathName() + "' cannot be loaded.");
+    }
+}
+
+// A file the user may not read is reported as such, with the system's reason, where a damaged one
+// is still called damaged; both as a folder drop and the sample editor list them. The test runs as
+// root, whom no permission denies: the check runs in a child process that has become "nobody".
+TEST_F (OutsideAudioFiles, AFileThatMayNotBeReadIsNotCalledDamaged)
+{
+    const auto locked = audioFile ("locked.wav", 0.1);
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const auto damaged = brokenFile ("damaged.wav");
+    const std::pair<juce::File, juce::String> cases[] = {
+        { locked, "it cannot be read (Permission denied)" },
+        { damaged, "it is not an audio file in a format this program reads, or it is damaged" },
+    };
+    for (const auto& [file, expected] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto outcome = runInChild ([&, file = file, expected = expected]
+                                         {
+                                             if (geteuid() == 0 && setuid (65534) != 0)
+                                                 return 3;
+                                             const auto why = loader.whyUnreadable (file);
+                                             if (why != expected)
+                                                 fprintf (stderr, "whyUnreadable: %s\n", why.toRawUTF8());
+                                             return why == expected ? 0 : 1;
+                                         });
+        EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ (outcome.code, 0);
     }
 }
