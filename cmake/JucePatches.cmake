@@ -84,7 +84,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake")
@@ -93,4 +94,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")
 vb_juce_compile_patched_modules()
