@@ -92,7 +92,8 @@ public:
             {
                 Steinberg::Vst::AudioBusBuffers bus;
                 bus.numChannels = instance.getChannelCountOfBus (isInput, b);
-                bus.channelBuffers32 = audio.getArrayOfWritePointers() + channel;
+                // The processor writes through the pointers, never into the array of them.
+                bus.channelBuffers32 = const_cast<float**> (audio.getArrayOfWritePointers()) + channel;
                 channel += bus.numChannels;
                 buses.push_back (bus);
             }
@@ -110,7 +111,10 @@ public:
     // One block with these events; true when the plug-in took it.
     bool process (Steinberg::Vst::IEventList& events)
     {
-        audio.clear();
+        // Cleared through the write pointers: AudioBuffer::clear() would mark the buffer silent, and
+        // the plug-in writes past that mark.
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (audio.getWritePointer (c), audio.getNumSamples());
         Steinberg::Vst::ProcessData data;
         data.processMode = Steinberg::Vst::kRealtime;
         data.symbolicSampleSize = Steinberg::Vst::kSample32;
