@@ -9,6 +9,7 @@
 #include "HostEventBlock.h"
 #include "HostFixtures.h"
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace
 {
@@ -57,12 +58,13 @@ void BM_HostEventsPerBlock (benchmark::State& state)
         const int n = reversed ? count - 1 - i : i;
         events.noteOn (0, (int) ((juce::int64) n * blockSize / count)); // a note no pad of the controller has
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (! rig->blocks->process (events))
             state.SkipWithError ("the plug-in refused the block");
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed ((int64_t) state.iterations() * count);
-    state.counters["block_share"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_share"] = spent.count() / ((double) state.iterations() * blockSize / rate);
 }
 BENCHMARK (BM_HostEventsPerBlock)
     ->ArgsProduct ({ { 1000, 10000, 100000 }, { 0, 1 } })
