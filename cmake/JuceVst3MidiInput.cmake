@@ -230,11 +230,5 @@ endif()
 vb_write_if_changed("${vb_client_patched}/juce_audio_plugin_client_VST3.cpp" "${vst3unit}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vb_client}/juce_audio_plugin_client_VST3.cpp")
 
-get_target_property(vb_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(FIND vb_vst3_sources "${vb_client}/juce_audio_plugin_client_VST3.cpp" vb_unit_at)
-if(vb_unit_at EQUAL -1)
-    message(FATAL_ERROR "JucePatches: juce_audio_plugin_client_VST3 does not list ${vb_client}/juce_audio_plugin_client_VST3.cpp")
-endif()
-list(REMOVE_AT vb_vst3_sources ${vb_unit_at})
-list(INSERT vb_vst3_sources ${vb_unit_at} "${vb_client_patched}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${vb_vst3_sources}")
+vb_juce_swap_unit(juce_audio_plugin_client_VST3 "${vb_client}/juce_audio_plugin_client_VST3.cpp"
+                  "${vb_client_patched}/juce_audio_plugin_client_VST3.cpp")
