@@ -1,4 +1,4 @@
-// The pieces every test that loads the built VST3 bundle needs: the bundle, a host of its one class,
+// What every test that loads the built VST3 bundle needs: the bundle, a host of its one class,
 // a host state around a processor state, and a sample file.
 #pragma once
 #include <gtest/gtest.h>
