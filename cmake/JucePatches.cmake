@@ -52,6 +52,18 @@ function(vb_juce_write_patched var)
     endif()
 endfunction()
 
+# vb_juce_swap_unit(<target> <installed unit> <copy>): the JUCE target compiles the copy instead.
+function(vb_juce_swap_unit target installed copy)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${installed}" unit_at)
+    if(unit_at EQUAL -1)
+        message(FATAL_ERROR "JucePatches: ${target} does not list ${installed}")
+    endif()
+    list(REMOVE_AT sources ${unit_at})
+    list(INSERT sources ${unit_at} "${copy}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
 # Each changed module is compiled from a copy of its unit that includes the changed files from the
 # build folder and everything else from the installed module.
 function(vb_juce_compile_patched_modules)
@@ -69,14 +81,7 @@ function(vb_juce_compile_patched_modules)
         vb_write_if_changed("${VB_JUCE_PATCHED_DIR}/${module}/${module}.cpp" "${unit}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${installed}/${module}.cpp")
 
-        get_target_property(sources ${module} INTERFACE_SOURCES)
-        list(FIND sources "${installed}/${module}.cpp" unit_at)
-        if(unit_at EQUAL -1)
-            message(FATAL_ERROR "JucePatches: ${module} does not list ${installed}/${module}.cpp")
-        endif()
-        list(REMOVE_AT sources ${unit_at})
-        list(INSERT sources ${unit_at} "${VB_JUCE_PATCHED_DIR}/${module}/${module}.cpp")
-        set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${sources}")
+        vb_juce_swap_unit(${module} "${installed}/${module}.cpp" "${VB_JUCE_PATCHED_DIR}/${module}/${module}.cpp")
     endforeach()
 endfunction()
 
@@ -84,7 +89,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake")
@@ -93,4 +99,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")
 vb_juce_compile_patched_modules()

@@ -47,6 +47,10 @@ void InstrumentPanelProcessor::processBlock (juce::MidiBuffer& midi) noexcept
         midi.clear(); // the host's MIDI never passes; the notes wait for the next block
         return;
     }
-    midi.swapWith (pending);
+    // Copied, not swapped: the block's buffer keeps the room its owner reserved for a whole block
+    // of host MIDI, which the next block fills without allocating.
+    midi.clear();
+    for (const auto note : pending)
+        midi.addEvent (note.data, note.numBytes, note.samplePosition);
     pending.clear();
 }

@@ -141,3 +141,23 @@ TEST (InstrumentPanel, BlockStepAllocatesNothing)
         host.clear();
     }
 }
+
+// The block's buffer keeps its own storage, reserved for a whole block of host MIDI (the framework's
+// buffers grow with realloc, which no operator-new count sees).
+TEST (InstrumentPanel, TheBlocksBufferKeepsItsRoom)
+{
+    PanelFixture f (2, 1, 10);
+    juce::MidiBuffer host;
+    host.ensureSize (64 * 1024);
+    const auto* room = host.data.begin();
+    for (int block = 0; block < 3; ++block)
+    {
+        noteBus().emit (0, true, 60, 100, 1);
+        const juce::uint8 incoming[] = { 0x90, 1, 1 };
+        host.addEvent (incoming, 3, 0);
+        f.panel.processBlock (host);
+        EXPECT_EQ (host.getNumEvents(), 1);
+        EXPECT_EQ (host.data.begin(), room);
+        host.clear();
+    }
+}

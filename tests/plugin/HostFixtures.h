@@ -1,0 +1,61 @@
+// What every test that loads the built VST3 bundle needs: the bundle, a host of its one class,
+// a host state around a processor state, and a sample file.
+#pragma once
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vbtest
+{
+inline juce::File bundleFolder()
+{
+    // The binary sits in Velbrook.vst3/Contents/<arch>-linux/.
+    return juce::File (VELBROOK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+struct Host
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    Host() { format.findAllTypesForFile (types, bundleFolder().getFullPathName()); }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate, int block)
+    {
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+};
+
+// A host state whose component state is the given processor state text.
+inline juce::MemoryBlock hostStateFor (const juce::String& text)
+{
+    juce::MemoryBlock component;
+    juce::MemoryOutputStream (component, false).writeString (text);
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+// A one-second stereo sine, written as a real WAV file.
+inline void writeWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (2, 44100);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 44100; ++n)
+            audio.setSample (c, n, 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    ASSERT_NE (out, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    out.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, 44100);
+}
+} // namespace vbtest
