@@ -4,10 +4,21 @@
 # may be reading the same device (the program's device watch asks isOpen() and isPlaying(), the
 # settings ask for the client's rates and channels). Without any synchronisation the message thread
 # could see a half-closed device, or close it a second time itself. Now the callback only asks the
-# message thread to do it: the client is dropped and the device closed there, once (whichever of the
-# two shutdown callbacks the server calls, and however often: a close that finds the client already
-# gone does nothing). JACK's thread then changes nothing the message thread reads. Until the message thread
-# gets to it the device still says it is open; the server calls nothing more on it meanwhile.
+# message thread to do it: the device is closed there, once (whichever of the two shutdown callbacks
+# the server calls, and however often: a close that finds the client already gone does nothing).
+# JACK's thread then changes nothing the message thread reads. Until the message thread gets to it
+# the device still says it is open.
+#
+# Dropping the client without closing it (as JUCE did) left the client's threads running with every
+# callback still aimed at the device. A server that is stopped (SIGTERM) rather than killed goes on
+# talking to its clients after it reported the shutdown: its ports leave (port-connection callbacks)
+# and, when its socket closes, the shutdown is reported a second time through the other callback.
+# Once the device was deleted (the device watch closes a lost device) those calls ran on freed
+# memory and posted a freed message to the message thread, which crashed there. So the message
+# thread also closes the client, as JACK asks of a client after its shutdown (never on JACK's own
+# thread): the device's callbacks are taken back first (close() with the client still there), then
+# jack_client_close ends the client's threads. Nothing of JACK calls the device afterwards, however
+# soon it is deleted.
 
 vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 
@@ -55,9 +66,11 @@ vb_replace_once(jack
             if (ref.client == nullptr)
                 return;
 
-            // The client is no use without its server (nothing of it is called again).
-            ref.client = nullptr;
+            // The client is no use without its server, but its threads still run: they must not
+            // outlive this device's callbacks. close() deactivates the client and takes the
+            // callbacks back; closing the client then ends its threads.
             ref.close();
+            juce::jack_client_close (std::exchange (ref.client, nullptr));
         }
 
         JackAudioIODevice& ref;
