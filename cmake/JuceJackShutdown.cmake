@@ -27,7 +27,8 @@
 # closeClient (after the shutdown, and in the destructor) says so first and waits for the calls in
 # progress to return (a few instructions, or the audio block that is running) before it closes the
 # client. The two atomics are checked in opposite order on the two sides, so either the closing side
-# sees the call or the call sees the closing.
+# sees the call or the call sees the closing. A change of connections posted before the close finds
+# no client (its ports went with it) and changes nothing.
 
 vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 
@@ -134,6 +135,10 @@ vb_replace_once(jack
 
         if (client != nullptr)
             juce::jack_client_close (std::exchange (client, nullptr));
+
+        // The ports went with the client.
+        inputPorts.clear();
+        outputPorts.clear();
     }
 
     // Closes the device on the message thread after its server shut down.
@@ -165,6 +170,20 @@ vb_replace_once(jack
 
     //==============================================================================
     void process (const int numSamples)")
+
+vb_replace_once(jack
+"    void updateActivePorts()
+    {
+        BigInteger newOutputChannels, newInputChannels;
+"
+"    void updateActivePorts()
+    {
+        // A change of connections JACK reported before its client was closed has nothing to look at.
+        if (client == nullptr)
+            return;
+
+        BigInteger newOutputChannels, newInputChannels;
+")
 
 vb_replace_once(jack
 "    MainThreadDispatcher mainThreadDispatcher { *this };
