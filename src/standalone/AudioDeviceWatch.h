@@ -9,8 +9,9 @@
 //
 // How a loss shows with the framework's Linux devices:
 // - JACK: the server's shutdown callback (on JACK's thread) has the message thread close the device
-//   (isOpen() turns false) and stop its callback (cmake/JuceJackShutdown.cmake), which makes the
-//   device manager send a change message; the watch looks at once.
+//   (isOpen() turns false), stop its callback and close its JACK client (cmake/JuceJackShutdown.cmake),
+//   which makes the device manager send a change message; the watch looks at once. Nothing of JACK
+//   calls the device after that, so the watch may delete it.
 // - ALSA: the device's thread keeps the error (getLastError(), isPlaying() false) and ends; nothing
 //   is called. The audio blocks stop, so a device that says it is not playing and has run no block
 //   for stallMs is gone. A recovered under-run leaves the same error behind while blocks go on: that

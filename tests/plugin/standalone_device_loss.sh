@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The audio server going away under the program, as on a musician's machine where JACK (or PipeWire's
-# JACK layer) dies or is restarted: the program plays through a JACK server of its own, a loop is
-# started with a click and recorded, then the server is killed. The program keeps running and says at
-# the foot of its window that the device stopped; a new server is started under the same name, and
-# within a few seconds the program's ports are on it, the message is gone, nothing sounds on by itself
-# (the loop was stopped) and a click on the pad is heard again. The project file is left untouched.
+# JACK layer) is stopped the usual way (SIGTERM: what `jack_control stop`, a session manager or a
+# control panel does before changing the rate), dies or is killed: the program plays through a JACK
+# server of its own, a loop is started with a click and recorded, then the server is stopped. The
+# program keeps running and says at the foot of its window that the device stopped; a new server is
+# started under the same name, and within a few seconds the program's ports are on it, the message is
+# gone, nothing sounds on by itself (the loop was stopped) and a click on the pad is heard again. The
+# server is stopped with SIGTERM first and then, on the server the program joined, with SIGKILL. The
+# project file is left untouched.
 #   standalone_device_loss.sh <program> [<snapshot folder>]
 set -u
 exe="$1"
@@ -72,50 +75,60 @@ sys.exit(0 if len(part) == rate and peak > 3000 and 430 <= freq <= 450 else 1)
 PY
 }
 
-# The loop, started with a click on its pad, plays.
-loop_pad=$(find_colour_region "$wid" 71ACFF) || fail "the loop's pad is not on the window"
-read -r loop_x loop_y <<<"$loop_pad"
-xdotool mousemove --sync "$loop_x" "$loop_y" click 1 || fail "xdotool could not click"
-sleep 1
-start_recording "$work/loop.wav"
-sleep 2
-window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" device-loss-1-loop-playing
-playing_foot=$(foot_brightness) || fail "no picture of the window"
-sleep 1
-stop_recording
-sounds "$work/loop.wav" tone || fail "the loop does not play"
+# lose_server <signal>: the loop, started with a click on its pad, plays; the server is stopped with
+# the signal while it does. The program says so, joins a new server under the same name by itself,
+# the message goes, nothing sounds on by itself and a click on the first pad is heard.
+lose_server() {
+  local signal="$1" name="device-loss-${1,,}"
+  # The loop box may still be loading (or its pad repainting) when the first pad shows.
+  wait_for_pad "$wid" 71ACFF "the loop's pad"
+  xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
+  sleep 1
+  start_recording "$work/loop.wav"
+  sleep 2
+  window_picture "$wid" "$work/playing.png" && keep_snapshot "$work/playing.png" "$name-1-loop-playing"
+  playing_foot=$(foot_brightness) || fail "no picture of the window"
+  sleep 1
+  stop_recording
+  sounds "$work/loop.wav" tone || fail "the loop does not play"
 
-# The server dies while the loop plays.
-kill -KILL "$server"
-wait "$server" 2>/dev/null
-sleep 2
-alive || fail "the program ended when its audio server died"
-window_picture "$wid" "$work/stopped.png" && keep_snapshot "$work/stopped.png" device-loss-2-server-gone
-stopped_foot=$(foot_brightness) || fail "no picture of the window"
-echo "the window's foot: brightness $playing_foot while playing, $stopped_foot once the server is gone"
-python3 -c "import sys; sys.exit(0 if abs($stopped_foot - $playing_foot) > 40 else 1)" \
-  || fail "the window does not say that the audio device stopped (its foot unchanged: $playing_foot, $stopped_foot)"
+  # The server goes while the loop plays.
+  kill "-$signal" "$server"
+  wait "$server" 2>/dev/null
+  sleep 2
+  alive || fail "the program ended when its audio server was stopped with SIG$signal"
+  window_picture "$wid" "$work/stopped.png" && keep_snapshot "$work/stopped.png" "$name-2-server-gone"
+  stopped_foot=$(foot_brightness) || fail "no picture of the window"
+  echo "SIG$signal: the window's foot: brightness $playing_foot while playing, $stopped_foot once the server is gone"
+  python3 -c "import sys; sys.exit(0 if abs($stopped_foot - $playing_foot) > 40 else 1)" \
+    || fail "the window does not say that the audio device stopped after SIG$signal (its foot unchanged: $playing_foot, $stopped_foot)"
 
-# A new server under the same name, as a restart leaves it: the program joins it by itself.
-start_jack_server || fail "the new JACK server did not start"
-joined_at=$SECONDS
-wait_for "the program's ports on the new server" 100 jack_port_exists Velbrook:out_2 \
-  || fail "the program did not join the new JACK server within 10 s"
-echo "the program joined the new server within $((SECONDS - joined_at)) s"
-sleep 1
-window_picture "$wid" "$work/back.png" && keep_snapshot "$work/back.png" device-loss-3-server-back
-back_foot=$(foot_brightness) || fail "no picture of the window"
-python3 -c "import sys; sys.exit(0 if abs($back_foot - $playing_foot) < 10 else 1)" \
-  || fail "the message stayed after the device came back (brightness $back_foot, $playing_foot before)"
+  # A new server under the same name, as a restart leaves it: the program joins it by itself.
+  start_jack_server || fail "the new JACK server did not start"
+  server="${pids[-1]}"
+  joined_at=$SECONDS
+  wait_for "the program's ports on the new server" 100 jack_port_exists Velbrook:out_2 \
+    || fail "the program did not join the new JACK server within 10 s after SIG$signal"
+  echo "SIG$signal: the program joined the new server within $((SECONDS - joined_at)) s"
+  sleep 1
+  alive || fail "the program ended after joining the new server (SIG$signal)"
+  window_picture "$wid" "$work/back.png" && keep_snapshot "$work/back.png" "$name-3-server-back"
+  back_foot=$(foot_brightness) || fail "no picture of the window"
+  python3 -c "import sys; sys.exit(0 if abs($back_foot - $playing_foot) < 10 else 1)" \
+    || fail "the message stayed after the device came back from SIG$signal (brightness $back_foot, $playing_foot before)"
 
-# Nothing sounds on by itself: the loop stopped with the device.
-record_for "$work/quiet.wav" 3
-sounds "$work/quiet.wav" silent || fail "sound without a click after the device came back"
-# A click on a pad is heard again.
-click_first_pad_while_recording "$wid" device-loss-4-pad-after-return
+  # Nothing sounds on by itself: the loop stopped with the device.
+  record_for "$work/quiet.wav" 3
+  sounds "$work/quiet.wav" silent || fail "sound without a click after the device came back from SIG$signal"
+  # A click on a pad is heard again.
+  click_first_pad_while_recording "$wid" "$name-4-pad-after-return"
+}
+
+lose_server TERM
+lose_server KILL
 
 stop_program || fail "the program did not quit cleanly"
 cmp -s "$work/Loop Song.vbk" "$work/as-written.vbk" || fail "the project file was changed"
 grep -q 'deviceType="JACK"' "$home/.config/Velbrook.settings" \
   || fail "the settings no longer hold JACK: $(cat "$home/.config/Velbrook.settings")"
-echo "standalone device loss: said so when the server died, joined the new one, played the pad again"
+echo "standalone device loss: said so when the server was stopped (SIGTERM) or killed, joined the new one, played the pad again"

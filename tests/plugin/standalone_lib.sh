@@ -253,20 +253,24 @@ find_colour_region() {
   echo "$((X + x)) $((Y + y))"
 }
 
-# wait_for_first_pad <window id>: waits until the first box's pad (the palette's "Inch Worm", colour
-# 5) shows on a picture of the real window and sets pad_x and pad_y to its centre on screen. While
-# the project opens and its samples load, the spinner dims the grid and the exact colour is nowhere:
-# finding it means loaded.
-wait_for_first_pad() {
+# wait_for_pad <window id> <RRGGBB> <what>: waits until a pad in that colour shows on a picture of
+# the real window (up to 200 pictures, 0.1 s apart) and sets pad_x and pad_y to its centre on screen;
+# fails saying what never showed. While the project opens and its samples load, the spinner dims the
+# grid and the exact colour is nowhere: finding it means loaded.
+wait_for_pad() {
   local pad=""
   for _ in $(seq 1 200); do
-    pad=$(find_colour_region "$1" 94E729) && break
+    pad=$(find_colour_region "$1" "$2") && break
     alive || fail "the program ended"
     sleep 0.1
   done
-  [ -n "$pad" ] || fail "the first box's pad never showed on the window"
+  [ -n "$pad" ] || fail "$3 never showed on the window"
   read -r pad_x pad_y <<<"$pad"
 }
+
+# wait_for_first_pad <window id>: wait_for_pad for the first box's pad (the palette's "Inch Worm",
+# colour 5).
+wait_for_first_pad() { wait_for_pad "$1" 94E729 "the first box's pad"; }
 
 # start_recording <wav>: jack_capture records the program's first output pair (16 bit) into the file;
 # returns once it records, noting the time in <wav>.started. stop_recording ends it and waits until the file is written.
