@@ -323,6 +323,9 @@ TEST (ProcessorLifecycle, NewDeviceRateLoadsTheBoxesAgainOnTheLoader)
     ASSERT_TRUE (p.context().hasSampleVoice (1) && p.context().hasSampleVoice (2));
     EXPECT_TRUE (loader.takeLoadLog().isEmpty());
 
+    // What failed is reported as a load reports it.
+    juce::String report;
+    p->openGenericTextDialog = [&] (juce::String title, juce::String text, int, int) { report = title + "\n" + text; };
     p->prepareToPlay (96000.0, 256);
     EXPECT_FALSE (p.context().hasSampleVoice (1)) << "silent until it is at the new rate";
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p.context().hasSampleVoice (1) && ! loader.busy; }, 10000));
@@ -331,9 +334,11 @@ TEST (ProcessorLifecycle, NewDeviceRateLoadsTheBoxesAgainOnTheLoader)
     EXPECT_NEAR ((double) buffer.length, 48000.0, 2.0);
     EXPECT_FALSE (p.context().hasSampleVoice (2));
     EXPECT_TRUE ((bool) p.context().getBoxVar (2)[IDs::error]);
-    const auto log = loader.takeLoadLog();
-    EXPECT_TRUE (log.contains ("box: 2, file: " + large.getFullPathName() + " (")) << log;
-    EXPECT_TRUE (log.contains ("at most 6 MB")) << log;
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return report.isNotEmpty(); }, 5000));
+    EXPECT_TRUE (report.startsWith ("Error loading files\n")) << report;
+    EXPECT_TRUE (report.contains ("box: 2, file: " + large.getFullPathName() + " (" + loader.memoryLimitText() + ")\n"))
+        << report;
+    EXPECT_TRUE (report.contains ("at most 6 MB")) << report;
     for (const auto& entry : p.context().sampleStore)
         EXPECT_TRUE (entry.filePath.isEmpty() || entry.sampleRate == 96000.0) << "no audio at the old rate is kept";
 

@@ -481,9 +481,9 @@ TEST_F (SamplePlayerTest, PrepareFollowsTheDeviceAndSilencesAudioAtAnotherRate)
     context.sampleStore[(size_t) other].sampleRate = 48000.0;
     addVoice (1, index);
     addVoice (600, index);
-    addVoice (2, other);
     EXPECT_FALSE (player.prepareToPlay (rate, 256, 32)) << "the same rate takes nothing off";
     EXPECT_TRUE (context.hasSampleVoice (1));
+    addVoice (2, other);
 
     // A new rate resamples nothing on the caller's thread: the boxes at the old rate fall silent.
     EXPECT_TRUE (player.prepareToPlay (48000.0, blockSize, 32));

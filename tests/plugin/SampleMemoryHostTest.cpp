@@ -32,14 +32,9 @@ struct Instance
         if (plugin != nullptr)
         {
             plugin->enableAllBuses();
-            prepare (rate);
+            plugin->setRateAndBufferSizeDetails (rate, block);
+            plugin->prepareToPlay (rate, block);
         }
-    }
-
-    void prepare (double rate)
-    {
-        plugin->setRateAndBufferSizeDetails (rate, block);
-        plugin->prepareToPlay (rate, block);
     }
 
     // Restores a project whose first page holds the given boxes (JSON objects), as a host does.
@@ -76,8 +71,11 @@ struct Instance
     }
 
     // Presses the controller pad of `slot` and plays a few blocks: whether output pair 2 sounded.
+    // The host's stop of its transport (a device restart) silences whatever played before.
     bool padSounds (int slot)
     {
+        plugin->releaseResources();
+        plugin->prepareToPlay (plugin->getSampleRate(), block);
         const int note = (8 - slot / 8) * 10 + slot % 8 + 1;
         juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), block);
         bool sounded = false;
@@ -157,11 +155,11 @@ TEST (PluginHostMemory, OneFileInManySpellingsIsOneCopyAndTheBoundRefusesBoxByBo
     for (int slot = 0; slot < 40; ++slot)
     {
         // "/dir/a.wav", "/dir/./a.wav", "/dir/././a.wav" ..., through a link, with "..", doubled.
-        auto path = dir.getFullPathName() + "/" + juce::String ("./").repeatedString (slot) + "a.wav";
+        auto path = dir.getFullPathName() + "/" + juce::String::repeatedString ("./", slot) + "a.wav";
         if (slot % 4 == 1)
-            path = link.getFullPathName() + "/" + juce::String ("./").repeatedString (slot) + "a.wav";
+            path = link.getFullPathName() + "/" + juce::String::repeatedString ("./", slot) + "a.wav";
         else if (slot % 4 == 2)
-            path = dir.getFullPathName() + "/../dir/" + juce::String ("/").repeatedString (slot) + "a.wav";
+            path = dir.getFullPathName() + "/../dir/" + juce::String::repeatedString ("/", slot) + "a.wav";
         boxes.add (boxJson (slot, path));
     }
     for (int slot = 40; slot < 45; ++slot)
@@ -206,9 +204,12 @@ TEST (PluginHostMemory, ANewDeviceRateIsTakenOnTheLoaderWithinTheBound)
     EXPECT_TRUE (instance.padSounds (0));
     EXPECT_FALSE (instance.hasError (0));
 
+    // As a host changes the rate of a running instance: stop, then prepare at the new rate.
+    instance.plugin->releaseResources();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    instance.prepare (192000.0);
+    instance.plugin->prepareToPlay (192000.0, block);
     const auto prepared = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (instance.plugin->getSampleRate(), 192000.0);
     EXPECT_FALSE (instance.padSounds (1)) << "prepareToPlay returned before the box was at the new rate";
     ASSERT_TRUE (instance.waitUntil ([&] { return instance.padSounds (1); })) << "the box plays at the new rate";
     const auto ready = juce::Time::getMillisecondCounterHiRes();
