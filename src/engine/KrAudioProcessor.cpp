@@ -89,6 +89,7 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     : juce::AudioProcessor (makeBusesProperties()),
       deviceWaitRetry (std::make_unique<DelayedCall>()),
       deviceErrorPrompt (std::make_unique<DelayedCall>()),
+      rateRetry (std::make_unique<DelayedCall>()),
       context (std::make_unique<Context> (userDataFolder)),
       midiMappings (std::make_unique<MidiMappings> (*context)),
       beatLibrary (std::make_unique<BeatLibrary> (*context)),
@@ -148,6 +149,7 @@ KrAudioProcessor::~KrAudioProcessor()
     stopTimer();
     deviceWaitRetry->cancel();
     deviceErrorPrompt->cancel();
+    rateRetry->cancel();
     masterReference.clear();
 
     resetEditorCallbacks();
@@ -844,6 +846,7 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     deviceReady = true;
     samplePlayer->stopAllSamples();
 
+    const bool rateChanged = samplePlayer->loader.sampleRate != sampleRate;
     samplePlayer->loader.sampleRate = sampleRate;
     samplePlayer->loader.prepared = true;
 
@@ -852,9 +855,27 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     loopPlayer->prepareToPlay (sampleRate, samplesPerBlock);
     controllerPanel->prepareToPlay (sampleRate, samplesPerBlock); // the light refresh period
 
-    // Loaded samples follow a new device rate (under the sample lock); the fade lengths and the
-    // load-completion period follow the rate and block size.
-    samplePlayer->prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    // Loaded samples at another rate fall silent until the loader has brought them to this one;
+    // the fade lengths and the load-completion period follow the rate and block size.
+    const bool offRate = samplePlayer->prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    if (rateChanged || offRate)
+        callDialogOnMessageThread ([] (KrAudioProcessor& p) { p.loadAtDeviceRate(); });
+}
+
+void KrAudioProcessor::loadAtDeviceRate()
+{
+    // Before the first load of all boxes nothing was loaded at another rate, and that load must
+    // find the loader free; a job running now (a load at the old rate, a tempo conversion) goes
+    // first and the boxes it leaves at the old rate are brought along after it.
+    if (! modulesStarted)
+        return;
+    rateRetry->cancel();
+    if (! samplePlayer->loader.loadAtDeviceRateAsync ([weak = selfReference]
+                                                      {
+                                                          if (auto* p = weak.get())
+                                                              p->reportLoadErrors();
+                                                      }))
+        rateRetry->start (rateRetryMs, [this] { loadAtDeviceRate(); });
 }
 
 void KrAudioProcessor::releaseResources()

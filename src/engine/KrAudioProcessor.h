@@ -257,6 +257,12 @@ private:
     // host that creates and destroys instances while one waits is never called back.
     std::unique_ptr<DelayedCall> deviceWaitRetry;
     std::unique_ptr<DelayedCall> deviceErrorPrompt;
+    std::unique_ptr<DelayedCall> rateRetry; // the loader was busy when the device rate changed
+
+    // Message thread: has the loader bring the boxes a new device rate silenced to it, now or, while
+    // it runs another job, as soon as it is free.
+    void loadAtDeviceRate();
+    static constexpr int rateRetryMs = 100;
 
     // Declaration order is construction order; destruction runs in reverse.
     std::unique_ptr<Context> context;

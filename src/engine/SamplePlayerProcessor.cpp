@@ -4,7 +4,6 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 #include "samples/BoxLoadPlan.h"
-#include "samples/SampleConverter.h"
 
 #include <cmath>
 
@@ -411,24 +410,16 @@ void SamplePlayerProcessor::renderVoice (SampleVoice& voice, const SampleBuffer&
 }
 
 //==============================================================================
-void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels)
+bool SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels)
 {
     const juce::ScopedLock sl (context->sampleLock);
 
-    // Before the first load has finished the loader converts at the rate it is given; afterwards
-    // the store already holds audio at the old rate.
-    if (samplesLoaded && newSampleRate > 0.0 && newSampleRate != sampleRate)
-    {
-        for (auto& entry : context->sampleStore)
-        {
-            // Free entries carry no audio and a rate of 0.
-            if (entry.sampleRate <= 0.0 || entry.audio.getNumSamples() == 0 || entry.sampleRate == newSampleRate)
-                continue;
-            SampleConverter::resample (entry.audio, entry.sampleRate, newSampleRate);
-            entry.length = (juce::uint32) entry.audio.getNumSamples();
-            entry.sampleRate = newSampleRate; // else the next rate change starts from the wrong rate
-        }
-    }
+    // Audio made at another rate would play at the wrong pitch and speed: its boxes fall silent
+    // here and the loader brings them to the new rate on its own thread, within a load's limits
+    // (a long file at a high rate takes seconds and gigabytes, which the host's thread must not wait
+    // for). The rate is also the loader's from now on, so a load under way that made audio at the
+    // old one is caught by the same job.
+    const bool offRate = newSampleRate > 0.0 && loader.takeVoicesOffRate (newSampleRate);
 
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -439,6 +430,7 @@ void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSiz
     tailFadeLength = (int) std::lround (sampleRate * tailFadeSeconds);
     checkPeriod = juce::jmax (1, (int) (sampleRate / 10.0 / blockSize));
     numOutputChannels = totalOutputChannels;
+    return offRate;
 }
 
 void SamplePlayerProcessor::checkLoadCompletion()

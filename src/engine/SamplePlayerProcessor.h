@@ -97,11 +97,12 @@ public:
     int getTailFade (const SampleVoice& voice, const SampleBuffer& buffer) const;
 
     //==============================================================================
-    // The device rate and block size, and the processor's total output channels. Before the first
-    // load of all boxes has finished it only takes them; afterwards a new rate also resamples every
-    // store entry that is not at it. Fade lengths and the check period follow. Called while no
-    // block is being rendered (stop all samples first).
-    void prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels);
+    // The device rate and block size, and the processor's total output channels. Voices whose audio
+    // is at another rate are taken off (SampleLoader::takeVoicesOffRate): nothing is resampled here,
+    // the loader's jobDeviceRate loads those boxes again; true when voices were taken off. Fade
+    // lengths and the check period follow. Called while no block is being rendered (stop all
+    // samples first).
+    bool prepareToPlay (double newSampleRate, int newBlockSize, int totalOutputChannels);
 
     // Clears loadPending and sets samplesLoaded when a load of all boxes was pending and the loader
     // no longer runs a job; renderNextBlock makes this test every checkPeriod blocks.

@@ -1,6 +1,7 @@
 #include "mediaexplorer/FolderScanner.h"
 #include "mediaexplorer/MediaExplorerLook.h"
 #include "mediaexplorer/WorkerStop.h"
+#include "platform/RealPath.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -30,10 +31,7 @@ bool identify (const juce::File& folder, FolderIdentity& id)
 // The folder's path with every link resolved; empty when it cannot be resolved.
 juce::String realPathOf (const juce::File& folder)
 {
-    char resolved[PATH_MAX];
-    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-    return juce::String::fromUTF8 (resolved);
+    return platform::realPath (folder.getFullPathName());
 }
 
 // A link to the scanned folder or to a folder above it (up to "/") leads back into the tree: it

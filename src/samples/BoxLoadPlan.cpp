@@ -26,13 +26,15 @@ BoxLoadPlan BoxLoadPlan::make (const juce::File& source, const juce::var& box)
 void BoxLoadPlan::derive (const juce::var& box, bool hasFile)
 {
     request = ConversionRequest::fromBox (box);
-    // Both names carry the file's modification time: read once when both name the file alike.
-    const auto modified = getModificationTime (path);
-    conversionHash = sha256Hex (getConversionKey (path, modified, request));
+    // Both names stand for the file as the file system finds it, not for the path's spelling, and
+    // carry its modification time: read once when both name the file alike.
+    const auto identity = getIdentityPath (path);
+    const auto modified = getModificationTime (identity);
+    conversionHash = sha256Hex (getConversionKey (identity, modified, request));
     if (usesCacheCopy() && hasFile)
     {
-        const auto fullPath = file.getFullPathName();
-        const auto copyModified = fullPath == path ? modified : getModificationTime (fullPath);
+        const auto fullPath = identity == path ? file.getFullPathName() : identity;
+        const auto copyModified = fullPath == identity ? modified : getModificationTime (fullPath);
         cacheFileName = getCacheFileName (fullPath, copyModified, request);
     }
 }

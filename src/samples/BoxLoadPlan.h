@@ -11,7 +11,7 @@ struct BoxLoadPlan
     juce::String path;            // "/" separators
     juce::File file;              // the file at path; none when path is not absolute here
     ConversionRequest request;
-    juce::String conversionHash;  // the identity of the converted buffer in the sample store
+    juce::String conversionHash;  // the identity of the converted buffer in the sample store (of the resolved file)
     juce::String cacheFileName;   // the converted copy's name; empty when no copy is wanted or path names no file
 
     // A time-stretch or transposition: the step whose result the converted-sample cache keeps.

@@ -1,6 +1,7 @@
 #include "samples/ConversionKey.h"
 #include "samples/ConversionRequest.h"
 #include "samples/SampleCodes.h"
+#include "platform/RealPath.h"
 #include <charconv>
 
 namespace
@@ -33,6 +34,14 @@ juce::int64 getModificationTime (const juce::String& path)
     return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
 }
 
+juce::String getIdentityPath (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return path;
+    const auto resolved = platform::realPath (path);
+    return resolved.isNotEmpty() ? resolved : path;
+}
+
 juce::String getConversionKey (const juce::String& path, juce::int64 modified, const ConversionRequest& r)
 {
     juce::String key;
@@ -48,7 +57,7 @@ juce::String getConversionKey (const juce::String& path, juce::int64 modified, c
 
 juce::String getConversionKey (const juce::String& path, const juce::var& box)
 {
-    const auto p = path.replaceCharacter ('\\', '/');
+    const auto p = getIdentityPath (path.replaceCharacter ('\\', '/'));
     return getConversionKey (p, getModificationTime (p), ConversionRequest::fromBox (box));
 }
 
@@ -66,7 +75,7 @@ juce::String getCacheKey (const juce::String& fullPath, juce::int64 modified, co
 
 juce::String getCacheKey (const juce::File& source, const juce::var& box)
 {
-    const auto path = source.getFullPathName();
+    const auto path = getIdentityPath (source.getFullPathName());
     return getCacheKey (path, getModificationTime (path), ConversionRequest::fromBox (box));
 }
 

@@ -20,6 +20,11 @@ juce::String formatConversionNumber (double value);
 // path is empty or relative, names a folder, or does not exist.
 juce::int64 getModificationTime (const juce::String& path);
 
+// The path that stands for the file in both keys: one file however its path is spelled ("./",
+// "..", doubled separators, links), so boxes naming it differently share one buffer and one copy.
+// The path as the file system resolves it; the path as given when it names no existing file.
+juce::String getIdentityPath (const juce::String& path);
+
 // The keys from what was read of the file and the box already (path with "/" separators, the
 // modification time as getModificationTime gives it); the forms taking a box read both themselves.
 juce::String getConversionKey (const juce::String& path, juce::int64 modified, const ConversionRequest& request);

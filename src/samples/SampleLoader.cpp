@@ -9,6 +9,7 @@
 #include "samples/AudioFormats.h"
 #include "samples/SampleMetadata.h"
 #include <climits>
+#include <cstdlib>
 #include <map>
 
 namespace
@@ -59,7 +60,8 @@ int barsFromLength (double duration, int bpm, int beatsPerBar)
 SampleLoader::SampleLoader (Context& c)
     : juce::Thread ("SampleLoader"),
       context (&c),
-      boxTools (&c)
+      boxTools (&c),
+      boxesOffRate ((size_t) LaunchpadData::numBoxes + 1, false)
 {
     registerAudioFormats (formatManager);
 }
@@ -146,6 +148,15 @@ void SampleLoader::openSampleFilesAsync (int boxNo, juce::Array<juce::File> file
     startJob (jobSampleFiles);
 }
 
+bool SampleLoader::loadAtDeviceRateAsync (std::function<void()> onDone)
+{
+    if (busy)
+        return false;
+    onRateDone = std::move (onDone);
+    startJob (jobDeviceRate);
+    return true;
+}
+
 bool SampleLoader::updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone)
 {
     // A tempo of 0 or below would write an infinite tempo ratio into the boxes.
@@ -173,6 +184,7 @@ void SampleLoader::stopLoading()
 
     onBpmDone = nullptr;
     onLoopDone = nullptr;
+    onRateDone = nullptr;
     // The stopped run could not reach the document to prune; the voices and buffers that no box
     // uses are dropped here instead.
     context->loaderRunning = false;
@@ -187,6 +199,11 @@ void SampleLoader::finishJob()
     onLoopDone = nullptr;
     onSampleDone = nullptr;
     onBpmDone = nullptr;
+    onRateDone = nullptr;
+    {
+        const juce::ScopedLock sl (listLock);
+        overMemoryLimit.clear();
+    }
     setCurrentFileName ({});
     setStatusText ({});
     job = jobIdle;
@@ -238,6 +255,7 @@ void SampleLoader::runJob()
             break;
         case jobUpdateBpm: updateBpm(); break;
         case jobClearCache: clearCache(); break;
+        case jobDeviceRate: loadAtDeviceRate(); break;
         default: break;
     }
 }
@@ -477,6 +495,89 @@ void SampleLoader::clearCache()
     }
 }
 
+bool SampleLoader::takeVoicesOffRate (double rate)
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto& store = context->sampleStore;
+    auto offRate = [&] (const SampleVoice& voice)
+    {
+        if (! juce::isPositiveAndBelow (voice.bufferIndex, (int) store.size()))
+            return false;
+        const auto& buffer = store[(size_t) voice.bufferIndex];
+        return buffer.filePath.isNotEmpty() && buffer.sampleRate > 0.0 && buffer.sampleRate != rate;
+    };
+
+    auto& voices = context->voices;
+    bool any = false;
+    for (const auto& voice : voices)
+    {
+        if (! offRate (voice))
+            continue;
+        any = true;
+        // A timeline alias plays its grid box's audio: loading the box brings it back. The media
+        // explorer's preview is loaded anew by its next use.
+        if (const int box = LaunchpadData::baseBoxNo (voice.boxNo); LaunchpadData::isGridBox (box))
+            boxesOffRate[(size_t) box] = true;
+    }
+    if (any)
+        voices.erase (std::remove_if (voices.begin(), voices.end(), offRate), voices.end());
+    return any;
+}
+
+void SampleLoader::loadAtDeviceRate()
+{
+    setStatusText ("Resample file");
+    const double rate = sampleRate;
+    std::vector<int> boxes;
+    std::vector<SampleBuffer> unused; // released after the lock: the audio thread waits for it
+    {
+        const juce::ScopedLock sl (context->sampleLock);
+        // A load that ran at the old rate may have given boxes voices since the rate changed.
+        takeVoicesOffRate (rate);
+        for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
+            if (boxesOffRate[(size_t) n])
+            {
+                boxesOffRate[(size_t) n] = false;
+                boxes.push_back (n);
+            }
+
+        // Audio at another rate is of no use any more: it goes before the boxes load again, so that
+        // the old and the new audio of the project never take memory together.
+        auto& store = context->sampleStore;
+        std::vector<bool> used (store.size(), false);
+        for (const auto& voice : context->voices)
+            if (juce::isPositiveAndBelow (voice.bufferIndex, (int) store.size()))
+                used[(size_t) voice.bufferIndex] = true;
+        for (size_t i = 0; i < store.size(); ++i)
+            if (! used[i] && store[i].filePath.isNotEmpty() && store[i].sampleRate != rate)
+            {
+                unused.push_back (std::exchange (store[i], SampleBuffer()));
+                store[i].sampleRate = 0.0;
+            }
+    }
+    unused.clear();
+    if (boxes.empty())
+        return;
+
+    std::vector<BoxLoad> loads;
+    if (! withDocument ([&]
+                        {
+                            for (int n : boxes)
+                            {
+                                BoxLoad load;
+                                if (readBoxLoad (boxTools.getBoxVar (n), load))
+                                    loads.push_back (std::move (load));
+                            }
+                        }))
+        return;
+
+    if (! loadBoxes (loads) || shouldStop())
+        return;
+    withDocument ([this] { context->timelineBuilder.rebuild(); });
+    if (onRateDone)
+        post ([done = onRateDone] { done(); });
+}
+
 //==============================================================================
 void SampleLoader::BoxLoad::applyTempo (const juce::var& target) const
 {
@@ -531,8 +632,15 @@ void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
         const int page = LaunchpadData::pageOfBox (load.boxNo);
         const int cell = LaunchpadData::slotOfBox (load.boxNo) + 1;
         const auto shown = load.path.replaceCharacter ('\\', '/');
+        bool overLimit = false;
+        if (load.plan)
+        {
+            const juce::ScopedLock sl (listLock);
+            overLimit = overMemoryLimit.contains (load.plan->conversionHash);
+        }
         loadLog.append ("Page: " + juce::String (page + 1) + ", box: " + juce::String (cell) + ", file: "
-                        + (shown.isEmpty() ? juce::String ("No file selected") : shown) + "\n");
+                        + (shown.isEmpty() ? juce::String ("No file selected") : shown)
+                        + (overLimit ? " (" + memoryLimitText() + ")" : juce::String()) + "\n");
     }
 }
 
@@ -557,6 +665,10 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
     auto jobStopped = [this] { return cancelRequested || threadShouldExit(); };
     // Declared before the workers, so that the workers have ended before the results go.
     std::vector<std::optional<PreparedSample>> results;
+    // The tasks hold memory against the bound in list order, as lone loads one after the other
+    // would: which boxes of a full project are refused does not depend on the workers' timing.
+    // Tasks start in list order, so the earliest task still to reserve is always running.
+    std::atomic<int> reservationTurn { 0 };
     std::vector<int> taskOf (loads.size(), -1);
 
     // One task per conversion the store does not hold yet, in list order; boxes of one file and
@@ -582,12 +694,7 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
         bool inStore = false;
         {
             const juce::ScopedLock sl (context->sampleLock);
-            for (const auto& b : context->sampleStore)
-                if (b.filePath.isNotEmpty() && b.length != 0 && b.audio.getNumSamples() > 0 && b.conversionHash == hash)
-                {
-                    inStore = true;
-                    break;
-                }
+            inStore = findShared (hash) >= 0;
         }
         if (inStore)
             continue;
@@ -616,11 +723,45 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
     {
         workers.emplace (juce::jmin ((int) planned.size(), ConversionWorkers::workerCount (workerLimit)), jobStopped);
         for (size_t t = 0; t < planned.size(); ++t)
-            workers->add ([this, &planned, &results, &cache, t] (const ConversionWorkers::StopTest& stop)
+            workers->add ([this, &planned, &results, &cache, &reservationTurn, t] (const ConversionWorkers::StopTest& stop)
                           {
                               juce::AudioFormatManager formats; // the shared one is the loader thread's
                               registerAudioFormats (formats);
-                              results[t] = prepareSample (*planned[t], false, cache, formats, stop);
+                              // A task that ends without reserving (a missing file, a failure)
+                              // still passes the turn on.
+                              struct Turn
+                              {
+                                  std::atomic<int>& turn;
+                                  const int task;
+                                  const ConversionWorkers::StopTest& stop;
+                                  bool taken = false;
+
+                                  bool wait() const
+                                  {
+                                      while (turn.load() != task)
+                                      {
+                                          if (stop())
+                                              return false;
+                                          juce::Thread::sleep (1);
+                                      }
+                                      return true;
+                                  }
+                                  ~Turn()
+                                  {
+                                      if (! taken && wait())
+                                          turn = task + 1;
+                                  }
+                              } turn { reservationTurn, (int) t, stop };
+                              results[t] = prepareSample (*planned[t], false, cache, formats, stop,
+                                                          [this, &turn] (juce::int64 bytes)
+                                                          {
+                                                              turn.taken = true;
+                                                              if (! turn.wait())
+                                                                  return MemoryReservation();
+                                                              auto reserved = reserveMemory (bytes);
+                                                              turn.turn = turn.task + 1;
+                                                              return reserved;
+                                                          });
                           },
                           after[t]);
     }
@@ -672,6 +813,21 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
     return true;
 }
 
+int SampleLoader::findShared (const juce::String& hash) const
+{
+    // Audio made at an earlier device rate is not shared: the box is brought to the rate instead.
+    const double rate = sampleRate;
+    const auto& store = context->sampleStore;
+    for (size_t i = 0; i < store.size(); ++i)
+    {
+        const auto& b = store[i];
+        if (b.filePath.isNotEmpty() && b.length != 0 && b.audio.getNumSamples() > 0 && b.conversionHash == hash
+            && b.sampleRate == rate)
+            return (int) i;
+    }
+    return -1;
+}
+
 bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool reload)
 {
     path = path.replaceCharacter ('\\', '/');
@@ -686,17 +842,8 @@ bool SampleLoader::bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, c
     int index = -1;
     if (! reload)
     {
-        const auto& hash = plan.conversionHash;
         const juce::ScopedLock sl (context->sampleLock);
-        for (size_t i = 0; i < context->sampleStore.size(); ++i)
-        {
-            const auto& b = context->sampleStore[i];
-            if (b.filePath.isNotEmpty() && b.length != 0 && b.audio.getNumSamples() > 0 && b.conversionHash == hash)
-            {
-                index = (int) i;
-                break;
-            }
-        }
+        index = findShared (plan.conversionHash);
     }
 
     // The box keeps its old voice while the new audio is made, so that nothing sees it without one
@@ -764,7 +911,8 @@ int SampleLoader::loadAudioFile (const BoxLoadPlan& plan, bool reload)
 std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const BoxLoadPlan& plan, bool reload,
                                                                           const SampleCache& cache,
                                                                           juce::AudioFormatManager& formats,
-                                                                          const std::function<bool()>& stop)
+                                                                          const std::function<bool()>& stop,
+                                                                          const Reserve& reserve)
 {
     if (stop())
         return {};
@@ -802,13 +950,25 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
         return {};
     // Every buffer the conversion will make is sized before the first one is allocated.
     const double deviceRate = sampleRate;
-    if (! SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate, request,
-                                            ! fromCache && convertible, deviceRate))
+    const auto converted = SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate,
+                                                             request, ! fromCache && convertible, deviceRate);
+    if (! converted)
         return {};
+    // The whole project's audio stays within memoryLimit: the decoded file or its converted result,
+    // whichever is larger, is held against it before either is allocated.
+    const auto bytes = juce::jmax (readable, *converted) * juce::jmax (1, (int) reader->numChannels) * (juce::int64) sizeof (float);
+    auto memory = reserve ? reserve (bytes) : reserveMemory (bytes);
+    if (! memory)
+    {
+        const juce::ScopedLock sl (listLock);
+        overMemoryLimit.addIfNotAlreadyThere (plan.conversionHash);
+        return {};
+    }
     if (stop())
         return {};
 
     PreparedSample prepared;
+    prepared.memory = std::move (memory);
     auto& buffer = prepared.buffer;
     buffer.fromCache = fromCache;
     buffer.conversionHash = plan.conversionHash;
@@ -875,6 +1035,8 @@ int SampleLoader::storeSample (PreparedSample&& prepared)
         cacheFiles.add (prepared.writtenCopy);
     }
 
+    // The reservation ends in the same step the store takes the buffer: counted once, never twice
+    // nor not at all.
     const juce::ScopedLock sl (context->sampleLock);
     auto& store = context->sampleStore;
     for (size_t i = 0; i < store.size(); ++i)
@@ -882,11 +1044,55 @@ int SampleLoader::storeSample (PreparedSample&& prepared)
         if (store[i].filePath.isEmpty())
         {
             store[i] = std::move (prepared.buffer);
+            prepared.memory.release();
             return (int) i;
         }
     }
     store.push_back (std::move (prepared.buffer));
+    prepared.memory.release();
     return (int) store.size() - 1;
+}
+
+juce::int64 SampleLoader::storeBytes() const
+{
+    juce::int64 bytes = 0;
+    for (const auto& b : context->sampleStore)
+        if (b.filePath.isNotEmpty())
+            bytes += (juce::int64) b.audio.getNumChannels() * b.audio.getNumSamples() * (juce::int64) sizeof (float);
+    return bytes;
+}
+
+SampleLoader::MemoryReservation SampleLoader::reserveMemory (juce::int64 bytes)
+{
+    // Under the sample lock the store cannot change between the sum and the reservation, and two
+    // loads reserving at once see each other's share.
+    const juce::ScopedLock sl (context->sampleLock);
+    if (storeBytes() + reservedBytes.load() + bytes > memoryLimit.load())
+        return {};
+    reservedBytes += bytes;
+    return MemoryReservation (reservedBytes, bytes);
+}
+
+juce::int64 SampleLoader::defaultMemoryLimit()
+{
+    // A quarter of the machine's memory leaves the rest to the host, its other plug-ins and the
+    // system; the floor lets a small machine still load a project, the ceiling keeps a very large
+    // one from lending a project more than it could want.
+    constexpr juce::int64 floorMb = 512, ceilingMb = 32768;
+    juce::int64 limitMb = juce::jlimit (floorMb, ceilingMb, (juce::int64) juce::SystemStats::getMemorySizeInMegabytes() / 4);
+    if (const char* env = std::getenv ("VELBROOK_SAMPLE_MEMORY_MB"))
+    {
+        const auto fromEnv = juce::String (env).getLargeIntValue();
+        if (fromEnv > 0)
+            limitMb = juce::jmin (limitMb, fromEnv);
+    }
+    return limitMb << 20;
+}
+
+juce::String SampleLoader::memoryLimitText() const
+{
+    return "the samples of the project would take more memory than they may use (at most "
+           + juce::String (memoryLimit.load() >> 20) + " MB)";
 }
 
 //==============================================================================
@@ -1115,6 +1321,12 @@ juce::String SampleLoader::whyUnreadable (const juce::File& file)
         return "it holds more audio than a box can load (" + juce::String (readable / reader->sampleRate / 60.0, 1)
                + " minutes at " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz; at most "
                + juce::String (SampleConverter::maxLoadSeconds / 60.0, 0) + " minutes)";
+    {
+        const auto hash = BoxLoadPlan::make (file.getFullPathName(), {}).conversionHash;
+        const juce::ScopedLock sl (listLock);
+        if (overMemoryLimit.contains (hash))
+            return memoryLimitText();
+    }
     return "its audio data could not be decoded (the file is damaged)";
 }
 

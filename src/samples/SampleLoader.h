@@ -19,10 +19,11 @@ class SampleCache;
 // on the message thread, runs to its end on this thread and hands its result back to the message
 // thread with one posted message. A start while a job runs is refused; nothing is queued.
 //
-// The jobs that load a list of boxes (all boxes, a box list, the tempo update) decode and convert
-// different files at the same time on worker threads (ConversionWorkers); the loader thread installs
-// the results itself, box by box in list order, exactly as a lone load would, so what is played,
-// marked and logged does not depend on the number of workers.
+// The jobs that load a list of boxes (all boxes, a box list, the tempo update, the boxes a new
+// device rate silenced) decode and convert different files at the same time on worker threads
+// (ConversionWorkers); the loader thread installs the results itself, box by box in list order,
+// exactly as a lone load would, so what is played, marked and logged does not depend on the number
+// of workers (the workers also hold memory against memoryLimit in list order).
 //
 // Besides the jobs it offers loads that run on the caller's thread (loadBox, loadFileIntoBox,
 // loadSampleFile) and a few small synchronous operations.
@@ -47,7 +48,8 @@ public:
         jobLoopFiles = 7,
         jobLoopFolder = 8,
         jobUpdateBpm = 9,
-        jobClearCache = 10
+        jobClearCache = 10,
+        jobDeviceRate = 11
     };
 
     explicit SampleLoader (Context& context);
@@ -145,6 +147,26 @@ public:
     std::atomic<bool> forceReload { false };         // job 3 decodes its box again; consumed by the job
     std::atomic<int> workerLimit { 0 };              // lowers the list jobs' worker count; 0: the cores decide
 
+    // What the decoded and converted audio of the whole project (every entry of the sample store,
+    // a buffer shared by boxes counted once, plus the loads under way) may take, in bytes. A load
+    // that would pass it is refused like a file too long for a box: the box gets its load error and
+    // the others load. The default is a share of the machine's memory; VELBROOK_SAMPLE_MEMORY_MB
+    // may lower it (never raise it).
+    std::atomic<juce::int64> memoryLimit { defaultMemoryLimit() };
+    static juce::int64 defaultMemoryLimit();
+    // Why a load was refused at memoryLimit, for the user (names the limit).
+    juce::String memoryLimitText() const;
+
+    //==============================================================================
+    // A new device rate (any thread, under the context's sampleLock, the way the sample player's
+    // prepareToPlay holds it): every voice whose audio is at another rate goes silent at once, and
+    // its grid box is remembered for jobDeviceRate, which brings those boxes to the rate as a load
+    // does (decoded again at the new rate, within memoryLimit and a box's limits) on this thread.
+    // Nothing is resampled here. True when a voice was taken off.
+    bool takeVoicesOffRate (double rate);
+    // Message thread: starts jobDeviceRate; false while another job runs (the caller tries again).
+    bool loadAtDeviceRateAsync (std::function<void()> onDone);
+
     // Time-stretches run since the loader was made: boxes sharing a file and conversion cost one.
     int getStretchCount() const { return stretchCount; }
 
@@ -156,6 +178,7 @@ public:
     std::function<void()> onBpmDone;
     std::function<void (SampleFile)> onLoopDone;
     std::function<void (SampleFile, juce::Array<int>)> onSampleDone;
+    std::function<void()> onRateDone;
 
     // Called with a box number before that box's sounding voice is replaced (set by the sample player).
     std::function<void (int)> onStopSample;
@@ -184,6 +207,7 @@ private:
     bool scanFolder();
     void updateBpm();
     void clearCache();
+    void loadAtDeviceRate();
 
     // What a box's load needs, read from the document in one go.
     struct BoxLoad
@@ -213,23 +237,68 @@ private:
     // job was stopped: a box whose turn had not come is left as it was.
     bool loadBoxes (std::vector<BoxLoad>& loads);
 
+    // Memory a load under way holds against memoryLimit until its buffer is in the store (or gone).
+    class MemoryReservation
+    {
+    public:
+        MemoryReservation() = default;
+        MemoryReservation (std::atomic<juce::int64>& counter, juce::int64 bytes) : held (&counter), size (bytes) {}
+        MemoryReservation (MemoryReservation&& other) noexcept
+            : held (std::exchange (other.held, nullptr)), size (other.size) {}
+        MemoryReservation& operator= (MemoryReservation&& other) noexcept
+        {
+            if (this != &other)
+            {
+                release();
+                held = std::exchange (other.held, nullptr);
+                size = other.size;
+            }
+            return *this;
+        }
+        ~MemoryReservation() { release(); }
+        void release()
+        {
+            if (held != nullptr)
+                held->fetch_sub (size);
+            held = nullptr;
+        }
+        explicit operator bool() const { return held != nullptr; }
+
+    private:
+        std::atomic<juce::int64>* held = nullptr;
+        juce::int64 size = 0;
+    };
+
+    // Reserves bytes when the store, the loads under way and they stay within memoryLimit; an empty
+    // reservation otherwise.
+    MemoryReservation reserveMemory (juce::int64 bytes);
+    // Bytes of audio the store holds; the caller holds the context's sampleLock.
+    juce::int64 storeBytes() const;
+    std::atomic<juce::int64> reservedBytes { 0 };
+
     // A file decoded and converted, not yet in the store.
     struct PreparedSample
     {
         SampleBuffer buffer;
         juce::String writtenCopy; // the converted copy this conversion wrote to the cache, if any
+        MemoryReservation memory; // released as the buffer enters the store
     };
 
     // Everything a load does before the store: decoding, metadata, conversion, the cache copy.
     // Runs on any thread; touches neither the document nor the store.
+    // reserve holds the load's memory against memoryLimit (reserveMemory when none is given).
+    using Reserve = std::function<MemoryReservation (juce::int64)>;
     std::optional<PreparedSample> prepareSample (const BoxLoadPlan& plan, bool reload, const SampleCache& cache,
-                                                 juce::AudioFormatManager& formats, const std::function<bool()>& stop);
+                                                 juce::AudioFormatManager& formats, const std::function<bool()>& stop,
+                                                 const Reserve& reserve = {});
     // Puts a prepared buffer into the first free entry of the store; its index.
     int storeSample (PreparedSample&& prepared);
 
     // The body of loadFileIntoBox, for a plan of an absolute path; makeBuffer gives the store index
     // of the box's new buffer, or -1, when the store holds none of the same file and conversion.
     bool bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, const std::function<int()>& makeBuffer);
+    // The store entry a load of hash shares at the device rate, or -1; the caller holds sampleLock.
+    int findShared (const juce::String& hash) const;
 
     juce::String readCacheFolder();
 
@@ -280,7 +349,10 @@ private:
     juce::StringArray skippedFiles;         // files of the last file job that were too long
     juce::StringArray failedFiles;          // files of the last file job that did not load, with why
     juce::StringArray cacheFiles;           // converted copies written, oldest first
+    juce::StringArray overMemoryLimit;      // conversion hashes refused at memoryLimit during this job
     std::atomic<int> stretchCount { 0 };
+    // Grid boxes whose voice takeVoicesOffRate took off, for jobDeviceRate (under sampleLock).
+    std::vector<bool> boxesOffRate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
 };

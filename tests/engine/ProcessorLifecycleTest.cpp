@@ -298,49 +298,55 @@ TEST (ProcessorLifecycle, DestroyedProcessorIsNeverCalledBack)
     SUCCEED();
 }
 
-TEST (ProcessorLifecycle, NewDeviceRateResamplesLoadedSamples)
+// A new device rate brings the loaded boxes to it on the loader's thread, as a load does: the
+// processor's prepareToPlay only silences them; each box comes back at the new rate, one refused by
+// the project's memory bound gets its load error and the others play.
+TEST (ProcessorLifecycle, NewDeviceRateLoadsTheBoxesAgainOnTheLoader)
 {
     ProcessorUnderTest p;
-    auto& store = p.context().sampleStore;
-    const auto entry = [] (double rate, int frames)
+    const auto small = p.home / "small.wav", large = p.home / "large.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (small, 44100.0, 2, 22050, vbtest::sine (110.0, 44100.0, 0.8f)));
+    ASSERT_TRUE (vbtest::writeAudioFile (large, 44100.0, 2, 441000, vbtest::sine (110.0, 44100.0, 0.8f)));
+    for (const auto& [n, file] : { std::pair { 1, small }, std::pair { 2, large } })
     {
-        SampleBuffer b;
-        b.audio.setSize (2, frames);
-        for (int i = 0; i < frames; ++i)
-        {
-            b.audio.setSample (0, i, (float) std::sin (i * 0.05));
-            b.audio.setSample (1, i, 0.25f);
-        }
-        b.sampleRate = rate;
-        b.length = (juce::uint32) frames;
-        b.duration = frames / rate;
-        b.filePath = "/x.wav";
-        b.numChannels = 2;
-        return b;
-    };
-    store.push_back (entry (44100.0, 44100));
-    store.push_back (entry (48000.0, 1000));
+        p.context().getBoxVar (n) = vbtest::box (R"({"type": 5, "name": "Box", "out": 0, "vol": 100, "pan": 0})");
+        p.context().getBoxVar (n).getDynamicObject()->setProperty (IDs::id, n);
+        p.context().getBoxVar (n).getDynamicObject()->setProperty (IDs::filePath, file.getFullPathName());
+    }
+    auto& loader = p->getSampleLoader();
+    // Both boxes fit at 44.1 kHz (3.7 MB), the large one no more at 96 kHz (7.7 MB of 6 MB).
+    loader.memoryLimit = (juce::int64) 6 << 20;
 
-    p->prepareToPlay (44100.0, 512); // before the first load nothing is touched
-    EXPECT_EQ (store[1].sampleRate, 48000.0);
-
-    p->getSamplePlayer().samplesLoaded = true;
-    p->prepareToPlay (44100.0, 256); // same rate, new block size: nothing resampled
-    EXPECT_EQ (store[1].sampleRate, 48000.0);
-
-    p->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (store[0].sampleRate, 48000.0);
-    EXPECT_NEAR ((double) store[0].length, 48000.0, 2.0);
-    EXPECT_EQ ((int) store[0].length, store[0].audio.getNumSamples());
-    EXPECT_DOUBLE_EQ (store[0].duration, 1.0);
-    EXPECT_NEAR (store[0].audio.getSample (1, 24000), 0.25f, 1.0e-3f);
-    EXPECT_EQ (store[1].length, 1000u); // already at the rate
-
-    // Back to the first rate: the entry converts from the rate it is at now.
     p->prepareToPlay (44100.0, 256);
-    EXPECT_EQ (store[0].sampleRate, 44100.0);
-    EXPECT_NEAR ((double) store[0].length, 44100.0, 4.0);
-    EXPECT_EQ (store[1].sampleRate, 44100.0);
+    p->initModules();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted() && ! loader.busy; }, 10000));
+    ASSERT_TRUE (p.context().hasSampleVoice (1) && p.context().hasSampleVoice (2));
+    EXPECT_TRUE (loader.takeLoadLog().isEmpty());
+
+    // What failed is reported as a load reports it.
+    juce::String report;
+    p->openGenericTextDialog = [&] (juce::String title, juce::String text, int, int) { report = title + "\n" + text; };
+    p->prepareToPlay (96000.0, 256);
+    EXPECT_FALSE (p.context().hasSampleVoice (1)) << "silent until it is at the new rate";
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p.context().hasSampleVoice (1) && ! loader.busy; }, 10000));
+    const auto& buffer = p->getSamplePlayer().getBoxSampleBuffer (1);
+    EXPECT_EQ (buffer.sampleRate, 96000.0);
+    EXPECT_NEAR ((double) buffer.length, 48000.0, 2.0);
+    EXPECT_FALSE (p.context().hasSampleVoice (2));
+    EXPECT_TRUE ((bool) p.context().getBoxVar (2)[IDs::error]);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return report.isNotEmpty(); }, 5000));
+    EXPECT_TRUE (report.startsWith ("Error loading files\n")) << report;
+    EXPECT_TRUE (report.contains ("box: 2, file: " + large.getFullPathName() + " (" + loader.memoryLimitText() + ")\n"))
+        << report;
+    EXPECT_TRUE (report.contains ("at most 6 MB")) << report;
+    for (const auto& entry : p.context().sampleStore)
+        EXPECT_TRUE (entry.filePath.isEmpty() || entry.sampleRate == 96000.0) << "no audio at the old rate is kept";
+
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i)
+        vbtest::renderPairs (*p, midi, 256);
+    ASSERT_TRUE (p->getSamplePlayer().playSample (1, 127, 0, 0, 0, false));
+    EXPECT_GT (vbtest::renderPairs (*p, midi, 256)[0], 0.05f);
 
     // The derived values of the sample player.
     const auto& player = p->getSamplePlayer();

@@ -461,7 +461,7 @@ TEST_F (SamplePlayerTest, BoxesWithoutVoiceOrAudioAnswerEmpty)
     EXPECT_EQ (&player.getBoxSampleBuffer (1), &context.sampleStore[(size_t) index]);
 }
 
-TEST_F (SamplePlayerTest, PrepareFollowsTheDeviceAndResamplesOnlyLoadedSamples)
+TEST_F (SamplePlayerTest, PrepareFollowsTheDeviceAndSilencesAudioAtAnotherRate)
 {
     struct Case { double rate; int block; int releaseLength; int tailLength; int checkPeriod; };
     for (const auto c : { Case { 44100.0, 512, 441, 221, 8 }, Case { 48000.0, 512, 480, 240, 9 },
@@ -474,26 +474,26 @@ TEST_F (SamplePlayerTest, PrepareFollowsTheDeviceAndResamplesOnlyLoadedSamples)
         EXPECT_EQ (player.numOutputChannels.load(), 32);
     }
 
+    // Boxes 1 and 600 (an alias of box 88) play audio at 44.1 kHz, box 2 audio already at 48 kHz.
     player.prepareToPlay (rate, blockSize, 32);
     const int index = addBuffer (makeAudio (2, 441, vbtest::sine (100.0, rate)));
-    const int freed = addBuffer ({});
-    context.sampleStore[(size_t) freed].sampleRate = 0.0;
+    const int other = addBuffer (makeAudio (2, 480, vbtest::sine (100.0, rate)));
+    context.sampleStore[(size_t) other].sampleRate = 48000.0;
+    addVoice (1, index);
+    addVoice (600, index);
+    EXPECT_FALSE (player.prepareToPlay (rate, 256, 32)) << "the same rate takes nothing off";
+    EXPECT_TRUE (context.hasSampleVoice (1));
+    addVoice (2, other);
 
-    player.prepareToPlay (48000.0, blockSize, 32);
-    EXPECT_EQ (context.sampleStore[(size_t) index].length, 441u) << "before the first load ends nothing is resampled";
-
-    player.prepareToPlay (rate, blockSize, 32);
-    player.samplesLoaded = true;
-    player.prepareToPlay (48000.0, blockSize, 32);
-    const auto& entry = context.sampleStore[(size_t) index];
-    EXPECT_EQ (entry.length, 480u);
-    EXPECT_EQ (entry.audio.getNumSamples(), 480);
-    EXPECT_EQ (entry.audio.getNumChannels(), 2);
-    EXPECT_EQ (entry.sampleRate, 48000.0);
-    EXPECT_EQ (context.sampleStore[(size_t) freed].sampleRate, 0.0);
-
-    player.prepareToPlay (48000.0, 256, 32);
-    EXPECT_EQ (entry.length, 480u) << "the same rate resamples nothing";
+    // A new rate resamples nothing on the caller's thread: the boxes at the old rate fall silent.
+    EXPECT_TRUE (player.prepareToPlay (48000.0, blockSize, 32));
+    EXPECT_FALSE (context.hasSampleVoice (1));
+    EXPECT_FALSE (context.hasSampleVoice (600));
+    EXPECT_TRUE (context.hasSampleVoice (2));
+    EXPECT_EQ (context.sampleStore[(size_t) index].length, 441u);
+    EXPECT_EQ (context.sampleStore[(size_t) index].sampleRate, rate);
+    EXPECT_FALSE (player.playSample (1, 100, 0, 0, 0, false));
+    EXPECT_TRUE (player.playSample (2, 100, 0, 0, 0, false));
 }
 
 TEST_F (SamplePlayerTest, LoadCompletesAtTheFirstCheckAfterTheLoaderWentIdle)
