@@ -1,4 +1,5 @@
 #include "samples/ConversionKey.h"
+#include "model/LaunchpadData.h"
 #include "samples/ConversionRequest.h"
 #include "samples/SampleCodes.h"
 #include <charconv>
@@ -48,7 +49,7 @@ juce::String getConversionKey (const juce::String& path, juce::int64 modified, c
 
 juce::String getConversionKey (const juce::String& path, const juce::var& box)
 {
-    const auto p = path.replaceCharacter ('\\', '/');
+    const auto p = LaunchpadData::localFilePath (path);
     return getConversionKey (p, getModificationTime (p), ConversionRequest::fromBox (box));
 }
 
