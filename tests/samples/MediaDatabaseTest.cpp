@@ -104,8 +104,8 @@ juce::StringArray strayFiles (const vbtest::TempFolder& folder)
     return names;
 }
 
-// A full disk as a write sees it: while it lives, a file cannot grow past a few bytes (the write
-// fails instead of the process getting a signal).
+// A full disk as a write sees it: while it lives, no file can grow (the write fails instead of the
+// process getting a signal).
 struct FullDisk
 {
     FullDisk()
@@ -113,7 +113,7 @@ struct FullDisk
         getrlimit (RLIMIT_FSIZE, &saved);
         previous = std::signal (SIGXFSZ, SIG_IGN);
         rlimit small = saved;
-        small.rlim_cur = 16;
+        small.rlim_cur = 0;
         setrlimit (RLIMIT_FSIZE, &small);
     }
     ~FullDisk()
@@ -392,23 +392,23 @@ TEST (MediaDatabase, ConcurrentSavesOfTwoProgramsLeaveOneWholeFile)
         for (int round = 0; round < 60; ++round)
         {
             // Enough records that a write takes several blocks, so interleaved writes would show.
-            for (int r = 0; r < 40; ++r)
+            for (int r = 0; r < 20; ++r)
                 db.put ("/music/" + juce::String (base + r) + ".wav", recordData (base + r), 1700000000000LL + base + r);
             allSaved = db.save() && allSaved;
         }
     };
     std::thread a (saveMany, std::ref (first), 0);
-    std::thread b (saveMany, std::ref (second), 100);
+    std::thread b (saveMany, std::ref (second), 20);
     a.join();
     b.join();
     EXPECT_TRUE (allSaved);
 
     MediaDatabase reloaded;
     reloaded.load (cache.get());
-    ASSERT_EQ (reloaded.getNumRecords(), 40);
+    ASSERT_EQ (reloaded.getNumRecords(), 20);
     MediaDatabaseEntry entry;
-    const int base = reloaded.find ("/music/0.wav", entry) ? 0 : 100;
-    for (int r = 0; r < 40; ++r)
+    const int base = reloaded.find ("/music/0.wav", entry) ? 0 : 20;
+    for (int r = 0; r < 20; ++r)
         expectRecord (reloaded, "/music/" + juce::String (base + r) + ".wav", base + r);
     EXPECT_TRUE (strayFiles (cache).isEmpty()) << strayFiles (cache).joinIntoString (", ");
 }

@@ -584,9 +584,11 @@ TEST_F (OutsideAudioFiles, SampleValuesStayWithinTheBound)
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
+    int boxNo = 0;
     for (const auto& file : { wav, aifc })
     {
         SCOPED_TRACE (file.getFileName());
+        ++boxNo;
         std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
         ASSERT_NE (reader, nullptr);
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
@@ -601,10 +603,10 @@ TEST_F (OutsideAudioFiles, SampleValuesStayWithinTheBound)
             }
         EXPECT_EQ (peak, maxSampleMagnitude) << "the values are bounded, not refused or silenced";
 
-        const auto sf = loader.loadSampleFile (file.getFullPathName(), 1);
+        const auto sf = loader.loadSampleFile (file.getFullPathName(), boxNo);
         ASSERT_FALSE (sf.failed) << sf.error;
         const juce::ScopedLock sl (context.sampleLock);
-        const auto& stored = context.sampleStore[(size_t) context.getSampleVoice (1).bufferIndex].audio;
+        const auto& stored = context.sampleStore[(size_t) context.getSampleVoice (boxNo).bufferIndex].audio;
         for (int c = 0; c < stored.getNumChannels(); ++c)
             EXPECT_LE (stored.getMagnitude (c, 0, stored.getNumSamples()), maxSampleMagnitude);
     }

@@ -199,8 +199,8 @@ TEST_F (CacheFixture, CopiesStayWithinTheTotalSizeOldestFirst)
     };
     // Files the cache did not write, larger than the limit: the database, another WAV.
     const juce::MemoryBlock big (2 << 20, true);
-    ASSERT_TRUE ((folder / "mediadb.bin").replaceWithData (big.getData(), big.getSize()));
-    ASSERT_TRUE ((folder / "notes.wav").replaceWithData (big.getData(), big.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("mediadb.bin").replaceWithData (big.getData(), big.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("notes.wav").replaceWithData (big.getData(), big.getSize()));
 
     // 291, 318 and 344 KB: the third passes 700 KB, and the oldest goes.
     constexpr juce::int64 limit = 700 * 1024;
@@ -227,6 +227,6 @@ TEST_F (CacheFixture, CopiesStayWithinTheTotalSizeOldestFirst)
     EXPECT_FALSE (c.exists());
     EXPECT_FALSE (d.exists());
     EXPECT_TRUE (e.existsAsFile());
-    EXPECT_EQ ((folder / "mediadb.bin").getSize(), big.getSize());
-    EXPECT_EQ ((folder / "notes.wav").getSize(), big.getSize());
+    EXPECT_EQ (folder.getChildFile ("mediadb.bin").getSize(), big.getSize());
+    EXPECT_EQ (folder.getChildFile ("notes.wav").getSize(), big.getSize());
 }
