@@ -45,7 +45,7 @@ void SamplePlayerProcessor::loadMissingBoxes()
         if (filePath.isEmpty())
             continue;
 
-        const auto path = LaunchpadData::resolveFilePath (filePath, docFolder).replaceCharacter ('\\', '/');
+        const auto path = LaunchpadData::localFilePath (LaunchpadData::resolveFilePath (filePath, docFolder));
         const auto wanted = BoxLoadPlan::make (path, box).conversionHash;
         {
             const juce::ScopedLock sl (context->sampleLock);

@@ -5,6 +5,7 @@
 #include "engine/KrAudioProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "samples/SampleLoader.h"
 
 void LoopBoxEditor::groupChanged (int newGroup)
@@ -36,7 +37,7 @@ void LoopBoxEditor::runNameAnalyserTable()
 
 void LoopBoxEditor::readAllMetadata()
 {
-    const auto path = filePath.replaceCharacter ('\\', '/');
+    const auto path = LaunchpadData::localFilePath (filePath);
     const juce::File file (path);
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! file.existsAsFile())
         return;

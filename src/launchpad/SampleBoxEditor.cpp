@@ -428,7 +428,7 @@ void SampleBoxEditor::finishOpen()
     if (sf.ok && ! sf.failed && sf.path.isNotEmpty() && boxObject() != nullptr)
     {
         setBoxName (sf.label);
-        filePath = sf.path.replaceCharacter ('\\', '/');
+        filePath = LaunchpadData::localFilePath (sf.path);
         updateFileButtons();
         giveThumbnailFile();
         pathField.editor.setText (filePath, false);

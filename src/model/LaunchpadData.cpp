@@ -448,7 +448,20 @@ juce::String resolveFilePath (const juce::String& path, const juce::String& docF
 {
     if (isAbsoluteFilePath (path) || ! isUsableFolder (docFolder))
         return path;
-    return juce::File (docFolder).getChildFile (path.replaceCharacter ('\\', '/')).getFullPathName();
+    const juce::File folder (docFolder);
+    if (path.containsChar ('\\'))
+        if (const auto literal = folder.getChildFile (path); literal.exists())
+            return literal.getFullPathName();
+    return folder.getChildFile (path.replaceCharacter ('\\', '/')).getFullPathName();
+}
+
+juce::String localFilePath (const juce::String& path)
+{
+    if (! path.containsChar ('\\'))
+        return path;
+    if (juce::File::isAbsolutePath (path) && juce::File (path).exists())
+        return path;
+    return path.replaceCharacter ('\\', '/');
 }
 
 bool makeFilePathsRelative (juce::var& document, const juce::String& docFolder)

@@ -108,9 +108,15 @@ juce::Result parse (const juce::String& jsonText, juce::var& document);
 bool isAbsoluteFilePath (const juce::String& path);
 
 // The full path a stored sample path stands for: an absolute path as it is, a relative one resolved
-// against the project folder (after turning '\' into '/'). Returns the path unchanged when the
-// folder is not an absolute folder of this system.
+// against the project folder (after turning '\' into '/', unless the path names an existing file as
+// written). Returns the path unchanged when the folder is not an absolute folder of this system.
 juce::String resolveFilePath (const juce::String& path, const juce::String& docFolder);
+
+// A path from a project, a drop or a box as this system opens it: as written when it names an
+// existing file or folder (a '\' is an ordinary character in a file name here, and sample packs
+// zipped elsewhere carry such names), otherwise with every '\' read as a separator, as a
+// Windows-made path means it. Applying it twice gives the same path.
+juce::String localFilePath (const juce::String& path);
 
 // The two path passes over boxes 1-512 (sample and loop boxes with a non-empty "filePath" only).
 // Relative: every absolute path below or beside the project folder becomes relative to it.

@@ -7,6 +7,15 @@ namespace AudioFileGuard
 {
 namespace
 {
+// Whether the thread the scan runs on was asked to stop (a loader, a conversion worker, an
+// analysis thread): a scan that walks a long file gives up then, so closing never waits for it.
+bool stopRequested()
+{
+    if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob(); job != nullptr && job->shouldExit())
+        return true;
+    return juce::Thread::currentThreadShouldExit();
+}
+
 // Reads a stream at given offsets through a buffer of its own, so that walking thousands of chunk
 // or page headers costs a few large reads; puts the stream back where it was when it goes.
 class Bytes
@@ -18,7 +27,7 @@ public:
     juce::int64 begin() const { return start; }
     juce::int64 end() const { return length; }
 
-    // Copies n bytes at pos; false when the stream holds fewer.
+    // Copies n bytes at pos; false when the stream holds fewer, or the thread was asked to stop.
     bool readAt (juce::int64 pos, void* dest, int n)
     {
         if (pos < 0 || n < 0 || pos + n > length)
@@ -27,6 +36,8 @@ public:
             return false;
         if (pos < bufferStart || pos + n > bufferStart + bufferFill)
         {
+            if (stopped || (stopped = stopRequested()))
+                return false;
             if (! in.setPosition (pos))
                 return false;
             bufferStart = pos;
@@ -37,6 +48,8 @@ public:
         std::memcpy (dest, buffer.data() + (pos - bufferStart), (size_t) n);
         return true;
     }
+
+    bool wasStopped() const { return stopped; }
 
     // The offset of the next "OggS" at or after pos, or -1.
     juce::int64 findOggCapture (juce::int64 pos)
@@ -64,7 +77,18 @@ private:
     std::vector<char> scratch = std::vector<char> ((size_t) capacity);
     juce::int64 bufferStart = -1;
     int bufferFill = 0;
+    bool stopped = false;
 };
+
+// Chunks the framework's WAV reader reads a body of; at a chunk of any other name that declares
+// no body it ends its walk.
+bool isKnownRiffChunk (const juce::uint8* at)
+{
+    for (auto* name : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+        if (std::memcmp (at, name, 4) == 0)
+            return true;
+    return false;
+}
 
 bool isChunk (const juce::uint8* at, const char* name)
 {
@@ -116,16 +140,35 @@ Verdict scanRiff (juce::InputStream& in)
         if (! (isChunk (head, "RIFF") || isChunk (head, "RF64")) || ! isChunk (head + 8, "WAVE"))
             return verdict;
 
+        // The reader walks the chunks up to the end the RIFF size (or an RF64 file's "ds64" chunk)
+        // declares, and stops at a chunk it does not know that declares no body: the walk here
+        // ends where it does, so a file with a long tail of zero bytes is not read through.
+        auto walkEnd = bytes.begin() + 8 + (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (head + 4);
+        if (isChunk (head, "RF64"))
+        {
+            // Without a "ds64" chunk first the reader walks nothing.
+            juce::uint8 ds64[16];
+            walkEnd = bytes.begin();
+            if (bytes.readAt (bytes.begin() + 12, ds64, 16) && isChunk (ds64, "ds64")
+                && juce::ByteOrder::littleEndianInt (ds64 + 4) >= 28)
+            {
+                const auto riffSize = (juce::uint64) juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+                walkEnd = riffSize >= (juce::uint64) bytes.end() ? bytes.end() : bytes.begin() + 8 + (juce::int64) riffSize;
+            }
+        }
+
         // The reader walks the chunks one after the other, each taking its declared size and a pad
         // byte after an odd one. A chunk that runs past the end of the file is cut to what the file
         // holds, to an even size, so that its end (pad included) is never beyond the file's: the
         // reader's walk through a list chunk's sub-chunks ends only when it reaches that end.
-        for (auto pos = bytes.begin() + 12; pos + 8 <= bytes.end();)
+        for (auto pos = bytes.begin() + 12; pos < walkEnd && pos + 8 <= bytes.end();)
         {
             juce::uint8 header[8];
             if (! bytes.readAt (pos, header, 8))
                 break;
             const auto size = (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4);
+            if (size == 0 && ! isKnownRiffChunk (header))
+                break;
             const auto body = pos + 8;
             const auto room = bytes.end() - body;
             auto declared = (juce::int64) size + (size & 1);
@@ -145,6 +188,8 @@ Verdict scanRiff (juce::InputStream& in)
             }
             pos = body + declared;
         }
+        if (bytes.wasStopped())
+            verdict.refused = true;
     }
     if (holdsOgg)
         refuseLinksBeyondLimit (in, verdict);
@@ -161,14 +206,33 @@ Verdict scanAiff (juce::InputStream& in)
     if (! isChunk (head, "FORM") || ! (isChunk (head + 8, "AIFF") || isChunk (head + 8, "AIFC")))
         return verdict;
 
-    // As the reader walks: a chunk's end is its start plus its size, and the next chunk starts at
-    // the next even offset.
-    for (auto pos = bytes.begin() + 12; pos + 8 <= bytes.end();)
+    // As the reader walks: up to the end the FORM size declares (a signed size), a chunk's end is
+    // its start plus its size, and the next chunk starts at the next even offset. Once it has seen
+    // the version, the format and the sound, it stops at the next chunk it does not know.
+    const auto walkEnd = bytes.begin() + 8 + (juce::int64) juce::ByteOrder::bigEndianInt (head + 4);
+    bool hasVersion = false, hasFormat = false, hasSound = false;
+    for (auto pos = bytes.begin() + 12; pos < walkEnd && pos + 8 <= bytes.end();)
     {
         juce::uint8 header[8];
         if (! bytes.readAt (pos, header, 8))
             break;
         const auto size = (juce::uint32) juce::ByteOrder::bigEndianInt (header + 4);
+        // A chunk header of zero bytes begins no chunk a writer makes: a file padded (or blown up)
+        // with zeros ends there, for the reader too, which would otherwise step through the zeros
+        // eight bytes at a time up to the declared end.
+        if (size == 0 && std::all_of (header, header + 4, [] (juce::uint8 b) { return b == 0; }))
+        {
+            verdict.patches.push_back (bigEndian (bytes.begin() + 4, (juce::uint32) (pos - bytes.begin() - 8), 4));
+            break;
+        }
+        const bool known = isChunk (header, "FVER") || isChunk (header, "COMM") || isChunk (header, "SSND")
+                           || isChunk (header, "MARK") || isChunk (header, "COMT") || isChunk (header, "INST")
+                           || isChunk (header, "basc") || isChunk (header, "cate");
+        if (! known && hasVersion && hasFormat && hasSound)
+            break;
+        hasVersion = hasVersion || isChunk (header, "FVER");
+        hasFormat = hasFormat || isChunk (header, "COMM");
+        hasSound = hasSound || isChunk (header, "SSND");
         const auto body = pos + 8;
         auto declared = (juce::int64) size;
         if (! isChunk (header, "SSND") && body + declared > bytes.end())
@@ -193,6 +257,8 @@ Verdict scanAiff (juce::InputStream& in)
         const auto chunkEnd = body + declared;
         pos = chunkEnd + (chunkEnd & 1);
     }
+    if (bytes.wasStopped())
+        verdict.refused = true;
     return verdict;
 }
 
@@ -231,6 +297,8 @@ Verdict scanOgg (juce::InputStream& in)
         juce::uint8 capture[4];
         pos = bytes.readAt (next, capture, 4) && std::memcmp (capture, "OggS", 4) == 0 ? next : bytes.findOggCapture (pos + 1);
     }
+    if (bytes.wasStopped())
+        verdict.refused = true;
     return verdict;
 }
 

@@ -14,7 +14,10 @@
 // counted first. The audio ("data", "SSND") keeps its declared size: a recording cut short still
 // opens, and readableLength bounds what is believed of it.
 //
-// The scan reads only chunk headers and page headers; it leaves the stream where it found it.
+// The scan reads only chunk headers and page headers, and only the chunks the reader itself walks
+// (it seeks over chunk bodies and stops where the reader stops); it leaves the stream where it
+// found it. A scan that must walk a long file gives up, refusing the file, once its thread (or
+// thread-pool job) is asked to stop, so closing never waits for it.
 namespace AudioFileGuard
 {
 // Bytes of the stream to show differently to the reader: a size or count cut down.

@@ -4,6 +4,7 @@
 #include "platform/SndfileAudioFormat.h"
 #include "samples/AudioFileGuard.h"
 
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,11 +12,70 @@
 
 namespace
 {
-// A framework format whose reader only sees a stream that AudioFileGuard has checked: refused
+void boundSamples (float* samples, int num)
+{
+    for (int i = 0; i < num; ++i)
+        if (const auto x = samples[i]; ! (std::abs (x) <= maxSampleMagnitude))
+            samples[i] = std::isnan (x) ? 0.0f : std::copysign (maxSampleMagnitude, x);
+}
+
+// A reader of floating-point samples whose values are kept within maxSampleMagnitude. Integer
+// samples are within full scale by their nature; floats from a file may hold anything, and a
+// huge value would pass every gain stage on its way to the host's mix bus.
+class BoundedReader final : public juce::AudioFormatReader
+{
+public:
+    explicit BoundedReader (juce::AudioFormatReader* r) : juce::AudioFormatReader (nullptr, r->getFormatName()), source (r)
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+        metadataValues = source->metadataValues;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        const bool ok = source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                boundSamples (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer, numSamples);
+        return ok;
+    }
+
+    juce::AudioChannelSet getChannelLayout() override { return source->getChannelLayout(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> source;
+};
+
+juce::AudioFormatReader* boundValues (juce::AudioFormatReader* reader)
+{
+    if (reader == nullptr || ! reader->usesFloatingPointData)
+        return reader;
+    return new BoundedReader (reader);
+}
+
+// A framework format whose readers deliver values within maxSampleMagnitude.
+template <typename Format>
+class BoundedFormat : public Format
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        return boundValues (Format::createReaderFor (in, deleteStreamIfOpeningFails));
+    }
+};
+
+// A bounded format whose reader only sees a stream that AudioFileGuard has checked: refused
 // streams are not handed over, and sizes the guard cut down are shown cut down.
 template <typename Format, AudioFileGuard::Verdict (*scan) (juce::InputStream&)>
-class GuardedFormat : public Format
+class GuardedFormat : public BoundedFormat<Format>
 {
+    using Base = BoundedFormat<Format>;
+
 public:
     juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
     {
@@ -23,12 +83,12 @@ public:
             return nullptr;
         auto verdict = scan (*in);
         if (! verdict.refused && verdict.patches.empty())
-            return Format::createReaderFor (in, deleteStreamIfOpeningFails);
+            return Base::createReaderFor (in, deleteStreamIfOpeningFails);
 
         if (! verdict.refused)
         {
             auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches));
-            if (auto* reader = Format::createReaderFor (patched.get(), false))
+            if (auto* reader = Base::createReaderFor (patched.get(), false))
             {
                 patched->takeOwnership();
                 patched.release(); // the reader's input now
@@ -68,13 +128,14 @@ juce::AudioFormatReader* open (juce::AudioFormat& format, const juce::File& file
 void registerAudioFormats (juce::AudioFormatManager& formats)
 {
     // The framework's basic formats in its own order, WAV the default; the readers of the chunked
-    // formats and of Ogg Vorbis run only on streams the guard has checked.
+    // formats and of Ogg Vorbis run only on streams the guard has checked, and every reader keeps
+    // its values within maxSampleMagnitude.
     formats.registerFormat (new GuardedFormat<juce::WavAudioFormat, AudioFileGuard::scanRiff>(), true);
     formats.registerFormat (new GuardedFormat<juce::AiffAudioFormat, AudioFileGuard::scanAiff>(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new BoundedFormat<juce::FlacAudioFormat>(), false);
     formats.registerFormat (new GuardedFormat<juce::OggVorbisAudioFormat, AudioFileGuard::scanOgg>(), false);
-    formats.registerFormat (new juce::MP3AudioFormat(), false);
-    formats.registerFormat (new SndfileAudioFormat(), false);
+    formats.registerFormat (new BoundedFormat<juce::MP3AudioFormat>(), false);
+    formats.registerFormat (new BoundedFormat<SndfileAudioFormat>(), false);
 }
 
 juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, const juce::File& file)

@@ -4,9 +4,17 @@
 
 // Registers every format the program reads: WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3 through
 // JUCE, and ".caf" through libsndfile. The WAV, AIFF and Ogg Vorbis readers get a stream only after
-// AudioFileGuard has checked it (chunk sizes bounded by the file, chained Ogg links counted), so
-// every reader made through these formats, whoever asks, is guarded.
+// AudioFileGuard has checked it (chunk sizes bounded by the file, chained Ogg links counted), and
+// every reader delivers sample values within maxSampleMagnitude, so every reader made through these
+// formats, whoever asks, is guarded.
 void registerAudioFormats (juce::AudioFormatManager& formats);
+
+// The largest sample value read from a file: 60 dB above full scale, far beyond anything real audio
+// holds (a float file's overs stay within a few dB), and far from where the gains and sums of a
+// mix overflow or lose the quieter parts to rounding. Larger
+// values (a damaged or crafted float file, an infinity) read as this bound with their sign; a value
+// that is not a number reads as silence.
+constexpr float maxSampleMagnitude = 1000.0f;
 
 // A reader for an audio file from outside, or nullptr. Only a regular file (or a link to one) is
 // opened. The formats its extension names are asked first; when they all refuse it, the others

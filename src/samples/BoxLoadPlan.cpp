@@ -1,11 +1,12 @@
 #include "samples/BoxLoadPlan.h"
+#include "model/LaunchpadData.h"
 #include "samples/ConversionKey.h"
 #include "samples/SampleCodes.h"
 
 BoxLoadPlan BoxLoadPlan::make (const juce::String& path, const juce::var& box)
 {
     BoxLoadPlan plan;
-    plan.path = path.replaceCharacter ('\\', '/');
+    plan.path = LaunchpadData::localFilePath (path);
     // A path that is not absolute here names no file, so no copy either.
     const bool absolute = juce::File::isAbsolutePath (plan.path);
     if (absolute)
@@ -18,7 +19,7 @@ BoxLoadPlan BoxLoadPlan::make (const juce::File& source, const juce::var& box)
 {
     BoxLoadPlan plan;
     plan.file = source;
-    plan.path = source.getFullPathName().replaceCharacter ('\\', '/');
+    plan.path = LaunchpadData::localFilePath (source.getFullPathName());
     plan.derive (box, true);
     return plan;
 }

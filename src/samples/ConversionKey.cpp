@@ -1,4 +1,5 @@
 #include "samples/ConversionKey.h"
+#include "model/LaunchpadData.h"
 #include "samples/ConversionRequest.h"
 #include "samples/SampleCodes.h"
 #include "platform/RealPath.h"
@@ -57,7 +58,7 @@ juce::String getConversionKey (const juce::String& path, juce::int64 modified, c
 
 juce::String getConversionKey (const juce::String& path, const juce::var& box)
 {
-    const auto p = getIdentityPath (path.replaceCharacter ('\\', '/'));
+    const auto p = getIdentityPath (LaunchpadData::localFilePath (path));
     return getConversionKey (p, getModificationTime (p), ConversionRequest::fromBox (box));
 }
 

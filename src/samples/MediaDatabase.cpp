@@ -309,13 +309,12 @@ bool MediaDatabase::save()
         return false;
 
     const juce::File target (filePath);
-    juce::TemporaryFile temp (target, target.getSiblingFile (target.getFileName() + ".tmp"));
+    // A temporary file of this save's own (a new random name beside the target): two programs on
+    // one home folder saving at once each write their own file, and the later rename wins whole.
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (! out.openedOk())
-            return false;
-        // An old temporary file left by a crash is overwritten, not appended to.
-        if (out.getPosition() > 0 && (! out.setPosition (0) || out.truncate().failed()))
             return false;
 
         size_t numRecords = 0;

@@ -46,7 +46,8 @@ public:
     // Asks a running load to stop and waits for its thread.
     void stopLoad();
 
-    // Writes the file when something changed: to "mediadb.bin.tmp" beside it, then renamed over it.
+    // Writes the file when something changed: to a temporary file of its own beside it, then renamed
+    // over it.
     // True when there was nothing to write or the file was replaced; false (the old file kept, the
     // changes still pending) when no load ran, the load was stopped early, or writing failed.
     bool save();

@@ -2,7 +2,10 @@
 #include "samples/AudioFormats.h"
 #include "samples/BoxLoadPlan.h"
 #include "samples/ConversionKey.h"
+#include <algorithm>
 #include <limits>
+#include <mutex>
+#include <set>
 #include "platform/RegularFile.h"
 
 namespace
@@ -13,10 +16,56 @@ constexpr int smallestWavHeader = 44;
 constexpr juce::int64 maxCopyBytes = (juce::int64) 4 << 30;
 } // namespace
 
-SampleCache::SampleCache (const juce::String& cacheFolder)
+struct SampleCache::InUse
+{
+    std::mutex mutex;
+    std::set<juce::String> paths;
+};
+
+SampleCache::SampleCache (const juce::String& cacheFolder, juce::int64 maxBytes)
+    : maxTotalBytes (maxBytes), inUse (std::make_unique<InUse>())
 {
     if (cacheFolder.isNotEmpty() && juce::File::isAbsolutePath (cacheFolder) && juce::File (cacheFolder).isDirectory())
         folder = juce::File (cacheFolder);
+}
+
+SampleCache::~SampleCache() = default;
+
+void SampleCache::markInUse (const juce::File& copy) const
+{
+    const std::lock_guard<std::mutex> l (inUse->mutex);
+    inUse->paths.insert (copy.getFullPathName());
+}
+
+void SampleCache::keepWithinTotalSize() const
+{
+    struct Copy
+    {
+        juce::File file;
+        juce::int64 bytes;
+        juce::int64 written;
+    };
+    // One trim at a time among the workers of a load, each seeing the others' deletions.
+    const std::lock_guard<std::mutex> l (inUse->mutex);
+    std::vector<Copy> copies;
+    juce::int64 total = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+        if (isCopyName (entry.getFile().getFileName()))
+        {
+            copies.push_back ({ entry.getFile(), entry.getFileSize(), entry.getModificationTime().toMilliseconds() });
+            total += entry.getFileSize();
+        }
+    if (total <= maxTotalBytes)
+        return;
+
+    std::sort (copies.begin(), copies.end(), [] (const Copy& a, const Copy& b) { return a.written < b.written; });
+    for (const auto& c : copies)
+    {
+        if (total <= maxTotalBytes)
+            break;
+        if (inUse->paths.count (c.file.getFullPathName()) == 0 && c.file.deleteFile())
+            total -= c.bytes;
+    }
 }
 
 juce::File SampleCache::getSampleCacheFile (const juce::File& source, const juce::var& box) const
@@ -70,7 +119,10 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
                           && reader->bitsPerSample == (unsigned int) copyBitsPerSample
                           && copy.getSize() >= smallestWavHeader + expectedLength * reader->numChannels * copyBitsPerSample / 8;
     if (complete)
+    {
+        markInUse (copy);
         return reader;
+    }
 
     reader.reset();
     copy.deleteFile();
@@ -109,7 +161,11 @@ juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, d
         if (! written || out->getStatus().failed())
             return {};
     }
-    return temp.overwriteTargetFileWithTemporary() ? target : juce::File();
+    if (! temp.overwriteTargetFileWithTemporary())
+        return {};
+    markInUse (target);
+    keepWithinTotalSize();
+    return target;
 }
 
 bool SampleCache::isCopyName (const juce::String& fileName)

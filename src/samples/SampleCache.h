@@ -1,19 +1,27 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
 
 struct BoxLoadPlan;
 
 // The converted-sample cache: one 24-bit WAV file per source file, modification time, tempo ratio
 // and transposition, holding the time-stretched and transposed audio at the source's rate. Copies
 // lie directly in the cache folder under the names of getCacheFileName and are never rewritten in
-// place; a changed source gets new names, and the old copies wait for the cache to be cleared.
+// place; a changed source gets new names. The copies together stay within a total size: after each
+// write the oldest copies go first, never one this object (one load job, whose workers share it)
+// has written or opened.
 class SampleCache
 {
 public:
+    // The total size of the copies in a cache folder: room for a few dozen stretched loops of
+    // several minutes, a small part of a disk that holds the sample library they come from.
+    static constexpr juce::int64 defaultMaxTotalBytes = (juce::int64) 2 << 30;
+
     // The folder as the settings name it. Only an absolute path to an existing folder enables the
     // cache: an empty or relative one would put copies in the working folder.
-    explicit SampleCache (const juce::String& cacheFolder);
+    explicit SampleCache (const juce::String& cacheFolder, juce::int64 maxTotalBytes = defaultMaxTotalBytes);
+    ~SampleCache();
 
     bool isEnabled() const { return folder != juce::File(); }
     const juce::File& getFolder() const { return folder; }
@@ -32,8 +40,9 @@ public:
     std::unique_ptr<juce::AudioFormatReader> openCopy (const BoxLoadPlan& plan, juce::AudioFormatManager& formats) const;
 
     // Stores the stretched audio as the copy for this source and box: written to a temporary file
-    // beside it, checked, then renamed into place. Returns the copy written; no file when the
-    // cache is disabled, the box asks for no time-stretch, the copy already exists or the write failed.
+    // beside it, checked, then renamed into place; then the oldest copies go while the folder's
+    // copies pass the total size. Returns the copy written; no file when the cache is disabled,
+    // the box asks for no time-stretch, the copy already exists or the write failed.
     juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& source,
                                const juce::var& box) const;
     juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const BoxLoadPlan& plan) const;
@@ -47,5 +56,15 @@ public:
     bool deleteCopy (const juce::File& copy) const;
 
 private:
+    // Deletes the oldest copies (by modification time, the time each was written) while all of
+    // them together pass maxTotalBytes, except those this object uses.
+    void keepWithinTotalSize() const;
+    void markInUse (const juce::File& copy) const;
+
     juce::File folder;
+    juce::int64 maxTotalBytes;
+    struct InUse;
+    std::unique_ptr<InUse> inUse; // copies written or opened through this object, shared by its workers
+
+    JUCE_DECLARE_NON_COPYABLE (SampleCache)
 };

@@ -604,7 +604,7 @@ bool SampleLoader::readBoxLoad (const juce::var& box, BoxLoad& load)
     load.output = object->getProperty (IDs::out);
     load.volume = object->hasProperty (IDs::vol) ? (int) object->getProperty (IDs::vol) : 100;
     load.pan = object->getProperty (IDs::pan);
-    load.path = boxTools.resolvePath (filePath.replaceCharacter ('\\', '/'));
+    load.path = LaunchpadData::localFilePath (boxTools.resolvePath (filePath));
     load.description = box.clone();
     load.hadError = object->hasProperty (IDs::error);
     load.wanted = true;
@@ -631,7 +631,7 @@ void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
     {
         const int page = LaunchpadData::pageOfBox (load.boxNo);
         const int cell = LaunchpadData::slotOfBox (load.boxNo) + 1;
-        const auto shown = load.path.replaceCharacter ('\\', '/');
+        const auto& shown = load.path;
         bool overLimit = false;
         if (load.plan)
         {
@@ -681,7 +681,7 @@ bool SampleLoader::loadBoxes (std::vector<BoxLoad>& loads)
         auto& load = loads[i];
         if (! load.wanted)
             continue;
-        const auto path = load.path.replaceCharacter ('\\', '/');
+        const auto path = LaunchpadData::localFilePath (load.path);
         if (! LaunchpadData::isAbsoluteFilePath (path))
             continue;
         const auto& plan = load.plan.emplace (BoxLoadPlan::make (path, load.description));
@@ -830,7 +830,7 @@ int SampleLoader::findShared (const juce::String& hash) const
 
 bool SampleLoader::loadFileIntoBox (juce::String path, int boxNo, const juce::var& box, bool reload)
 {
-    path = path.replaceCharacter ('\\', '/');
+    path = LaunchpadData::localFilePath (path);
     if (! LaunchpadData::isAbsoluteFilePath (path))
         return false;
     const auto plan = BoxLoadPlan::make (path, box);
@@ -1098,7 +1098,7 @@ juce::String SampleLoader::memoryLimitText() const
 //==============================================================================
 SampleFile SampleLoader::loadSampleFile (const juce::String& path, int boxNo)
 {
-    const auto p = path.replaceCharacter ('\\', '/');
+    const auto p = LaunchpadData::localFilePath (path);
     if (! loadFileIntoBox (p, boxNo, {}, false))
         return SampleFile ("The file '" + p + "' cannot be loaded.");
 
@@ -1132,8 +1132,9 @@ SampleFile SampleLoader::probeSampleFile (const juce::String& path)
 
 SampleFile SampleLoader::describeSampleFile (const juce::String& path, int boxNo, const SampleBuffer& loaded)
 {
-    // Names split at either separator: Windows-made paths and this system's paths alike.
-    const auto p = path.replaceCharacter ('\\', '/');
+    // Names split at either separator (Windows-made paths and this system's paths alike), unless
+    // the path names a file as written, where a '\\' is part of its name.
+    const auto p = LaunchpadData::localFilePath (path);
     const int lastSeparator = p.lastIndexOfChar ('/');
     const int lastDot = p.lastIndexOfChar ('.');
 
@@ -1235,7 +1236,7 @@ void SampleLoader::setVolumePan (int boxNo, int volume, int pan, int output)
 SampleBuffer SampleLoader::readSampleInfo (const juce::String& path)
 {
     SampleBuffer info;
-    info.filePath = path.replaceCharacter ('\\', '/');
+    info.filePath = LaunchpadData::localFilePath (path);
     if (info.filePath.isEmpty() || ! juce::File::isAbsolutePath (info.filePath) || ! juce::File (info.filePath).existsAsFile())
         return info;
 

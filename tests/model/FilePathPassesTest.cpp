@@ -133,3 +133,36 @@ TEST (FilePaths, ANameWithAColonStaysRelativeToTheProjectFolder)
     EXPECT_EQ (pathOf (context, 1), "takes/12:30 take.wav");
     EXPECT_EQ (resolveFilePath ("takes/12:30 take.wav", folder.getFullPathName()), take.getFullPathName());
 }
+
+// A backslash is an ordinary character of a file name here: a path that names an existing file as
+// written is used as written, absolute or relative, through both passes; a path that names nothing
+// as written is a Windows-made one, its backslashes separators.
+TEST (FilePaths, ABackslashInAnExistingFilesNameIsKept)
+{
+    vbtest::TempFolder temp;
+    const auto folder = temp / "project";
+    const auto literal = folder.getChildFile ("back\\slash.wav");
+    const auto windowsMade = folder.getChildFile ("back/slash.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (literal.replaceWithText ("x"));
+    ASSERT_EQ (literal.getParentDirectory(), folder);
+
+    EXPECT_EQ (localFilePath (literal.getFullPathName()), literal.getFullPathName());
+    EXPECT_EQ (localFilePath (folder.getFullPathName() + "\\other.wav"), folder.getFullPathName() + "/other.wav");
+    EXPECT_EQ (localFilePath ("C:\\s\\a.wav"), "C:/s/a.wav");
+    EXPECT_EQ (localFilePath (localFilePath (literal.getFullPathName())), literal.getFullPathName());
+    EXPECT_EQ (resolveFilePath ("back\\slash.wav", folder.getFullPathName()), literal.getFullPathName());
+    EXPECT_EQ (resolveFilePath ("back\\other.wav", folder.getFullPathName()), folder.getFullPathName() + "/back/other.wav");
+
+    Context context (temp.get());
+    context.settings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+    context.getBoxVar (1) = juce::JSON::parse ("{\"type\": 5, \"filePath\": " + juce::JSON::toString (literal.getFullPathName()) + "}");
+    ASSERT_TRUE (context.makeFilePathsRelative());
+    EXPECT_EQ (pathOf (context, 1), "back\\slash.wav");
+    ASSERT_TRUE (context.makeFilePathsAbsolute());
+    EXPECT_EQ (pathOf (context, 1), literal.getFullPathName());
+
+    // Once a file of the Windows-made reading exists too, the name as written still wins.
+    ASSERT_TRUE (windowsMade.create());
+    EXPECT_EQ (resolveFilePath ("back\\slash.wav", folder.getFullPathName()), literal.getFullPathName());
+}

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -90,6 +93,37 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 }
 
 juce::File dbFile (const vbtest::TempFolder& cache) { return cache / MediaDatabase::fileName; }
+
+// Files of the folder other than the database itself (temporary files left behind).
+juce::StringArray strayFiles (const vbtest::TempFolder& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.get().findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.removeString (MediaDatabase::fileName);
+    return names;
+}
+
+// A full disk as a write sees it: while it lives, no file can grow (the write fails instead of the
+// process getting a signal).
+struct FullDisk
+{
+    FullDisk()
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previous = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 0;
+        setrlimit (RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previous);
+    }
+    rlimit saved {};
+    void (*previous) (int) = nullptr;
+};
 } // namespace
 
 TEST (MediaDatabase, ReaderAndWriterKeepTheFileLayout)
@@ -121,7 +155,7 @@ TEST (MediaDatabase, ReaderAndWriterKeepTheFileLayout)
     DbBytes one;
     one.header (1, 1).record ("/music/kick.wav", 1).i32 (1).text ("/music");
     EXPECT_EQ (bytesOf (dbFile (other)), one.out.getMemoryBlock());
-    EXPECT_FALSE ((other / "mediadb.bin.tmp").exists());
+    EXPECT_TRUE (strayFiles (other).isEmpty()) << strayFiles (other).joinIntoString (", ");
 
     // And a save after the load reads back the same.
     db.put ("/music/snare.wav", recordData (3), 1700000000003LL);
@@ -309,13 +343,14 @@ TEST (MediaDatabase, FailedSaveKeepsTheOldFileAndThePendingChanges)
     ASSERT_TRUE (db.save());
     const auto saved = bytesOf (dbFile (cache));
 
-    // The disk fills up while the new file is written.
+    // The disk fills up while the new file is written: the old file stays, and so does nothing else.
     db.put ("/r2", recordData (2), 1700000000002LL);
-    const auto temp = cache / "mediadb.bin.tmp";
-    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (temp, true));
-    EXPECT_FALSE (db.save());
+    {
+        const FullDisk full;
+        EXPECT_FALSE (db.save());
+    }
     EXPECT_EQ (bytesOf (dbFile (cache)), saved);
-    temp.deleteFile();
+    EXPECT_TRUE (strayFiles (cache).isEmpty()) << strayFiles (cache).joinIntoString (", ");
 
     // The new file cannot take the old one's place (a folder that is not empty is there).
     ASSERT_TRUE (dbFile (cache).deleteFile());
@@ -324,11 +359,14 @@ TEST (MediaDatabase, FailedSaveKeepsTheOldFileAndThePendingChanges)
     ASSERT_TRUE (dbFile (cache).deleteRecursively());
     ASSERT_TRUE (saved.getSize() > 0 && dbFile (cache).replaceWithData (saved.getData(), saved.getSize()));
 
-    // A large temporary file left by a crash is overwritten, not appended to; the changes that
-    // failed to save before are still there to save.
-    ASSERT_TRUE (temp.replaceWithText (juce::String::repeatedString ("junk", 100000)));
+    // A file under the name a temporary file once had (one left by a crash, or another program's
+    // save in progress) is not this save's: it is neither written through nor taken. The changes
+    // that failed to save before are still there to save.
+    const auto other = cache / "mediadb.bin.tmp";
+    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (other, true));
     ASSERT_TRUE (db.save());
-    EXPECT_FALSE (temp.exists());
+    EXPECT_TRUE (other.isSymbolicLink());
+    ASSERT_TRUE (other.deleteFile());
     MediaDatabase reloaded;
     reloaded.load (cache.get());
     EXPECT_EQ (reloaded.getNumRecords(), 2);
@@ -338,6 +376,41 @@ TEST (MediaDatabase, FailedSaveKeepsTheOldFileAndThePendingChanges)
     ASSERT_TRUE (dbFile (cache).deleteFile());
     EXPECT_TRUE (db.save());
     EXPECT_FALSE (dbFile (cache).exists());
+}
+
+// Two programs on one home folder save the same database at the same moments: each save writes a
+// file of its own, so the database is always one of them whole.
+TEST (MediaDatabase, ConcurrentSavesOfTwoProgramsLeaveOneWholeFile)
+{
+    vbtest::TempFolder cache;
+    MediaDatabase first, second;
+    first.load (cache.get());
+    second.load (cache.get());
+    std::atomic<bool> allSaved { true };
+    auto saveMany = [&allSaved] (MediaDatabase& db, int base)
+    {
+        for (int round = 0; round < 60; ++round)
+        {
+            // Enough records that a write takes several blocks, so interleaved writes would show.
+            for (int r = 0; r < 20; ++r)
+                db.put ("/music/" + juce::String (base + r) + ".wav", recordData (base + r), 1700000000000LL + base + r);
+            allSaved = db.save() && allSaved;
+        }
+    };
+    std::thread a (saveMany, std::ref (first), 0);
+    std::thread b (saveMany, std::ref (second), 20);
+    a.join();
+    b.join();
+    EXPECT_TRUE (allSaved);
+
+    MediaDatabase reloaded;
+    reloaded.load (cache.get());
+    ASSERT_EQ (reloaded.getNumRecords(), 20);
+    MediaDatabaseEntry entry;
+    const int base = reloaded.find ("/music/0.wav", entry) ? 0 : 20;
+    for (int r = 0; r < 20; ++r)
+        expectRecord (reloaded, "/music/" + juce::String (base + r) + ".wav", base + r);
+    EXPECT_TRUE (strayFiles (cache).isEmpty()) << strayFiles (cache).joinIntoString (", ");
 }
 
 TEST (MediaDatabase, FindManyReanalysesNewAndChangedFiles)

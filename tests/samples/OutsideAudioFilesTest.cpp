@@ -9,6 +9,7 @@
 #include "samples/AudioFormats.h"
 #include "samples/SampleConverter.h"
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -500,4 +501,150 @@ TEST_F (OutsideAudioFiles, AFileThatMayNotBeReadIsNotCalledDamaged)
         EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ (outcome.code, 0);
     }
+}
+
+// Files that end in a long run of zero bytes (sparse files of 64 GiB apparent size, which cost no
+// disk): the check walks only the chunks the reader walks, and the reader stops where the zeros
+// begin, so each opens at once with its 8 frames (the child's alarm ends a walk through the zeros).
+TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
+{
+    constexpr juce::int64 apparentSize = (juce::int64) 64 << 30;
+    auto claimsAll = wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio() }));
+    static_cast<juce::uint8*> (claimsAll.getData())[4] = 0xf0; // a RIFF size of 0xfffffff0: the walk goes on into the zeros
+    for (int i = 5; i < 8; ++i)
+        static_cast<juce::uint8*> (claimsAll.getData())[i] = 0xff;
+    auto aiffInZeros = aiff ({});
+    const auto formSize = be32 (0x7ffffff0u); // the reader would step through the zeros eight bytes at a time
+    aiffInZeros.copyFrom (formSize.getData(), 4, 4);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock head;
+    };
+    const std::vector<Case> cases { { "zero tail.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio() })) },
+                                    { "zero tail in riff.wav", claimsAll },
+                                    { "zero tail in form.aif", aiffInZeros } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.head);
+        if (truncate (file.getFullPathName().toRawUTF8(), apparentSize) != 0)
+            GTEST_SKIP() << "no sparse files here";
+        ASSERT_EQ (file.getSize(), apparentSize);
+
+        const auto read = runInChild ([&] { return readThroughEveryReader (file); });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, 1) << "the audio opens with its 8 frames";
+
+        const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
+        EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
+        EXPECT_EQ (loaded.code, 1) << "the box loader takes it";
+        file.deleteFile();
+    }
+}
+
+// A check that must walk a whole file (the Ogg links of a WAV file holding Ogg Vorbis, searched
+// for behind hundreds of GiB of zeros) gives up as soon as its thread is asked to stop, as a close
+// asks the loader: the file is refused and the thread ends.
+TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
+{
+    juce::MemoryOutputStream oggFormat;
+    oggFormat.writeShort (0x6750);
+    oggFormat.writeShort (1);
+    oggFormat.writeInt (22050);
+    oggFormat.writeInt (0);
+    oggFormat.writeShort (0);
+    oggFormat.writeShort (16);
+    const auto file = write ("ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })));
+    if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
+        GTEST_SKIP() << "no sparse files here";
+
+    struct Opener : juce::Thread
+    {
+        explicit Opener (const juce::File& f) : juce::Thread ("opener"), file (f) {}
+        void run() override
+        {
+            juce::AudioFormatManager formats;
+            registerAudioFormats (formats);
+            started = true;
+            opened = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
+        }
+        juce::File file;
+        std::atomic<bool> started { false }, opened { true };
+    } opener (file);
+
+    ASSERT_TRUE (opener.startThread());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
+    juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
+    opener.signalThreadShouldExit();
+    EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check went on after the stop request";
+    opener.stopThread (-1);
+    EXPECT_FALSE (opener.opened);
+    file.deleteFile();
+}
+
+// Float files whose values are huge but finite (a WAV scaled by 1e30, an AIFF-C of 2.2e34, and
+// infinities and NaN) are read with every value within the bound, by every reader and into a box.
+TEST_F (OutsideAudioFiles, SampleValuesStayWithinTheBound)
+{
+    loader.sampleRate = 44100.0; // no resampling, whose ripple would reach past any bound it is given
+    const auto wav = temp / "scaled 1e30.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 2, 4410, [] (int c, int i) { return (c == 0 ? 1.0e30f : -3.0e38f) * std::sin (0.06f * (float) i + 0.3f); }, 32));
+
+    // AIFF-C with 32-bit float samples ("fl32"), big-endian, mono, 8 frames.
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (8);
+    comm.writeShortBigEndian (32);
+    const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate44100, 10);
+    comm << text ("fl32");
+    comm.writeByte (0);
+    comm.writeByte (0);
+    juce::MemoryOutputStream ssnd;
+    ssnd.writeIntBigEndian (0);
+    ssnd.writeIntBigEndian (0);
+    for (float v : { 2.2e34f, -2.2e34f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN(), 999.0f, -0.5f, 1.0e6f })
+        ssnd.writeFloatBigEndian (v);
+    const auto body = bytesOf ({ text ("AIFC"), aiffChunk ("FVER", be32 (0xa2805140u)), aiffChunk ("COMM", comm.getMemoryBlock()),
+                                 aiffChunk ("SSND", ssnd.getMemoryBlock()) });
+    const auto aifc = write ("crafted.aifc", bytesOf ({ text ("FORM"), be32 ((juce::uint32) body.getSize()), body }));
+
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    int boxNo = 0;
+    for (const auto& file : { wav, aifc })
+    {
+        SCOPED_TRACE (file.getFileName());
+        ++boxNo;
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+        float peak = 0.0f;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const auto x = audio.getSample (c, i);
+                ASSERT_TRUE (std::abs (x) <= maxSampleMagnitude) << x << " at " << i;
+                peak = juce::jmax (peak, std::abs (x));
+            }
+        EXPECT_EQ (peak, maxSampleMagnitude) << "the values are bounded, not refused or silenced";
+
+        const auto sf = loader.loadSampleFile (file.getFullPathName(), boxNo);
+        ASSERT_FALSE (sf.failed) << sf.error;
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto& stored = context.sampleStore[(size_t) context.getSampleVoice (boxNo).bufferIndex].audio;
+        for (int c = 0; c < stored.getNumChannels(); ++c)
+            EXPECT_LE (stored.getMagnitude (c, 0, stored.getNumSamples()), maxSampleMagnitude);
+    }
+    // Values of real audio pass unchanged.
+    std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, aifc));
+    juce::AudioBuffer<float> audio (1, 8);
+    ASSERT_TRUE (reader->read (&audio, 0, 8, 0, true, true));
+    EXPECT_EQ (audio.getSample (0, 4), 0.0f);
+    EXPECT_EQ (audio.getSample (0, 5), 999.0f);
+    EXPECT_EQ (audio.getSample (0, 6), -0.5f);
 }

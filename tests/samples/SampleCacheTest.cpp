@@ -184,3 +184,49 @@ TEST_F (CacheFixture, NothingIsCachedWithoutAFolderOrATimeStretch)
     EXPECT_EQ (load (cache, source, stretched).written, juce::File());
     EXPECT_FALSE (folder.exists());
 }
+
+// The copies of a folder stay within a total size: after a write the oldest copies go first, never
+// a copy the load at hand (one cache object) wrote or read, nor a file the cache did not write.
+TEST_F (CacheFixture, CopiesStayWithinTheTotalSizeOldestFirst)
+{
+    const auto now = juce::Time::getCurrentTime();
+    auto writeAged = [&] (const SampleCache& cache, double ratio, int minutesAgo)
+    {
+        const auto written = load (cache, source, vbtest::box ({ { "tempoRatio", ratio } })).written;
+        EXPECT_TRUE (written.existsAsFile()) << ratio;
+        EXPECT_TRUE (written.setLastModificationTime (now - juce::RelativeTime::minutes (minutesAgo)));
+        return written;
+    };
+    // Files the cache did not write, larger than the limit: the database, another WAV.
+    const juce::MemoryBlock big (2 << 20, true);
+    ASSERT_TRUE (folder.getChildFile ("mediadb.bin").replaceWithData (big.getData(), big.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("notes.wav").replaceWithData (big.getData(), big.getSize()));
+
+    // 291, 318 and 344 KB: the third passes 700 KB, and the oldest goes.
+    constexpr juce::int64 limit = 700 * 1024;
+    const SampleCache earlier (folder.getFullPathName(), limit);
+    const auto a = writeAged (earlier, 1.1, 50);
+    const auto b = writeAged (earlier, 1.2, 40);
+    const SampleCache job (folder.getFullPathName(), limit);
+    const auto c = writeAged (job, 1.3, 30);
+    EXPECT_FALSE (a.exists());
+    EXPECT_TRUE (b.existsAsFile());
+    EXPECT_TRUE (c.existsAsFile());
+
+    // The same job reads b and writes a fourth: every copy left is the job's own, and stays.
+    EXPECT_TRUE (load (job, source, vbtest::box ({ { "tempoRatio", 1.2 } })).fromCache);
+    const auto d = writeAged (job, 1.4, 20);
+    EXPECT_TRUE (b.existsAsFile());
+    EXPECT_TRUE (c.existsAsFile());
+    EXPECT_TRUE (d.existsAsFile());
+
+    // The next job's write makes room from the oldest on.
+    const SampleCache next (folder.getFullPathName(), limit);
+    const auto e = writeAged (next, 1.5, 10);
+    EXPECT_FALSE (b.exists());
+    EXPECT_FALSE (c.exists());
+    EXPECT_FALSE (d.exists());
+    EXPECT_TRUE (e.existsAsFile());
+    EXPECT_EQ (folder.getChildFile ("mediadb.bin").getSize(), big.getSize());
+    EXPECT_EQ (folder.getChildFile ("notes.wav").getSize(), big.getSize());
+}

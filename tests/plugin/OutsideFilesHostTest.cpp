@@ -1,0 +1,193 @@
+// Outside sample files through the real bundle: odd file names load, play and come back after the
+// host saves and restores the state; absurd sample values never reach the host's mix.
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+struct Instance
+{
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    // A fresh instance of the built bundle, every bus on, prepared at 44.1 kHz as a host plays it.
+    Instance()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        // The binary sits in Velbrook.vst3/Contents/<arch>-linux/.
+        const auto bundle = juce::File (VELBROOK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        format.findAllTypesForFile (types, bundle.getFullPathName());
+        juce::String error;
+        if (! types.isEmpty())
+            plugin = format.createInstanceFromDescription (*types[0], 44100.0, 256, error);
+        if (plugin != nullptr)
+        {
+            plugin->enableAllBuses();
+            plugin->setRateAndBufferSizeDetails (44100.0, 256);
+            plugin->prepareToPlay (44100.0, 256);
+        }
+    }
+    ~Instance()
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    // Hands over a processor state text as a host's saved component state.
+    void restore (const juce::String& text)
+    {
+        juce::MemoryBlock component;
+        juce::MemoryOutputStream (component, false).writeString (text);
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    // The processor state text inside what the host saves (cut at the processor's zero byte).
+    juce::String save()
+    {
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        const auto* bytes = static_cast<const char*> (component.getData());
+        return juce::String::fromUTF8 (bytes, (int) strnlen (bytes, component.getSize()));
+    }
+
+    // Presses pad 0 (note 81 on the controller of launchpadType 3) until box 1 sounds on output
+    // pair 2, for up to ten seconds while its file loads; the peak of every output meanwhile
+    // (infinity when a value was not finite), or 0 when it never sounded.
+    float playBoxOne()
+    {
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 256);
+        float peak = 0.0f;
+        bool sounded = false;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! sounded && juce::Time::getMillisecondCounter() < end)
+        {
+            for (int b = 0; b < 8; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 0);
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                sounded = sounded || buffer.getMagnitude (4, 0, 256) > 0.1f;
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < 256; ++i)
+                    {
+                        const auto x = std::abs (buffer.getSample (ch, i));
+                        peak = std::isfinite (x) ? juce::jmax (peak, x) : std::numeric_limits<float>::infinity();
+                    }
+            }
+            juce::Thread::sleep (20);
+        }
+        return sounded ? peak : 0.0f;
+    }
+};
+
+juce::String stateWithBoxOne (const juce::String& filePath, const juce::String& docFolder = {})
+{
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", "{\"pages\": [[{\"type\": 5, \"name\": \"One\", \"id\": 1, \"out\": 2, \"filePath\": "
+                                  + juce::JSON::toString (filePath) + "}]]}");
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("launchpadType", 3);
+    if (docFolder.isNotEmpty())
+    {
+        xml.setAttribute ("docFolder", docFolder);
+        xml.setAttribute ("relativePaths", 1);
+    }
+    return xml.toString();
+}
+
+juce::String boxOnePath (const juce::String& stateText)
+{
+    auto xml = juce::parseXML (stateText);
+    return xml == nullptr ? juce::String() : juce::JSON::parse (xml->getStringAttribute ("data"))["pages"][0][0]["filePath"].toString();
+}
+
+// A stereo sine of half a second at 44.1 kHz, its values multiplied by `scale`, as 32-bit floats.
+void writeFloatWav (const juce::File& file, float scale)
+{
+    juce::AudioBuffer<float> audio (2, 22050);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 22050; ++n)
+            audio.setSample (c, n, scale * 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
+    ASSERT_NE (out, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    out.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 22050));
+}
+
+struct TempDir
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-outside", {});
+    TempDir() { folder.createDirectory(); }
+    ~TempDir() { folder.deleteRecursively(); }
+};
+} // namespace
+
+// A file whose name holds a backslash (a legal character here; packs zipped elsewhere carry such
+// names) plays from an absolute path and from one relative to the project's folder, and again
+// after the host saved the state and restored it in a fresh instance, its path unchanged.
+TEST (OutsideFilesHost, ABackslashInAFileNameLoadsAndSurvivesSaveAndReopen)
+{
+    TempDir temp;
+    const auto wav = temp.folder.getChildFile ("back\\slash.wav");
+    writeFloatWav (wav, 1.0f);
+    ASSERT_TRUE (wav.existsAsFile());
+    ASSERT_EQ (wav.getParentDirectory(), temp.folder);
+
+    struct Case
+    {
+        const char* name;
+        juce::String state, storedPath;
+    };
+    for (const auto& c : { Case { "absolute", stateWithBoxOne (wav.getFullPathName()), wav.getFullPathName() },
+                           Case { "relative", stateWithBoxOne ("back\\slash.wav", temp.folder.getFullPathName()), "back\\slash.wav" } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::String saved;
+        {
+            Instance first;
+            ASSERT_NE (first.plugin, nullptr);
+            first.restore (c.state);
+            EXPECT_GT (first.playBoxOne(), 0.1f) << "box 1 finds its file";
+            saved = first.save();
+        }
+        EXPECT_EQ (boxOnePath (saved), c.storedPath);
+        EXPECT_FALSE (saved.contains ("&quot;error&quot;: true")) << saved;
+
+        Instance reopened;
+        ASSERT_NE (reopened.plugin, nullptr);
+        reopened.restore (saved);
+        EXPECT_GT (reopened.playBoxOne(), 0.1f) << "box 1 finds its file after the round trip";
+        EXPECT_EQ (boxOnePath (reopened.save()), c.storedPath);
+    }
+}
+
+// A 32-bit float WAV whose values were multiplied by 1e30 plays, but what reaches the host stays
+// near the bound its values are held to (1000, 60 dB above full scale), not at 1e29.
+TEST (OutsideFilesHost, AbsurdSampleValuesNeverReachTheOutput)
+{
+    TempDir temp;
+    const auto wav = temp.folder.getChildFile ("scaled.wav");
+    writeFloatWav (wav, 1.0e30f);
+
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    instance.restore (stateWithBoxOne (wav.getFullPathName()));
+    const auto peak = instance.playBoxOne();
+    EXPECT_GT (peak, 0.1f) << "box 1 plays";
+    EXPECT_LE (peak, 4000.0f) << "the values reached the output";
+}
