@@ -586,19 +586,17 @@ TEST (PopupLists, MediaExplorerListCloseWithoutAChoice)
         return valueOf (filter.keySelect) + "|" + juce::String ((int) filter.loopButton.active) + juce::String ((int) filter.oneShotButton.active)
                + s.searchText + s.key + filter.bpmFromField.getText();
     };
-    for (const auto& theme : vbtest::themeNames())
-    {
-        rig.h.setTheme (theme);
-        checkCloseWithoutChoice (rig, "explorer-key", filter.keySelect, controls, state, theme);
-    }
-
     // Closing the list, by Escape or by a press outside, leaves the keyboard focus where it was
-    // before the list opened: a typed "k" never lands in the search field, which did not have it.
+    // before the list opened (on the grid, where the musician left it): a typed "k" never lands in
+    // the search field, which did not have it.
     for (const bool escape : { true, false })
     {
         SCOPED_TRACE (escape ? "Escape" : "a press outside");
+        panel.launchpadEditor.grabKeyboardFocus();
+        ASSERT_TRUE (panel.launchpadEditor.hasKeyboardFocus (false));
         auto* focusBefore = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_FALSE (filter.searchField.hasKeyboardFocus (true));
+        ASSERT_FALSE (filter.searchField.hasKeyboardFocus (true))
+            << "focus on " << (focusBefore != nullptr ? focusBefore->getName() : "nothing");
         rig.click (filter.keySelect);
         ASSERT_TRUE (isOpen (filter.keySelect));
         if (escape)
@@ -613,6 +611,12 @@ TEST (PopupLists, MediaExplorerListCloseWithoutAChoice)
         rig.type ("k");
         EXPECT_EQ (state(), before);
         EXPECT_EQ (filter.getState().searchText, "");
+    }
+
+    for (const auto& theme : vbtest::themeNames())
+    {
+        rig.h.setTheme (theme);
+        checkCloseWithoutChoice (rig, "explorer-key", filter.keySelect, controls, state, theme);
     }
 }
 
