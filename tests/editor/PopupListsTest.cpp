@@ -279,6 +279,7 @@ void checkListAfterMenuCommand (PopupRig& rig, const juce::String& name, juce::T
 
             rig.click (dropDown);
             ASSERT_TRUE (isOpen (dropDown));
+            vbtest::saveSnapshot (rig.editor, "popups", name + "-open-after-menu-" + rig.h.settings().getProperty (IDs::theme).toString().toLowerCase());
             rig.type ("3");
             EXPECT_EQ (field.getText(), text) << "the keys went into the field beneath the list";
             EXPECT_TRUE (isOpen (dropDown));
@@ -292,10 +293,7 @@ void checkListAfterMenuCommand (PopupRig& rig, const juce::String& name, juce::T
             EXPECT_TRUE (rig.document() == document) << "the document changed";
             EXPECT_EQ (field.getText(), text);
             if (isOpen (dropDown))
-            {
-                vbtest::saveSnapshot (rig.editor, "popups", name + "-after-menu-still-open");
                 rig.click (dropDown);
-            }
         }
 }
 
@@ -421,6 +419,7 @@ TEST (PopupLists, ListsOpenedAfterAMenuCommandOwnTheKeyboard)
     rig.setBox (2, R"({"type": 2, "id": 3, "name": "Groove", "color": 5, "group": 2, "out": 0,
         "data": {"s": 16, "w": 25, "g": [{"n": 36, "d": [120, 0, 0, 0, 120]}]}})");
     rig.setBox (3, R"({"type": 1, "color": 5, "name": "Note", "group": 2, "note": 60, "icon": 3})");
+    rig.setBox (4, R"({"type": 5, "color": 7, "name": "Hit", "out": 1, "filePath": "/nowhere/hit.wav"})");
     ASSERT_TRUE (rig.loadBoxes());
     auto& boxes = rig.editor.controllerPanel.boxEditor;
     auto& beats = boxes.beatEditor;
@@ -442,6 +441,12 @@ TEST (PopupLists, ListsOpenedAfterAMenuCommandOwnTheKeyboard)
     checkListAfterMenuCommand (rig, "note-group", note.nameField, note.groupCombo, pad, [&] { return myValue (note.groupCombo); });
     checkListAfterMenuCommand (rig, "note-note", note.nameField, note.noteCombo, pad, [&] { return myValue (note.noteCombo); });
     EXPECT_EQ ((int) rig.page()[3][IDs::group], 2);
+
+    // The sample box's selects open in the editor's widget overlay: the same holds for them.
+    auto& sample = boxes.sampleEditor;
+    ASSERT_TRUE (rig.openBox (4, sample));
+    vbtest::pumpMessages (30);
+    checkListAfterMenuCommand (rig, "sample-key", sample.chokeField.editor, sample.keySelect, pad, [&] { return valueOf (sample.keySelect); });
 }
 
 // The box editors' lists: the note box's (its own widget set), the stop box's group grid, and the
