@@ -26,6 +26,7 @@ void MyDropDown::attachPopup()
 
 MyDropDown::~MyDropDown()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeKeyListener (this);
     // The pop-up (a member of the derived widget) is gone already: only the overlay is let go.
     if (auto* overlay = pressCatcher.getComponent(); overlay != nullptr && overlay->getDropDownAround() == this)
@@ -61,6 +62,12 @@ void MyDropDown::openPopup()
     popupOpened();
     repaint();
 
+    // The list takes the keyboard as it opens, whatever had it: a press on the box opens it even when
+    // the press gave it no focus. Focus moved away later without a focus loss is taken back.
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+
     // Outside an editor (a widget on its own) there is no overlay: focus loss alone closes it.
     auto* overlay = tq::findWidgetOverlay (*this);
     if (overlay != nullptr && overlay->getDropDownAround() != this)
@@ -77,6 +84,7 @@ void MyDropDown::openPopup()
 
 void MyDropDown::closePopup()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     open = false;
     popup.setVisible (false);
     setBounds (getClosedBounds());
@@ -150,6 +158,19 @@ void MyDropDown::focusLost (FocusChangeType)
         return;
     }
     closePopup();
+}
+
+void MyDropDown::globalFocusChanged (juce::Component* focused)
+{
+    // A window that gets the display's focus back hands the keyboard straight to the component that
+    // had it when the window lost it, and never tells the one that has it now. After a menu command
+    // (its window took the display's focus), the press that opens a list brings the window back: the
+    // list opened with the focus, then the field it covers got the keys while the list stayed open.
+    // Told a moment after the change: the focus may have moved on since.
+    if (! open || ! isShowing() || focused == nullptr || focused == this || isParentOf (focused)
+        || focused != juce::Component::getCurrentlyFocusedComponent() || focused->getTopLevelComponent() != getTopLevelComponent())
+        return;
+    grabKeyboardFocus();
 }
 
 bool MyDropDown::keyPressed (const juce::KeyPress& key, juce::Component*)

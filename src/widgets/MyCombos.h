@@ -12,11 +12,13 @@
 // field focused). Escape closes it without a choice too; only a press on an item chooses.
 // Keyboard focus decides what stays open as well: the press that gives a drop-down the focus opens it
 // from focusGained, a 10 ms guard keeps that same press's mouseDown from closing it again, and losing
-// the focus closes it.
+// the focus closes it. While open it owns the keyboard: focus handed elsewhere in its window without
+// telling it (see globalFocusChanged) comes straight back.
 //
 // A choice in the pop-up selects it, notifies and closes; owners loading values call
 // setSelectedId (value, false), which never notifies.
-class MyDropDown : public juce::Component, public juce::KeyListener, public Shapes, public juce::Timer
+class MyDropDown : public juce::Component, public juce::KeyListener, public Shapes, public juce::Timer,
+                   private juce::FocusChangeListener
 {
 public:
     ~MyDropDown() override;
@@ -65,6 +67,8 @@ protected:
     virtual bool refusesPress() const { return false; }
     // The pop-up's scrollbar: dragging it moves the focus into the pop-up without closing it.
     virtual const MyScrollbar* popupScrollbar() const { return nullptr; }
+
+    void globalFocusChanged (juce::Component* focused) override;
 
     // disabled, then open (open or highlighted), then hover, else normal.
     MyState boxState() const noexcept;

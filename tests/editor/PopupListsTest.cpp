@@ -210,6 +210,93 @@ void checkCloseWithoutChoice (PopupRig& rig, const juce::String& name, juce::Com
     EXPECT_FALSE (isOpen (dropDown));
 }
 
+// Runs an item of the editor's own menu bar as a musician does: the bar opens its menu window and
+// a click on the item runs it. The click goes to the menu window as the display hands a press to a
+// window: the framework first brings that window to the front with the display's keyboard focus
+// (the editor's window loses it), then the press and the release reach the item.
+void chooseFromMenu (PopupRig& rig, int menuIndex, const juce::String& text)
+{
+    auto& menu = rig.editor.controllerPanel.menu;
+    auto built = menu.getMenuForIndex (menuIndex, {});
+    int index = 0;
+    bool found = false;
+    for (juce::PopupMenu::MenuItemIterator it (built); ! found && it.next(); ++index)
+        found = it.getItem().text == text;
+    ASSERT_TRUE (found) << text;
+    --index;
+
+    auto* window = rig.editor.getTopLevelComponent();
+    const auto menuWindow = [window]() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != window && c->isVisible())
+                return c;
+        return nullptr;
+    };
+    menu.getMenuBarComponent().showMenu (menuIndex);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() != nullptr && menuWindow()->getPeer() != nullptr; }, 3000)) << "no menu window";
+    vbtest::pumpMessages (400); // a menu takes no release in its first moments
+    auto* shown = menuWindow();
+    ASSERT_LT (index, shown->getNumChildComponents());
+    auto* item = shown->getChildComponent (index);
+    auto* peer = shown->getPeer();
+    const auto at = shown->getLocalArea (item, item->getLocalBounds()).getCentre().toFloat();
+    const auto send = [&] (juce::ModifierKeys buttons)
+    {
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        vbtest::pumpMessages (100);
+    };
+    send ({});
+    peer->toFront (true);
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() == nullptr; }, 3000)) << "the menu stayed open";
+    vbtest::pumpMessages (100);
+}
+
+// A menu command first (the theme switch, or Turn off All Sounds), chosen while `field` has the
+// keyboard, as the musician left it: the list opened next still owns the keyboard (typed keys reach
+// nothing beneath, Escape closes it without a choice) and a press outside closes it and reaches
+// nothing beneath.
+void checkListAfterMenuCommand (PopupRig& rig, const juce::String& name, juce::TextEditor& field, juce::Component& dropDown,
+                                juce::Point<float> outside, const std::function<juce::String()>& value)
+{
+    for (const bool escape : { true, false })
+        for (const int menuIndex : { 2, 1 })
+        {
+            const auto theme = rig.h.settings().getProperty (IDs::theme, "Light").toString();
+            const juce::String command = menuIndex == 1 ? "Turn off All Sounds" : theme == "Dark" ? "Light Theme" : "Dark Theme";
+            SCOPED_TRACE ((name + ", " + command + ", then " + (escape ? "Escape" : "a press outside")).toStdString());
+            rig.click (field);
+            ASSERT_TRUE (field.hasKeyboardFocus (true));
+            chooseFromMenu (rig, menuIndex, command);
+            const auto document = rig.document();
+            const auto before = value();
+            const auto text = field.getText();
+
+            rig.click (dropDown);
+            ASSERT_TRUE (isOpen (dropDown));
+            vbtest::saveSnapshot (rig.editor, "popups", name + "-open-after-menu-" + rig.h.settings().getProperty (IDs::theme).toString().toLowerCase());
+            rig.type ("3");
+            EXPECT_EQ (field.getText(), text) << "the keys went into the field beneath the list";
+            EXPECT_TRUE (isOpen (dropDown));
+            if (escape)
+                rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
+            else
+                rig.click (outside);
+            EXPECT_FALSE (isOpen (dropDown));
+            EXPECT_FALSE (rig.editor.widgetOverlay.isVisible());
+            EXPECT_EQ (value(), before);
+            EXPECT_TRUE (rig.document() == document) << "the document changed";
+            EXPECT_EQ (field.getText(), text);
+            if (isOpen (dropDown))
+                rig.click (dropDown);
+        }
+}
+
 juce::String myValue (MyDropDown& d)
 {
     if (auto* c = dynamic_cast<MyScrollableCombo*> (&d))
@@ -321,6 +408,45 @@ TEST (PopupLists, BeatEditorListsCloseWithoutAChoice)
         checkCloseWithoutChoice (rig, "loadbeat-collection", load->collectionCombo, dialogControls, loadState, theme);
     }
     load->hide();
+}
+
+// A menu command first, then a list of the beat editor and of the note box editor: Escape and a
+// press outside close it, and keys typed while it is open reach no field beneath (the hidden swing
+// field took "3" and the press beneath picked group 1).
+TEST (PopupLists, ListsOpenedAfterAMenuCommandOwnTheKeyboard)
+{
+    PopupRig rig;
+    rig.setBox (2, R"({"type": 2, "id": 3, "name": "Groove", "color": 5, "group": 2, "out": 0,
+        "data": {"s": 16, "w": 25, "g": [{"n": 36, "d": [120, 0, 0, 0, 120]}]}})");
+    rig.setBox (3, R"({"type": 1, "color": 5, "name": "Note", "group": 2, "note": 60, "icon": 3})");
+    rig.setBox (4, R"({"type": 5, "color": 7, "name": "Hit", "out": 1, "filePath": "/nowhere/hit.wav"})");
+    ASSERT_TRUE (rig.loadBoxes());
+    auto& boxes = rig.editor.controllerPanel.boxEditor;
+    auto& beats = boxes.beatEditor;
+    ASSERT_TRUE (rig.openBox (2, beats));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return beats.loaded; }, 2000));
+    rig.showInWindow();
+
+    const juce::Point<float> step { BeatBoxEditor::x0 + 2 * BeatBoxEditor::rowHeight + 5.5f + 2.5f * beats.stepWidth,
+                                    BeatBoxEditor::y0 + BeatBoxEditor::rowHeight + 6.0f };
+    checkListAfterMenuCommand (rig, "beat-group", beats.beatSwing, beats.groupCombo, rig.inEditor (beats, step),
+                               [&] { return myValue (beats.groupCombo) + "/" + beats.beatSwing.getText(); });
+    EXPECT_EQ ((int) rig.page()[2][IDs::group], 2);
+    EXPECT_EQ ((int) rig.page()[2][IDs::data][IDs::w], 25);
+
+    auto& note = boxes.noteEditor;
+    ASSERT_TRUE (rig.openBox (3, note));
+    auto& grid = rig.editor.controllerPanel.launchpadEditor;
+    const auto pad = rig.inEditor (grid, { 8.0f + 63.0f * 6 + 30.0f, 74.0f + 63.0f * 5 + 30.0f });
+    checkListAfterMenuCommand (rig, "note-group", note.nameField, note.groupCombo, pad, [&] { return myValue (note.groupCombo); });
+    checkListAfterMenuCommand (rig, "note-note", note.nameField, note.noteCombo, pad, [&] { return myValue (note.noteCombo); });
+    EXPECT_EQ ((int) rig.page()[3][IDs::group], 2);
+
+    // The sample box's selects open in the editor's widget overlay: the same holds for them.
+    auto& sample = boxes.sampleEditor;
+    ASSERT_TRUE (rig.openBox (4, sample));
+    vbtest::pumpMessages (30);
+    checkListAfterMenuCommand (rig, "sample-key", sample.chokeField.editor, sample.keySelect, pad, [&] { return valueOf (sample.keySelect); });
 }
 
 // The box editors' lists: the note box's (its own widget set), the stop box's group grid, and the
@@ -465,6 +591,33 @@ TEST (PopupLists, MediaExplorerListCloseWithoutAChoice)
         return valueOf (filter.keySelect) + "|" + juce::String ((int) filter.loopButton.active) + juce::String ((int) filter.oneShotButton.active)
                + s.searchText + s.key + filter.bpmFromField.getText();
     };
+    // Closing the list, by Escape or by a press outside, leaves the keyboard focus where it was
+    // before the list opened (on the grid, where the musician left it): a typed "k" never lands in
+    // the search field, which did not have it.
+    for (const bool escape : { true, false })
+    {
+        SCOPED_TRACE (escape ? "Escape" : "a press outside");
+        panel.launchpadEditor.grabKeyboardFocus();
+        ASSERT_TRUE (panel.launchpadEditor.hasKeyboardFocus (false));
+        auto* focusBefore = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_FALSE (filter.searchField.hasKeyboardFocus (true))
+            << "focus on " << (focusBefore != nullptr ? focusBefore->getName() : "nothing");
+        rig.click (filter.keySelect);
+        ASSERT_TRUE (isOpen (filter.keySelect));
+        if (escape)
+            rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            rig.click (filter.loopButton);
+        EXPECT_FALSE (isOpen (filter.keySelect));
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focusBefore)
+            << "focus on " << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing");
+        EXPECT_FALSE (filter.searchField.hasKeyboardFocus (true));
+        const auto before = state();
+        rig.type ("k");
+        EXPECT_EQ (state(), before);
+        EXPECT_EQ (filter.getState().searchText, "");
+    }
+
     for (const auto& theme : vbtest::themeNames())
     {
         rig.h.setTheme (theme);

@@ -7,6 +7,10 @@ PickerPopup::PickerPopup (juce::Component& popupComponent) : ButtonBase (0), pop
     iconNo = dropdown::arrowIcon;
     hasIcon = true;
     onClick = [this] { open(); };
+    // The box takes no focus, and a press on it must not let the framework hand the focus to the
+    // first field of the panel instead: the pop-up would give the focus back to that field when it
+    // closes, and the keys typed next would land there unseen.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void PickerPopup::refreshPickerStyle()

@@ -8,7 +8,7 @@ namespace tq
 // that a click opens, its pop-up (a list, a grid or a search over one) placed around the box in the
 // editor's widget overlay, the style looked up again when the theme or the state moves on, and the
 // pop-up closed on a pick. A press outside the pop-up and Escape are the overlay's: they close it
-// without a choice.
+// without a choice. A press on the box moves no focus: closing leaves it where it was before.
 // Each picker keeps only what is its own: its pop-up, its style record and how it draws its choice.
 class PickerPopup : public ButtonBase, public TqGraphics
 {
