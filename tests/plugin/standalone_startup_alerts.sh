@@ -20,7 +20,7 @@ export ALSA_CONFIG_PATH="$work/no-alsa.conf"
 
 # The alert's own fill, in each theme: exact only where nothing dims it (the spinner over it would).
 declare -A alert_fill=([Light]=ECECEC [Dark]=404144)
-question_blue=237DA7 # the question's confirm button
+question_blue=237DA7 # the question's confirm button in the Light theme
 
 # alert_centre <window id>: "x y" on screen of the alert's centre (the middle of the editor).
 alert_centre() {
@@ -39,6 +39,8 @@ message_mean() {
 }
 
 alert_shows() { find_colour_region "$1" "$2" 3000; }
+# another_alert_shows <window id> <fill> <message mean>: an alert shows whose message is not that one.
+another_alert_shows() { alert_shows "$1" "$2" >/dev/null && [ "$(message_mean "$1")" != "$3" ]; }
 
 # close_alert <window id>: a click on the alert's "Close" button, low in the middle of the alert.
 close_alert() {
@@ -83,17 +85,23 @@ for theme in Light Dark; do
   done
   alert_shows "$wid" "$fill" >/dev/null || fail "$theme: the project's alert went when the device wait ended"
   [ "$(message_mean "$wid")" = "$second" ] || fail "$theme: the project's alert was replaced"
-  if find_colour_region "$wid" "$question_blue" 40 >/dev/null; then
-    fail "$theme: the device question showed over the project's alert"
-  fi
   window_picture "$wid" "$work/kept.png" && keep_snapshot "$work/kept.png" "startup-alerts-$lower-3-kept"
 
-  # 4. Closed: now the question.
+  # 4. Closed: now the question, in the same place, uncovered.
   close_alert "$wid"
-  wait_for "$theme: the device question" 100 find_colour_region "$wid" "$question_blue" 40 \
+  wait_for "$theme: the device question" 100 another_alert_shows "$wid" "$fill" "$second" \
     || fail "$theme: the \"Audio Device Error\" question never came after the project's alert"
+  if [ "$theme" = Light ]; then
+    find_colour_region "$wid" "$question_blue" 40 >/dev/null || fail "$theme: the alert after the project's is no question"
+  fi
   sleep 0.5
   window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" "startup-alerts-$lower-4-question"
+
+  # 5. Its "Cancel" (right of the middle): nothing is left waiting, no alert shows.
+  read -r cx cy <<<"$(alert_centre "$wid")"
+  xdotool mousemove --sync "$((cx + 70))" "$((cy + 60))" click 1
+  no_alert() { ! alert_shows "$1" "$2"; }
+  wait_for "$theme: the question to close" 50 no_alert "$wid" "$fill" || fail "$theme: an alert still shows after the question"
 
   stop_program || fail "$theme: the program did not quit cleanly"
   echo "$theme: settings alert, then the project's alert (kept past the device wait), then the device question"

@@ -248,7 +248,7 @@ TEST (StandaloneApp, SettingsFilesTheFrameworkMustNotReadAreSetAside)
 TEST (StandaloneApp, ASettingsFileSetAsideIsToldInTheWindowAndTheLog)
 {
     vbtest::TempFolder folder;
-    const auto config = folder / "Velbrook" / "config.ini";
+    const auto config = (folder / "Velbrook").getChildFile ("config.ini");
     ASSERT_TRUE (config.getParentDirectory().createDirectory());
     ASSERT_EQ (::mkfifo (config.getFullPathName().toRawUTF8(), 0600), 0);
     const auto settingsFile = folder / "Velbrook.settings";
@@ -261,7 +261,7 @@ TEST (StandaloneApp, ASettingsFileSetAsideIsToldInTheWindowAndTheLog)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     auto p = std::make_unique<KrAudioProcessor> (folder.get());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_TRUE ((folder / "Velbrook" / "config.ini.damaged").exists());
+    EXPECT_TRUE (config.getSiblingFile ("config.ini.damaged").exists());
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
     EXPECT_TRUE (CustomStandaloneFilterApp::tellSettingsSetAside (p.get(), report));
     EXPECT_FALSE (CustomStandaloneFilterApp::tellSettingsSetAside (nullptr, report));
