@@ -38,7 +38,15 @@ message_mean() {
   python3 "$here/xwd_picture.py" mean "$work/mean.xwd" $((WIDTH / 2 - 130)) $((top - 50)) $((WIDTH / 2 + 130)) $((top + 30))
 }
 
-alert_shows() { find_colour_region "$1" "$2" 3000; }
+# alert_shows <window id> <fill>: the alert's fill, undimmed, near its top left corner (the Light
+# window's own background has that colour too, so only that place counts).
+alert_shows() {
+  xwd -silent -id "$1" -out "$work/alert.xwd" 2>/dev/null || return 1
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local at
+  at=$(python3 "$here/xwd_picture.py" pixel "$work/alert.xwd" $((WIDTH / 2 - 130)) $((HEIGHT - 687 + 687 / 2 - 65))) || return 1
+  [ "$at" = "$2" ]
+}
 # another_alert_shows <window id> <fill> <message mean>: an alert shows whose message is not that one.
 another_alert_shows() { alert_shows "$1" "$2" >/dev/null && [ "$(message_mean "$1")" != "$3" ]; }
 
@@ -101,7 +109,10 @@ for theme in Light Dark; do
   read -r cx cy <<<"$(alert_centre "$wid")"
   xdotool mousemove --sync "$((cx + 70))" "$((cy + 60))" click 1
   no_alert() { ! alert_shows "$1" "$2"; }
-  wait_for "$theme: the question to close" 50 no_alert "$wid" "$fill" || fail "$theme: an alert still shows after the question"
+  wait_for "$theme: the question to close" 50 no_alert "$wid" "$fill"
+  closed=$?
+  window_picture "$wid" "$work/closed.png" && keep_snapshot "$work/closed.png" "startup-alerts-$lower-5-closed"
+  [ "$closed" -eq 0 ] || fail "$theme: an alert still shows after the question"
 
   stop_program || fail "$theme: the program did not quit cleanly"
   echo "$theme: settings alert, then the project's alert (kept past the device wait), then the device question"
