@@ -75,6 +75,9 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
     };
     audioDeviceChanged(); // an editor opened while the device is away says so too
     spinner.setAlwaysOnTop (true);
+    // Alerts above even the spinner: what goes wrong while the program waits (a project that does
+    // not open while the audio device is awaited) must be read, not drawn over.
+    alertOverlay.setAlwaysOnTop (true);
     modalsOld.setWantsKeyboardFocus (true);
     modalsOld.addComponentListener (this);
     controllerPanel.menu.startUpdateCheck = [this] { modalsEditor.startUpdateCheck(); };
@@ -109,7 +112,7 @@ void KrAudioProcessorEditor::initLayout()
     else if (panelType == 2)
         showInstrumentPanel();
 
-    for (auto* c : std::initializer_list<juce::Component*> { &deviceNotice, &modalsOld, &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* c : std::initializer_list<juce::Component*> { &deviceNotice, &modalsOld, &dialogOverlay, &widgetOverlay, &spinner, &alertOverlay })
         if (c->getParentComponent() != this)
             addChildComponent (c);
     modalsEditor.dialogOverlay = &dialogOverlay;
@@ -343,6 +346,8 @@ void KrAudioProcessorEditor::showSpinner (const juce::var& payload)
     // A payload that is not an object shows the spinner with two empty lines.
     spinnerShown = true;
     spinner.show (payload.isObject() ? payload : juce::var());
+    if (alertOverlay.isVisible())
+        alertOverlay.toFront (false); // the spinner came to the front: an alert stays above it
 }
 
 void KrAudioProcessorEditor::hideSpinner()

@@ -19,9 +19,10 @@ juce::AudioProcessorEditor* KrAudioProcessor::createEditor()
         beatLibraryErrorShown = true;
         alert ("Beat Library Error", beatLibrary->getLoadError());
     }
-    if (heldAlert.size() == 2)
-        alert (heldAlert[0], heldAlert[1]);
-    heldAlert.clear();
+    // In the order they came: the editor's alerts wait for each other.
+    for (int i = 0; i + 1 < heldAlerts.size(); i += 2)
+        alert (heldAlerts[i], heldAlerts[i + 1]);
+    heldAlerts.clear();
     return editor;
 }
 

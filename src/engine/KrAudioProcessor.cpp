@@ -136,6 +136,10 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
     context->settings.addListener (this);
     context->markProjectSaved();
     selfReference = this;
+
+    // Only the instance that found config.ini unusable has this to tell (it wrote a new one).
+    if (context->appSettings.setAsideReport.isNotEmpty())
+        tellSettingsFileSetAside (context->appSettings.setAsideReport);
 }
 
 KrAudioProcessor::~KrAudioProcessor()
@@ -595,8 +599,13 @@ void KrAudioProcessor::restoreSavedState (juce::String text, const juce::StringA
 void KrAudioProcessor::alertAlsoLater (const juce::String& title, const juce::String& message)
 {
     if (getActiveEditor() == nullptr)
-        heldAlert = { title, message };
+        heldAlerts.addArray ({ title, message });
     alert (title, message);
+}
+
+void KrAudioProcessor::tellSettingsFileSetAside (const juce::String& logLine)
+{
+    alertAlsoLater (settingsSetAsideTitle, logLine + " The default settings are in use.");
 }
 
 void KrAudioProcessor::publishProjectName()

@@ -115,6 +115,13 @@ public:
     // absent is off).
     void restoreSavedState (juce::String text, const juce::StringArray& commandLineArguments);
 
+    // A per-user settings file (config.ini, the standalone program's settings) was set aside as
+    // "<name>.damaged" at start: the user is told once, in the window (the first editor, when none
+    // is open yet), what was set aside, where, and that the defaults are in use. logLine is the line
+    // the setting aside logged.
+    void tellSettingsFileSetAside (const juce::String& logLine);
+    static inline const juce::String settingsSetAsideTitle { "Settings File Set Aside" };
+
     // Recomputes the Context's trackAudible from the solo and mute keys of the settings.
     void updateTrackAudible();
 
@@ -285,7 +292,7 @@ private:
     // A state is restored before any editor exists (a host's session, the standalone program's
     // start): what went wrong then is also shown by the first editor created afterwards.
     void alertAlsoLater (const juce::String& title, const juce::String& message);
-    juce::StringArray heldAlert; // title and message, or empty
+    juce::StringArray heldAlerts; // titles and messages, in pairs, in the order they came
     std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
     bool modulesStarted = false;   // initModules started the load or gave up waiting
     int deviceWaitCount = 0;       // initModules polls while waiting for the device

@@ -123,7 +123,12 @@ void AppSettings::load()
     juce::MemoryBlock bytes;
     juce::String problem;
     if (! platform::readUserFile (iniFile, maxIniBytes, bytes, problem) && problem.isNotEmpty())
+    {
         errorText = problem;
+        // Gone from its name: it was set aside (a file that could not be opened stays where it is).
+        if (! iniFile.exists())
+            setAsideReport = problem;
+    }
     juce::StringArray lines;
     lines.addLines (OutsideText::fromFileBytes (bytes));
 

@@ -33,6 +33,7 @@ public:
     juce::File cacheFolder;       // converted-sample files and the media database
     juce::File appDataFolder;     // userDataFolder/appFolderName
     juce::String errorText;       // the last failure (a settings file set aside unread too); empty when none
+    juce::String setAsideReport;  // the log line of a config.ini set aside as damaged at load; empty when none
     juce::File iniFile;           // empty when the settings file is not usable
     juce::String appFolderName { "Velbrook" };
     juce::String iniFileName { "config.ini" };

@@ -199,16 +199,17 @@ juce::File usefulStartingPoint (const FileChooserRequest& request)
 {
     // A folder that exists (or a file in one) is kept; otherwise the last folder used, else the
     // user's music folder, else the home folder: never the folder the program was started in. A
-    // save keeps the name it proposes.
+    // save keeps the name it proposes. An open keeps nothing that is not there: the chooser would
+    // show its parent with the missing name typed in the file box (a new account's "Documents").
     const auto& asked = request.initialLocation;
-    if (existingFolderOf (asked) != juce::File())
+    const bool saving = (request.flags & juce::FileBrowserComponent::saveMode) != 0;
+    if (existingFolderOf (asked) != juce::File() && (saving || asked.exists()))
         return asked;
     auto folder = existingFolderOf (lastFolderSlot());
     if (folder == juce::File())
         folder = existingFolderOf (juce::File::getSpecialLocation (juce::File::userMusicDirectory));
     if (folder == juce::File())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const bool saving = (request.flags & juce::FileBrowserComponent::saveMode) != 0;
     return saving && asked != juce::File() ? folder.getChildFile (asked.getFileName()) : folder;
 }
 

@@ -24,9 +24,9 @@ using FileChooserResult = std::function<void (const juce::Array<juce::File>& cho
 // A request without an existing folder (or a file in one) starts where usefulStartingPoint says.
 void launchFileChooser (const FileChooserRequest& request, FileChooserResult done);
 
-// Where a chooser opens: the request's own location when its folder exists, else the folder of the
-// last answer a chooser gave, else the user's music folder, else the home folder (a save keeps the
-// file name it proposes).
+// Where a chooser opens: the request's own location when it exists (for a save: when its folder
+// exists), else the folder of the last answer a chooser gave, else the user's music folder, else the
+// home folder (a save keeps the file name it proposes).
 juce::File usefulStartingPoint (const FileChooserRequest& request);
 
 // The look the chooser windows are drawn in, one whose colours follow the theme (the editor's);

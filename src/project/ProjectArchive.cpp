@@ -162,6 +162,8 @@ bool isProjectArchive (const juce::File& file)
 
 juce::Result readStateEntry (const juce::File& archive, juce::String& text)
 {
+    if (archive.isDirectory())
+        return juce::Result::fail ("it is a folder, not a project file");
     if (! archive.existsAsFile())
         return juce::Result::fail ("the file does not exist");
     if (! platform::isRegularFile (archive))
@@ -239,7 +241,7 @@ juce::File findProjectArgument (const juce::StringArray& arguments)
         if (unquoted.isEmpty())
             continue;
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (unquoted);
-        if (isProjectFile (file))
+        if (file.exists() && file.getFileExtension().equalsIgnoreCase (extension))
             return file;
     }
     return {};

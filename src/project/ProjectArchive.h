@@ -49,7 +49,9 @@ inline const juce::String loadErrorTitle { "File Loading Error" };
 juce::String loadErrorMessage (const juce::String& fileName, const juce::String& reason);
 
 // The first argument naming a project file, or an empty File. Arguments are full or relative paths
-// (relative to the working folder), as a shell hands them over.
+// (relative to the working folder), as a shell hands them over. Whatever stands under a name with
+// the ".vbk" extension counts, a folder too: the user named it as a project, and readStateEntry
+// says why it does not open.
 juce::File findProjectArgument (const juce::StringArray& arguments);
 
 //==============================================================================

@@ -46,7 +46,7 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "~/.config";
     appProperties.setStorageParameters (options);
-    setAsideUnusableSettings (options.getDefaultFile());
+    setAsideUnusableSettings (options.getDefaultFile(), &settingsSetAside);
 }
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp() = default;
@@ -95,6 +95,9 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         appProperties.getUserSettings(), false, juce::String {}, nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> {});
     mainWindow->setVisible (true);
+    // Before anything else can alert, the first thing that went wrong.
+    if (settingsSetAside.isNotEmpty())
+        tellSettingsSetAside (mainWindow->getAudioProcessor(), std::exchange (settingsSetAside, {}));
     startWhenNothingWasSaved (appProperties.getUserSettings(), mainWindow->getAudioProcessor());
     // The processor has now selected the stored theme.
     lookAndFeel->applyThemeColours();
@@ -188,17 +191,35 @@ juce::String CustomStandaloneFilterApp::whySettingsAreUnusable (const juce::Memo
     return {};
 }
 
-bool CustomStandaloneFilterApp::setAsideUnusableSettings (const juce::File& settingsFile)
+bool CustomStandaloneFilterApp::setAsideUnusableSettings (const juce::File& settingsFile, juce::String* report)
 {
     juce::MemoryBlock bytes;
     juce::String problem;
-    if (! platform::readUserFile (settingsFile, maxSettingsBytes, bytes, problem))
-        return problem.isNotEmpty() && ! settingsFile.exists();
-    const auto why = whySettingsAreUnusable (bytes);
-    if (why.isEmpty())
+    if (platform::readUserFile (settingsFile, maxSettingsBytes, bytes, problem))
+    {
+        const auto why = whySettingsAreUnusable (bytes);
+        if (why.isEmpty())
+            return false;
+        problem = platform::setUserFileAside (settingsFile, why);
+    }
+    else if (problem.isEmpty())
+    {
+        return false; // none there: a first start
+    }
+    const bool setAside = ! settingsFile.exists();
+    if (setAside && report != nullptr)
+        *report = problem;
+    return setAside;
+}
+
+bool CustomStandaloneFilterApp::tellSettingsSetAside (juce::AudioProcessor* processor, const juce::String& report)
+{
+    auto* kr = dynamic_cast<KrAudioProcessor*> (processor);
+    if (kr == nullptr || report.isEmpty())
         return false;
-    platform::setUserFileAside (settingsFile, why);
-    return ! settingsFile.exists();
+    kr->getContext().addLog (report);
+    kr->tellSettingsFileSetAside (report);
+    return true;
 }
 
 juce::File CustomStandaloneFilterApp::projectFileFromCommandLine (const juce::String& commandLine)

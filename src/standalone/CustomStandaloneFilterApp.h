@@ -78,8 +78,12 @@ public:
     // larger than the program writes, one nested deeper than outside text may be, one with far more
     // entries or entities than the program keeps, or one in the framework's binary form, which the
     // program never writes) is renamed to "<name>.damaged" before that reader sees it, with a line in
-    // the log, and the program starts as on a first run; true when it was.
-    static bool setAsideUnusableSettings (const juce::File& settingsFile);
+    // the log, and the program starts as on a first run; true when it was (`report` then holds the
+    // log line, which the window also shows once it is up).
+    static bool setAsideUnusableSettings (const juce::File& settingsFile, juce::String* report = nullptr);
+    // What the window is then told (the processor did not exist when the file was set aside): the
+    // report goes to the program's log and to the user, once. False when the processor is not ours.
+    static bool tellSettingsSetAside (juce::AudioProcessor* processor, const juce::String& report);
 
 private:
     // What the program keeps there is a few entries (the audio set-up, the state, the window's place)
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<tq::TQLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::String pendingProjectPath;
+    juce::String settingsSetAside; // the log line of a settings file set aside at start; empty when none
     juce::File screenshotFile;
     bool screenshotWithMenu = false; // VELBROOK_SCREENSHOT_MENU=1: the picture shows the first menu open
     bool menuOpened = false;

@@ -230,12 +230,20 @@ TEST (EditorShell, OverlaysStayAboveTheShownPanelInTheirOrder)
         if (panelType == 1 || panelType == 2) // any other value keeps the panel shown before
             shown = panelType == 2 ? (juce::Component*) &editor.instrumentPanel : &editor.controllerPanel;
         const juce::Array<juce::Component*> expected { shown, &editor.deviceNotice, &editor.modalsOld, &editor.dialogOverlay,
-                                                       &editor.widgetOverlay, &editor.alertOverlay, &editor.spinner };
+                                                       &editor.widgetOverlay, &editor.spinner, &editor.alertOverlay };
         EXPECT_EQ (childrenOf (editor), expected) << "panelType " << panelType;
         EXPECT_TRUE (editor.alertOverlay.isVisible());
         EXPECT_EQ (editor.alertOverlay.getBounds(), editor.getLocalBounds());
     }
     EXPECT_TRUE (editor.spinner.isAlwaysOnTop());
+    // An alert is never drawn over by the spinner, however late the spinner shows (the wait for an
+    // audio device once hid a start-up error under its band).
+    h.processor().showSpinner ("Waiting for audio device to initialize...", "Please select audio device from options menu");
+    settle();
+    ASSERT_TRUE (editor.isSpinnerShown());
+    EXPECT_GT (editor.getIndexOfChildComponent (&editor.alertOverlay), editor.getIndexOfChildComponent (&editor.spinner));
+    h.processor().hideSpinner();
+    settle();
     EXPECT_EQ (editor.getComponentID(), "PluginEditor");
     EXPECT_EQ (tq::findAlertOverlay (editor.controllerPanel.boxEditor), &editor.alertOverlay);
     EXPECT_EQ (tq::findWidgetOverlay (editor.controllerPanel.boxEditor), &editor.widgetOverlay);

@@ -324,14 +324,13 @@ TEST (ProcessorState, StandaloneOpensTheFirstProjectNamedOnItsCommandLine)
     writeArchive (first, "velbrook.file", text);
     writeArchive (second, "velbrook.file", "<saveData launchpadType=\"2\"/>");
     writeArchive (noEntry, "Velbrook.file", text); // the name must match exactly
-    (files / "folder.vbk").createDirectory();
 
     const juce::String saved = "<saveData fileName=\"Saved.vbk\" launchpadType=\"1\"/>";
 
     {
         ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
-        p->restoreSavedState (saved, { (files / "missing.vbk").getFullPathName(), (files / "folder.vbk").getFullPathName(),
-                                       "--flag", first.getFullPathName(), second.getFullPathName() });
+        p->restoreSavedState (saved, { (files / "missing.vbk").getFullPathName(), "--flag", first.getFullPathName(),
+                                       second.getFullPathName() });
         EXPECT_EQ ((int) p.settings()[IDs::launchpadType], 3);
         EXPECT_EQ (p.settings()[IDs::fileName].toString(), "Live Set.VBK");
         EXPECT_EQ (p.settings()[IDs::newProjectName].toString(), "Live Set");
@@ -468,9 +467,11 @@ TEST (ProcessorState, ACommandLineProjectThatCannotBeOpenedIsReportedAndTheSaved
     writeArchive (noXml, "velbrook.file", juce::String ("just text") + juce::String::repeatedString ("x", 20));
     const auto refusedDocument = files / "Refused.vbk";
     writeArchive (refusedDocument, "velbrook.file", "<saveData data=\"[1, 2]\" launchpadType=\"2\"/>" + juce::String::repeatedString ("x", 20));
+    const auto folder = files / "x.vbk"; // a folder named as a project, once a silent new project
+    ASSERT_TRUE (folder.createDirectory());
     const juce::String saved = "<saveData fileName=\"Saved.vbk\" launchpadType=\"3\" data=\"{&quot;pages&quot;: [[{&quot;type&quot;: 1, &quot;no&quot;: 62, &quot;name&quot;: &quot;Last session&quot;}]]}\"/>";
 
-    for (const auto& project : { damaged, noXml, refusedDocument })
+    for (const auto& project : { damaged, noXml, refusedDocument, folder })
     {
         SCOPED_TRACE (project.getFileName());
         ProcessorUnderTest p (juce::AudioProcessor::wrapperType_Standalone);
@@ -484,5 +485,7 @@ TEST (ProcessorState, ACommandLineProjectThatCannotBeOpenedIsReportedAndTheSaved
         EXPECT_TRUE (alerts[0].startsWith ("File Loading Error|Apologies! We encountered an error while loading the file '"
                                            + project.getFileName() + "': "))
             << alerts[0];
+        if (project == folder)
+            EXPECT_TRUE (alerts[0].endsWith (": it is a folder, not a project file.")) << alerts[0];
     }
 }

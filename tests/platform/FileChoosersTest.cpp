@@ -174,6 +174,24 @@ TEST (FileChoosers, FileBoxTakesTypingAndTheNextChooserOpensThere)
     EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "My Song.vbk"); // a save keeps its name
     fresh.initialLocation = folder / "Kept.vbk";
     EXPECT_EQ (platform::usefulStartingPoint (fresh), folder / "Kept.vbk");
+
+    // An open (a file or a folder) never starts on a name that is not there: the chooser would show
+    // its parent with the name typed in the file box, as a new account's missing "Documents" was.
+    const auto existing = folder / "kick.wav";
+    ASSERT_TRUE (existing.replaceWithText ("x"));
+    const auto missingFolder = folder.get().getChildFile ("sub").getChildFile ("Documents");
+    ASSERT_TRUE (missingFolder.getParentDirectory().createDirectory());
+    for (const int flags : { juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories })
+    {
+        fresh.flags = flags;
+        fresh.initialLocation = missingFolder;
+        EXPECT_EQ (platform::usefulStartingPoint (fresh), folder.get());
+        fresh.initialLocation = missingFolder.getParentDirectory();
+        EXPECT_EQ (platform::usefulStartingPoint (fresh), missingFolder.getParentDirectory());
+        fresh.initialLocation = existing;
+        EXPECT_EQ (platform::usefulStartingPoint (fresh), existing);
+    }
 }
 
 // The size and date columns of the program's choosers (Open, Save As, the sample and the loop

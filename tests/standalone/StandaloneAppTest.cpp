@@ -1,4 +1,5 @@
 #include "common/ProcessorUnderTest.h"
+#include "editor/KrAudioProcessorEditor.h"
 #include "standalone/CustomStandaloneFilterApp.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +239,54 @@ TEST (StandaloneApp, SettingsFilesTheFrameworkMustNotReadAreSetAside)
         juce::PropertiesFile settings (file, options); // what the program then starts on
         EXPECT_EQ (settings.getAllProperties().size(), 0);
     }
+}
+
+// A per-user settings file set aside at start (config.ini, read by the processor's own settings, and
+// the program's settings file, set aside before the processor exists) goes to the program's log and
+// is told once in the window: what was set aside, where, and that the defaults are in use. The two
+// alerts show one after the other.
+TEST (StandaloneApp, ASettingsFileSetAsideIsToldInTheWindowAndTheLog)
+{
+    vbtest::TempFolder folder;
+    const auto config = (folder / "Velbrook").getChildFile ("config.ini");
+    ASSERT_TRUE (config.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (config.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto settingsFile = folder / "Velbrook.settings";
+    ASSERT_EQ (::mkfifo (settingsFile.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::String report;
+    EXPECT_TRUE (CustomStandaloneFilterApp::setAsideUnusableSettings (settingsFile, &report));
+    EXPECT_TRUE (report.contains (settingsFile.getFullPathName()) && report.contains ("Velbrook.settings.damaged")) << report;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto p = std::make_unique<KrAudioProcessor> (folder.get());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_TRUE (config.getSiblingFile ("config.ini.damaged").exists());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    EXPECT_TRUE (CustomStandaloneFilterApp::tellSettingsSetAside (p.get(), report));
+    EXPECT_FALSE (CustomStandaloneFilterApp::tellSettingsSetAside (nullptr, report));
+
+    auto& overlay = dynamic_cast<KrAudioProcessorEditor&> (*editor).alertOverlay;
+    juce::StringArray shown;
+    while (overlay.isVisible() && shown.size() < 5)
+    {
+        const auto& alert = overlay.getAlert();
+        EXPECT_EQ (alert.title, KrAudioProcessor::settingsSetAsideTitle);
+        EXPECT_TRUE (alert.message.endsWith ("The default settings are in use.")) << alert.message;
+        shown.add (alert.message);
+        overlay.close();
+    }
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].contains (config.getFullPathName()) && shown[0].contains ("config.ini.damaged")) << shown[0];
+    EXPECT_TRUE (shown[1].startsWith (report)) << shown[1];
+
+    const auto& log = p->getContext().log;
+    EXPECT_TRUE (log.contains (report)) << log.joinIntoString ("\n");
+    EXPECT_GE (log.indexOf (p->getContext().appSettings.setAsideReport), 0) << log.joinIntoString ("\n");
+
+    // Told once: a new editor on the same processor has nothing more to say.
+    editor.reset();
+    editor.reset (p->createEditorIfNeeded());
+    EXPECT_FALSE (dynamic_cast<KrAudioProcessorEditor&> (*editor).alertOverlay.isVisible());
+    editor.reset();
 }

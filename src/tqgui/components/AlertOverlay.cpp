@@ -1,5 +1,7 @@
 #include "tqgui/components/AlertOverlay.h"
 
+#include <algorithm>
+
 namespace tq
 {
 Alert::Alert (int v) : variant (v), themes (Themes::getInstance())
@@ -146,13 +148,18 @@ void Alert::buttonClicked (bool confirmed)
     juce::Component::SafePointer<Alert> self (this);
     if (onClose)
         onClose();
-    if (self == nullptr || ! isWaitingForAnswer())
+    if (self == nullptr)
         return;
-    // Taken before the call: the answer is given once, and the callback may ask again.
-    auto callback = std::move (onConfirm);
-    onConfirm = nullptr;
-    isConfirm = false;
-    callback (confirmed);
+    if (isWaitingForAnswer())
+    {
+        // Taken before the call: the answer is given once, and the callback may ask again.
+        auto callback = std::move (onConfirm);
+        onConfirm = nullptr;
+        isConfirm = false;
+        callback (confirmed);
+    }
+    if (self != nullptr && onDone)
+        onDone();
 }
 
 void Alert::paint (juce::Graphics& g)
@@ -177,7 +184,68 @@ AlertOverlay::AlertOverlay()
     closeOnOutsideClick = false;
     addAndMakeVisible (alert);
     holdKeyboard();
-    alert.onClose = [this] { close(); };
+    alert.onClose = [this]
+    {
+        answering = true;
+        close();
+    };
+    alert.onDone = [this]
+    {
+        answering = false;
+        showNextWaiting();
+    };
+}
+
+AlertOverlay::~AlertOverlay()
+{
+    // Nobody is left to show them to: the questions are declined.
+    auto left = std::move (waiting);
+    waiting.clear();
+    for (auto& pending : left)
+        if (pending.isConfirm && pending.callback)
+            pending.callback (false);
+}
+
+void AlertOverlay::close()
+{
+    Overlay::close();
+    if (! answering)
+        showNextWaiting();
+}
+
+void AlertOverlay::enqueue (Pending next)
+{
+    const bool busy = isVisible() || answering || ! waiting.empty();
+    if (! busy)
+        return showNow (std::move (next));
+
+    if (! next.isConfirm)
+    {
+        // The same words twice tell the user nothing more.
+        const auto same = [&next] (const Pending& p) { return ! p.isConfirm && p.title == next.title && p.message == next.message; };
+        const bool shownNow = isVisible() && ! alert.isConfirm && alert.title == next.title && alert.message == next.message;
+        if (shownNow || std::any_of (waiting.begin(), waiting.end(), same))
+            return;
+    }
+    waiting.push_back (std::move (next));
+}
+
+void AlertOverlay::showNextWaiting()
+{
+    if (waiting.empty() || isVisible() || answering)
+        return;
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+    showNow (std::move (next));
+}
+
+void AlertOverlay::showNow (Pending next)
+{
+    if (next.isConfirm)
+        alert.showConfirm (next.title, next.message, std::move (next.callback), next.confirmText);
+    else
+        alert.showAlert (next.title, next.message);
+    showCentred();
 }
 
 void AlertOverlay::showCentred()
@@ -191,15 +259,13 @@ void AlertOverlay::showCentred()
 
 void AlertOverlay::showAlert (const juce::String& title, const juce::String& message)
 {
-    alert.showAlert (title, message);
-    showCentred();
+    enqueue ({ title, message, {}, nullptr, false });
 }
 
 void AlertOverlay::showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                 std::function<void (bool)> callback)
 {
-    alert.showConfirm (title, message, std::move (callback), confirmText);
-    showCentred();
+    enqueue ({ title, message, confirmText, std::move (callback), true });
 }
 
 void AlertOverlay::paint (juce::Graphics& g)

@@ -3,6 +3,8 @@
 #include "tqgui/components/Button.h"
 #include "tqgui/components/Overlay.h"
 
+#include <deque>
+
 namespace tq
 {
 // A fixed-size box with a centred title, a read-only multi-line message and one or two buttons: the
@@ -15,6 +17,7 @@ public:
 
     std::function<void()> onClose;            // either button
     std::function<void (bool)> onConfirm;     // after onClose, for a confirmation: true for confirm
+    std::function<void()> onDone;             // either button, last: after onClose and the answer
 
     // A confirmation: `callback` gets exactly one answer. A confirmation still waiting when the alert
     // is filled again (by another confirmation or a plain alert) is answered false first, so whoever
@@ -65,11 +68,18 @@ private:
 // The one overlay alerts and confirmations open in: it dims the editor and shows the alert centred at
 // the style's alert size. Clicks on the dimmed area do nothing; either button hides it. While it
 // shows it holds the keyboard.
+//
+// One alert at a time, first come first shown: an alert or a question asked while another shows
+// waits behind it and shows once that one is closed (and answered), so nothing the user must read
+// is replaced unseen. A plain alert already showing or waiting with the same title and message is
+// not queued twice. Questions still waiting when the overlay goes are answered false, so whoever
+// asked is never left waiting.
 class AlertOverlay : public Overlay
 {
 public:
     static constexpr const char* componentId = "AlertOverlay";
     AlertOverlay();
+    ~AlertOverlay() override;
 
     void showAlert (const juce::String& title, const juce::String& message);
     void showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
@@ -77,13 +87,29 @@ public:
 
     Alert& getAlert() noexcept { return alert; }
     juce::Rectangle<float> getFrame() const noexcept { return frame; }
+    // The alerts and questions waiting behind the one shown.
+    int getNumWaiting() const noexcept { return (int) waiting.size(); }
 
     void paint (juce::Graphics&) override;
+    // Hides the alert; the next one waiting shows (unless a button's answer is still being given:
+    // then it shows once that is done).
+    void close() override;
 
 private:
+    struct Pending
+    {
+        juce::String title, message, confirmText;
+        std::function<void (bool)> callback; // a question's; empty for a plain alert
+        bool isConfirm = false;
+    };
+    void enqueue (Pending next);
+    void showNextWaiting();
+    void showNow (Pending next);
     void showCentred();
 
     Alert alert;
     juce::Rectangle<float> frame;
+    std::deque<Pending> waiting;
+    bool answering = false; // between a button's press and the end of its answer
 };
 } // namespace tq

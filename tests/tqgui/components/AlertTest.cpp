@@ -45,6 +45,7 @@ TEST (TqAlert, LayoutFromTheDialogStyle)
     EXPECT_TRUE (rig.alert.messageEditor.isReadOnly());
 
     // A confirmation: confirm on the left, "Cancel" on the right, 10 pixels apart, centred.
+    rig.clickCancel();
     rig.overlay.showConfirm ("Audio Device Error", "Open the audio settings?", "Settings", [] (bool) {});
     const auto confirmBounds = rig.alert.confirmButton.getBounds();
     const auto cancelBounds = rig.alert.cancelButton.getBounds();
@@ -94,26 +95,59 @@ TEST (TqAlert, ConfirmationsAnswerExactlyOnceAfterTheOverlayHides)
     rig.clickCancel();
 }
 
-TEST (TqAlert, AReplacedConfirmationIsAnsweredFalseBeforeTheNewOneShows)
+TEST (TqAlert, ASecondAlertWaitsForTheFirstInsteadOfReplacingIt)
 {
-    // A second confirmation used to overwrite the first one's callback, so whoever asked first (the
-    // start-up flow's "Audio Device Error") waited forever.
+    // A second alert once replaced the first: a project that did not open at start-up was gone
+    // unread when the "Audio Device Error" question came, and a replaced question was declined
+    // without being shown.
     AlertRig rig;
     juce::StringArray log;
-    rig.overlay.showConfirm ("Audio Device Error", "first", "Settings", [&] (bool yes) { log.add ("first " + juce::String (yes ? "yes" : "no") + " while showing " + rig.alert.title); });
-    rig.overlay.showConfirm ("Reload Project", "second", "Reload", [&] (bool yes) { log.add ("second " + juce::String (yes ? "yes" : "no")); });
-    EXPECT_EQ (log, juce::StringArray ({ "first no while showing Audio Device Error" }));
-    EXPECT_EQ (rig.alert.title, "Reload Project");
-    EXPECT_EQ (rig.alert.confirmButton.text, "Reload");
-    rig.clickConfirm();
-    EXPECT_EQ (log, juce::StringArray ({ "first no while showing Audio Device Error", "second yes" }));
+    const auto answer = [&] (const juce::String& who) { return [&log, who] (bool yes) { log.add (who + (yes ? " yes" : " no")); }; };
+    rig.overlay.showAlert ("File Loading Error", "first");
+    rig.overlay.showConfirm ("Audio Device Error", "second", "Settings", answer ("second"));
+    rig.overlay.showAlert ("Settings File Set Aside", "third");
+    rig.overlay.showAlert ("File Loading Error", "first"); // the same words again tell nothing more
+    rig.overlay.showAlert ("Settings File Set Aside", "third");
+    EXPECT_EQ (rig.alert.title, "File Loading Error");
+    EXPECT_EQ (rig.overlay.getNumWaiting(), 2);
+    EXPECT_TRUE (log.isEmpty());
 
-    // A plain alert that replaces a waiting confirmation answers it too.
-    rig.overlay.showConfirm ("Audio Device Error", "third", "Settings", [&] (bool yes) { log.add ("third " + juce::String (yes ? "yes" : "no")); });
-    rig.overlay.showAlert ("File Loading Error", "x");
-    EXPECT_EQ (log[2], "third no");
+    // Each shows in turn, once the one before is closed (and answered).
     rig.clickCancel();
-    EXPECT_EQ (log.size(), 3);
+    ASSERT_TRUE (rig.overlay.isVisible());
+    EXPECT_EQ (rig.alert.title, "Audio Device Error");
+    EXPECT_EQ (rig.alert.confirmButton.text, "Settings");
+    rig.clickConfirm();
+    EXPECT_EQ (log, juce::StringArray ({ "second yes" }));
+    ASSERT_TRUE (rig.overlay.isVisible());
+    EXPECT_EQ (rig.alert.title, "Settings File Set Aside");
+    EXPECT_EQ (rig.alert.messageEditor.getText(), "third");
+    rig.clickCancel();
+    EXPECT_FALSE (rig.overlay.isVisible());
+    EXPECT_EQ (rig.overlay.getNumWaiting(), 0);
+
+    // A question asked from an answer waits behind what was already waiting.
+    rig.overlay.showConfirm ("Reload Project", "fourth", "Reload", [&] (bool yes)
+    {
+        log.add (juce::String ("fourth ") + (yes ? "yes" : "no"));
+        rig.overlay.showConfirm ("Reload Project", "sixth", "Reload", answer ("sixth"));
+    });
+    rig.overlay.showAlert ("Save Error", "fifth");
+    rig.clickConfirm();
+    EXPECT_EQ (rig.alert.title, "Save Error");
+    rig.clickCancel();
+    EXPECT_EQ (rig.alert.messageEditor.getText(), "sixth");
+    rig.clickCancel();
+    EXPECT_EQ (log, juce::StringArray ({ "second yes", "fourth yes", "sixth no" }));
+    EXPECT_FALSE (rig.overlay.isVisible());
+
+    // Questions still waiting when the overlay goes are declined, never left waiting.
+    {
+        tq::AlertOverlay overlay;
+        overlay.showAlert ("Save Error", "shown");
+        overlay.showConfirm ("Delete Boxes", "waiting", "Delete", answer ("waiting"));
+    }
+    EXPECT_EQ (log[3], "waiting no");
 }
 
 TEST (TqAlert, LongMessagesWrapAndScrollButCannotBeEdited)
