@@ -24,8 +24,8 @@
 # posting a message, takes the program down (the unwinding meets a function that may not throw) or
 # leaves the message queue's lock held. So every callback from JACK's threads goes through
 # callFromJack, which counts the calls in progress and runs nothing once the client is being closed;
-# closeClient (after the shutdown, and in the destructor) says so first and waits for the calls in
-# progress to return (a few instructions, or the audio block that is running) before it closes the
+# closeClient (after the shutdown, and in the destructor) closes the device, then says so and waits
+# for the calls in progress to return (a few instructions, or the audio block that is running) before it closes the
 # client. The two atomics are checked in opposite order on the two sides, so either the closing side
 # sees the call or the call sees the closing. A change of connections posted before the close finds
 # no client (its ports went with it) and changes nothing.
@@ -125,16 +125,22 @@ vb_replace_once(jack
 
     // Closes the device and its client (message thread). None of JACK's threads is inside a
     // callback of the device when jack_client_close cancels them, and none calls it afterwards.
+    // The device is closed first as the framework closes it: until the client is deactivated the
+    // process callback goes on and writes silence, where a skipped one would leave the ports
+    // repeating their last block. The wait is only for a client still open: a thread cancelled
+    // by jack_client_close between its count and its release must not hold up a second close.
     void closeClient()
     {
-        closingClient.store (true);
-        while (callsFromJack.load() != 0)
-            Thread::yield();
-
         close();
+        closingClient.store (true);
 
         if (client != nullptr)
+        {
+            while (callsFromJack.load() != 0)
+                Thread::yield();
+
             juce::jack_client_close (std::exchange (client, nullptr));
+        }
 
         // The ports went with the client.
         inputPorts.clear();

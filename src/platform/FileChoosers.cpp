@@ -1,4 +1,5 @@
 #include "platform/FileChoosers.h"
+#include "platform/ChildFile.h"
 
 #include <algorithm>
 #include <list>
@@ -54,12 +55,13 @@ public:
                look().findColour (juce::ResizableWindow::backgroundColourId), nullptr)
     {
         box.setLookAndFeel (&look());
+        for (auto* child : browser.getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                fileBox = editor;
         if ((flags & juce::FileBrowserComponent::canSelectMultipleItems) != 0)
         {
             // The stock box is read-only here, and its Open reads a typed list as one name.
-            for (auto* child : browser.getChildren())
-                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                    nameBox = editor;
+            nameBox = fileBox;
             openButton = findButton (box, browser.getActionVerb());
             if (openButton != nullptr && nameBox != nullptr)
             {
@@ -91,6 +93,10 @@ public:
             return {};
         if (typedAnswer.size() > 0)
             return typedAnswer;
+        // The framework reads the file box's text as a path from the folder shown, which turns a
+        // name such as "~song.wav" into a file of the home or the working folder.
+        if (fileBox != nullptr && ! fileBox->isReadOnly() && fileBox->getText().isNotEmpty())
+            return { named (browser.getRoot(), fileBox->getText()) };
         juce::Array<juce::File> chosen;
         for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
             chosen.add (browser.getSelectedFile (i));
@@ -117,6 +123,16 @@ private:
         return nullptr;
     }
 
+    // A name typed in the file box is a file of the folder shown, taken as it stands; text with a
+    // '/' in it is a path, read as the framework reads one ("~/Music", "../a.wav").
+    static juce::File named (const juce::File& root, const juce::String& text)
+    {
+        if (! text.containsChar ('/'))
+            if (const auto child = childFile (root, text); child != juce::File())
+                return child;
+        return root.getChildFile (text);
+    }
+
     bool usable (const juce::File& f) const
     {
         if (f.isDirectory())
@@ -137,12 +153,12 @@ private:
         names.removeEmptyStrings();
         juce::Array<juce::File> listed;
         for (const auto& name : names)
-            listed.add (root.getChildFile (name));
+            listed.add (named (root, name));
         if (names.size() > 1 && std::all_of (listed.begin(), listed.end(), [this] (const juce::File& f) { return usable (f); }))
             return listed;
 
         // One name (which may hold a comma of its own).
-        return { root.getChildFile (text) };
+        return { named (root, text) };
     }
 
     void selectionChanged() override
@@ -182,7 +198,8 @@ private:
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     juce::FileChooserDialogBox box;
-    juce::TextEditor* nameBox = nullptr;
+    juce::TextEditor* fileBox = nullptr; // the browser's "file:" box
+    juce::TextEditor* nameBox = nullptr; // the same, where several files may be chosen
     juce::TextButton* openButton = nullptr;
     juce::Array<juce::File> typedAnswer;
 };
@@ -210,7 +227,8 @@ juce::File usefulStartingPoint (const FileChooserRequest& request)
         folder = existingFolderOf (juce::File::getSpecialLocation (juce::File::userMusicDirectory));
     if (folder == juce::File())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    return saving && asked != juce::File() ? folder.getChildFile (asked.getFileName()) : folder;
+    const auto named = saving && asked != juce::File() ? childFile (folder, asked.getFileName()) : juce::File();
+    return named != juce::File() ? named : folder;
 }
 
 void launchFileChooser (const FileChooserRequest& asked, FileChooserResult done)

@@ -2,6 +2,7 @@
 #include "model/Context.h"
 #include "model/Events.h"
 #include "model/Identifiers.h"
+#include "platform/ChildFile.h"
 #include "platform/FileChoosers.h"
 #include "samples/SampleTools.h"
 #include "tqgui/themes/Themes.h"
@@ -191,6 +192,52 @@ TEST (FileChoosers, FileBoxTakesTypingAndTheNextChooserOpensThere)
         EXPECT_EQ (platform::usefulStartingPoint (fresh), missingFolder.getParentDirectory());
         fresh.initialLocation = existing;
         EXPECT_EQ (platform::usefulStartingPoint (fresh), existing);
+    }
+}
+
+// A name in the file box is a file of the folder shown, taken as it stands: a proposed "~beat.vbk"
+// (a project named "~beat") once became a file of the home or the working folder, and a save there
+// failed or landed outside the folder the user saw.
+TEST (FileChoosers, ANameInTheFileBoxIsAFileOfTheFolderShown)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder folder;
+    const auto proposed = platform::childFile (folder.get(), "~beat.vbk");
+    ASSERT_NE (proposed, juce::File());
+
+    platform::FileChooserRequest request;
+    request.title = "Save Project";
+    request.initialLocation = proposed;
+    request.filePatterns = "*.vbk";
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    EXPECT_EQ (platform::usefulStartingPoint (request), proposed);
+
+    const struct
+    {
+        juce::String typed;
+        juce::File expected;
+    } cases[] {
+        { {}, proposed }, // the proposal as it stands
+        { "~kit.vbk", platform::childFile (folder.get(), "~kit.vbk") }, // typed
+        { (folder / "Plain.vbk").getFullPathName(), folder / "Plain.vbk" }, // a path is still a path
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
+        ASSERT_NE (nameBox, nullptr);
+        EXPECT_EQ (nameBox->getText(), "~beat.vbk");
+        if (c.typed.isNotEmpty())
+            nameBox->setText (c.typed, true);
+        vbtest::pumpMessages (20);
+        auto* save = findButton (*chooser.window, "Save");
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+        ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+        EXPECT_EQ (chooser.result, juce::Array<juce::File> { c.expected });
     }
 }
 

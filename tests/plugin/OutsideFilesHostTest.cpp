@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HostFixtures.h"
 
 namespace
 {
 struct Instance
 {
-    juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 
     // A fresh instance of the built bundle, every bus on, prepared at 44.1 kHz as a host plays it.
     Instance()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        // The binary sits in Velbrook.vst3/Contents/<arch>-linux/.
-        const auto bundle = juce::File (VELBROOK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        format.findAllTypesForFile (types, bundle.getFullPathName());
-        juce::String error;
-        if (! types.isEmpty())
-            plugin = format.createInstanceFromDescription (*types[0], 44100.0, 256, error);
+        plugin = vbtest::Host().create (44100.0, 256);
         if (plugin != nullptr)
         {
             plugin->enableAllBuses();
@@ -37,12 +31,7 @@ struct Instance
     // Hands over a processor state text as a host's saved component state.
     void restore (const juce::String& text)
     {
-        juce::MemoryBlock component;
-        juce::MemoryOutputStream (component, false).writeString (text);
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (state, block);
+        const auto block = vbtest::hostStateFor (text);
         plugin->setStateInformation (block.getData(), (int) block.getSize());
     }
 

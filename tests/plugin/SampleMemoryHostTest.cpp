@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HostFixtures.h"
 #include <cstdlib>
 #include <unistd.h>
 
@@ -18,16 +19,11 @@ struct Instance
     // The bundle's instance, its project's audio limited to limitMb (read when an instance is made).
     Instance (double rate, int limitMb)
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        // The binary sits in Velbrook.vst3/Contents/<arch>-linux/.
-        const auto bundle = juce::File (VELBROOK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        format.findAllTypesForFile (types, bundle.getFullPathName());
-        if (types.isEmpty())
+        vbtest::Host host;
+        if (host.types.isEmpty())
             return;
         ::setenv ("VELBROOK_SAMPLE_MEMORY_MB", juce::String (limitMb).toRawUTF8(), 1);
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*types[0], rate, block, error);
+        plugin = host.create (rate, block);
         ::unsetenv ("VELBROOK_SAMPLE_MEMORY_MB");
         if (plugin != nullptr)
         {
@@ -44,12 +40,7 @@ struct Instance
         xml.setAttribute ("data", "{\"pages\": [[" + boxes.joinIntoString (", ") + "]]}");
         xml.setAttribute ("version", 1);
         xml.setAttribute ("launchpadType", 3);
-        juce::MemoryBlock component;
-        juce::MemoryOutputStream (component, false).writeString (xml.toString());
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock data;
-        juce::AudioProcessor::copyXmlToBinary (state, data);
+        const auto data = vbtest::hostStateFor (xml.toString());
         plugin->setStateInformation (data.getData(), (int) data.getSize());
     }
 

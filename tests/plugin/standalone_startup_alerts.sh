@@ -80,8 +80,9 @@ for theme in Light Dark; do
 
   # 2. Closed: the project's error takes its place, uncovered too.
   close_alert "$wid"
-  sleep 1
-  alert_shows "$wid" "$fill" >/dev/null || fail "$theme: no second alert after the first was closed"
+  wait_for "$theme: the project's alert" 200 another_alert_shows "$wid" "$fill" "$first" \
+    || fail "$theme: no second alert after the first was closed (or it reads as the first)"
+  sleep 0.5
   second=$(message_mean "$wid")
   [ "$first" != "$second" ] || fail "$theme: the second alert reads as the first ($first)"
   window_picture "$wid" "$work/second.png" && keep_snapshot "$work/second.png" "startup-alerts-$lower-2-project"
@@ -97,7 +98,7 @@ for theme in Light Dark; do
 
   # 4. Closed: now the question, in the same place, uncovered.
   close_alert "$wid"
-  wait_for "$theme: the device question" 100 another_alert_shows "$wid" "$fill" "$second" \
+  wait_for "$theme: the device question" 600 another_alert_shows "$wid" "$fill" "$second" \
     || fail "$theme: the \"Audio Device Error\" question never came after the project's alert"
   if [ "$theme" = Light ]; then
     find_colour_region "$wid" "$question_blue" 40 >/dev/null || fail "$theme: the alert after the project's is no question"

@@ -198,7 +198,9 @@ AlertOverlay::AlertOverlay()
 
 AlertOverlay::~AlertOverlay()
 {
-    // Nobody is left to show them to: the questions are declined.
+    // Nobody is left to show them to: the questions are declined, the one showing first.
+    alert.onDone = nullptr;
+    alert.answerPendingConfirmation();
     auto left = std::move (waiting);
     waiting.clear();
     for (auto& pending : left)

@@ -48,6 +48,9 @@ public:
     juce::Rectangle<int> messageArea { 10, 40, 130, 110 };
     juce::Rectangle<int> titleArea { 10, 15, 130, 25 };
 
+    // A question still unanswered is answered false (its asker is never left waiting).
+    void answerPendingConfirmation();
+
     float getAlertWidth() const noexcept { return style->alertWidth; }
     float getAlertHeight() const noexcept { return style->alertHeight; }
 
@@ -55,7 +58,6 @@ private:
     enum class Layout { none, alert, confirm };
     void fitButtonWidth();
     void placeButtons();
-    void answerPendingConfirmation();
     void buttonClicked (bool confirmed);
 
     int variant;
@@ -72,8 +74,8 @@ private:
 // One alert at a time, first come first shown: an alert or a question asked while another shows
 // waits behind it and shows once that one is closed (and answered), so nothing the user must read
 // is replaced unseen. A plain alert already showing or waiting with the same title and message is
-// not queued twice. Questions still waiting when the overlay goes are answered false, so whoever
-// asked is never left waiting.
+// not queued twice. Questions still showing or waiting when the overlay goes are answered false, so
+// whoever asked is never left waiting.
 class AlertOverlay : public Overlay
 {
 public:

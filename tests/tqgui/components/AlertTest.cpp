@@ -141,13 +141,18 @@ TEST (TqAlert, ASecondAlertWaitsForTheFirstInsteadOfReplacingIt)
     EXPECT_EQ (log, juce::StringArray ({ "second yes", "fourth yes", "sixth no" }));
     EXPECT_FALSE (rig.overlay.isVisible());
 
-    // Questions still waiting when the overlay goes are declined, never left waiting.
+    // Questions still showing or waiting when the overlay goes are declined, never left waiting.
     {
         tq::AlertOverlay overlay;
         overlay.showAlert ("Save Error", "shown");
         overlay.showConfirm ("Delete Boxes", "waiting", "Delete", answer ("waiting"));
     }
     EXPECT_EQ (log[3], "waiting no");
+    {
+        tq::AlertOverlay overlay;
+        overlay.showConfirm ("Audio Device Error", "showing", "Settings", answer ("showing"));
+    }
+    EXPECT_EQ (log[4], "showing no");
 }
 
 TEST (TqAlert, LongMessagesWrapAndScrollButCannotBeEdited)
