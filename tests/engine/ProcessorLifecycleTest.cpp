@@ -314,33 +314,42 @@ TEST (ProcessorLifecycle, NewDeviceRateLoadsTheBoxesAgainOnTheLoader)
         p.context().getBoxVar (n).getDynamicObject()->setProperty (IDs::filePath, file.getFullPathName());
     }
     auto& loader = p->getSampleLoader();
+    // The loader binds voices on its own thread: they are looked at under the lock it takes.
+    const auto hasVoice = [&p] (int n)
+    {
+        const juce::ScopedLock sl (p.context().sampleLock);
+        return p.context().hasSampleVoice (n);
+    };
     // Both boxes fit at 44.1 kHz (3.7 MB), the large one no more at 96 kHz (7.7 MB of 6 MB).
     loader.memoryLimit = (juce::int64) 6 << 20;
 
     p->prepareToPlay (44100.0, 256);
     p->initModules();
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted() && ! loader.busy; }, 10000));
-    ASSERT_TRUE (p.context().hasSampleVoice (1) && p.context().hasSampleVoice (2));
+    ASSERT_TRUE (hasVoice (1) && hasVoice (2));
     EXPECT_TRUE (loader.takeLoadLog().isEmpty());
 
     // What failed is reported as a load reports it.
     juce::String report;
     p->openGenericTextDialog = [&] (juce::String title, juce::String text, int, int) { report = title + "\n" + text; };
     p->prepareToPlay (96000.0, 256);
-    EXPECT_FALSE (p.context().hasSampleVoice (1)) << "silent until it is at the new rate";
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p.context().hasSampleVoice (1) && ! loader.busy; }, 10000));
+    EXPECT_FALSE (hasVoice (1)) << "silent until it is at the new rate";
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return hasVoice (1) && ! loader.busy; }, 10000));
     const auto& buffer = p->getSamplePlayer().getBoxSampleBuffer (1);
     EXPECT_EQ (buffer.sampleRate, 96000.0);
     EXPECT_NEAR ((double) buffer.length, 48000.0, 2.0);
-    EXPECT_FALSE (p.context().hasSampleVoice (2));
+    EXPECT_FALSE (hasVoice (2));
     EXPECT_TRUE ((bool) p.context().getBoxVar (2)[IDs::error]);
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return report.isNotEmpty(); }, 5000));
     EXPECT_TRUE (report.startsWith ("Error loading files\n")) << report;
     EXPECT_TRUE (report.contains ("box: 2, file: " + large.getFullPathName() + " (" + loader.memoryLimitText() + ")\n"))
         << report;
     EXPECT_TRUE (report.contains ("at most 6 MB")) << report;
-    for (const auto& entry : p.context().sampleStore)
-        EXPECT_TRUE (entry.filePath.isEmpty() || entry.sampleRate == 96000.0) << "no audio at the old rate is kept";
+    {
+        const juce::ScopedLock sl (p.context().sampleLock);
+        for (const auto& entry : p.context().sampleStore)
+            EXPECT_TRUE (entry.filePath.isEmpty() || entry.sampleRate == 96000.0) << "no audio at the old rate is kept";
+    }
 
     juce::MidiBuffer midi;
     for (int i = 0; i < 40; ++i)
