@@ -101,7 +101,9 @@ for theme in Light Dark; do
   wait_for "$theme: the device question" 600 another_alert_shows "$wid" "$fill" "$second" \
     || fail "$theme: the \"Audio Device Error\" question never came after the project's alert"
   if [ "$theme" = Light ]; then
-    find_colour_region "$wid" "$question_blue" 40 >/dev/null || fail "$theme: the alert after the project's is no question"
+    # Its blue button may be painted a moment after the box (a slow build paints in pieces).
+    wait_for "$theme: the question's button" 300 find_colour_region "$wid" "$question_blue" 40 \
+      || fail "$theme: the alert after the project's is no question"
   fi
   sleep 0.5
   window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" "startup-alerts-$lower-4-question"
