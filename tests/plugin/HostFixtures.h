@@ -43,19 +43,20 @@ inline juce::MemoryBlock hostStateFor (const juce::String& text)
     return block;
 }
 
-// A one-second stereo sine, written as a real WAV file.
-inline void writeWav (const juce::File& file)
+// A stereo sine of 110 Hz at 44.1 kHz peaking at 0.8 times `scale`, written as a real WAV file
+// (one second of 16-bit samples unless asked otherwise).
+inline void writeWav (const juce::File& file, int frames = 44100, int bits = 16, float scale = 1.0f)
 {
-    juce::AudioBuffer<float> audio (2, 44100);
+    juce::AudioBuffer<float> audio (2, frames);
     for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 44100; ++n)
-            audio.setSample (c, n, 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
+        for (int n = 0; n < frames; ++n)
+            audio.setSample (c, n, scale * 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
     ASSERT_NE (out, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     out.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, 44100);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames));
 }
 } // namespace vbtest

@@ -105,17 +105,7 @@ juce::String boxOnePath (const juce::String& stateText)
 // A stereo sine of half a second at 44.1 kHz, its values multiplied by `scale`, as 32-bit floats.
 void writeFloatWav (const juce::File& file, float scale)
 {
-    juce::AudioBuffer<float> audio (2, 22050);
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 22050; ++n)
-            audio.setSample (c, n, scale * 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
-    ASSERT_NE (out, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    out.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 22050));
+    vbtest::writeWav (file, 22050, 32, scale);
 }
 
 struct TempDir
