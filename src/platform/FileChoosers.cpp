@@ -38,11 +38,136 @@ juce::File existingFolderOf (const juce::File& f)
     return parent.isDirectory() ? parent : juce::File();
 }
 
-// The framework's chooser window, drawn in the look the program registered (the theme's colours).
-// Unlike the framework's stock one, its "file:" box always takes typing, also where several files
-// may be chosen: there the typed text names one file, or several as the box lists a selection
-// ("a.wav, b.wav"), read against the folder shown.
-class ChooserDialog : private juce::FileBrowserListener
+// Row `row` of a listed folder as the folder's own file, empty when there is no such row. The
+// framework names it with File::getChildFile, which reads a leading '~' as a home folder: a listed
+// "~beat.vbk" became a file of the working folder, a folder called "~" or "~root" someone's home.
+juce::File listedFile (const juce::DirectoryContentsList& list, int row)
+{
+    juce::DirectoryContentsList::FileInfo info;
+    return row >= 0 && list.getFileInfo (row, info) ? childFile (list.getDirectory(), info.filename) : juce::File();
+}
+
+// The framework's browser with the entries of its list taken as the listed folder's own files, when
+// they are clicked (the names it writes in the "file:" box) and when they are double-clicked.
+class ChooserBrowser : public juce::FileBrowserComponent
+{
+public:
+    ChooserBrowser (int flagsToUse, const juce::File& initial, const juce::FileFilter* filterToUse)
+        : juce::FileBrowserComponent (flagsToUse, initial, filterToUse, nullptr), flags (flagsToUse)
+    {
+    }
+
+    juce::TextEditor* nameBox() const
+    {
+        for (auto* child : getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                return editor;
+        return nullptr;
+    }
+
+    // The entries selected in the list that may be chosen.
+    juce::Array<juce::File> listedSelection() const
+    {
+        juce::Array<juce::File> files;
+        auto* display = getDisplayComponent();
+        if (auto* list = dynamic_cast<juce::ListBox*> (display))
+            for (int i = 0; i < list->getNumSelectedRows(); ++i)
+                if (const auto f = listedFile (display->directoryContentsList, list->getSelectedRow (i)); choosable (f))
+                    files.add (f);
+        return files;
+    }
+
+    bool choosable (const juce::File& f) const
+    {
+        if (f == juce::File())
+            return false;
+        if (f.isDirectory())
+            return (flags & canSelectDirectories) != 0;
+        return (flags & canSelectFiles) != 0 && ((flags & saveMode) != 0 || f.existsAsFile());
+    }
+
+    // As the framework's: the names selected go into the "file:" box (which keeps what was typed
+    // when nothing that may be chosen is selected), then the listeners hear of it.
+    void selectionChanged() override
+    {
+        auto* box = nameBox();
+        if (box == nullptr)
+            return;
+        if (const auto files = listedSelection(); ! files.isEmpty())
+            box->setText (namesOf (files), false);
+        if (box->onTextChange)
+            box->onTextChange();
+    }
+
+    void fileDoubleClicked (const juce::File& f) override
+    {
+        juce::FileBrowserComponent::fileDoubleClicked (ownFile (f));
+    }
+
+    static juce::String namesOf (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray names;
+        for (const auto& f : files)
+            names.add (f.getFileName());
+        return names.joinIntoString (", ");
+    }
+
+private:
+    // The listed entry the framework handed over as `f` (its own reading of the name), the selected
+    // rows first: two names can read as the same path.
+    juce::File ownFile (const juce::File& f) const
+    {
+        auto* display = getDisplayComponent();
+        auto* list = dynamic_cast<juce::ListBox*> (display);
+        if (list == nullptr)
+            return f;
+        const auto& contents = display->directoryContentsList;
+        for (int i = 0; i < list->getNumSelectedRows(); ++i)
+            if (contents.getFile (list->getSelectedRow (i)) == f)
+                return listedFile (contents, list->getSelectedRow (i));
+        for (int row = 0; row < contents.getNumFiles(); ++row)
+            if (contents.getFile (row) == f)
+                return listedFile (contents, row);
+        return f;
+    }
+
+    const int flags;
+};
+
+// The framework's chooser window, whose own reading of the selection (the "file:" box read with
+// File::getChildFile) is replaced by the dialog's: it asks the dialog whether Open may be pressed,
+// and a double-click presses it as the framework's does.
+class ChooserBox : public juce::FileChooserDialogBox
+{
+public:
+    ChooserBox (const juce::String& title, juce::FileBrowserComponent& browser, juce::Colour background,
+                std::function<void()> selectionChangedToCall, std::function<void()> doubleClickedToCall)
+        : juce::FileChooserDialogBox (title, {}, browser, false, background, nullptr),
+          onSelectionChanged (std::move (selectionChangedToCall)),
+          onDoubleClicked (std::move (doubleClickedToCall))
+    {
+    }
+
+private:
+    void selectionChanged() override
+    {
+        if (onSelectionChanged)
+            onSelectionChanged();
+    }
+    void fileDoubleClicked (const juce::File&) override
+    {
+        if (onDoubleClicked)
+            onDoubleClicked();
+    }
+
+    std::function<void()> onSelectionChanged, onDoubleClicked;
+};
+
+// The program's chooser window, drawn in the look the program registered (the theme's colours). A
+// name clicked, double-clicked or typed is a file of the folder shown. Unlike the framework's stock
+// box, its "file:" box always takes typing, also where several files may be chosen: there the typed
+// text names one file, or several as the box lists a selection ("a.wav, b.wav").
+class ChooserDialog
 {
 public:
     ChooserDialog (const FileChooserRequest& request, FileChooserResult doneToCall)
@@ -50,31 +175,27 @@ public:
           flags (request.flags),
           filter ((flags & juce::FileBrowserComponent::canSelectFiles) != 0 ? request.filePatterns : juce::String(),
                   (flags & juce::FileBrowserComponent::canSelectDirectories) != 0 ? "*" : juce::String(), {}),
-          browser (flags, request.initialLocation, &filter, nullptr),
-          box (request.title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
-               look().findColour (juce::ResizableWindow::backgroundColourId), nullptr)
+          browser (flags, request.initialLocation, &filter),
+          box (request.title, browser, look().findColour (juce::ResizableWindow::backgroundColourId),
+               [this] { updateButtons(); }, [this] { doubleClicked(); })
     {
         box.setLookAndFeel (&look());
-        for (auto* child : browser.getChildren())
-            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                fileBox = editor;
-        if ((flags & juce::FileBrowserComponent::canSelectMultipleItems) != 0)
+        fileBox = browser.nameBox();
+        openButton = findButton (box, browser.getActionVerb());
+        newFolderButton = findButton (box, TRANS ("New Folder"));
+        jassert (fileBox != nullptr && openButton != nullptr);
+        if (fileBox != nullptr)
         {
-            // The stock box is read-only here, and its Open reads a typed list as one name.
-            nameBox = fileBox;
-            openButton = findButton (box, browser.getActionVerb());
-            if (openButton != nullptr && nameBox != nullptr)
-            {
-                nameBox->setReadOnly (false);
-                openButton->onClick = [this] { acceptTypedNames(); };
-                        browser.addListener (this);
-            }
+            fileBox->setReadOnly (false); // the stock box is read-only where several files may be chosen
+            fileBox->onReturnKey = [this] { returnPressed(); };
         }
+        if (openButton != nullptr)
+            openButton->onClick = [this] { accept(); };
+        updateButtons();
     }
 
-    ~ChooserDialog() override
+    ~ChooserDialog()
     {
-        browser.removeListener (this);
         box.setLookAndFeel (nullptr);
     }
 
@@ -89,18 +210,7 @@ public:
     // The answer once the window has closed: the files chosen, none when cancelled.
     juce::Array<juce::File> answer (int modalResult) const
     {
-        if (modalResult == 0)
-            return {};
-        if (typedAnswer.size() > 0)
-            return typedAnswer;
-        // The framework reads the file box's text as a path from the folder shown, which turns a
-        // name such as "~song.wav" into a file of the home or the working folder.
-        if (fileBox != nullptr && ! fileBox->isReadOnly() && fileBox->getText().isNotEmpty())
-            return { named (browser.getRoot(), fileBox->getText()) };
-        juce::Array<juce::File> chosen;
-        for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
-            chosen.add (browser.getSelectedFile (i));
-        return chosen;
+        return modalResult == 0 ? juce::Array<juce::File>() : answered;
     }
 
     FileChooserResult done;
@@ -123,85 +233,169 @@ private:
         return nullptr;
     }
 
-    // A name typed in the file box is a file of the folder shown, taken as it stands; text with a
-    // '/' in it is a path, read as the framework reads one ("~/Music", "../a.wav").
+    // What the "file:" box names, read against the folder shown. A name is an entry of that folder,
+    // taken as it stands ("~beat.vbk", "~"); so is a relative path ("./x", "~kits/kick.wav" where
+    // the folder holds "~kits"). A path from "/", or from a '~' that is no entry of the folder
+    // ("~/Music"), is read as the framework reads it.
     static juce::File named (const juce::File& root, const juce::String& text)
     {
-        if (! text.containsChar ('/'))
-            if (const auto child = childFile (root, text); child != juce::File())
-                return child;
-        return root.getChildFile (text);
-    }
-
-    bool usable (const juce::File& f) const
-    {
-        if (f.isDirectory())
-            return (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
-        return (flags & juce::FileBrowserComponent::canSelectFiles) != 0 && f.existsAsFile();
-    }
-
-    juce::Array<juce::File> typedFiles() const
-    {
-        const auto text = nameBox->getText().trim();
-        const auto root = browser.getRoot();
         if (text.isEmpty())
             return {};
+        if (! text.containsChar ('/'))
+        {
+            const auto child = childFile (root, text);
+            return child != juce::File() ? child : root.getChildFile (text); // "." and ".."
+        }
+        if (text.startsWithChar ('/')
+            || (text.startsWithChar ('~') && ! childFile (root, text.upToFirstOccurrenceOf ("/", false, false)).exists()))
+            return root.getChildFile (text);
+        auto f = root;
+        for (const auto& part : juce::StringArray::fromTokens (text, "/", {}))
+            if (part.isNotEmpty() && part != ".")
+                f = part == ".." ? f.getParentDirectory() : childFile (f, part);
+        return f;
+    }
 
-        juce::StringArray names;
-        names.addTokens (text, ",", {});
-        names.trim();
-        names.removeEmptyStrings();
-        juce::Array<juce::File> listed;
-        for (const auto& name : names)
-            listed.add (named (root, name));
-        if (names.size() > 1 && std::all_of (listed.begin(), listed.end(), [this] (const juce::File& f) { return usable (f); }))
+    bool multiple() const { return (flags & juce::FileBrowserComponent::canSelectMultipleItems) != 0; }
+
+    // The files the window would answer with now.
+    juce::Array<juce::File> chosen() const
+    {
+        const auto text = fileBox != nullptr ? fileBox->getText() : juce::String();
+        if ((flags & juce::FileBrowserComponent::canSelectDirectories) != 0 && text.isEmpty())
+            return { browser.getRoot() };
+        // The list's selection as it wrote itself in the box, names with spaces or commas included.
+        if (const auto listed = browser.listedSelection(); ! listed.isEmpty() && ChooserBrowser::namesOf (listed) == text)
             return listed;
 
-        // One name (which may hold a comma of its own).
-        return { named (root, text) };
+        const auto root = browser.getRoot();
+        if (multiple())
+        {
+            juce::StringArray names;
+            names.addTokens (text, ",", {});
+            names.trim();
+            names.removeEmptyStrings();
+            juce::Array<juce::File> listed;
+            for (const auto& name : names)
+                listed.add (named (root, name));
+            if (names.size() > 1 && allChoosable (listed))
+                return listed;
+            // One name (which may hold a comma of its own).
+            const auto one = named (root, text.trim());
+            return one != juce::File() ? juce::Array<juce::File> { one } : juce::Array<juce::File>();
+        }
+        const auto one = named (root, text);
+        return one != juce::File() ? juce::Array<juce::File> { one } : juce::Array<juce::File>();
     }
 
-    void selectionChanged() override
+    bool allChoosable (const juce::Array<juce::File>& files) const
     {
-        // The stock box's listener runs after this one and enables Open only for one existing
-        // name: the typed names decide once it has run.
-        const auto chosen = typedFiles();
-        const bool enable = ! chosen.isEmpty() && (chosen.getFirst().isDirectory()
-                                                   || std::all_of (chosen.begin(), chosen.end(), [this] (const juce::File& f) { return usable (f); }));
-        juce::MessageManager::callAsync ([button = juce::Component::SafePointer<juce::TextButton> (openButton), enable]
-        {
-            if (button != nullptr)
-                button->setEnabled (enable);
-        });
+        return ! files.isEmpty()
+               && std::all_of (files.begin(), files.end(), [this] (const juce::File& f) { return browser.choosable (f); });
     }
-    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
-    void fileDoubleClicked (const juce::File&) override {}
-    void browserRootChanged (const juce::File&) override {}
 
-    void acceptTypedNames()
+    // A folder that may not be chosen is opened instead.
+    static bool isFolderToOpen (const juce::Array<juce::File>& files)
     {
-        const auto chosen = typedFiles();
-        if (chosen.size() == 1 && chosen.getFirst().isDirectory() && ! usable (chosen.getFirst()))
+        return files.size() == 1 && files.getFirst().isDirectory();
+    }
+
+    void updateButtons()
+    {
+        const auto files = chosen();
+        if (openButton != nullptr)
+            openButton->setEnabled (isFolderToOpen (files) || allChoosable (files));
+        if (newFolderButton != nullptr)
+            newFolderButton->setVisible ((flags & juce::FileBrowserComponent::saveMode) != 0 && browser.getRoot().isDirectory());
+    }
+
+    void openFolder (const juce::File& folder)
+    {
+        browser.setRoot (folder);
+        if (fileBox != nullptr && (flags & juce::FileBrowserComponent::doNotClearFileNameOnRootChange) == 0)
+            fileBox->setText ({}, false);
+        updateButtons();
+    }
+
+    // As the framework's: a double-click on a file presses Open (a folder was opened by the browser).
+    void doubleClicked()
+    {
+        updateButtons();
+        if (openButton != nullptr)
+            openButton->triggerClick();
+    }
+
+    // As the framework's, Return opens a folder named in the box, and a path to a file shows that
+    // file's folder with its name in the box; a name of the folder shown is answered with.
+    void returnPressed()
+    {
+        const auto files = chosen();
+        if (isFolderToOpen (files))
         {
-            // A typed folder is opened, as the stock box does with Return.
-            browser.setRoot (chosen.getFirst());
-            nameBox->clear();
+            openFolder (files.getFirst());
+        }
+        else if (files.size() == 1 && fileBox->getText().containsChar ('/') && files.getFirst().getParentDirectory().isDirectory())
+        {
+            browser.setRoot (files.getFirst().getParentDirectory());
+            fileBox->setText (files.getFirst().getFileName(), false);
+            updateButtons();
+        }
+        else
+        {
+            accept();
+        }
+    }
+
+    void accept()
+    {
+        if (asking || ! box.isCurrentlyModal())
+            return;
+        const auto files = chosen();
+        if (isFolderToOpen (files) && ! browser.choosable (files.getFirst()))
+        {
+            openFolder (files.getFirst());
             return;
         }
-        if (chosen.isEmpty() || ! std::all_of (chosen.begin(), chosen.end(), [this] (const juce::File& f) { return usable (f); }))
+        if (! allChoosable (files))
             return;
-        typedAnswer = chosen;
+        if ((flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0 && (flags & juce::FileBrowserComponent::saveMode) != 0
+            && files.getFirst().exists())
+        {
+            // The framework's question, about the file this window answers with.
+            asking = true;
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
+                                                TRANS ("There's already a file called: FLNM").replace ("FLNM", files.getFirst().getFullPathName())
+                                                    + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                                TRANS ("Overwrite"), TRANS ("Cancel"), &box,
+                                                juce::ModalCallbackFunction::create (
+                                                    [this, window = juce::Component::SafePointer<juce::Component> (&box), files] (int result)
+                                                    {
+                                                        if (window == nullptr)
+                                                            return;
+                                                        asking = false;
+                                                        if (result != 0)
+                                                            finish (files);
+                                                    }));
+            return;
+        }
+        finish (files);
+    }
+
+    void finish (const juce::Array<juce::File>& files)
+    {
+        answered = files;
         box.exitModalState (1);
     }
 
     int flags;
     juce::WildcardFileFilter filter;
-    juce::FileBrowserComponent browser;
-    juce::FileChooserDialogBox box;
+    ChooserBrowser browser;
+    ChooserBox box;
     juce::TextEditor* fileBox = nullptr; // the browser's "file:" box
-    juce::TextEditor* nameBox = nullptr; // the same, where several files may be chosen
     juce::TextButton* openButton = nullptr;
-    juce::Array<juce::File> typedAnswer;
+    juce::TextButton* newFolderButton = nullptr;
+    juce::Array<juce::File> answered;
+    bool asking = false; // the overwrite question is up
 };
 
 // The choosers that have not answered yet.

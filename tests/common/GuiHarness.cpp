@@ -191,6 +191,9 @@ void Mouse::release (juce::Point<float> p)
     pressedOn = nullptr;
     if (target != nullptr)
         target->mouseUp (makeEvent (*target, heldButtons, dragged));
+    // As the framework's dispatch: the release of a second click is a double-click too.
+    if (target != nullptr && numClicks >= 2)
+        target->mouseDoubleClick (makeEvent (*target, heldButtons, dragged));
     heldButtons = {};
     numClicks = 1;
     updateComponentUnderPointer ({});

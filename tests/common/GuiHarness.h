@@ -123,7 +123,8 @@ public:
     juce::Component* componentUnderPointer() const { return over.getComponent(); }
     juce::Point<float> getPosition() const { return position; }
 
-    // Double clicks: the next press counts as a second click at the same spot.
+    // Double clicks: the next press counts as a second click at the same spot, and its release
+    // calls mouseDoubleClick after mouseUp.
     void setNumberOfClicks (int clicks) { numClicks = clicks; }
 
 private:

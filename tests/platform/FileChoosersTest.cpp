@@ -57,6 +57,27 @@ struct OpenChooser
     juce::Array<juce::File> result;
 };
 
+// The row component of the list's entry called `name`, nullptr when it is not listed (yet).
+juce::Component* rowNamed (juce::FileListComponent& list, const juce::String& name)
+{
+    const auto& contents = list.directoryContentsList;
+    for (int i = 0; i < contents.getNumFiles(); ++i)
+        if (juce::DirectoryContentsList::FileInfo info; contents.getFileInfo (i, info) && info.filename == name)
+            return list.getComponentForRowNumber (i);
+    return nullptr;
+}
+
+// HOME names another folder while it lives.
+struct HomeScope
+{
+    explicit HomeScope (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeScope() { setenv ("HOME", previous.toRawUTF8(), 1); }
+    juce::String previous;
+};
+
 double luminance (juce::Colour c)
 {
     return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
@@ -220,7 +241,11 @@ TEST (FileChoosers, ANameInTheFileBoxIsAFileOfTheFolderShown)
     } cases[] {
         { {}, proposed }, // the proposal as it stands
         { "~kit.vbk", platform::childFile (folder.get(), "~kit.vbk") }, // typed
+        { "~", platform::childFile (folder.get(), "~") }, // a name, not the home folder
+        { "~root", platform::childFile (folder.get(), "~root") }, // nor someone's home
+        { "./Dot.vbk", folder / "Dot.vbk" }, // a path from the folder shown
         { (folder / "Plain.vbk").getFullPathName(), folder / "Plain.vbk" }, // a path is still a path
+        { "~/Home.vbk", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Home.vbk") }, // as in a shell
     };
     for (const auto& c : cases)
     {
@@ -239,6 +264,100 @@ TEST (FileChoosers, ANameInTheFileBoxIsAFileOfTheFolderShown)
         ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
         EXPECT_EQ (chooser.result, juce::Array<juce::File> { c.expected });
     }
+}
+
+// A listed "~beat.vbk" (a project saved under the name "~beat") is the file of the folder shown
+// however it is chosen, in every chooser of the program: clicked in the list (Open is enabled at
+// once), double-clicked, or typed and confirmed with Return. The framework read the name as a path
+// from a home folder: HOME names another folder here, so that reading finds nothing.
+TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder folder, elsewhere;
+    HomeScope home (elsewhere.get());
+    const auto project = platform::childFile (folder.get(), "~beat.vbk");
+    const auto sample = platform::childFile (folder.get(), "~kick.wav");
+    const auto kits = platform::childFile (folder.get(), "~kits");
+    ASSERT_TRUE (project.replaceWithText ("x"));
+    ASSERT_TRUE (sample.replaceWithText ("x"));
+    ASSERT_TRUE (kits.createDirectory());
+    ASSERT_NE (folder.get().getChildFile ("~beat.vbk"), project) << "the framework's reading differs";
+
+    using B = juce::FileBrowserComponent;
+    enum class Way { click, doubleClick, typeAndReturn };
+    const struct
+    {
+        const char* chooser;
+        int flags;
+        const char* patterns;
+        juce::File entry;
+        bool entersFolder; // a double-click or Return opens the folder; Open then chooses it
+    } choosers[] {
+        { "open project", B::openMode | B::canSelectFiles, "*.vbk", project, false },
+        { "save project", B::saveMode | B::canSelectFiles, "*.vbk", project, false },
+        { "sample files", B::openMode | B::canSelectFiles | B::canSelectMultipleItems, "*.wav", sample, false },
+        { "folder", B::openMode | B::canSelectDirectories, "", kits, true },
+    };
+    for (const auto& c : choosers)
+        for (const auto way : { Way::click, Way::doubleClick, Way::typeAndReturn })
+        {
+            SCOPED_TRACE (juce::String (c.chooser) + " " + juce::String ((int) way));
+            platform::FileChooserRequest request;
+            request.title = c.chooser;
+            request.initialLocation = folder.get();
+            request.filePatterns = c.patterns;
+            request.flags = c.flags;
+            OpenChooser chooser (request);
+            ASSERT_NE (chooser.window, nullptr);
+            auto* list = findChild<juce::FileListComponent> (*chooser.window);
+            auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
+            auto* open = findButton (*chooser.window, (c.flags & B::saveMode) != 0 ? "Save" : "Open");
+            ASSERT_TRUE (list != nullptr && nameBox != nullptr && open != nullptr);
+            const auto name = c.entry.getFileName();
+            // The list shows the folder once its scan is done and the list has heard of it.
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! list->directoryContentsList.isStillLoading(); }, 5000));
+            vbtest::pumpMessages (50);
+            ASSERT_NE (rowNamed (*list, name), nullptr);
+            vbtest::Mouse mouse (*chooser.window);
+            const auto rowCentre = mouse.centreOf (*rowNamed (*list, name));
+
+            if (way == Way::typeAndReturn)
+            {
+                nameBox->setText ({}, true);
+                for (const auto ch : name)
+                    vbtest::pressKey (*nameBox, juce::KeyPress ((int) ch, {}, ch));
+                vbtest::pumpMessages (20);
+                EXPECT_EQ (nameBox->getText(), name);
+                EXPECT_TRUE (open->isEnabled());
+                vbtest::pressKey (*nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+            }
+            else
+            {
+                mouse.click (rowCentre);
+                vbtest::pumpMessages (20);
+                EXPECT_EQ (nameBox->getText(), name);
+                EXPECT_TRUE (open->isEnabled());
+                if (way == Way::doubleClick)
+                {
+                    mouse.setNumberOfClicks (2);
+                    mouse.click (rowCentre);
+                }
+            }
+            if (way == Way::click || c.entersFolder)
+            {
+                vbtest::pumpMessages (20);
+                if (c.entersFolder && way != Way::click)
+                {
+                    EXPECT_EQ (findChild<juce::FileBrowserComponent> (*chooser.window)->getRoot(), c.entry);
+                    EXPECT_FALSE (chooser.answered);
+                }
+                EXPECT_TRUE (open->isEnabled());
+                open->triggerClick();
+            }
+            ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+            EXPECT_EQ (chooser.result, juce::Array<juce::File> { c.entry });
+        }
 }
 
 // The size and date columns of the program's choosers (Open, Save As, the sample and the loop
