@@ -360,6 +360,55 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
         }
 }
 
+// A save that asks before it writes over a file (the render's) asks about the file of the folder
+// shown: the framework looked for "~mix.wav" elsewhere, found nothing and let the file be replaced
+// without a word.
+TEST (FileChoosers, TheOverwriteQuestionIsAboutTheFileOfTheFolderShown)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder folder;
+    const auto existing = platform::childFile (folder.get(), "~mix.wav");
+    ASSERT_TRUE (existing.replaceWithText ("x"));
+
+    platform::FileChooserRequest request;
+    request.title = "Save Rendered Audio";
+    request.initialLocation = existing;
+    request.filePatterns = "*.wav";
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    for (const bool overwrite : { false, true })
+    {
+        SCOPED_TRACE (overwrite ? "overwrite" : "cancel");
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        vbtest::pumpMessages (20);
+        auto* save = findButton (*chooser.window, "Save");
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+        juce::AlertWindow* question = nullptr;
+        ASSERT_TRUE (vbtest::pumpUntil ([&question]
+        {
+            question = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            return question != nullptr;
+        }, 3000)) << "no question before writing over the file";
+        EXPECT_EQ (question->getName(), "File already exists");
+        auto* answer = findButton (*question, overwrite ? "Overwrite" : "Cancel");
+        ASSERT_NE (answer, nullptr);
+        answer->triggerClick();
+        if (overwrite)
+        {
+            ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+            EXPECT_EQ (chooser.result, juce::Array<juce::File> { existing });
+        }
+        else
+        {
+            vbtest::pumpMessages (100);
+            EXPECT_FALSE (chooser.answered); // the chooser stays for another name
+        }
+    }
+}
+
 // The size and date columns of the program's choosers (Open, Save As, the sample and the loop
 // chooser, each opened by its own command) read as clearly as the names: once they were dark grey
 // on the Dark theme's grey list.
