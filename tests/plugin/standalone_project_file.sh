@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, the project's own file and its name in the real standalone program on a JACK server of
 # its own, clicked and typed as a user does:
-#  1. the tool bar's Open of a project retitles the window with that project's name;
+#  1. the tool bar's Open of a project retitles the window with that project's name (a name that begins
+#     with "~", typed in the chooser: it is a file of the folder shown, not of a home folder);
 #  2. New, then Save (never saved: the "Save project as" chooser) writes a project under a typed name;
 #  3. the program quits and starts again (its saved state restores the project), the tempo is raised
 #     with the tempo bar's "+" and Save writes over the same file, with no chooser;
@@ -20,7 +21,7 @@ write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" au
 
 songs="$work/songs"
 mkdir -p "$songs"
-write_project "$songs/Other Song.vbk" '{"type": 0}'
+write_project "$songs/~Other Song.vbk" '{"type": 0}'
 
 title_is() { [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ]; }
 chooser_open() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
@@ -75,12 +76,12 @@ start_titled() {
 # 1. Open retitles the window.
 start_titled "New Project"
 click_for_chooser "Open file" "${open_button[@]}" || fail "the Open chooser did not show"
-answer_chooser "Open file" "$songs/Other Song.vbk" || fail "the Open chooser did not take the file"
+answer_chooser "Open file" "$songs/~Other Song.vbk" || fail "the Open chooser did not take the file"
 # The script's project carries no real signature: the program asks, and the user opens it anyway.
 sleep 1
 window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" project-signature-question
 click_editor "$wid" "${confirm_button[@]}" || fail "xdotool could not click"
-wait_for "the opened project's title" 300 title_is "$wid" "Other Song" \
+wait_for "the opened project's title" 300 title_is "$wid" "~Other Song" \
   || fail "after Open the title is '$(xdotool getwindowname "$wid")'"
 window_picture "$wid" "$work/opened.png" && keep_snapshot "$work/opened.png" project-opened
 
