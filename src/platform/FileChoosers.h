@@ -22,6 +22,8 @@ using FileChooserResult = std::function<void (const juce::Array<juce::File>& cho
 // result. The chooser lives until it has answered; done runs at most once (never after the program's
 // last chooser was torn down). Callers capture SafePointers in done: the asking component may be gone.
 // A request without an existing folder (or a file in one) starts where usefulStartingPoint says.
+// A name listed, clicked, double-clicked or typed in the chooser is a file of the folder shown,
+// taken as it stands ("~beat.vbk" included), so that every name the program writes it can open.
 void launchFileChooser (const FileChooserRequest& request, FileChooserResult done);
 
 // Where a chooser opens: the request's own location when it exists (for a save: when its folder

@@ -57,13 +57,18 @@ struct OpenChooser
     juce::Array<juce::File> result;
 };
 
-// The row component of the list's entry called `name`, nullptr when it is not listed (yet).
+// The row component of the list's entry called `name`, nullptr until the list shows it (the folder's
+// scan is done on a thread, and the list hears of it later: its rows are there, empty, before).
 juce::Component* rowNamed (juce::FileListComponent& list, const juce::String& name)
 {
     const auto& contents = list.directoryContentsList;
     for (int i = 0; i < contents.getNumFiles(); ++i)
         if (juce::DirectoryContentsList::FileInfo info; contents.getFileInfo (i, info) && info.filename == name)
-            return list.getComponentForRowNumber (i);
+            if (auto* row = list.getComponentForRowNumber (i))
+            {
+                const auto centre = list.getLocalPoint (row, row->getLocalBounds().getCentre());
+                return list.getRowContainingPosition (centre.x, centre.y) == i ? row : nullptr;
+            }
     return nullptr;
 }
 
@@ -315,10 +320,7 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
             auto* open = findButton (*chooser.window, (c.flags & B::saveMode) != 0 ? "Save" : "Open");
             ASSERT_TRUE (list != nullptr && nameBox != nullptr && open != nullptr);
             const auto name = c.entry.getFileName();
-            // The list shows the folder once its scan is done and the list has heard of it.
-            ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! list->directoryContentsList.isStillLoading(); }, 5000));
-            vbtest::pumpMessages (50);
-            ASSERT_NE (rowNamed (*list, name), nullptr);
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return rowNamed (*list, name) != nullptr; }, 5000));
             vbtest::Mouse mouse (*chooser.window);
             const auto rowCentre = mouse.centreOf (*rowNamed (*list, name));
 
