@@ -58,13 +58,6 @@ juce::StringArray allCachedFiles (const std::map<juce::String, juce::StringArray
     return files;
 }
 
-// A file that no reader could open: it may be readable later (its permissions change, a share
-// comes back) without a new modification time, so its record is never kept as final.
-bool isReadFailure (const MediaExplorerFileData& record)
-{
-    return record.analysed && record.warning && record.warningText == MediaExplorerParser::unreadableWarning;
-}
-
 int contentHeight (tq::Button& b)
 {
     b.updateStyle();
@@ -623,7 +616,7 @@ void MediaExplorer::startParsing()
     // A file that could not be read is tried again (a database written before such failures were
     // kept back may still hold one).
     for (size_t i = 0; i < records.size(); ++i)
-        if (isReadFailure (records[i]))
+        if (MediaExplorerParser::isReadFailure (records[i]))
             missing.push_back ((int) i);
     std::sort (missing.begin(), missing.end());
     if (! records.empty())
@@ -680,7 +673,7 @@ void MediaExplorer::storeParserResults()
     std::vector<MediaExplorerFileData> analysed;
     std::vector<juce::int64> stamps;
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].analysed && ! isReadFailure (records[i]))
+        if (records[i].analysed && ! MediaExplorerParser::isReadFailure (records[i]))
         {
             paths.push_back (runFiles[i]);
             analysed.push_back (records[i]);

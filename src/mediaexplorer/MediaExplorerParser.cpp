@@ -162,6 +162,12 @@ void MediaExplorerParser::run()
     postCompletion();
 }
 
+bool MediaExplorerParser::isReadFailure (const MediaExplorerFileData& record)
+{
+    return record.analysed && record.warning
+           && (record.warningText == unreadableWarning || record.warningText.startsWith (openFailureStart));
+}
+
 //==============================================================================
 bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String& path, int projectBpm,
                                        MediaExplorerFileData& record)
@@ -189,7 +195,11 @@ bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String&
             reader->lengthInSamples = readableLength (*reader, juce::File (path).getSize());
 
         if (reader == nullptr)
-            warn (unreadableWarning);
+        {
+            const auto reason = juce::File::isAbsolutePath (path) ? openFailure (juce::File (path)) : juce::String();
+            record.warning = true;
+            record.warningText = reason.isNotEmpty() ? openFailureWarning (reason) : juce::String (unreadableWarning);
+        }
         else if (reader->lengthInSamples <= 0)
             warn (emptyWarning);
         else if (! (reader->sampleRate > 0.0))

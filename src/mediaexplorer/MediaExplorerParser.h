@@ -72,10 +72,18 @@ public:
 
     // Texts of the record's warnings.
     static constexpr const char* unreadableWarning = "Unable to read file. The format may be unsupported or the file may be corrupted.";
+    // A file that cannot even be opened (the user may not read it, it went away) is neither of
+    // those: its warning gives the system's reason, as a load into a box does.
+    static juce::String openFailureWarning (const juce::String& reason) { return openFailureStart + reason + ")."; }
+    static constexpr const char* openFailureStart = "Unable to read file (";
     static constexpr const char* emptyWarning = "File contains no audio data (0 samples).";
     static constexpr const char* invalidRateWarning = "File has an invalid sample rate.";
     static constexpr const char* tooLongWarning = "File exceeds the 32-second limit and cannot be loaded.";
     static constexpr double maxSeconds = 32.0;
+
+    // Whether record says no reader could open its file: it may be readable later (its permissions
+    // change, a share comes back) without a new modification time, so such a record is never final.
+    static bool isReadFailure (const MediaExplorerFileData& record);
 
     std::function<void()> onFinished;            // message thread; set once by the owner
     // Registers readers besides the program's own into each run's format manager (tests use it).

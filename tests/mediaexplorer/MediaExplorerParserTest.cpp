@@ -1,4 +1,6 @@
+#include "common/ChildProcess.h"
 #include "common/TestSupport.h"
+#include "mediaexplorer/MediaExplorer.h"
 #include "mediaexplorer/MediaExplorerParser.h"
 #include "mediaexplorer/ScriptedAudioFormat.h"
 #include "mediaexplorer/VorbisCommentFiles.h"
@@ -120,6 +122,38 @@ TEST_F (ParserFixture, WarningsKeepTheRestOfTheRecordFromTheName)
     MediaExplorerFileData r;
     EXPECT_TRUE (Parser::analyseFile (workspace, "relative/x.wav", 100, r));
     EXPECT_EQ (r.warningText, Parser::unreadableWarning);
+}
+
+// A file the user may not read is not called unsupported or corrupted: its File Info gives the
+// system's reason, as a load into a box does; a damaged file keeps its warning. Both are tried again
+// at the next analysis. The test runs as root, whom no permission denies: the check runs in a child
+// process that has become "nobody".
+TEST_F (ParserFixture, FileInfoOfAFileThatMayNotBeReadGivesTheReason)
+{
+    const auto locked = wav ("locked.wav", 0.1);
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const auto damaged = temp / "damaged.wav";
+    ASSERT_TRUE (damaged.replaceWithText ("no audio here"));
+    const std::pair<juce::File, juce::String> cases[] = {
+        { locked, "Unable to read file (Permission denied)." },
+        { damaged, Parser::unreadableWarning },
+    };
+    for (const auto& [file, expected] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto outcome = vbtest::runInChild ([&, file = file, expected = expected]
+                                                 {
+                                                     if (! vbtest::becomeUnprivileged())
+                                                         return 3;
+                                                     const auto r = analyse (file);
+                                                     const auto info = MediaExplorer::fileInfoText (file, r);
+                                                     if (! info.endsWith ("\n\nWarning: " + expected + "\n"))
+                                                         fprintf (stderr, "File Info: %s\n", info.toRawUTF8());
+                                                     return info.endsWith ("\n\nWarning: " + expected + "\n") && Parser::isReadFailure (r) ? 0 : 1;
+                                                 });
+        EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ (outcome.code, 0);
+    }
 }
 
 TEST_F (ParserFixture, AReadableFileGetsItsLengthOverviewAndNoWarning)

@@ -27,11 +27,22 @@ struct CountingTimer final : juce::Timer
     explicit CountingTimer (std::function<void()> f) : onTick (std::move (f)) {}
     void timerCallback() override
     {
-        ++ticks;
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (ticks++ == 0)
+            first = last;
         onTick();
     }
+
+    // Whether the timer was called at its interval from its first call to its last, one call lost at
+    // most. A process held up for longer than a timer's interval (a loaded machine that leaves it no
+    // core) loses calls of that timer: the framework calls a late timer once, and at most once more
+    // straight away to catch up, whatever its interval. A faster timer so loses more of its calls
+    // than a slower one, and compared with its count, the slower ones' counts seem too high.
+    bool keptItsTime (int intervalMs) const { return ticks + 1 >= (int) ((last - first) / intervalMs); }
+
     std::function<void()> onTick;
     int ticks = 0;
+    double first = 0.0, last = 0.0;
 };
 
 // Counts the batches timer callbacks run in: the callbacks of one batch run within one message, and
@@ -49,6 +60,40 @@ struct BatchCounter
     int count = 0;
     bool open = false;
 };
+
+// One round of a fast timer at 50 ms and two others, started as startOthers starts them after the
+// fast one: counts their calls and the batches (the third timer's calls only when otherInBatches)
+// until the fast timer has been called 40 times.
+struct TimerRound
+{
+    int batches = 0, fast = 0, medium = 0, other = 0;
+    bool fastKeptItsTime = false;
+    double elapsedMs = 0.0;
+};
+
+TimerRound measureTimers (const std::function<void (CountingTimer& medium, CountingTimer& other)>& startOthers,
+                          bool otherInBatches)
+{
+    TimerRound round;
+    BatchCounter batches;
+    auto noteBatch = [&] { batches.note(); };
+    CountingTimer fast (noteBatch), medium (noteBatch), other (otherInBatches ? std::function<void()> (noteBatch) : [] {});
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    fast.startTimer (50);
+    startOthers (medium, other);
+    vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000);
+    round.elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    fast.stopTimer();
+    medium.stopTimer();
+    other.stopTimer();
+    vbtest::pumpMessages (20); // the last batch's posted call
+    round.batches = batches.count;
+    round.fast = fast.ticks;
+    round.medium = medium.ticks;
+    round.other = other.ticks;
+    round.fastKeptItsTime = fast.keptItsTime (50);
+    return round;
+}
 
 struct MoveListener final : juce::MouseListener
 {
@@ -79,50 +124,36 @@ bool desktopRestsFor (int milliseconds)
 // Three timers at 50, 100 and 200 ms, started a few milliseconds apart as components starting on
 // different events are: after their first shared batch the slower two are called in the 50 ms
 // timer's batches, so the message thread wakes for the fastest alone. Each is still called at its
-// own rate. A machine so loaded that the message thread is held up for longer than the slack in the
-// middle of a batch can put a timer out of step: the measurement is then taken again (without
-// batches every round has about 65 batches for 40 calls of the fastest timer).
+// own rate, and never more often than its interval allows, however late the calls come. A machine
+// so loaded that the process is held up for longer than the slack in the middle of a batch can put
+// a timer out of step, and one that holds it up for longer than the fastest interval makes the
+// fastest timer lose calls: the measurement is then taken again (without batches every round has
+// about 65 batches for 40 calls of the fastest timer).
 TEST (TimerBatches, TimersAtRelatedIntervalsShareTheirWakeUps)
 {
-    struct Round
+    const auto startOthers = [] (CountingTimer& medium, CountingTimer& slow)
     {
-        int batches = 0, fast = 0, medium = 0, slow = 0;
-    };
-    auto measure = []
-    {
-        Round round;
-        BatchCounter batches;
-        auto noteBatch = [&] { batches.note(); };
-        CountingTimer fast (noteBatch), medium (noteBatch), slow (noteBatch);
-        fast.startTimer (50);
         juce::Thread::sleep (3);
         medium.startTimer (100);
         juce::Thread::sleep (4);
         slow.startTimer (200);
-        vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000);
-        fast.stopTimer();
-        medium.stopTimer();
-        slow.stopTimer();
-        vbtest::pumpMessages (20); // the last batch's posted call
-        round.batches = batches.count;
-        round.fast = fast.ticks;
-        round.medium = medium.ticks;
-        round.slow = slow.ticks;
-        return round;
     };
-
-    Round round;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    TimerRound round;
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
-        round = measure();
+        round = measureTimers (startOthers, true);
+        // In every round, however late the calls came: called early to join a batch, a timer counts
+        // its interval from there, so it never gets more calls than its interval allows.
+        EXPECT_LE (round.medium, (int) (round.elapsedMs / 100) + 2);
+        EXPECT_LE (round.other, (int) (round.elapsedMs / 200) + 2);
         // At most one batch of their own for the slower timers before they fall into step.
-        if (round.batches <= round.fast + 2)
+        if (round.fastKeptItsTime && round.batches <= round.fast + 2)
             break;
     }
     ASSERT_GE (round.fast, 40);
-    EXPECT_LE (round.batches, round.fast + 2) << round.medium << " and " << round.slow << " calls of the slower timers";
+    EXPECT_LE (round.batches, round.fast + 2) << round.medium << " and " << round.other << " calls of the slower timers";
     EXPECT_NEAR (round.medium, round.fast / 2, 2);
-    EXPECT_NEAR (round.slow, round.fast / 4, 2);
+    EXPECT_NEAR (round.other, round.fast / 4, 2);
 }
 
 // A timer at twice another's interval, started at any point of the other's interval (beyond the
@@ -134,27 +165,27 @@ TEST (TimerBatches, TimersStartedOutOfStepFallIntoStepWhereTheirIntervalsAreRela
     for (const int offsetMs : { 20, 30, 45 })
     {
         SCOPED_TRACE (offsetMs);
-        BatchCounter batches;
-        auto noteBatch = [&] { batches.note(); };
-        CountingTimer fast (noteBatch), medium (noteBatch), unrelated ([] {});
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        fast.startTimer (50);
-        unrelated.startTimer (70);
-        vbtest::pumpMessages (offsetMs);
-        medium.startTimer (100);
-        vbtest::pumpUntil ([&] { return fast.ticks >= 40; }, 20000);
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-        fast.stopTimer();
-        medium.stopTimer();
-        unrelated.stopTimer();
-        vbtest::pumpMessages (20);
-
-        ASSERT_GE (fast.ticks, 40);
+        const auto startOthers = [offsetMs] (CountingTimer& medium, CountingTimer& unrelated)
+        {
+            unrelated.startTimer (70);
+            vbtest::pumpMessages (offsetMs);
+            medium.startTimer (100);
+        };
+        // A process held up for longer than the fastest interval loses calls: the measurement is
+        // then taken again.
+        TimerRound round;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            round = measureTimers (startOthers, false);
+            EXPECT_LE (round.other, (int) (round.elapsedMs / 70.0) + 1);
+            if (round.fastKeptItsTime)
+                break;
+        }
+        ASSERT_GE (round.fast, 40);
         // Out of step, every call of the slower timer would be a batch of its own (some 60).
-        EXPECT_LE (batches.count, fast.ticks + 2) << medium.ticks << " calls of the slower timer";
-        EXPECT_NEAR (medium.ticks, fast.ticks / 2, 2);
-        EXPECT_LE (unrelated.ticks, (int) (elapsedMs / 70.0) + 1);
-        EXPECT_GE (unrelated.ticks, (int) (elapsedMs / 70.0) - 3);
+        EXPECT_LE (round.batches, round.fast + 2) << round.medium << " calls of the slower timer";
+        EXPECT_NEAR (round.medium, round.fast / 2, 2);
+        EXPECT_GE (round.other, (int) (round.elapsedMs / 70.0) - 3);
     }
 }
 
@@ -168,6 +199,7 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
     struct Round
     {
         int gridTicks = 0, mediumTicks = 0, mediumApart = 0;
+        bool gridKeptItsTime = false;
     };
     auto measure = [] (int startAtMeterCall)
     {
@@ -197,6 +229,7 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
         vbtest::pumpMessages (20);
         round.gridTicks = grid.ticks;
         round.mediumTicks = medium.ticks;
+        round.gridKeptItsTime = grid.keptItsTime (50);
         return round;
     };
 
@@ -204,13 +237,14 @@ TEST (TimerBatches, ATimerFollowsARelatedIntervalRatherThanANearOne)
     {
         SCOPED_TRACE (startAtMeterCall);
         // A machine so loaded that the message thread is held up beyond a timer's slack can put it
-        // out of step for a call or two: the measurement is then taken again (out of step, nearly
-        // every call of the slower timer comes in a batch of its own).
+        // out of step for a call or two, and one that holds it up beyond the grid's interval makes
+        // the grid lose calls: the measurement is then taken again (out of step, nearly every call
+        // of the slower timer comes in a batch of its own).
         Round round;
-        for (int attempt = 0; attempt < 3; ++attempt)
+        for (int attempt = 0; attempt < 5; ++attempt)
         {
             round = measure (startAtMeterCall);
-            if (round.mediumApart <= 1)
+            if (round.mediumApart <= 1 && round.gridKeptItsTime)
                 break;
         }
         ASSERT_GE (round.gridTicks, 60);

@@ -65,7 +65,7 @@ std::vector<FrameHeader> mp3Frames (const juce::File& file)
 } // namespace
 
 // The written format follows the chosen name's extension, in any letter case; the framework's
-// formats hold 24-bit samples at the render's rate, every frame of them.
+// lossless formats hold 24-bit samples at the render's rate, every frame of them.
 TEST (RenderedAudioWriter, TheExtensionChoosesTheFormat)
 {
     vbtest::TempFolder temp;
@@ -83,6 +83,7 @@ TEST (RenderedAudioWriter, TheExtensionChoosesTheFormat)
         { "d.flac", "FLAC file", 24 },
         { "e.WAV", "WAV file", 24 },
         { "f.MP3", "MP3 file", 0 },
+        { "g.ogg", "Ogg-Vorbis file", 0 },
     };
     for (const auto& c : cases)
     {
@@ -108,7 +109,7 @@ TEST (RenderedAudioWriter, TheExtensionChoosesTheFormat)
     // Nothing but the chosen files is left in the folder (no temporary files).
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), (int) std::size (cases));
 
-    for (const auto* unknown : { "g.xyz", "noextension" })
+    for (const auto* unknown : { "h.xyz", "noextension" })
         EXPECT_EQ (RenderedAudio::write (audio, 44100.0, temp / unknown, 192), RenderedAudio::unknownFormat) << unknown;
     EXPECT_EQ (RenderedAudio::write (audio, 44100.0, temp / "missing/h.wav", 192), RenderedAudio::cannotOpen);
     EXPECT_EQ (RenderedAudio::write (audio, 44100.0, temp / "missing/h.mp3", 192),

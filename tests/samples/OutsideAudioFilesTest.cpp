@@ -5,89 +5,20 @@
 // chunk declares would crash the child there, and one that walked for ever would be stopped by the
 // child's alarm.
 #include "LoaderFixture.h"
+#include "common/ChildProcess.h"
 #include "samples/AudioFileGuard.h"
 #include "samples/AudioFormats.h"
 #include "samples/SampleConverter.h"
 
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using vbtest::LoaderFixture;
+using vbtest::runInChild;
 
 namespace
 {
-struct ChildOutcome
-{
-    bool exited = false;
-    int code = -1;          // the child's exit code
-    int signal = 0;         // or the signal that ended it
-    double growthMb = 0.0;  // how far the child's peak resident memory grew while it ran
-};
-
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-double addressSpaceBytes()
-{
-    juce::StringArray fields;
-    fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
-    return fields[0].getLargeIntValue() * (double) sysconf (_SC_PAGESIZE);
-}
-
-// Runs body in a forked child whose address space is limited to 2 GB (or 1 GB beyond what the test
-// program maps already, when that is more) and which an alarm ends after 20 seconds.
-ChildOutcome runInChild (const std::function<int()>& body)
-{
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-        return {};
-    const auto limit = (rlim_t) juce::jmax (2.0e9, addressSpaceBytes() + 1.0e9);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close (pipeEnds[0]);
-        const rlimit addressLimit { limit, limit };
-        setrlimit (RLIMIT_AS, &addressLimit);
-        alarm (20);
-        const double before = peakMegabytes();
-        int code = 99;
-        try
-        {
-            code = body();
-        }
-        catch (...)
-        {
-            code = 98;
-        }
-        const double growth = peakMegabytes() - before;
-        [[maybe_unused]] auto written = write (pipeEnds[1], &growth, sizeof (growth));
-        _exit (code);
-    }
-    close (pipeEnds[1]);
-    ChildOutcome outcome;
-    if (pid < 0)
-    {
-        close (pipeEnds[0]);
-        return outcome;
-    }
-    [[maybe_unused]] auto got = read (pipeEnds[0], &outcome.growthMb, sizeof (outcome.growthMb));
-    close (pipeEnds[0]);
-    int status = 0;
-    waitpid (pid, &status, 0);
-    outcome.exited = WIFEXITED (status);
-    outcome.code = outcome.exited ? WEXITSTATUS (status) : -1;
-    outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-    return outcome;
-}
-
 // Chunk builders: a four-letter type, a size (declared, or the body's own) and the body.
 juce::MemoryBlock bytesOf (std::initializer_list<juce::MemoryBlock> parts)
 {
@@ -491,7 +422,7 @@ TEST_F (OutsideAudioFiles, AFileThatMayNotBeReadIsNotCalledDamaged)
         SCOPED_TRACE (file.getFileName());
         const auto outcome = runInChild ([&, file = file, expected = expected]
                                          {
-                                             if (geteuid() == 0 && setuid (65534) != 0)
+                                             if (! vbtest::becomeUnprivileged())
                                                  return 3;
                                              const auto why = loader.whyUnreadable (file);
                                              if (why != expected)
