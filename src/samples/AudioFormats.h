@@ -28,6 +28,10 @@ juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, c
 // it can. A file the user may not read is not a damaged one, and is reported as such.
 juce::String openFailure (const juce::File& file);
 
+// Why the checks the readers run on a file refuse it, in the load error's words ("it holds more
+// chunks than ..."); empty when they do not. A file refused there is not called damaged.
+juce::String refusalReason (const juce::File& file);
+
 // The frames a reader can really deliver from a file of fileBytes bytes: the length its header
 // claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its
 // header, and a crafted one may claim anything: buffers are sized from this, never from the header
