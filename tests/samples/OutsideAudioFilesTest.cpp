@@ -257,6 +257,20 @@ struct OutsideAudioFiles : LoaderFixture
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
+
+    // The bytes of a mono Ogg Vorbis sine the framework's writer made, and its length as read.
+    juce::MemoryBlock oggStream (double fileRate, int frames, juce::int64& length)
+    {
+        const auto file = temp / "stream.ogg";
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (vbtest::writeAudioFile (file, fileRate, 1, frames, vbtest::sine (441.0, fileRate)));
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        juce::AudioFormatManager formats;
+        registerAudioFormats (formats);
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
+        length = reader == nullptr ? 0 : reader->lengthInSamples;
+        return bytes;
+    }
 };
 } // namespace
 
@@ -427,18 +441,9 @@ TEST (LoadLimits, ConvertedLengthsStayWithinTheBounds)
 // once per link); a normal chained file still loads, all its links.
 TEST_F (OutsideAudioFiles, ChainedOggIsRefusedBeyondItsLinkLimit)
 {
-    const auto single = temp / "link.ogg";
-    ASSERT_TRUE (vbtest::writeAudioFile (single, 22050.0, 1, 1102, vbtest::sine (441.0, 22050.0)));
-    juce::MemoryBlock link;
-    ASSERT_TRUE (single.loadFileAsData (link));
     juce::int64 linkLength = 0;
-    {
-        juce::AudioFormatManager formats;
-        registerAudioFormats (formats);
-        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, single));
-        ASSERT_NE (reader, nullptr);
-        linkLength = reader->lengthInSamples;
-    }
+    const auto link = oggStream (22050.0, 1102, linkLength);
+    ASSERT_GT (linkLength, 0);
 
     const auto three = write ("three links.ogg", chainedOgg (link, 3));
     const auto many = write ("many links.ogg", chainedOgg (link, AudioFileGuard::maxOggLinks + 1));
@@ -537,9 +542,10 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
     }
 }
 
-// A check that must walk a whole file (the Ogg links of a WAV file holding Ogg Vorbis, searched
-// for behind hundreds of GiB of zeros) gives up as soon as its thread is asked to stop, as a close
-// asks the loader: the file is refused and the thread ends.
+// A WAV file tagged as holding Ogg Vorbis, its data followed by 512 GiB of zeros, opened on a thread
+// that is then asked to stop, as a close asks the loader: the check (whose search for Ogg pages
+// once went through every zero, and which gives up when its thread is asked to stop) ends, the
+// file is refused, and the thread ends.
 TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
@@ -740,18 +746,9 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
 // library steps over it: every link still opens.
 TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
 {
-    const auto single = temp / "half a second.ogg";
-    ASSERT_TRUE (vbtest::writeAudioFile (single, 44100.0, 1, 22050, vbtest::sine (441.0, 44100.0)));
-    juce::MemoryBlock link;
-    ASSERT_TRUE (single.loadFileAsData (link));
     juce::int64 linkLength = 0;
-    {
-        juce::AudioFormatManager formats;
-        registerAudioFormats (formats);
-        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, single));
-        ASSERT_NE (reader, nullptr);
-        linkLength = reader->lengthInSamples;
-    }
+    const auto link = oggStream (44100.0, 22050, linkLength);
+    ASSERT_GT (linkLength, 0);
     auto damaged = chainedOgg (link, 3);
     damaged.insert (filled (3000, 0x55).getData(), 3000, link.getSize());
 
