@@ -28,8 +28,9 @@ public:
     juce::int64 end() const { return length; }
 
     // Copies n bytes at pos; false when the stream holds fewer, or the thread was asked to stop.
-    // A header read fills a few KiB (a run of small chunks or pages comes in one read, and a walk
-    // over large ones reads little beyond each header); a search fills the whole buffer.
+    // A header read fills 512 bytes, a page header's most (a run of small chunks comes in one read,
+    // and a walk over large chunks or pages reads little beyond each header); a search fills the
+    // whole buffer.
     bool readAt (juce::int64 pos, void* dest, int n)
     {
         if (pos < 0 || n < 0 || pos + n > length)
@@ -73,7 +74,7 @@ public:
 
 private:
     static constexpr int capacity = 1 << 17;
-    static constexpr int headerFill = 1 << 12;
+    static constexpr int headerFill = 512;
     juce::InputStream& in;
     const juce::int64 start, length;
     std::vector<char> buffer = std::vector<char> ((size_t) capacity);
@@ -390,11 +391,19 @@ Verdict scanOgg (juce::InputStream& in)
     // Page by page: the capture pattern, version 0, the header type (bit 2: the first page of a
     // stream), then the segment table that gives the page's size. Where the pages do not follow
     // each other (damage, data before them), the next capture pattern is searched for, as far as
-    // maxOggGap beyond the last page's end; where none is found, the stream ends at that page for
-    // the reader too.
+    // maxOggGap beyond the last page's end and maxOggDamage in all; where none is found, the stream
+    // ends at that page for the reader too.
     auto lastEnd = bytes.begin();
     int starts = 0, pages = 0;
-    for (auto pos = bytes.findOggCapture (lastEnd, lastEnd + maxOggGap); pos >= 0;)
+    juce::int64 damage = 0;
+    const auto search = [&] (juce::int64 from)
+    {
+        const auto until = juce::jmin (lastEnd + maxOggGap, from + maxOggDamage - damage);
+        const auto found = bytes.findOggCapture (from, until);
+        damage += juce::jmax ((juce::int64) 0, (found >= 0 ? found : until) - from);
+        return found;
+    };
+    for (auto pos = search (lastEnd); pos >= 0;)
     {
         juce::uint8 header[27];
         juce::uint8 segments[255];
@@ -403,7 +412,7 @@ Verdict scanOgg (juce::InputStream& in)
         page = page && bytes.readAt (pos + 27, segments, numSegments);
         if (! page)
         {
-            pos = bytes.findOggCapture (pos + 1, lastEnd + maxOggGap);
+            pos = search (pos + 1);
             continue;
         }
         if (((header[5] & 0x02) != 0 && ++starts > maxOggLinks) || ++pages > maxOggPages)
@@ -419,7 +428,7 @@ Verdict scanOgg (juce::InputStream& in)
         const auto next = pos + 27 + numSegments + body;
         lastEnd = juce::jmax (lastEnd, juce::jmin (next, bytes.end()));
         juce::uint8 capture[4];
-        pos = bytes.readAt (next, capture, 4) && std::memcmp (capture, "OggS", 4) == 0 ? next : bytes.findOggCapture (pos + 1, lastEnd + maxOggGap);
+        pos = bytes.readAt (next, capture, 4) && std::memcmp (capture, "OggS", 4) == 0 ? next : search (pos + 1);
     }
     if (bytes.wasStopped())
         refuseStopped (verdict);

@@ -20,7 +20,7 @@
 // with nothing to stop them, and build their metadata entry by entry: a file padded with millions
 // of empty chunks or cue points held a loader for minutes. So the scan counts that walk as the
 // reader would make it and refuses a file beyond maxChunkWalk or maxMarkers, with a reason. Its own
-// cost is bounded the same way (and by maxOggPages and maxOggGap for Ogg), whichever thread runs
+// cost is bounded the same way (and by maxOggPages and maxOggDamage for Ogg), whichever thread runs
 // it; a scan on a worker also gives up, refusing the file, once its thread (or thread-pool job) is
 // asked to stop, so closing never waits for it.
 namespace AudioFileGuard
@@ -65,6 +65,11 @@ constexpr int maxOggPages = 1 << 20;
 // follows within this, the stream ends for the reader too: a file padded with a long run of zeros
 // is not searched through, by the scan or by the library.
 constexpr int maxOggGap = 65536;
+
+// The bytes the scan searches for pages in all, where pages do not follow each other: sixteen
+// gaps of a page's size. Real files hold a few bytes of damage, if any; a file of pages spaced by
+// runs of zeros is not searched through gap after gap.
+constexpr int maxOggDamage = 16 * maxOggGap;
 
 Verdict scanRiff (juce::InputStream& in);
 Verdict scanAiff (juce::InputStream& in);

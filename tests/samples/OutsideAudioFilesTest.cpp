@@ -743,7 +743,8 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
 // inside a WAV file: the link count's search and the Ogg library both stop where the pages stop,
 // and the sound opens at once with its length (the child's alarm ends a walk through the zeros).
 // Damage between the links of a chained file (a few KB of other bytes) is stepped over, as the
-// library steps over it: every link still opens.
+// library steps over it: every link still opens. Beyond a page's size of other bytes, the stream
+// ends for the library too.
 TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
 {
     juce::int64 linkLength = 0;
@@ -751,6 +752,8 @@ TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
     ASSERT_GT (linkLength, 0);
     auto damaged = chainedOgg (link, 3);
     damaged.insert (filled (3000, 0x55).getData(), 3000, link.getSize());
+    auto farApart = chainedOgg (link, 2);
+    farApart.insert (filled (200000, 0).getData(), 200000, link.getSize());
 
     struct Case
     {
@@ -763,6 +766,7 @@ TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
         { "zero tail.ogg", link, true, linkLength },
         { "zero tail in wav.wav", vbtest::oggInWav (link), true, linkLength },
         { "damaged chain.ogg", damaged, false, 3 * linkLength },
+        { "link after 200 KB of zeros.ogg", farApart, false, linkLength },
     };
     for (const auto& c : cases)
     {
