@@ -76,8 +76,8 @@ Verdict scanAiff (juce::InputStream& in);
 // Counts the stream starts of the Ogg pages, also behind other data (an Ogg stream in a WAV file).
 Verdict scanOgg (juce::InputStream& in);
 
-// A stream that shows the source with the patches applied. Owns the source once told to.
-// A stream that ends at `end` (when not -1), where the scan stopped: the reader sees nothing past it.
+// A stream that shows the source with the patches applied, and ends at `end` (when not -1), where
+// the scan stopped: the reader sees nothing past it. Owns the source once told to.
 class PatchedStream : public juce::InputStream
 {
 public:
