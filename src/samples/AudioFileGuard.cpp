@@ -1,5 +1,7 @@
 #include "samples/AudioFileGuard.h"
 
+#include "model/OutsideText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,20 @@ public:
                 return false;
         }
         std::memcpy (dest, buffer.data() + (pos - bufferStart), (size_t) n);
+        return true;
+    }
+
+    // Copies n bytes at pos, in pieces the buffer holds.
+    bool readInto (juce::int64 pos, int n, juce::MemoryBlock& dest)
+    {
+        dest.setSize ((size_t) n);
+        for (int done = 0; done < n;)
+        {
+            const int piece = juce::jmin (capacity, n - done);
+            if (! readAt (pos + done, static_cast<char*> (dest.getData()) + done, piece))
+                return false;
+            done += piece;
+        }
         return true;
     }
 
@@ -139,6 +155,27 @@ bool isKnownInfoItem (const juce::uint8* at)
         if (std::memcmp (items + i, upper, 4) == 0)
             return true;
     return false;
+}
+
+// The reader parses a WAV file's "axml" and "iXML" chunks with the framework's XML reader, which
+// recurses once per level (a chunk of a few hundred KB nested deep enough ran its thread out of
+// stack), and the program uses neither: one larger than any real one, or nested deeper than outside
+// text may be, is shown to the reader under a name it steps over.
+bool isSafeXmlChunk (Bytes& bytes, juce::int64 body, juce::int64 size)
+{
+    constexpr juce::int64 maxXmlChunk = 1 << 20;
+    juce::MemoryBlock text;
+    return size <= maxXmlChunk && bytes.readInto (body, (int) size, text)
+           && OutsideText::checkNesting (OutsideText::fromUtf8 (text.getData(), text.getSize()), OutsideText::Markup::xml).wasOk();
+}
+
+Patch renamed (juce::int64 offset, const char* name)
+{
+    Patch p;
+    p.offset = offset;
+    p.size = 4;
+    std::memcpy (p.bytes, name, 4);
+    return p;
 }
 
 // What the reader's walk costs, counted as it goes: every chunk header it reads, and every marker
@@ -271,6 +308,8 @@ Verdict scanRiff (juce::InputStream& in)
                 verdict.patches.push_back (littleEndian32 (pos + 4, bounded));
                 declared = bounded;
             }
+            if ((isChunk (header, "axml") || isChunk (header, "iXML")) && size > 0 && ! isSafeXmlChunk (bytes, body, juce::jmin ((juce::int64) size, room)))
+                verdict.patches.push_back (renamed (pos, "JUNK"));
             // The cue points the reader takes: as many as the chunk declares and holds (24 bytes each).
             bool withinBounds = true;
             juce::uint8 count[4];

@@ -12,7 +12,9 @@
 // every chunk a RIFF (WAV, RF64) or AIFF file declares is bounded by what the file really holds, the
 // counts of markers and comments by what their chunk holds, and the links of an Ogg stream are
 // counted first. The audio ("data", "SSND") keeps its declared size: a recording cut short still
-// opens, and readableLength bounds what is believed of it.
+// opens, and readableLength bounds what is believed of it. A WAV file's XML chunks, which the
+// reader hands to the framework's recursive XML parser and the program does not use, are hidden
+// from it when they are larger or nested deeper than outside text may be.
 //
 // The scan reads only chunk headers and page headers, and only the chunks the reader itself walks
 // (it seeks over chunk bodies and stops where the reader stops); it leaves the stream where it

@@ -688,13 +688,15 @@ juce::MemoryBlock aiffEntries (const char* type, int n)
 // every chunk, two small reads each, and build metadata entry by entry: millions of them held a
 // loader for minutes) are refused by every reader, and the load error gives the reason, for a
 // dropped file and for a box of a project. Files of many chunks, lists, cue points and markers
-// within the bounds keep opening.
+// within the bounds keep opening, and so do files whose XML chunks (which the program does not
+// use) are nested too deep for the reader's parser.
 TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithTheirReason)
 {
     const juce::String tooManyChunks = "it holds more chunks than a sound file needs (more than 20000)";
     const juce::String tooManyMarkers = "it holds more markers than a sound file needs (more than 10000)";
     const int chunks = AudioFileGuard::maxChunkWalk + 1, markers = AudioFileGuard::maxMarkers + 1;
     const auto audio = bytesOf ({ pcmFormat(), sixteenBytesOfAudio() });
+    const auto nested = repeated (text ("<a>"), 300000);
     struct Case
     {
         const char* name;
@@ -712,6 +714,9 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
         { "marked.wav", wave (bytesOf ({ audio, riffChunk ("bext", filled (602, 0)), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })),
                                          cuePoints (500), cueLabels (500), repeated (riffChunk ("JUNK", raw ("\0\0")), 2000) })), {} },
         { "marked.aif", aiff (bytesOf ({ aiffEntries ("MARK", 500), aiffEntries ("COMT", 100), repeated (aiffChunk ("JUNK", {}), 2000) })), {} },
+        // XML chunks nested 300,000 levels deep: the reader's XML parser ran out of stack on them.
+        { "nested axml.wav", wave (bytesOf ({ audio, riffChunk ("axml", nested) })), {} },
+        { "nested iXML.wav", wave (bytesOf ({ audio, riffChunk ("iXML", nested), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })) })), {} },
     };
     int boxNo = 10;
     for (const auto& c : cases)
