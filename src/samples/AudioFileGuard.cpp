@@ -1,5 +1,7 @@
 #include "samples/AudioFileGuard.h"
 
+#include "model/OutsideText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +30,9 @@ public:
     juce::int64 end() const { return length; }
 
     // Copies n bytes at pos; false when the stream holds fewer, or the thread was asked to stop.
+    // A header read fills 512 bytes, a page header's most (a run of small chunks comes in one read,
+    // and a walk over large chunks or pages reads little beyond each header); a search fills the
+    // whole buffer.
     bool readAt (juce::int64 pos, void* dest, int n)
     {
         if (pos < 0 || n < 0 || pos + n > length)
@@ -41,7 +46,8 @@ public:
             if (! in.setPosition (pos))
                 return false;
             bufferStart = pos;
-            bufferFill = juce::jmax (0, in.read (buffer.data(), (int) juce::jmin ((juce::int64) capacity, length - pos)));
+            const auto wanted = juce::jmin ((juce::int64) juce::jmax (n, headerFill), length - pos);
+            bufferFill = juce::jmax (0, in.read (buffer.data(), (int) wanted));
             if (pos + n > bufferStart + bufferFill)
                 return false;
         }
@@ -49,28 +55,42 @@ public:
         return true;
     }
 
+    // Copies n bytes at pos, in pieces the buffer holds.
+    bool readInto (juce::int64 pos, int n, juce::MemoryBlock& dest)
+    {
+        dest.setSize ((size_t) n);
+        for (int done = 0; done < n;)
+        {
+            const int piece = juce::jmin (capacity, n - done);
+            if (! readAt (pos + done, static_cast<char*> (dest.getData()) + done, piece))
+                return false;
+            done += piece;
+        }
+        return true;
+    }
+
     bool wasStopped() const { return stopped; }
 
-    // The offset of the next "OggS" at or after pos, or -1.
-    juce::int64 findOggCapture (juce::int64 pos)
+    // The offset of the next "OggS" starting at or after pos and before until, or -1.
+    juce::int64 findOggCapture (juce::int64 pos, juce::int64 until)
     {
-        while (pos + 4 <= length)
+        until = juce::jmin (until, length - 3);
+        while (pos < until)
         {
-            const int n = (int) juce::jmin ((juce::int64) capacity, length - pos);
+            const int n = (int) juce::jmin ((juce::int64) capacity, until + 3 - pos);
             if (! readAt (pos, scratch.data(), n))
                 return -1;
             for (int i = 0; i + 4 <= n; ++i)
                 if (std::memcmp (scratch.data() + i, "OggS", 4) == 0)
                     return pos + i;
-            if (n < capacity)
-                return -1;
             pos += n - 3;
         }
         return -1;
     }
 
 private:
-    static constexpr int capacity = 1 << 16;
+    static constexpr int capacity = 1 << 17;
+    static constexpr int headerFill = 512;
     juce::InputStream& in;
     const juce::int64 start, length;
     std::vector<char> buffer = std::vector<char> ((size_t) capacity);
@@ -121,10 +141,106 @@ bool isOggFormatTag (int tag)
     return tag == 0x674f || tag == 0x6750 || tag == 0x6751 || tag == 0x676f || tag == 0x6770 || tag == 0x6771;
 }
 
-void refuseLinksBeyondLimit (juce::InputStream& in, Verdict& verdict)
+// The text items of a WAV file's "INFO" list the framework's reader takes, in upper case.
+bool isKnownInfoItem (const juce::uint8* at)
 {
-    if (scanOgg (in).refused)
+    static constexpr char items[] = "IARLIARTIBSUICNMCMNTICMTCOMMICMSICOPICDSICNTICRPICRDIDITICASIDIMDIRCIDSTIDPIIEDTIAS8CODETCDO"
+                                    "IENGIAS5IAS1IAS4GENRIKEYLANGTLENILGTLOCAILIUILGUIMEDIMBIIMBUIMITIMIUIMUSIAS9PRT2TORGPRT1IPRO"
+                                    "IPRDIPDSISDTRATEAGESIRTDIRIPISGNIAS2IAS7ISHPIAS6ISFTDISPISRCISRFISTRSTARTCODSTATISBJTAPEITCH"
+                                    "IAS3ISMPINAMIPRTTRCKTURLVMAJVMINTVERIWMUIWRIYEAR";
+    char upper[4];
+    for (int i = 0; i < 4; ++i)
+        upper[i] = (char) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) at[i]);
+    for (size_t i = 0; i + 4 < sizeof (items); i += 4)
+        if (std::memcmp (items + i, upper, 4) == 0)
+            return true;
+    return false;
+}
+
+// The reader parses a WAV file's "axml" and "iXML" chunks with the framework's XML reader, which
+// recurses once per level (a chunk of a few hundred KB nested deep enough ran its thread out of
+// stack), and the program uses neither: one larger than any real one, or nested deeper than outside
+// text may be, is shown to the reader under a name it steps over.
+bool isSafeXmlChunk (Bytes& bytes, juce::int64 body, juce::int64 size)
+{
+    constexpr juce::int64 maxXmlChunk = 1 << 20;
+    juce::MemoryBlock text;
+    return size <= maxXmlChunk && bytes.readInto (body, (int) size, text)
+           && OutsideText::checkNesting (OutsideText::fromUtf8 (text.getData(), text.getSize()), OutsideText::Markup::xml).wasOk();
+}
+
+Patch renamed (juce::int64 offset, const char* name)
+{
+    Patch p;
+    p.offset = offset;
+    p.size = 4;
+    std::memcpy (p.bytes, name, 4);
+    return p;
+}
+
+// What the reader's walk costs, counted as it goes: every chunk header it reads, and every marker
+// it turns into metadata.
+struct Walk
+{
+    juce::int64 chunks = 0, markers = 0;
+
+    bool step() { return ++chunks <= maxChunkWalk; }
+    bool mark (juce::int64 n) { return (markers += n) <= maxMarkers; }
+
+    void refuse (Verdict& verdict) const
+    {
         verdict.refused = true;
+        verdict.reason = chunks > maxChunkWalk
+                             ? "it holds more chunks than a sound file needs (more than " + juce::String (maxChunkWalk) + ")"
+                             : "it holds more markers than a sound file needs (more than " + juce::String (maxMarkers) + ")";
+    }
+};
+
+// Refused for the stop, not for anything the file holds: no reason of the file's.
+void refuseStopped (Verdict& verdict)
+{
+    verdict.refused = true;
+}
+
+// The sub-chunks of a WAV list chunk, walked as the reader walks them: an "adtl" list's labels,
+// notes and regions one after the other (a pad byte after an odd one), an "INFO" list's items
+// eight bytes at a time, past the text of an item the reader takes, up to an item of no length.
+bool walkList (Bytes& bytes, juce::int64 pos, juce::int64 end, Walk& walk)
+{
+    juce::uint8 kind[4];
+    if (! bytes.readAt (pos, kind, 4))
+        return true;
+    pos += 4;
+    if (isChunk (kind, "adtl"))
+    {
+        juce::uint8 header[8];
+        while (pos < end && bytes.readAt (pos, header, 8))
+        {
+            if (! walk.step())
+                return false;
+            if ((isChunk (header, "labl") || isChunk (header, "note") || isChunk (header, "ltxt")) && ! walk.mark (1))
+                return false;
+            const auto size = (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4);
+            pos += 8 + size + (size & 1);
+        }
+    }
+    else if (isChunk (kind, "INFO") || isChunk (kind, "info"))
+    {
+        juce::uint8 header[8];
+        while (pos < end && bytes.readAt (pos, header, 8))
+        {
+            if (! walk.step())
+                return false;
+            const auto remaining = end - (pos + 4);
+            if (remaining <= 0)
+                break;
+            const auto size = juce::jmin (remaining, (juce::int64) juce::ByteOrder::littleEndianInt (header + 4));
+            if (size <= 0)
+                break;
+            pos += 8 + (isKnownInfoItem (header) ? size : 0);
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -161,11 +277,17 @@ Verdict scanRiff (juce::InputStream& in)
         // byte after an odd one. A chunk that runs past the end of the file is cut to what the file
         // holds, to an even size, so that its end (pad included) is never beyond the file's: the
         // reader's walk through a list chunk's sub-chunks ends only when it reaches that end.
+        Walk walk;
         for (auto pos = bytes.begin() + 12; pos < walkEnd && pos + 8 <= bytes.end();)
         {
             juce::uint8 header[8];
             if (! bytes.readAt (pos, header, 8))
                 break;
+            if (! walk.step())
+            {
+                walk.refuse (verdict);
+                return verdict;
+            }
             const auto size = (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4);
             if (size == 0 && ! isKnownRiffChunk (header))
                 break;
@@ -186,13 +308,38 @@ Verdict scanRiff (juce::InputStream& in)
                 verdict.patches.push_back (littleEndian32 (pos + 4, bounded));
                 declared = bounded;
             }
+            if ((isChunk (header, "axml") || isChunk (header, "iXML")) && size > 0 && ! isSafeXmlChunk (bytes, body, juce::jmin ((juce::int64) size, room)))
+                verdict.patches.push_back (renamed (pos, "JUNK"));
+            // The cue points the reader takes: as many as the chunk declares and holds (24 bytes each).
+            bool withinBounds = true;
+            juce::uint8 count[4];
+            if (isChunk (header, "cue ") && declared >= 4 && bytes.readAt (body, count, 4))
+                withinBounds = walk.mark (juce::jmin ((juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (count), (declared - 4) / 24));
+            else if (isChunk (header, "LIST"))
+                withinBounds = walkList (bytes, body, body + declared, walk);
+            if (! withinBounds)
+            {
+                walk.refuse (verdict);
+                return verdict;
+            }
             pos = body + declared;
         }
         if (bytes.wasStopped())
-            verdict.refused = true;
+        {
+            refuseStopped (verdict);
+            return verdict;
+        }
     }
     if (holdsOgg)
-        refuseLinksBeyondLimit (in, verdict);
+    {
+        auto ogg = scanOgg (in);
+        verdict.end = ogg.end;
+        if (ogg.refused)
+        {
+            verdict.refused = true;
+            verdict.reason = ogg.reason;
+        }
+    }
     return verdict;
 }
 
@@ -211,6 +358,7 @@ Verdict scanAiff (juce::InputStream& in)
     // the version, the format and the sound, it stops at the next chunk it does not know.
     const auto walkEnd = bytes.begin() + 8 + (juce::int64) juce::ByteOrder::bigEndianInt (head + 4);
     bool hasVersion = false, hasFormat = false, hasSound = false;
+    Walk walk;
     for (auto pos = bytes.begin() + 12; pos < walkEnd && pos + 8 <= bytes.end();)
     {
         juce::uint8 header[8];
@@ -230,6 +378,11 @@ Verdict scanAiff (juce::InputStream& in)
                            || isChunk (header, "basc") || isChunk (header, "cate");
         if (! known && hasVersion && hasFormat && hasSound)
             break;
+        if (! walk.step())
+        {
+            walk.refuse (verdict);
+            return verdict;
+        }
         hasVersion = hasVersion || isChunk (header, "FVER");
         hasFormat = hasFormat || isChunk (header, "COMM");
         hasSound = hasSound || isChunk (header, "SSND");
@@ -252,13 +405,18 @@ Verdict scanAiff (juce::InputStream& in)
                 const auto fits = (juce::uint32) ((declared - 2) / 8);
                 if (declaredCount > fits)
                     verdict.patches.push_back (bigEndian (body, fits, 2));
+                if (! walk.mark (juce::jmin (declaredCount, fits)))
+                {
+                    walk.refuse (verdict);
+                    return verdict;
+                }
             }
         }
         const auto chunkEnd = body + declared;
         pos = chunkEnd + (chunkEnd & 1);
     }
     if (bytes.wasStopped())
-        verdict.refused = true;
+        refuseStopped (verdict);
     return verdict;
 }
 
@@ -271,9 +429,20 @@ Verdict scanOgg (juce::InputStream& in)
 
     // Page by page: the capture pattern, version 0, the header type (bit 2: the first page of a
     // stream), then the segment table that gives the page's size. Where the pages do not follow
-    // each other (damage, data before them), the next capture pattern is searched for.
-    int starts = 0;
-    for (auto pos = bytes.findOggCapture (bytes.begin()); pos >= 0;)
+    // each other (damage, data before them), the next capture pattern is searched for, as far as
+    // maxOggGap beyond the last page's end and maxOggDamage in all; where none is found, the stream
+    // ends at that page for the reader too.
+    auto lastEnd = bytes.begin();
+    int starts = 0, pages = 0;
+    juce::int64 damage = 0;
+    const auto search = [&] (juce::int64 from)
+    {
+        const auto until = juce::jmin (lastEnd + maxOggGap, from + maxOggDamage - damage);
+        const auto found = bytes.findOggCapture (from, until);
+        damage += juce::jmax ((juce::int64) 0, (found >= 0 ? found : until) - from);
+        return found;
+    };
+    for (auto pos = search (lastEnd); pos >= 0;)
     {
         juce::uint8 header[27];
         juce::uint8 segments[255];
@@ -282,28 +451,32 @@ Verdict scanOgg (juce::InputStream& in)
         page = page && bytes.readAt (pos + 27, segments, numSegments);
         if (! page)
         {
-            pos = bytes.findOggCapture (pos + 1);
+            pos = search (pos + 1);
             continue;
         }
-        if ((header[5] & 0x02) != 0 && ++starts > maxOggLinks)
+        if (((header[5] & 0x02) != 0 && ++starts > maxOggLinks) || ++pages > maxOggPages)
         {
             verdict.refused = true;
+            verdict.reason = starts > maxOggLinks ? "it chains more Ogg streams than a sound file needs (more than " + juce::String (maxOggLinks) + ")"
+                                                  : "it holds more Ogg pages than a sound file needs (more than " + juce::String (maxOggPages) + ")";
             return verdict;
         }
         juce::int64 body = 0;
         for (int i = 0; i < numSegments; ++i)
             body += segments[i];
         const auto next = pos + 27 + numSegments + body;
+        lastEnd = juce::jmax (lastEnd, juce::jmin (next, bytes.end()));
         juce::uint8 capture[4];
-        pos = bytes.readAt (next, capture, 4) && std::memcmp (capture, "OggS", 4) == 0 ? next : bytes.findOggCapture (pos + 1);
+        pos = bytes.readAt (next, capture, 4) && std::memcmp (capture, "OggS", 4) == 0 ? next : search (pos + 1);
     }
     if (bytes.wasStopped())
-        verdict.refused = true;
+        refuseStopped (verdict);
+    verdict.end = lastEnd;
     return verdict;
 }
 
 //==============================================================================
-PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p) : source (s), patches (std::move (p))
+PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p, juce::int64 e) : source (s), patches (std::move (p)), end (e)
 {
     std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 }
@@ -314,10 +487,23 @@ PatchedStream::~PatchedStream()
         delete source;
 }
 
+juce::int64 PatchedStream::getTotalLength()
+{
+    const auto length = source->getTotalLength();
+    return end < 0 || length < 0 ? length : juce::jmin (length, end);
+}
+
+bool PatchedStream::isExhausted()
+{
+    return source->isExhausted() || (end >= 0 && source->getPosition() >= end);
+}
+
 int PatchedStream::read (void* destBuffer, int maxBytesToRead)
 {
     const auto from = source->getPosition();
-    const int got = source->read (destBuffer, maxBytesToRead);
+    if (end >= 0)
+        maxBytesToRead = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), end - from);
+    const int got = maxBytesToRead > 0 ? source->read (destBuffer, maxBytesToRead) : 0;
     if (got <= 0)
         return got;
     const auto to = from + got;

@@ -12,12 +12,19 @@
 // every chunk a RIFF (WAV, RF64) or AIFF file declares is bounded by what the file really holds, the
 // counts of markers and comments by what their chunk holds, and the links of an Ogg stream are
 // counted first. The audio ("data", "SSND") keeps its declared size: a recording cut short still
-// opens, and readableLength bounds what is believed of it.
+// opens, and readableLength bounds what is believed of it. A WAV file's XML chunks, which the
+// reader hands to the framework's recursive XML parser and the program does not use, are hidden
+// from it when they are larger or nested deeper than outside text may be.
 //
 // The scan reads only chunk headers and page headers, and only the chunks the reader itself walks
 // (it seeks over chunk bodies and stops where the reader stops); it leaves the stream where it
-// found it. A scan that must walk a long file gives up, refusing the file, once its thread (or
-// thread-pool job) is asked to stop, so closing never waits for it.
+// found it. The framework's readers walk every chunk in their constructors, two small reads each,
+// with nothing to stop them, and build their metadata entry by entry: a file padded with millions
+// of empty chunks or cue points held a loader for minutes. So the scan counts that walk as the
+// reader would make it and refuses a file beyond maxChunkWalk or maxMarkers, with a reason. Its own
+// cost is bounded the same way (and by maxOggPages and maxOggDamage for Ogg), whichever thread runs
+// it; a scan on a worker also gives up, refusing the file, once its thread (or thread-pool job) is
+// asked to stop, so closing never waits for it.
 namespace AudioFileGuard
 {
 // Bytes of the stream to show differently to the reader: a size or count cut down.
@@ -31,30 +38,58 @@ struct Patch
 struct Verdict
 {
     bool refused = false;
+    juce::String reason;        // why it was refused, as the load error says it ("it holds ...")
     std::vector<Patch> patches; // in stream order
+    juce::int64 end = -1;       // where the stream shown to the reader ends (-1: where the file ends)
 };
+
+// The chunk headers a reader may walk: the chunks of a WAV or AIFF file, and the entries of a
+// WAV file's lists (cue labels and notes, text items), each costing the reader its own reads.
+// Real files hold a few dozen; a file of thousands of cue labels a few thousand.
+constexpr int maxChunkWalk = 20000;
+
+// The markers a reader may turn into metadata: a WAV file's cue points, labels, notes and regions,
+// an AIFF file's markers and comments, all together. Sample editors write a few hundred at most.
+constexpr int maxMarkers = 10000;
 
 // The chained Ogg streams (links) a file may hold. Each link costs the Ogg library a level of
 // recursion and its own decoder set-up when the file opens; real chained files (a recorded stream
 // of songs) hold a few dozen.
 constexpr int maxOggLinks = 256;
 
+// The Ogg pages the scan walks: two hours of audio (the most a box loads) written one packet a
+// page, the densest real encoders write, is about 350,000.
+constexpr int maxOggPages = 1 << 20;
+
+// The bytes between Ogg pages the scan searches for the next page: the largest page (27 + 255 +
+// 255 * 255 bytes), so damage of a page's size is stepped over as the Ogg library steps over it.
+// The library also finds a stream's first page only within its first 64 KiB. Where no page
+// follows within this, the stream ends for the reader too: a file padded with a long run of zeros
+// is not searched through, by the scan or by the library.
+constexpr int maxOggGap = 65536;
+
+// The bytes the scan searches for pages in all, where pages do not follow each other: sixteen
+// gaps of a page's size. Real files hold a few bytes of damage, if any; a file of pages spaced by
+// runs of zeros is not searched through gap after gap.
+constexpr int maxOggDamage = 16 * maxOggGap;
+
 Verdict scanRiff (juce::InputStream& in);
 Verdict scanAiff (juce::InputStream& in);
 // Counts the stream starts of the Ogg pages, also behind other data (an Ogg stream in a WAV file).
 Verdict scanOgg (juce::InputStream& in);
 
-// A stream that shows the source with the patches applied. Owns the source once told to.
+// A stream that shows the source with the patches applied, and ends at `end` (when not -1), where
+// the scan stopped: the reader sees nothing past it. Owns the source once told to.
 class PatchedStream : public juce::InputStream
 {
 public:
-    PatchedStream (juce::InputStream* source, std::vector<Patch> patches);
+    PatchedStream (juce::InputStream* source, std::vector<Patch> patches, juce::int64 end = -1);
     ~PatchedStream() override;
 
     void takeOwnership() { owns = true; }
 
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getTotalLength() override;
+    bool isExhausted() override;
     int read (void* destBuffer, int maxBytesToRead) override;
     juce::int64 getPosition() override { return source->getPosition(); }
     bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
@@ -62,6 +97,7 @@ public:
 private:
     juce::InputStream* source;
     std::vector<Patch> patches;
+    juce::int64 end;
     bool owns = false;
 };
 } // namespace AudioFileGuard

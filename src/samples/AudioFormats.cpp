@@ -70,7 +70,8 @@ public:
 };
 
 // A bounded format whose reader only sees a stream that AudioFileGuard has checked: refused
-// streams are not handed over, and sizes the guard cut down are shown cut down.
+// streams are not handed over, sizes the guard cut down are shown cut down, and a stream the
+// guard ended early (where an Ogg stream's pages stop) ends there for the reader.
 template <typename Format, AudioFileGuard::Verdict (*scan) (juce::InputStream&)>
 class GuardedFormat : public BoundedFormat<Format>
 {
@@ -82,12 +83,12 @@ public:
         if (in == nullptr)
             return nullptr;
         auto verdict = scan (*in);
-        if (! verdict.refused && verdict.patches.empty())
+        if (! verdict.refused && verdict.patches.empty() && (verdict.end < 0 || verdict.end >= in->getTotalLength()))
             return Base::createReaderFor (in, deleteStreamIfOpeningFails);
 
         if (! verdict.refused)
         {
-            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches));
+            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches), verdict.end);
             if (auto* reader = Base::createReaderFor (patched.get(), false))
             {
                 patched->takeOwnership();
@@ -163,6 +164,19 @@ juce::String openFailure (const juce::File& file)
     if (fd < 0)
         return std::strerror (errno);
     ::close (fd);
+    return {};
+}
+
+juce::String refusalReason (const juce::File& file)
+{
+    if (! platform::isRegularFile (file))
+        return {};
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+    for (auto* scan : { AudioFileGuard::scanRiff, AudioFileGuard::scanAiff, AudioFileGuard::scanOgg })
+        if (const auto verdict = scan (in); verdict.refused && verdict.reason.isNotEmpty())
+            return verdict.reason;
     return {};
 }
 

@@ -4,7 +4,8 @@
 
 // Registers every format the program reads: WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3 through
 // JUCE, and ".caf" through libsndfile. The WAV, AIFF and Ogg Vorbis readers get a stream only after
-// AudioFileGuard has checked it (chunk sizes bounded by the file, chained Ogg links counted), and
+// AudioFileGuard has checked it (chunk sizes bounded by the file, the chunks and markers a reader
+// walks bounded, chained Ogg links counted, an Ogg stream ended where its pages end), and
 // every reader delivers sample values within maxSampleMagnitude, so every reader made through these
 // formats, whoever asks, is guarded.
 void registerAudioFormats (juce::AudioFormatManager& formats);
@@ -27,6 +28,10 @@ juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, c
 // Why the file cannot be opened for reading, in the system's words ("Permission denied"); empty when
 // it can. A file the user may not read is not a damaged one, and is reported as such.
 juce::String openFailure (const juce::File& file);
+
+// Why the checks the readers run on a file refuse it, in the load error's words ("it holds more
+// chunks than ..."); empty when they do not. A file refused there is not called damaged.
+juce::String refusalReason (const juce::File& file);
 
 // The frames a reader can really deliver from a file of fileBytes bytes: the length its header
 // claims, cut to what the file can hold. A streamed WAV keeps a placeholder size (0xFFFFFFFF) in its

@@ -638,9 +638,11 @@ void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
             const juce::ScopedLock sl (listLock);
             overLimit = overMemoryLimit.contains (load.plan->conversionHash);
         }
+        const auto reason = overLimit ? memoryLimitText()
+                                      : juce::File::isAbsolutePath (shown) ? refusalReason (juce::File (shown)) : juce::String();
         loadLog.append ("Page: " + juce::String (page + 1) + ", box: " + juce::String (cell) + ", file: "
                         + (shown.isEmpty() ? juce::String ("No file selected") : shown)
-                        + (overLimit ? " (" + memoryLimitText() + ")" : juce::String()) + "\n");
+                        + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + "\n");
     }
 }
 
@@ -1312,7 +1314,10 @@ juce::String SampleLoader::whyUnreadable (const juce::File& file)
         return "it cannot be read (" + reason + ")";
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
-        return "it is not an audio file in a format this program reads, or it is damaged";
+    {
+        const auto refused = refusalReason (file);
+        return refused.isNotEmpty() ? refused : "it is not an audio file in a format this program reads, or it is damaged";
+    }
     if (! isPlausibleSampleRate (reader->sampleRate))
         return "its sample rate (" + juce::String (reader->sampleRate) + " Hz) is not usable";
     const auto readable = readableLength (*reader, file.getSize());

@@ -1,8 +1,10 @@
 #include "launchpad/SampleEditorRig.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "samples/SampleMetadata.h"
+#include "common/OggInWav.h"
 #include "tqgui/themes/Themes.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using vbtest::SampleEditorRig;
 
@@ -647,4 +649,30 @@ TEST (SampleBoxEditor, AFileThatDoesNotLoadSaysWhichAndWhy)
     EXPECT_TRUE (rig.alerts.back().message.contains (corrupt.getFullPathName() + ": it is not an audio file"))
         << rig.alerts.back().message;
     EXPECT_EQ (juce::JSON::toString (rig.box (0)), before);
+}
+
+// Box 1's file swapped for a half-second Ogg Vorbis stream inside a WAV file that goes on in 64 GiB
+// of zeros (a sparse file): the editor's probes of the file on the message thread (its length, its
+// overview, its audio while the loader is idle) read only as far as the stream's pages go, and the
+// editor shows the sound at once with its length, where they used to search through the zeros.
+TEST (SampleBoxEditor, ProbesAFileEndingInALongRunOfZerosWithinABound)
+{
+    SampleEditorRig rig;
+    const auto ogg = rig.files / "half a second.ogg";
+    ASSERT_TRUE (vbtest::writeAudioFile (ogg, 44100.0, 1, 22050, vbtest::sine (441.0, 44100.0)));
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (ogg.loadFileAsData (stream));
+    const auto wav = vbtest::oggInWav (stream);
+    const auto file = rig.files / "zero tail.wav";
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+    if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+        GTEST_SKIP() << "no sparse files here";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    rig.showSample (0, file);
+    ASSERT_TRUE (rig.waitForLoader());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << "the probes searched through the zeros";
+    EXPECT_FALSE (rig.box (0).hasProperty ("error"));
+    EXPECT_NEAR (rig.editor->sampleLength, 22050.0, 2048.0);
+    file.deleteFile();
 }

@@ -43,20 +43,27 @@ inline juce::MemoryBlock hostStateFor (const juce::String& text)
     return block;
 }
 
-// A stereo sine of 110 Hz at 44.1 kHz peaking at 0.8 times `scale`, written as a real WAV file
-// (one second of 16-bit samples unless asked otherwise).
-inline void writeWav (const juce::File& file, int frames = 44100, int bits = 16, float scale = 1.0f)
+// A stereo sine of 110 Hz at 44.1 kHz peaking at 0.8 times `scale`, written as a real file of the
+// given format (one second of 16-bit samples unless asked otherwise; `channels` 1 for mono).
+inline void writeAudio (juce::AudioFormat&& format, const juce::File& file, int frames = 44100, int bits = 16, float scale = 1.0f,
+                        int channels = 2)
 {
-    juce::AudioBuffer<float> audio (2, frames);
-    for (int c = 0; c < 2; ++c)
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int c = 0; c < channels; ++c)
         for (int n = 0; n < frames; ++n)
             audio.setSample (c, n, scale * 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0));
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> out (file.createOutputStream());
     ASSERT_NE (out, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, bits, {}, 0));
+    const int quality = format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), 44100.0, (unsigned int) channels, bits, {}, quality));
     ASSERT_NE (writer, nullptr);
     out.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames));
+}
+
+inline void writeWav (const juce::File& file, int frames = 44100, int bits = 16, float scale = 1.0f)
+{
+    writeAudio (juce::WavAudioFormat(), file, frames, bits, scale);
 }
 } // namespace vbtest

@@ -4,6 +4,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "HostFixtures.h"
+#include "../common/OggInWav.h"
+
+#include <unistd.h>
 
 namespace
 {
@@ -52,12 +55,12 @@ struct Instance
     // Presses pad 0 (note 81 on the controller of launchpadType 3) until box 1 sounds on output
     // pair 2, for up to ten seconds while its file loads; the peak of every output meanwhile
     // (infinity when a value was not finite), or 0 when it never sounded.
-    float playBoxOne()
+    float playBoxOne (juce::uint32 timeoutMs = 10000)
     {
         juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 256);
         float peak = 0.0f;
         bool sounded = false;
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
         while (! sounded && juce::Time::getMillisecondCounter() < end)
         {
             for (int b = 0; b < 8; ++b)
@@ -81,6 +84,28 @@ struct Instance
     }
 };
 
+// Processes blocks as a host playing in real time does (about 6 ms each), for a project loading.
+void runBlocks (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 256);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::Thread::sleep (6);
+    }
+}
+
+// Milliseconds the host's thread waits while the instance goes.
+double removalMs (Instance& instance)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.plugin->releaseResources();
+    instance.plugin.reset();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 juce::String stateWithBoxOne (const juce::String& filePath, const juce::String& docFolder = {})
 {
     juce::XmlElement xml ("saveData");
@@ -96,10 +121,32 @@ juce::String stateWithBoxOne (const juce::String& filePath, const juce::String& 
     return xml.toString();
 }
 
-juce::String boxOnePath (const juce::String& stateText)
+juce::var boxOne (const juce::String& stateText)
 {
     auto xml = juce::parseXML (stateText);
-    return xml == nullptr ? juce::String() : juce::JSON::parse (xml->getStringAttribute ("data"))["pages"][0][0]["filePath"].toString();
+    return xml == nullptr ? juce::var() : juce::JSON::parse (xml->getStringAttribute ("data"))["pages"][0][0];
+}
+
+juce::String boxOnePath (const juce::String& stateText)
+{
+    return boxOne (stateText)["filePath"].toString();
+}
+
+// The file with `count` copies of `chunk` appended, its RIFF or FORM size grown to hold them.
+void appendChunks (const juce::File& file, const juce::MemoryBlock& chunk, int count)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    juce::MemoryOutputStream out (bytes, true);
+    for (int i = 0; i < count; ++i)
+        out << chunk;
+    out.flush();
+    auto* head = static_cast<juce::uint8*> (bytes.getData());
+    const auto size = (juce::uint32) (bytes.getSize() - 8);
+    const bool bigEndian = std::memcmp (head, "FORM", 4) == 0;
+    for (int i = 0; i < 4; ++i)
+        head[4 + i] = (juce::uint8) (size >> (8 * (bigEndian ? 3 - i : i)));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
 // A stereo sine of half a second at 44.1 kHz, its values multiplied by `scale`, as 32-bit floats.
@@ -169,4 +216,81 @@ TEST (OutsideFilesHost, AbsurdSampleValuesNeverReachTheOutput)
     const auto peak = instance.playBoxOne();
     EXPECT_GT (peak, 0.1f) << "box 1 plays";
     EXPECT_LE (peak, 4000.0f) << "the values reached the output";
+}
+
+// Half a second of sound padded with two million empty chunks (16 MB, no "FVER"), and a WAV file
+// with 1.6 million ten-byte chunks after its audio: the framework's readers walked every chunk,
+// about a CPU-second per MB, and removing the instance waited for all of it. The box is marked
+// with its load error a few hundred blocks after the project is restored, and the instance then
+// goes at once; a normal ten-minute AIFF file still plays.
+TEST (OutsideFilesHost, ChunkFloodedFilesAreRefusedAndTheInstanceGoesAtOnce)
+{
+    TempDir temp;
+    const auto aiff = temp.folder.getChildFile ("flooded.aif");
+    vbtest::writeAudio (juce::AiffAudioFormat(), aiff, 22050, 16, 1.0f, 1);
+    appendChunks (aiff, juce::MemoryBlock ("JUNK\0\0\0\0", 8), 2000000);
+    const auto wav = temp.folder.getChildFile ("flooded.wav");
+    vbtest::writeAudio (juce::WavAudioFormat(), wav, 22050, 16, 1.0f, 1);
+    appendChunks (wav, juce::MemoryBlock ("JUNK\x02\0\0\0\0\0", 10), 1600000);
+
+    for (const auto& file : { aiff, wav })
+    {
+        SCOPED_TRACE (file.getFileName());
+        Instance instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        instance.restore (stateWithBoxOne (file.getFullPathName()));
+        runBlocks (*instance.plugin, 300);
+        EXPECT_TRUE ((bool) boxOne (instance.save())["error"]) << "box 1 has its load error";
+        EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for the chunk walk";
+    }
+
+    const auto tenMinutes = temp.folder.getChildFile ("ten minutes.aif");
+    vbtest::writeAudio (juce::AiffAudioFormat(), tenMinutes, 44100 * 600, 16, 1.0f, 1);
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    instance.restore (stateWithBoxOne (tenMinutes.getFullPathName()));
+    EXPECT_GT (instance.playBoxOne (30000), 0.1f) << "the ten-minute file plays";
+}
+
+// Half a second of Ogg Vorbis followed by 64 GiB of zeros (a sparse file), alone and inside a WAV
+// file: the search for its links and the Ogg library itself walked the zeros for minutes, the box
+// stayed silent, and removing the instance waited. It plays, and the instance goes at once; a
+// chained file of three links plays too.
+TEST (OutsideFilesHost, OggStreamsEndingInLongRunsOfZerosPlayAndTheInstanceGoesAtOnce)
+{
+    TempDir temp;
+    const auto ogg = temp.folder.getChildFile ("zero tail.ogg");
+    vbtest::writeAudio (juce::OggVorbisAudioFormat(), ogg, 22050, 16, 1.0f, 1);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (ogg.loadFileAsData (stream));
+    const auto wav = temp.folder.getChildFile ("zero tail.wav");
+    const auto wrapped = vbtest::oggInWav (stream);
+    ASSERT_TRUE (wav.replaceWithData (wrapped.getData(), wrapped.getSize()));
+    // Each writer picks a random serial number: the files one after the other are a chained stream.
+    const auto chained = temp.folder.getChildFile ("three links.ogg");
+    {
+        juce::MemoryBlock links;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto link = temp.folder.getChildFile ("link.ogg");
+            vbtest::writeAudio (juce::OggVorbisAudioFormat(), link, 22050, 16, 1.0f, 1);
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (link.loadFileAsData (bytes));
+            links.append (bytes.getData(), bytes.getSize());
+        }
+        ASSERT_TRUE (chained.replaceWithData (links.getData(), links.getSize()));
+    }
+    for (const auto& file : { ogg, wav })
+        if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+            GTEST_SKIP() << "no sparse files here";
+
+    for (const auto& file : { ogg, wav, chained })
+    {
+        SCOPED_TRACE (file.getFileName());
+        Instance instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        instance.restore (stateWithBoxOne (file.getFullPathName()));
+        EXPECT_GT (instance.playBoxOne(), 0.1f) << "box 1 plays";
+        EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for a walk through the zeros";
+    }
 }

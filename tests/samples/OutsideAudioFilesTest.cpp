@@ -6,6 +6,7 @@
 // child's alarm.
 #include "LoaderFixture.h"
 #include "common/ChildProcess.h"
+#include "common/OggInWav.h"
 #include "samples/AudioFileGuard.h"
 #include "samples/AudioFormats.h"
 #include "samples/SampleConverter.h"
@@ -187,6 +188,20 @@ struct OutsideAudioFiles : LoaderFixture
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
+
+    // The bytes of a mono Ogg Vorbis sine the framework's writer made, and its length as read.
+    juce::MemoryBlock oggStream (double fileRate, int frames, juce::int64& length)
+    {
+        const auto file = temp / "stream.ogg";
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (vbtest::writeAudioFile (file, fileRate, 1, frames, vbtest::sine (441.0, fileRate)));
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        juce::AudioFormatManager formats;
+        registerAudioFormats (formats);
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
+        length = reader == nullptr ? 0 : reader->lengthInSamples;
+        return bytes;
+    }
 };
 } // namespace
 
@@ -357,32 +372,15 @@ TEST (LoadLimits, ConvertedLengthsStayWithinTheBounds)
 // once per link); a normal chained file still loads, all its links.
 TEST_F (OutsideAudioFiles, ChainedOggIsRefusedBeyondItsLinkLimit)
 {
-    const auto single = temp / "link.ogg";
-    ASSERT_TRUE (vbtest::writeAudioFile (single, 22050.0, 1, 1102, vbtest::sine (441.0, 22050.0)));
-    juce::MemoryBlock link;
-    ASSERT_TRUE (single.loadFileAsData (link));
     juce::int64 linkLength = 0;
-    {
-        juce::AudioFormatManager formats;
-        registerAudioFormats (formats);
-        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, single));
-        ASSERT_NE (reader, nullptr);
-        linkLength = reader->lengthInSamples;
-    }
+    const auto link = oggStream (22050.0, 1102, linkLength);
+    ASSERT_GT (linkLength, 0);
 
     const auto three = write ("three links.ogg", chainedOgg (link, 3));
     const auto many = write ("many links.ogg", chainedOgg (link, AudioFileGuard::maxOggLinks + 1));
-    // The WAV reader hands a WAV file tagged as holding Ogg Vorbis to the Ogg reader.
-    juce::MemoryOutputStream oggFormat;
-    oggFormat.writeShort (0x6750);
-    oggFormat.writeShort (1);
-    oggFormat.writeInt (22050);
-    oggFormat.writeInt (0);
-    oggFormat.writeShort (0);
-    oggFormat.writeShort (16);
     juce::MemoryBlock manyBytes;
     ASSERT_TRUE (many.loadFileAsData (manyBytes));
-    const auto wrapped = write ("many links.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), riffChunk ("data", manyBytes) })));
+    const auto wrapped = write ("many links.wav", vbtest::oggInWav (manyBytes, 22050));
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
@@ -475,9 +473,10 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
     }
 }
 
-// A check that must walk a whole file (the Ogg links of a WAV file holding Ogg Vorbis, searched
-// for behind hundreds of GiB of zeros) gives up as soon as its thread is asked to stop, as a close
-// asks the loader: the file is refused and the thread ends.
+// A WAV file tagged as holding Ogg Vorbis, its data followed by 512 GiB of zeros, opened on a thread
+// that is then asked to stop, as a close asks the loader: the check (whose search for Ogg pages
+// once went through every zero, and which gives up when its thread is asked to stop) ends, the
+// file is refused, and the thread ends.
 TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
@@ -578,4 +577,156 @@ TEST_F (OutsideAudioFiles, SampleValuesStayWithinTheBound)
     EXPECT_EQ (audio.getSample (0, 4), 0.0f);
     EXPECT_EQ (audio.getSample (0, 5), 999.0f);
     EXPECT_EQ (audio.getSample (0, 6), -0.5f);
+}
+
+namespace
+{
+juce::MemoryBlock repeated (const juce::MemoryBlock& part, int times)
+{
+    juce::MemoryBlock all;
+    for (int i = 0; i < times; ++i)
+        all.append (part.getData(), part.getSize());
+    return all;
+}
+
+// A cue chunk of n points (24 bytes each), and a list of n cue labels.
+juce::MemoryBlock cuePoints (int n)
+{
+    return riffChunk ("cue ", bytesOf ({ le32 ((juce::uint32) n), filled ((size_t) n * 24, 0) }));
+}
+
+juce::MemoryBlock cueLabels (int n)
+{
+    return riffChunk ("LIST", bytesOf ({ text ("adtl"), repeated (riffChunk ("labl", raw ("\x01\0\0\0A\0")), n) }));
+}
+
+// A list of n text items the reader does not take: it steps over each eight bytes at a time.
+juce::MemoryBlock unknownInfoItems (int n)
+{
+    return riffChunk ("LIST", bytesOf ({ text ("INFO"), repeated (bytesOf ({ text ("ZZZZ"), le32 (8) }), n) }));
+}
+
+// An AIFF chunk of n markers, or of n comments (8 bytes each, no text).
+juce::MemoryBlock aiffEntries (const char* type, int n)
+{
+    juce::MemoryOutputStream count;
+    count.writeShortBigEndian ((short) n);
+    return aiffChunk (type, bytesOf ({ count.getMemoryBlock(), filled ((size_t) n * 8, 0) }));
+}
+} // namespace
+
+// Files padded with more chunks or markers than any real file holds (the framework's readers walk
+// every chunk, two small reads each, and build metadata entry by entry: millions of them held a
+// loader for minutes) are refused by every reader, and the load error gives the reason, for a
+// dropped file and for a box of a project. Files of many chunks, lists, cue points and markers
+// within the bounds keep opening, and so do files whose XML chunks (which the program does not
+// use) are nested too deep for the reader's parser.
+TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithTheirReason)
+{
+    const juce::String tooManyChunks = "it holds more chunks than a sound file needs (more than 20000)";
+    const juce::String tooManyMarkers = "it holds more markers than a sound file needs (more than 10000)";
+    const int chunks = AudioFileGuard::maxChunkWalk + 1, markers = AudioFileGuard::maxMarkers + 1;
+    const auto audio = bytesOf ({ pcmFormat(), sixteenBytesOfAudio() });
+    const auto nested = repeated (text ("<a>"), 300000);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::String reason; // empty: it opens
+    };
+    const std::vector<Case> cases {
+        { "junk after data.wav", wave (bytesOf ({ audio, repeated (riffChunk ("JUNK", raw ("\0\0")), chunks) })), tooManyChunks },
+        { "empty bext.wav", wave (bytesOf ({ audio, repeated (riffChunk ("bext", {}), chunks) })), tooManyChunks },
+        { "info items.wav", wave (bytesOf ({ audio, unknownInfoItems (chunks) })), tooManyChunks },
+        { "cue points.wav", wave (bytesOf ({ audio, cuePoints (markers) })), tooManyMarkers },
+        { "cue labels.wav", wave (bytesOf ({ audio, cueLabels (markers) })), tooManyMarkers },
+        { "junk.aif", aiff (repeated (aiffChunk ("JUNK", {}), chunks)), tooManyChunks },
+        { "comments.aif", aiff (repeated (aiffEntries ("COMT", markers / 2 + 1), 2)), tooManyMarkers },
+        { "marked.wav", wave (bytesOf ({ audio, riffChunk ("bext", filled (602, 0)), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })),
+                                         cuePoints (500), cueLabels (500), repeated (riffChunk ("JUNK", raw ("\0\0")), 2000) })), {} },
+        { "marked.aif", aiff (bytesOf ({ aiffEntries ("MARK", 500), aiffEntries ("COMT", 100), repeated (aiffChunk ("JUNK", {}), 2000) })), {} },
+        // XML chunks nested 300,000 levels deep: the reader's XML parser ran out of stack on them.
+        { "nested axml.wav", wave (bytesOf ({ audio, riffChunk ("axml", nested) })), {} },
+        { "nested iXML.wav", wave (bytesOf ({ audio, riffChunk ("iXML", nested), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })) })), {} },
+    };
+    int boxNo = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.bytes);
+        const auto read = runInChild ([&] { return readThroughEveryReader (file); });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, c.reason.isEmpty() ? 1 : 0);
+        ++boxNo;
+        EXPECT_EQ (refusalReason (file), c.reason);
+        if (c.reason.isNotEmpty())
+            EXPECT_EQ (loader.whyUnreadable (file), c.reason);
+        else
+            EXPECT_FALSE (loader.loadSampleFile (file.getFullPathName(), boxNo).failed) << loader.whyUnreadable (file);
+    }
+
+    // A box of a project: the load log names the file and the reason.
+    const auto flooded = temp / "junk after data.wav";
+    setFileBox (2, flooded);
+    ASSERT_TRUE (loader.loadBoxAsync (box (2), false));
+    ASSERT_TRUE (waitUntilIdle());
+    drainMessages();
+    EXPECT_TRUE ((bool) box (2)["error"]);
+    EXPECT_TRUE (loader.getLoadLog().contains (flooded.getFullPathName() + " (" + tooManyChunks + ")")) << loader.getLoadLog();
+}
+
+// An Ogg Vorbis stream followed by a long run of zero bytes (a sparse file of 64 GiB), alone and
+// inside a WAV file: the link count's search and the Ogg library both stop where the pages stop,
+// and the sound opens at once with its length (the child's alarm ends a walk through the zeros).
+// Damage between the links of a chained file (a few KB of other bytes) is stepped over, as the
+// library steps over it: every link still opens. Beyond a page's size of other bytes, the stream
+// ends for the library too.
+TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
+{
+    juce::int64 linkLength = 0;
+    const auto link = oggStream (44100.0, 22050, linkLength);
+    ASSERT_GT (linkLength, 0);
+    auto damaged = chainedOgg (link, 3);
+    damaged.insert (filled (3000, 0x55).getData(), 3000, link.getSize());
+    auto farApart = chainedOgg (link, 2);
+    farApart.insert (filled (200000, 0).getData(), 200000, link.getSize());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool zeroTail;
+        juce::int64 frames;
+    };
+    const std::vector<Case> cases {
+        { "zero tail.ogg", link, true, linkLength },
+        { "zero tail in wav.wav", vbtest::oggInWav (link), true, linkLength },
+        { "damaged chain.ogg", damaged, false, 3 * linkLength },
+        { "link after 200 KB of zeros.ogg", farApart, false, linkLength },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.bytes);
+        if (c.zeroTail && truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+            GTEST_SKIP() << "no sparse files here";
+
+        const auto read = runInChild ([&]
+                                      {
+                                          juce::AudioFormatManager formats;
+                                          registerAudioFormats (formats);
+                                          std::unique_ptr<juce::AudioFormatReader> loaderReader (createAudioReader (formats, file));
+                                          std::unique_ptr<juce::AudioFormatReader> thumbnailReader (formats.createReaderFor (file));
+                                          if (loaderReader == nullptr || thumbnailReader == nullptr)
+                                              return 0;
+                                          return loaderReader->lengthInSamples == c.frames && thumbnailReader->lengthInSamples == c.frames ? 1 : 2;
+                                      });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, 1) << "the sound opens with its length";
+
+        const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
+        EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
+        EXPECT_EQ (loaded.code, 1) << "the box loader takes it";
+        file.deleteFile();
+    }
 }
