@@ -177,8 +177,7 @@ void SampleLoader::stopLoading()
     // Decoding and conversion test for a stop between pieces of work, so the run ends within a
     // fraction of a second. The thread is never killed: it may hold the sample lock. Should it
     // outlast the wait, it keeps the loader busy until its own end steps run.
-    cancelRequested = true;
-    signalThreadShouldExit();
+    requestStop();
     if (! waitForThreadToExit (stopWaitMs))
         return;
 
@@ -192,6 +191,14 @@ void SampleLoader::stopLoading()
     // A stop concerns the job that was running: loads made later on other threads must not see it.
     cancelRequested = false;
     busy = false;
+}
+
+void SampleLoader::requestStop()
+{
+    if (! busy)
+        return;
+    cancelRequested = true;
+    signalThreadShouldExit();
 }
 
 void SampleLoader::finishJob()
