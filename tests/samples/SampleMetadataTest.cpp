@@ -283,4 +283,15 @@ TEST (SampleMetadata, FileMetadataPrecedence)
         EXPECT_EQ (m.keySignature, c.key) << values.getDescription();
         EXPECT_EQ (m.description, c.description) << values.getDescription();
     }
+
+    // A description far beyond any box's is not read as one, wherever it stands.
+    const auto longName = juce::String::repeatedString ("x", 64 * 1024);
+    for (const char* key : { "VELBROOK_DATA", "ISFT" })
+    {
+        juce::StringPairArray values;
+        values.set (key, "{\"name\": \"" + longName + "\"}");
+        EXPECT_TRUE (readFileMetadata (values).description.isEmpty()) << key;
+        values.set (key, "{\"name\": \"" + longName.substring (100) + "\"}");
+        EXPECT_TRUE (readFileMetadata (values).description.isNotEmpty()) << key;
+    }
 }
