@@ -1,6 +1,6 @@
-// An instance its host removes while the loader works through a long sample goes at once: every
-// step of a load looks for the stop request, so the host's thread never waits for the rest of the
-// file, as a host sees it through the real bundle.
+// An instance its host removes, or hands another project, while the loader works through a long
+// sample answers at once: every step of a load looks for the stop request, so the host's thread
+// never waits for the rest of the file. As a host sees it through the real bundle.
 #include "HostFixtures.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,45 +59,76 @@ bool processUntil (juce::AudioPluginInstance& p, const std::function<bool()>& co
     }
     return true;
 }
+
+// Whether box 1 sounds on output pair 2 within a few blocks of a press of its pad (note 81).
+bool box1Sounds (juce::AudioPluginInstance& p)
+{
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
+    bool sounded = false;
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        sounded = sounded || buffer.getMagnitude (4, 0, block) > 0.1f;
+    }
+    return sounded;
+}
 } // namespace
 
 // Four minutes of stereo at 44.1 kHz restored at 192 kHz: the loader decodes the file, then
-// resamples it into a buffer more than four times as long. Removed while a quarter of that buffer
-// is made, the instance used to go only once the whole file was resampled; it now goes at once,
-// however much of the file is left.
-TEST (LoaderCloseHost, AnInstanceRemovedWhileALongSampleIsResampledGoesAtOnce)
+// resamples it into a buffer more than four times as long. Removed, or given another project,
+// while a quarter of that buffer is made, the instance used to hold the host's thread until the
+// whole file was resampled; now it answers at once, however much of the file is left.
+TEST (LoaderCloseHost, AnInstanceRemovedOrGivenAnotherProjectWhileALongSampleIsResampledAnswersAtOnce)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-close", {});
     ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("four minutes.wav");
+    const auto longFile = folder.getChildFile ("four minutes.wav");
     const int frames = 44100 * 240;
-    vbtest::writeWav (file, frames);
+    vbtest::writeWav (longFile, frames);
+    const auto shortFile = folder.getChildFile ("one second.wav");
+    vbtest::writeWav (shortFile);
 
     const double rate = 192000.0;
     const auto decodedBytes = (juce::int64) 2 * frames * (juce::int64) sizeof (float);
     const auto resampledBytes = (juce::int64) 2 * (juce::int64) std::ceil (frames * rate / 44100.0) * (juce::int64) sizeof (float);
 
     vbtest::Host host;
-    auto p = preparedInstance (host, rate);
-    ASSERT_NE (p, nullptr);
-    const auto before = residentBytes();
-    restore (*p, file);
+    for (const bool removed : { true, false })
+    {
+        SCOPED_TRACE (removed ? "removed" : "given another project");
+        auto p = preparedInstance (host, rate);
+        ASSERT_NE (p, nullptr);
+        const auto before = residentBytes();
+        restore (*p, longFile);
 
-    // The resampled buffer's first tenth, then its first quarter, made: well inside the resampling,
-    // and how fast it goes tells how long the rest would take.
-    auto made = [&] (double share) { return residentBytes() - before >= decodedBytes + (juce::int64) (share * (double) resampledBytes); };
-    ASSERT_TRUE (processUntil (*p, [&] { return made (0.1); }, 60000)) << "the resampling started";
-    const auto tenth = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (processUntil (*p, [&] { return made (0.25); }, 60000));
-    const auto quarter = juce::Time::getMillisecondCounterHiRes();
-    const double rest = (quarter - tenth) * 0.75 / 0.15;
+        // The resampled buffer's first tenth, then its first quarter, made: well inside the
+        // resampling, and how fast it goes tells how long the rest would take.
+        auto made = [&] (double share) { return residentBytes() - before >= decodedBytes + (juce::int64) (share * (double) resampledBytes); };
+        ASSERT_TRUE (processUntil (*p, [&] { return made (0.1); }, 60000)) << "the resampling started";
+        const auto tenth = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (processUntil (*p, [&] { return made (0.25); }, 60000));
+        const auto quarter = juce::Time::getMillisecondCounterHiRes();
+        const double rest = (quarter - tenth) * 0.75 / 0.15;
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    p.reset();
-    const auto removal = juce::Time::getMillisecondCounterHiRes() - start;
-    // The instance's own teardown takes a few tens of milliseconds; waiting for the resampling took
-    // about as long as its rest.
-    EXPECT_LT (removal, std::max (250.0, rest / 3.0)) << "the rest of the resampling would have taken " << rest << " ms";
-    EXPECT_LT (residentBytes() - before, decodedBytes) << "the instance left no audio behind";
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (removed)
+            p.reset();
+        else
+            restore (*p, shortFile);
+        const auto answered = juce::Time::getMillisecondCounterHiRes() - start;
+        // The instance's own teardown or restore takes a few tens of milliseconds; waiting for the
+        // resampling took about as long as its rest.
+        EXPECT_LT (answered, std::max (250.0, rest / 3.0)) << "the rest of the resampling would have taken " << rest << " ms";
+        if (! removed)
+        {
+            EXPECT_TRUE (processUntil (*p, [&] { return box1Sounds (*p); }, 30000)) << "the new project plays";
+            p.reset();
+        }
+        EXPECT_LT (residentBytes() - before, decodedBytes) << "no audio of the long file is left";
+    }
     folder.deleteRecursively();
 }
