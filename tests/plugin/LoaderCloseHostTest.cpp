@@ -59,23 +59,6 @@ bool processUntil (juce::AudioPluginInstance& p, const std::function<bool()>& co
     }
     return true;
 }
-
-// Whether box 1 sounds on output pair 2 within a few blocks of a press of its pad (note 81).
-bool box1Sounds (juce::AudioPluginInstance& p)
-{
-    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
-    bool sounded = false;
-    for (int b = 0; b < 8; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 0);
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        sounded = sounded || buffer.getMagnitude (4, 0, block) > 0.1f;
-    }
-    return sounded;
-}
 } // namespace
 
 // Four minutes of stereo at 44.1 kHz restored at 192 kHz: the loader decodes the file, then
@@ -125,7 +108,7 @@ TEST (LoaderCloseHost, AnInstanceRemovedOrGivenAnotherProjectWhileALongSampleIsR
         EXPECT_LT (answered, std::max (250.0, rest / 3.0)) << "the rest of the resampling would have taken " << rest << " ms";
         if (! removed)
         {
-            EXPECT_TRUE (processUntil (*p, [&] { return box1Sounds (*p); }, 30000)) << "the new project plays";
+            EXPECT_TRUE (processUntil (*p, [&] { return vbtest::padSounds (*p, 0); }, 30000)) << "the new project plays";
             p.reset();
         }
         EXPECT_LT (residentBytes() - before, decodedBytes) << "no audio of the long file is left";
