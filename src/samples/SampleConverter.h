@@ -29,7 +29,9 @@ public:
     TimeStretcher::StopTest shouldStop;
 
     // Frames a step works through between two looks at shouldStop: a few milliseconds of work.
-    // The pieces give exactly the output of one pass over the whole buffer.
+    // The interpolators and filters keep their state from piece to piece: the resampling and the
+    // speed change give exactly what one pass over the whole buffer gave, the filters too but for
+    // state below 1e-8, which the framework sets to zero at the end of each piece.
     static constexpr int pieceFrames = 65536;
 
     // Stretches audio to (int) (length * ratio) samples and shifts its pitch by semitones, then
