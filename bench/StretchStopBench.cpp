@@ -1,6 +1,8 @@
 // How soon a time-stretch ends once asked to stop (the target: about 100 ms): the time from the
 // request, made 200 ms into the stretch of a 60-second stereo loop at ratio 0.9, to the stretch's
-// return, for both stretcher engines.
+// return, for both stretcher engines. The same for the resampling of a 5-minute mono file from
+// 44.1 kHz to 192 kHz (the target: well under 100 ms).
+#include "samples/SampleConverter.h"
 #include "samples/TimeStretcher.h"
 #include <benchmark/benchmark.h>
 #include <atomic>
@@ -44,6 +46,37 @@ void StretchStopLatency (benchmark::State& state)
     }
     state.SetLabel (engine == TimeStretcher::Engine::finer ? "finer" : "faster");
 }
+
+void ResampleStopLatency (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> input (1, (int) (rate * 300.0));
+    for (int n = 0; n < input.getNumSamples(); ++n)
+        input.setSample (0, n, 0.3f * (float) std::sin (0.05 * n));
+
+    for (auto _ : state)
+    {
+        std::atomic<bool> stop { false };
+        SampleConverter converter;
+        converter.shouldStop = [&stop] { return stop.load(); };
+        Clock::time_point requested;
+        std::thread requester ([&]
+                               {
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                                   requested = Clock::now();
+                                   stop = true;
+                               });
+        auto audio = input;
+        double audioRate = rate;
+        const bool finished = converter.resample (audio, audioRate, 192000.0);
+        const auto returned = Clock::now();
+        requester.join();
+        benchmark::DoNotOptimize (audio);
+        state.SetIterationTime (finished ? 0.0 : std::chrono::duration<double> (returned - requested).count());
+    }
+}
 } // namespace
 
+BENCHMARK (ResampleStopLatency)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (StretchStopLatency)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

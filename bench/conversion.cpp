@@ -165,11 +165,12 @@ BENCHMARK (BM_SpeedChange)->Unit (benchmark::kMillisecond);
 // Arg: device rate.
 void BM_Resample (benchmark::State& state)
 {
+    const SampleConverter converter;
     for (auto _ : state)
     {
         auto audio = loop();
         double rate = loopRate;
-        SampleConverter::resample (audio, rate, (double) state.range (0));
+        converter.resample (audio, rate, (double) state.range (0));
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
     setRealTimeCounter (state);

@@ -144,6 +144,8 @@ KrAudioProcessor::KrAudioProcessor (const juce::File& userDataFolder)
 
 KrAudioProcessor::~KrAudioProcessor()
 {
+    // A running load ends while the rest goes down: the wait for it below is then short.
+    samplePlayer->loader.requestStop();
     // A host may destroy the instance on a thread of its own while the message thread handles a
     // wake-up of the audio thread: the wakes go first, and once they are gone none of their calls
     // runs on the message thread (their destructors wait for one in progress).

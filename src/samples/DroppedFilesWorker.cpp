@@ -123,14 +123,6 @@ void SampleTools::autoConvertToLoops (const juce::Array<int>& boxes)
 {
     loopBoxes.clear();
 
-    const auto shouldStop = [this]
-    {
-        if (stopRequested)
-            return true;
-        auto* thread = juce::Thread::getCurrentThread();
-        return thread != nullptr && thread->threadShouldExit();
-    };
-
     const int projectBpm = readProjectBpm();
 
     // First pass: which samples are loops.
@@ -253,7 +245,11 @@ bool SampleTools::detectLoop (int boxNo)
     // A box whose audio went away meanwhile is judged by its name and length alone.
     juce::AudioBuffer<float> audio;
     if (! copyBoxAudio (boxNo, audio))
+    {
+        if (shouldStop())
+            return false;
         audio.setSize (0, 0);
+    }
 
     const bool loop = ::detectLoop (loaded, audio, info.loop, info.bpm);
     if (loop)
@@ -262,6 +258,14 @@ bool SampleTools::detectLoop (int boxNo)
 }
 
 //==============================================================================
+bool SampleTools::shouldStop() const
+{
+    if (stopRequested)
+        return true;
+    auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->threadShouldExit();
+}
+
 int SampleTools::readProjectBpm()
 {
     int bpm = defaultProjectBpm;
@@ -344,6 +348,8 @@ bool SampleTools::copyBoxAudio (int boxNo, juce::AudioBuffer<float>& audio)
     audio.setSize (numChannels, numSamples, false, false, false);
     for (int start = 0; start < numSamples; start += copyChunk)
     {
+        if (shouldStop())
+            return false;
         const int n = juce::jmin (copyChunk, numSamples - start);
         const juce::ScopedLock sl (context.sampleLock);
         const auto* entry = sameAudio();

@@ -14,6 +14,8 @@ constexpr int copyBitsPerSample = 24;
 constexpr int smallestWavHeader = 44;
 // A copy is a WAV file, which cannot grow past 4 GB.
 constexpr juce::int64 maxCopyBytes = (juce::int64) 4 << 30;
+// Frames written between two looks at a stop request.
+constexpr int writePieceFrames = 65536;
 } // namespace
 
 struct SampleCache::InUse
@@ -136,7 +138,7 @@ juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, d
 }
 
 juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate,
-                                        const BoxLoadPlan& plan) const
+                                        const BoxLoadPlan& plan, const std::function<bool()>& stop) const
 {
     if (! plan.request.wantsTimeStretch())
         return {};
@@ -156,7 +158,14 @@ juce::File SampleCache::writeCacheFile (const juce::AudioBuffer<float>& audio, d
             return {};
         stream.release(); // the writer owns it now
 
-        const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
+        bool written = true;
+        for (int start = 0; written && start < audio.getNumSamples(); start += writePieceFrames)
+        {
+            if (stop != nullptr && stop())
+                return {}; // the temporary file goes with temp
+            written = writer->writeFromAudioSampleBuffer (audio, start, juce::jmin (writePieceFrames, audio.getNumSamples() - start));
+        }
+        written = written && writer->flush();
         out->flush();
         if (! written || out->getStatus().failed())
             return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <functional>
 #include <memory>
 
 struct BoxLoadPlan;
@@ -42,10 +43,13 @@ public:
     // Stores the stretched audio as the copy for this source and box: written to a temporary file
     // beside it, checked, then renamed into place; then the oldest copies go while the folder's
     // copies pass the total size. Returns the copy written; no file when the cache is disabled,
-    // the box asks for no time-stretch, the copy already exists or the write failed.
+    // the box asks for no time-stretch, the copy already exists or the write failed. A long copy is
+    // written in pieces, and stop is asked before each: true abandons the write (no copy, no
+    // temporary file left), so a close does not wait for gigabytes to reach the disk.
     juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& source,
                                const juce::var& box) const;
-    juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const BoxLoadPlan& plan) const;
+    juce::File writeCacheFile (const juce::AudioBuffer<float>& audio, double sampleRate, const BoxLoadPlan& plan,
+                               const std::function<bool()>& stop = {}) const;
 
     // Whether a file name is one of the copies' names (64 lower-case hex digits and ".wav"), so
     // clearing the cache deletes only what it wrote.

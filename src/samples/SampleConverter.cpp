@@ -1,39 +1,16 @@
 #include "samples/SampleConverter.h"
 #include <juce_dsp/juce_dsp.h>
 #include <limits>
+#include <memory>
 
 namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
-void filterInPlace (juce::AudioBuffer<float>& audio, double sampleRate, Coefficients::Ptr coefficients)
-{
-    if (audio.getNumChannels() == 0 || audio.getNumSamples() == 0)
-        return;
-    // One filter per channel, each from a zero state, all sharing the coefficients.
-    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, Coefficients> filter (coefficients);
-    filter.prepare ({ sampleRate, (juce::uint32) audio.getNumSamples(), (juce::uint32) audio.getNumChannels() });
-    juce::dsp::AudioBlock<float> block (audio);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
+using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, Coefficients>;
 
 bool isUsableCutOff (float cutOff, double sampleRate)
 {
     return cutOff > 0.0f && cutOff < sampleRate * 0.5;
-}
-
-// Each channel gets an interpolator of its own, so no channel starts from another's history.
-// Past the end of the input the interpolator reads silence, never beyond the buffer.
-void interpolate (juce::AudioBuffer<float>& audio, double speedRatio, int newLength)
-{
-    const int length = audio.getNumSamples();
-    juce::AudioBuffer<float> result (audio.getNumChannels(), newLength);
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-    {
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (speedRatio, audio.getReadPointer (c), result.getWritePointer (c), newLength, length, 0);
-    }
-    audio = std::move (result);
 }
 } // namespace
 
@@ -43,73 +20,156 @@ void SampleConverter::status() const
         onStatus ("Converting sample");
 }
 
-void SampleConverter::timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,
+bool SampleConverter::stopped() const
+{
+    return shouldStop != nullptr && shouldStop();
+}
+
+// Each channel gets an interpolator of its own, so no channel starts from another's history.
+// Past the end of the input the interpolator reads silence, never beyond the buffer. It keeps its
+// position and history from one piece to the next, so the pieces give what one call would.
+bool SampleConverter::interpolate (juce::AudioBuffer<float>& audio, double speedRatio, int newLength) const
+{
+    static const float silence = 0.0f;
+    juce::AudioBuffer<float> result (audio.getNumChannels(), newLength);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        juce::LagrangeInterpolator interpolator;
+        const float* in = audio.getReadPointer (c);
+        int unread = audio.getNumSamples();
+        float* out = result.getWritePointer (c);
+        for (int done = 0; done < newLength; done += pieceFrames)
+        {
+            if (stopped())
+                return false;
+            const int count = juce::jmin (pieceFrames, newLength - done);
+            // Once the input is used up the interpolator is fed the silence it feeds itself past
+            // the end (given no input at all, it would read one sample beyond it first).
+            const int used = unread > 0 ? interpolator.process (speedRatio, in, out + done, count, unread, 0)
+                                        : interpolator.process (speedRatio, &silence, out + done, count, 1, 0);
+            if (unread > 0)
+            {
+                in += used;
+                unread -= used;
+            }
+        }
+    }
+    audio = std::move (result);
+    return true;
+}
+
+bool SampleConverter::timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,
                                    double deviceRate) const
 {
     if (! ConversionRequest::isUsableFactor (ratio))
-        return;
+        return true;
     status();
     audio = TimeStretcher::stretch (audio, sampleRate, ratio, semitones, engine, shouldStop);
+    // A stop request stays: asked now, it cut the stretch short or came after its end.
+    if (stopped())
+        return false;
     applyStretchFades (audio, fadeLengthFor (deviceRate));
+    return true;
 }
 
-void SampleConverter::changeSpeed (juce::AudioBuffer<float>& audio, double speed) const
+bool SampleConverter::changeSpeed (juce::AudioBuffer<float>& audio, double speed) const
 {
     if (! ConversionRequest::isUsableFactor (speed))
-        return;
+        return true;
     status();
-    interpolate (audio, speed, (int) (audio.getNumSamples() / speed));
+    return interpolate (audio, speed, (int) (audio.getNumSamples() / speed));
 }
 
-void SampleConverter::applyLowPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const
+// One filter per channel, each from a zero state, all of a filter's channels sharing its
+// coefficients; a filter keeps its state from one piece to the next. For a sum (the band-reject)
+// the high-pass filters its own copy of each piece, added to the low-passed piece; a filter left
+// out for its cut-off passes its piece unfiltered.
+bool SampleConverter::filter (juce::AudioBuffer<float>& audio, double sampleRate, float lowPass, float highPass,
+                              bool summed) const
+{
+    const int channels = audio.getNumChannels(), length = audio.getNumSamples();
+    if (channels == 0 || length == 0)
+        return true;
+    auto make = [&] (float cutOff, bool low) -> std::unique_ptr<Filter>
+    {
+        if (! isUsableCutOff (cutOff, sampleRate))
+            return nullptr;
+        auto f = std::make_unique<Filter> (low ? Coefficients::makeLowPass (sampleRate, cutOff)
+                                               : Coefficients::makeHighPass (sampleRate, cutOff));
+        f->prepare ({ sampleRate, (juce::uint32) pieceFrames, (juce::uint32) channels });
+        return f;
+    };
+    const auto low = make (lowPass, true), high = make (highPass, false);
+    if (! summed && low == nullptr && high == nullptr)
+        return true;
+
+    auto run = [] (Filter* f, juce::dsp::AudioBlock<float> block)
+    {
+        if (f != nullptr)
+            f->process (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+    juce::AudioBuffer<float> copy (summed ? channels : 0, summed ? juce::jmin (pieceFrames, length) : 0);
+    juce::dsp::AudioBlock<float> whole (audio);
+    for (int start = 0; start < length; start += pieceFrames)
+    {
+        if (stopped())
+            return false;
+        const int count = juce::jmin (pieceFrames, length - start);
+        const auto piece = whole.getSubBlock ((size_t) start, (size_t) count);
+        if (! summed)
+        {
+            run (low.get(), piece);
+            run (high.get(), piece);
+            continue;
+        }
+        for (int c = 0; c < channels; ++c)
+            copy.copyFrom (c, 0, audio, c, start, count);
+        run (low.get(), piece);
+        run (high.get(), juce::dsp::AudioBlock<float> (copy).getSubBlock (0, (size_t) count));
+        for (int c = 0; c < channels; ++c)
+            audio.addFrom (c, start, copy, c, 0, count);
+    }
+    return true;
+}
+
+bool SampleConverter::applyLowPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const
 {
     status();
-    if (isUsableCutOff (cutOff, sampleRate))
-        filterInPlace (audio, sampleRate, Coefficients::makeLowPass (sampleRate, cutOff));
+    return filter (audio, sampleRate, cutOff, 0.0f, false);
 }
 
-void SampleConverter::applyHighPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const
+bool SampleConverter::applyHighPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const
 {
     status();
-    if (isUsableCutOff (cutOff, sampleRate))
-        filterInPlace (audio, sampleRate, Coefficients::makeHighPass (sampleRate, cutOff));
+    return filter (audio, sampleRate, 0.0f, cutOff, false);
 }
 
-void SampleConverter::applyFilters (juce::AudioBuffer<float>& audio, double sampleRate,
+bool SampleConverter::applyFilters (juce::AudioBuffer<float>& audio, double sampleRate,
                                     const ConversionRequest& request) const
 {
     switch (request.filterMode())
     {
-        case 1:
-            applyLowPass (audio, sampleRate, request.lpfHz);
-            break;
-        case 2:
-            applyHighPass (audio, sampleRate, request.hpfHz);
-            break;
+        case 1: return applyLowPass (audio, sampleRate, request.lpfHz);
+        case 2: return applyHighPass (audio, sampleRate, request.hpfHz);
         case 3: // band-pass: the high-pass filters the low-passed signal
-            applyLowPass (audio, sampleRate, request.lpfHz);
-            applyHighPass (audio, sampleRate, request.hpfHz);
-            break;
+            status();
+            return filter (audio, sampleRate, request.lpfHz, request.hpfHz, false);
         case 4: // band-reject: both filters on their own copy, summed in every channel
-        {
-            juce::AudioBuffer<float> high (audio);
-            applyLowPass (audio, sampleRate, request.lpfHz);
-            applyHighPass (high, sampleRate, request.hpfHz);
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.addFrom (c, 0, high, c, 0, audio.getNumSamples());
-            break;
-        }
+            status();
+            return filter (audio, sampleRate, request.lpfHz, request.hpfHz, true);
         default:
-            break;
+            return true;
     }
 }
 
-void SampleConverter::resample (juce::AudioBuffer<float>& audio, double& sampleRate, double deviceRate)
+bool SampleConverter::resample (juce::AudioBuffer<float>& audio, double& sampleRate, double deviceRate) const
 {
     if (sampleRate == deviceRate)
-        return;
-    interpolate (audio, sampleRate / deviceRate, (int) std::ceil (audio.getNumSamples() * deviceRate / sampleRate));
+        return true;
+    if (! interpolate (audio, sampleRate / deviceRate, (int) std::ceil (audio.getNumSamples() * deviceRate / sampleRate)))
+        return false;
     sampleRate = deviceRate;
+    return true;
 }
 
 bool SampleConverter::fitsLoadLimits (double frames, int numChannels, double sampleRate)

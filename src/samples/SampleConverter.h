@@ -10,6 +10,12 @@
 // runs them: time-stretch and transposition, speed change, filters, resampling to the device
 // rate. Each step works in place on the whole buffer, on the loading thread, without locks; the
 // filters, the stretcher and the interpolators live for one call only.
+//
+// A step over a long file takes seconds, and a close must not wait for it: each works through the
+// buffer in pieces of pieceFrames frames, asks shouldStop before every piece, and returns false once
+// it answers true. The audio is then unfinished (the resampling and the speed change leave it as it
+// was) and the caller, which asked, discards it. A step that runs to its end returns true, also
+// when it had nothing to do.
 class SampleConverter
 {
 public:
@@ -19,28 +25,34 @@ public:
 
     TimeStretcher::Engine engine = TimeStretcher::Engine::finer;
 
-    // Asked between pieces of the time-stretch: true abandons it (the audio is then incomplete and
-    // the caller, which asked, discards it).
+    // Asked between pieces of every step: true abandons the step.
     TimeStretcher::StopTest shouldStop;
+
+    // Frames a step works through between two looks at shouldStop: a few milliseconds of work.
+    // The interpolators and filters keep their state from piece to piece: the resampling and the
+    // speed change give exactly what one pass over the whole buffer gave, the filters too but for
+    // state below 1e-8, which the framework sets to zero at the end of each piece.
+    static constexpr int pieceFrames = 65536;
 
     // Stretches audio to (int) (length * ratio) samples and shifts its pitch by semitones, then
     // fades both ends over 10 ms of the device rate. A ratio of 0 or less leaves audio as it is.
-    void timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,
+    bool timeStretch (juce::AudioBuffer<float>& audio, double sampleRate, double ratio, float semitones,
                       double deviceRate) const;
 
     // Plays audio at speed times its speed at an unchanged rate: (int) (length / speed) samples,
     // higher for speeds above 1. A speed of 0 or less leaves audio as it is.
-    void changeSpeed (juce::AudioBuffer<float>& audio, double speed) const;
+    bool changeSpeed (juce::AudioBuffer<float>& audio, double speed) const;
 
     // Second-order Butterworth filters; a cut-off outside (0, sampleRate / 2) leaves audio as it is.
-    void applyLowPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
-    void applyHighPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
+    bool applyLowPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
+    bool applyHighPass (juce::AudioBuffer<float>& audio, double sampleRate, float cutOff) const;
 
     // The filters the box's filter mode asks for (see ConversionRequest::filterMode).
-    void applyFilters (juce::AudioBuffer<float>& audio, double sampleRate, const ConversionRequest& request) const;
+    bool applyFilters (juce::AudioBuffer<float>& audio, double sampleRate, const ConversionRequest& request) const;
 
-    // Interpolates audio to the device rate: ceil (length * deviceRate / sampleRate) samples.
-    static void resample (juce::AudioBuffer<float>& audio, double& sampleRate, double deviceRate);
+    // Interpolates audio to the device rate: ceil (length * deviceRate / sampleRate) samples, and
+    // sampleRate becomes deviceRate. Stopped, it leaves both as they were.
+    bool resample (juce::AudioBuffer<float>& audio, double& sampleRate, double deviceRate) const;
 
     // Fades of a stretched buffer: both over fadeLength samples, and only when the buffer holds at
     // least three of them. The fade-out leaves the last sample at 1 / fadeLength of its level.
@@ -73,4 +85,9 @@ public:
 
 private:
     void status() const;
+    bool stopped() const;
+    // Each channel through an interpolator of its own at speedRatio input samples per output sample.
+    bool interpolate (juce::AudioBuffer<float>& audio, double speedRatio, int newLength) const;
+    // The filters of a mode in one pass over the pieces (see applyFilters).
+    bool filter (juce::AudioBuffer<float>& audio, double sampleRate, float lowPass, float highPass, bool summed) const;
 };

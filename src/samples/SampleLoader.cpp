@@ -177,8 +177,7 @@ void SampleLoader::stopLoading()
     // Decoding and conversion test for a stop between pieces of work, so the run ends within a
     // fraction of a second. The thread is never killed: it may hold the sample lock. Should it
     // outlast the wait, it keeps the loader busy until its own end steps run.
-    cancelRequested = true;
-    signalThreadShouldExit();
+    requestStop();
     if (! waitForThreadToExit (stopWaitMs))
         return;
 
@@ -192,6 +191,14 @@ void SampleLoader::stopLoading()
     // A stop concerns the job that was running: loads made later on other threads must not see it.
     cancelRequested = false;
     busy = false;
+}
+
+void SampleLoader::requestStop()
+{
+    if (! busy)
+        return;
+    cancelRequested = true;
+    signalThreadShouldExit();
 }
 
 void SampleLoader::finishJob()
@@ -651,7 +658,11 @@ void SampleLoader::loadBox (const juce::var& box, bool reload)
     BoxLoad load;
     if (! withDocument ([&] { readBoxLoad (box, load); }) || ! load.wanted)
         return;
-    finishBoxLoad (load, loadFileIntoBox (load.path, load.boxNo, load.description, reload));
+    const bool ok = loadFileIntoBox (load.path, load.boxNo, load.description, reload);
+    // A load the stop cut short failed for no fault of its file.
+    if (! ok && shouldStop())
+        return;
+    finishBoxLoad (load, ok);
 }
 
 juce::String SampleLoader::readCacheFolder()
@@ -1003,23 +1014,28 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
     {
         if (stop())
             return {};
-        converter.timeStretch (buffer.audio, buffer.sampleRate, request.tempoRatio, (float) request.transpose, deviceRate);
+        const bool stretched = converter.timeStretch (buffer.audio, buffer.sampleRate, request.tempoRatio,
+                                                      (float) request.transpose, deviceRate);
         ++stretchCount;
         // A stretch cut short is incomplete: neither cached nor kept.
-        if (stop())
+        if (! stretched)
             return {};
-        const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, plan);
+        const auto written = cache.writeCacheFile (buffer.audio, buffer.sampleRate, plan, stop);
         if (written != juce::File())
             prepared.writtenCopy = written.getFullPathName();
     }
 
-    if (request.hasStretch)
-        converter.changeSpeed (buffer.audio, request.stretch);
-    converter.applyFilters (buffer.audio, buffer.sampleRate, request);
+    // Every step below ends at a stop request with its audio unfinished: the load is then dropped,
+    // and no box plays part of a conversion.
+    if (request.hasStretch && ! converter.changeSpeed (buffer.audio, request.stretch))
+        return {};
+    if (! converter.applyFilters (buffer.audio, buffer.sampleRate, request))
+        return {};
     if (needsResample)
     {
         setStatusText ("Resample file");
-        SampleConverter::resample (buffer.audio, buffer.sampleRate, deviceRate);
+        if (! converter.resample (buffer.audio, buffer.sampleRate, deviceRate))
+            return {};
     }
 
     buffer.length = (juce::uint32) buffer.audio.getNumSamples();

@@ -73,6 +73,9 @@ public:
     // the loader busy until it ends on its own.
     void stopLoading();
     static constexpr int stopWaitMs = 10000;
+    // Asks a running job to stop without waiting for it: an owner going away asks first, so that
+    // the job ends while the owner's other parts go, and stopLoading then finds it ended or ending.
+    void requestStop();
     void finishJob();
 
     // The calling thread was asked to exit, or the running job to stop.

@@ -17,6 +17,11 @@ namespace
 const char* const descriptionKey = "VELBROOK_DATA";
 const char* const tempSuffix = "_vbtmp";
 
+// A box description is a one-line object of a few hundred bytes. A longer text, which a file from
+// anywhere may carry in its metadata, is none this program wrote: it is not parsed, so a file's
+// size never sets how long reading its description takes.
+constexpr int maxDescriptionBytes = 64 * 1024;
+
 constexpr int minDescriptionTempo = 20;
 constexpr int maxDescriptionTempo = 999;
 
@@ -358,5 +363,7 @@ FileMetadata readFileMetadata (const juce::StringPairArray& values)
     if (m.description.isEmpty())
         if (const auto software = value (juce::WavAudioFormat::riffInfoSoftware); startsWithObject (software))
             m.description = software;
+    if (m.description.getNumBytesAsUTF8() > (size_t) maxDescriptionBytes)
+        m.description.clear();
     return m;
 }

@@ -54,7 +54,8 @@ struct FileMetadata
     int beats = 0;              // "acid beats"
     int rootNote = 0;           // "acid root note"
     juce::String keySignature;  // "key signature", trimmed
-    juce::String description;   // "VELBROOK_DATA", else "ISFT" when it is a JSON object (kept untrimmed)
+    juce::String description;   // "VELBROOK_DATA", else "ISFT" when it is a JSON object (kept untrimmed);
+                                // none when it passes 64 KiB
 };
 
 FileMetadata readFileMetadata (const juce::StringPairArray& values);

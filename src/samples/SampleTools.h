@@ -136,10 +136,13 @@ private:
     // at once through onCancel, and refuses while the loader is busy. True when the job may start.
     bool acceptAnswer (Command command, const juce::Array<juce::File>& chosen, const std::function<void()>& onCancel);
 
+    // A stop was asked of the run, or of the thread it runs on.
+    bool shouldStop() const;
     int readProjectBpm();
     juce::String samplePathOf (int boxNo); // resolved filePath of a type 5 box, else empty
     juce::var storedDescriptionOf (int boxNo);
     double durationOf (int boxNo);
+    // A copy of the audio the box plays; false when it has none or the copy was stopped.
     bool copyBoxAudio (int boxNo, juce::AudioBuffer<float>& audio);
     void convertToLoop (int boxNo, const juce::String& path);
     void finishRun (std::function<void()> onDone);

@@ -16,10 +16,14 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
     const int inLength = input.getNumSamples();
     const int outLength = (int) (inLength * ratio);
 
+    // Not cleared here: only what the library leaves short of outLength is, at the end, so a stop
+    // never waits for a long buffer to be cleared first.
     juce::AudioBuffer<float> output (numChannels, outLength);
-    output.clear();
     if (numChannels == 0 || inLength == 0 || outLength == 0)
+    {
+        output.clear();
         return output;
+    }
 
     using RB = RubberBand::RubberBandStretcher;
     // Offline mode studies the whole input first and starts its output at time zero. One thread:
@@ -81,5 +85,6 @@ juce::AudioBuffer<float> TimeStretcher::stretch (const juce::AudioBuffer<float>&
                         }))
         return output;
     drain();
-    return output; // anything the library gave short of outLength stays silent
+    output.clear (written, outLength - written); // anything the library gave short of outLength is silent
+    return output;
 }

@@ -6,6 +6,7 @@
 #include "platform/MessageThreadWake.h"
 #include "platform/RegularFile.h"
 #include "project/ProjectArchive.h"
+#include "samples/SampleLoader.h"
 #include "standalone/AudioDeviceWatch.h"
 #include "tqgui/components/TQLookAndFeel.h"
 
@@ -420,6 +421,9 @@ void CustomStandaloneFilterApp::saveScreenshot()
 void CustomStandaloneFilterApp::shutdown()
 {
     stopTimer();
+    // A running load ends while the device and the window close, not after them.
+    if (auto* kr = mainWindow != nullptr ? dynamic_cast<KrAudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr)
+        kr->getSampleLoader().requestStop();
     if (mainWindow != nullptr)
         mainWindow->removeMouseListener (&pointer);
     signalWake.store (nullptr);

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include <cstring>
 #include <juce_events/juce_events.h>
 #include <lame/lame.h>
 #include <sndfile.h>
@@ -111,6 +112,16 @@ std::function<float (int, int)> sine (double frequency, double sampleRate, float
     {
         return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * frame / sampleRate);
     };
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)

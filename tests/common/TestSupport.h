@@ -29,6 +29,9 @@ bool writeAudioFile (const juce::File& file, double sampleRate, int numChannels,
 // A sine of the given frequency and amplitude, as a generator for writeAudioFile.
 std::function<float (int, int)> sine (double frequency, double sampleRate, float amplitude = 0.5f);
 
+// Whether two buffers hold the same channels and samples, bit for bit.
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 // Pumps the message loop for up to timeoutMs, returning early once the condition holds.
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
 } // namespace vbtest

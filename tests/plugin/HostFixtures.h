@@ -66,4 +66,23 @@ inline void writeWav (const juce::File& file, int frames = 44100, int bits = 16,
 {
     writeAudio (juce::WavAudioFormat(), file, frames, bits, scale);
 }
+
+// Presses the controller pad of box `slot` (0-63 of the first page, launchpad type 3) and plays a
+// few blocks: whether output pair 2 sounded.
+inline bool padSounds (juce::AudioPluginInstance& p, int slot, int blockSize = 256)
+{
+    const int note = (8 - slot / 8) * 10 + slot % 8 + 1;
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), blockSize);
+    bool sounded = false;
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        sounded = sounded || buffer.getMagnitude (4, 0, blockSize) > 0.05f;
+    }
+    return sounded;
+}
 } // namespace vbtest

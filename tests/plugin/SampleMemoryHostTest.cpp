@@ -67,19 +67,7 @@ struct Instance
     {
         plugin->releaseResources();
         plugin->prepareToPlay (plugin->getSampleRate(), block);
-        const int note = (8 - slot / 8) * 10 + slot % 8 + 1;
-        juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), block);
-        bool sounded = false;
-        for (int b = 0; b < 8; ++b)
-        {
-            juce::MidiBuffer midi;
-            if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            sounded = sounded || buffer.getMagnitude (4, 0, block) > 0.05f;
-        }
-        return sounded;
+        return vbtest::padSounds (*plugin, slot, block);
     }
 
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 60000)

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "samples/BoxDescriptions.h"
+#include "samples/BoxLoadPlan.h"
 #include "samples/SampleCache.h"
 #include "samples/SampleConverter.h"
 #include <gtest/gtest.h>
@@ -183,6 +184,39 @@ TEST_F (CacheFixture, NothingIsCachedWithoutAFolderOrATimeStretch)
     ASSERT_TRUE (folder.deleteRecursively());
     EXPECT_EQ (load (cache, source, stretched).written, juce::File());
     EXPECT_FALSE (folder.exists());
+}
+
+// A copy of a long stretch takes a while to write: a stop request ends the write between pieces,
+// leaving neither a copy nor its temporary file; unstopped, the pieces make the whole copy.
+TEST_F (CacheFixture, AStoppedWriteLeavesNothing)
+{
+    const SampleCache cache (folder.getFullPathName());
+    const auto plan = BoxLoadPlan::make (source, stretched);
+    juce::AudioBuffer<float> audio (2, 3 * 65536 + 100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, 0.25f * (float) std::sin (0.01 * i + c));
+
+    int asked = 0;
+    EXPECT_EQ (cache.writeCacheFile (audio, 44100, plan, [&] { return ++asked >= 2; }), juce::File());
+    EXPECT_EQ (asked, 2);
+    EXPECT_EQ (filesIn (folder), 0);
+
+    asked = 0;
+    const auto copy = cache.writeCacheFile (audio, 44100, plan, [&] { ++asked; return false; });
+    ASSERT_EQ (copy, cache.getSampleCacheFile (plan));
+    EXPECT_GE (asked, 4);
+    EXPECT_EQ (filesIn (folder), 1);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, audio.getNumSamples());
+    juce::AudioBuffer<float> back (2, audio.getNumSamples());
+    reader->read (&back, 0, back.getNumSamples(), 0, true, true);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); i += 997)
+            ASSERT_NEAR (back.getSample (c, i), audio.getSample (c, i), 1e-6) << c << " " << i;
 }
 
 // The copies of a folder stay within a total size: after a write the oldest copies go first, never

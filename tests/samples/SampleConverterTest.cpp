@@ -180,7 +180,7 @@ TEST (SampleConverter, SpeedChangeAndResamplingLengthsAndPitch)
         audio.clear (1, 0, k.length);
         double rate = k.rate;
         if (k.resampling)
-            SampleConverter::resample (audio, rate, k.factorOrDevice);
+            EXPECT_TRUE (converter.resample (audio, rate, k.factorOrDevice));
         else
             converter.changeSpeed (audio, k.factorOrDevice);
 
@@ -249,6 +249,203 @@ TEST (SampleConverter, EveryFilterModeCutsAtItsCutOffsInEveryChannel)
             const double gain = rmsDb (audio, c, 22050) - inputDb;
             EXPECT_GE (gain, k.minDb) << "channel " << c;
             EXPECT_LE (gain, k.maxDb) << "channel " << c;
+        }
+    }
+}
+
+namespace
+{
+// Two channels of different content, neither periodic over a piece: a sweep and noise.
+juce::AudioBuffer<float> makeTestSignal (int length, double rate)
+{
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random random (7);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        phase += juce::MathConstants<double>::twoPi * (100.0 + 8000.0 * i / length) / rate;
+        b.setSample (0, i, 0.5f * (float) std::sin (phase));
+        b.setSample (1, i, random.nextFloat() - 0.5f);
+    }
+    return b;
+}
+
+// What the conversion made before it worked in pieces: one interpolator per channel over the
+// whole buffer in one call, and each filter over the whole buffer as one block.
+juce::AudioBuffer<float> interpolatedInOnePass (const juce::AudioBuffer<float>& audio, double ratio, int newLength)
+{
+    juce::AudioBuffer<float> result (audio.getNumChannels(), newLength);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        juce::LagrangeInterpolator().process (ratio, audio.getReadPointer (c), result.getWritePointer (c), newLength,
+                                              audio.getNumSamples(), 0);
+    return result;
+}
+
+void filteredInOnePass (juce::AudioBuffer<float>& audio, juce::dsp::IIR::Coefficients<float>::Ptr coefficients)
+{
+    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> filter (coefficients);
+    filter.prepare ({ 44100.0, (juce::uint32) audio.getNumSamples(), (juce::uint32) audio.getNumChannels() });
+    juce::dsp::AudioBlock<float> block (audio);
+    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+} // namespace
+
+// The steps work through a file in pieces, looking for a stop request before each. The resampling
+// and the speed change give exactly what one pass over the whole buffer gave; the filters do too,
+// but for the filter state below 1e-8 that the framework sets to zero at the end of each piece
+// (a difference some 160 dB below the signal).
+TEST (SampleConverter, StepsInPiecesGiveWhatOnePassGave)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const int piece = SampleConverter::pieceFrames;
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int length;
+        std::function<bool (SampleConverter&, juce::AudioBuffer<float>&, double&)> step;
+        std::function<void (juce::AudioBuffer<float>&)> reference;
+        float tolerance;
+    };
+    auto resampleTo = [] (double device)
+    {
+        return [device] (SampleConverter& s, juce::AudioBuffer<float>& a, double& r) { return s.resample (a, r, device); };
+    };
+    auto resampled = [] (double rate, double device)
+    {
+        return [rate, device] (juce::AudioBuffer<float>& a)
+        { a = interpolatedInOnePass (a, rate / device, (int) std::ceil (a.getNumSamples() * device / rate)); };
+    };
+    auto speed = [] (double s)
+    {
+        return [s] (SampleConverter& c, juce::AudioBuffer<float>& a, double&) { return c.changeSpeed (a, s); };
+    };
+    auto sped = [] (double s) { return [s] (juce::AudioBuffer<float>& a) { a = interpolatedInOnePass (a, s, (int) (a.getNumSamples() / s)); }; };
+    auto filters = [] (juce::var box)
+    {
+        return [box] (SampleConverter& c, juce::AudioBuffer<float>& a, double& r)
+        { return c.applyFilters (a, r, ConversionRequest::fromBox (box)); };
+    };
+    const Case cases[] = {
+        { "44100 to 48000", 44100, 3 * piece + 17, resampleTo (48000), resampled (44100, 48000), 0.0f },
+        { "48000 to 44100", 48000, 2 * piece + 1, resampleTo (44100), resampled (48000, 44100), 0.0f },
+        { "44100 to 192000", 44100, piece + 3, resampleTo (192000), resampled (44100, 192000), 0.0f },
+        { "96000 to 22050", 96000, 5 * piece - 1, resampleTo (22050), resampled (96000, 22050), 0.0f },
+        { "shorter than a piece", 44100, 1000, resampleTo (48000), resampled (44100, 48000), 0.0f },
+        { "speed 0.75", 44100, 2 * piece + 9, speed (0.75), sped (0.75), 0.0f },
+        { "speed 3", 44100, 4 * piece + 2, speed (3.0), sped (3.0), 0.0f },
+        { "low-pass", 44100, 3 * piece + 5, filters (vbtest::box ({ { "lpf", 1000 } })),
+          [] (auto& a) { filteredInOnePass (a, Coefficients::makeLowPass (44100.0, 1000.0f)); }, 1e-6f },
+        { "band-pass", 44100, 3 * piece + 5, filters (vbtest::box ({ { "lpf", 5000 }, { "hpf", 200 } })),
+          [] (auto& a)
+          {
+              filteredInOnePass (a, Coefficients::makeLowPass (44100.0, 5000.0f));
+              filteredInOnePass (a, Coefficients::makeHighPass (44100.0, 200.0f));
+          },
+          1e-6f },
+        { "band-reject", 44100, 3 * piece + 5, filters (vbtest::box ({ { "lpf", 200 }, { "hpf", 5000 } })),
+          [] (auto& a)
+          {
+              juce::AudioBuffer<float> high (a);
+              filteredInOnePass (a, Coefficients::makeLowPass (44100.0, 200.0f));
+              filteredInOnePass (high, Coefficients::makeHighPass (44100.0, 5000.0f));
+              for (int c = 0; c < a.getNumChannels(); ++c)
+                  a.addFrom (c, 0, high, c, 0, a.getNumSamples());
+          },
+          1e-6f },
+    };
+    SampleConverter converter;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        auto audio = makeTestSignal (k.length, k.rate);
+        auto expected = audio;
+        k.reference (expected);
+        double rate = k.rate;
+        ASSERT_TRUE (k.step (converter, audio, rate));
+        ASSERT_EQ (audio.getNumSamples(), expected.getNumSamples());
+        if (k.tolerance == 0.0f)
+        {
+            EXPECT_TRUE (vbtest::sameAudio (audio, expected));
+            continue;
+        }
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            float worst = 0.0f;
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (audio.getSample (c, i) - expected.getSample (c, i)));
+            EXPECT_LE (worst, k.tolerance) << "channel " << c;
+        }
+    }
+}
+
+// A close must not wait for a long file to be converted: every step asks for a stop before each
+// piece of its work, and the first yes ends it, reported as unfinished. The resampling and the
+// speed change then leave the audio and its rate as they were.
+TEST (SampleConverter, EveryStepEndsAtAStopRequest)
+{
+    const int piece = SampleConverter::pieceFrames;
+    const double rate = 44100.0;
+    const int length = 6 * piece + 5;
+    struct Case
+    {
+        const char* name;
+        std::function<bool (SampleConverter&, juce::AudioBuffer<float>&, double&)> step;
+        int framesWorked; // per channel: what the step goes through
+        bool keepsAudio;
+    };
+    auto resampleTo = [] (double device)
+    {
+        return [device] (SampleConverter& s, juce::AudioBuffer<float>& a, double& r) { return s.resample (a, r, device); };
+    };
+    auto filters = [] (juce::var box)
+    {
+        return [box] (SampleConverter& c, juce::AudioBuffer<float>& a, double& r)
+        { return c.applyFilters (a, r, ConversionRequest::fromBox (box)); };
+    };
+    const Case cases[] = {
+        { "resample to 48000", resampleTo (48000), (int) std::ceil (length * 48000.0 / rate), true },
+        { "resample to 192000", resampleTo (192000), (int) std::ceil (length * 192000.0 / rate), true },
+        { "resample to 22050", resampleTo (22050), (int) std::ceil (length * 22050.0 / rate), true },
+        { "speed change", [] (SampleConverter& c, juce::AudioBuffer<float>& a, double&) { return c.changeSpeed (a, 0.5); },
+          2 * length, true },
+        { "low-pass", filters (vbtest::box ({ { "lpf", 1000 } })), length, false },
+        { "band-pass", filters (vbtest::box ({ { "lpf", 5000 }, { "hpf", 200 } })), length, false },
+        { "band-reject", filters (vbtest::box ({ { "lpf", 200 }, { "hpf", 5000 } })), length, false },
+        { "time-stretch", [] (SampleConverter& c, juce::AudioBuffer<float>& a, double& r)
+          { return c.timeStretch (a, r, 1.25, 0.0f, r); },
+          length, false },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        const auto original = makeTestSignal (length, rate);
+
+        // Asked often enough: at least once per piece of the work (per channel where the channels
+        // go one after the other).
+        SampleConverter converter;
+        converter.engine = TimeStretcher::Engine::faster;
+        int asked = 0;
+        converter.shouldStop = [&] { ++asked; return false; };
+        auto audio = original;
+        double r = rate;
+        ASSERT_TRUE (k.step (converter, audio, r));
+        EXPECT_GE (asked, (k.framesWorked + piece - 1) / piece);
+
+        // Stopped at the third question: the step ends there, unfinished.
+        for (const int stopAt : { 1, 3 })
+        {
+            asked = 0;
+            converter.shouldStop = [&] { return ++asked >= stopAt; };
+            audio = original;
+            r = rate;
+            EXPECT_FALSE (k.step (converter, audio, r)) << stopAt;
+            EXPECT_LE (asked, stopAt + 1) << "no work after the stop request";
+            if (k.keepsAudio)
+            {
+                EXPECT_TRUE (vbtest::sameAudio (audio, original));
+                EXPECT_EQ (r, rate);
+            }
         }
     }
 }

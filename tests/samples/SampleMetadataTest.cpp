@@ -47,16 +47,6 @@ Decoded decode (const juce::File& file)
     return d;
 }
 
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
@@ -127,7 +117,7 @@ TEST (SampleMetadata, WavRoundTripKeepsAudioAndCarriesTheDescription)
 
         ASSERT_EQ (writeSampleMetadata (file, beatLoop(), true), "");
         const auto after = decode (file);
-        EXPECT_TRUE (sameAudio (before.audio, after.audio)) << bits;
+        EXPECT_TRUE (vbtest::sameAudio (before.audio, after.audio)) << bits;
         EXPECT_EQ (after.rate, 44100.0);
         EXPECT_EQ (after.bits, (unsigned int) bits);
 
@@ -292,5 +282,16 @@ TEST (SampleMetadata, FileMetadataPrecedence)
         EXPECT_EQ (m.denominator, c.denominator) << values.getDescription();
         EXPECT_EQ (m.keySignature, c.key) << values.getDescription();
         EXPECT_EQ (m.description, c.description) << values.getDescription();
+    }
+
+    // A description far beyond any box's is not read as one, wherever it stands.
+    const auto longName = juce::String::repeatedString ("x", 64 * 1024);
+    for (const char* key : { "VELBROOK_DATA", "ISFT" })
+    {
+        juce::StringPairArray values;
+        values.set (key, "{\"name\": \"" + longName + "\"}");
+        EXPECT_TRUE (readFileMetadata (values).description.isEmpty()) << key;
+        values.set (key, "{\"name\": \"" + longName.substring (100) + "\"}");
+        EXPECT_TRUE (readFileMetadata (values).description.isNotEmpty()) << key;
     }
 }
