@@ -204,17 +204,17 @@ vb_replace_once(jack
 # at every cycle, and any client connected to it hears what the processor puts out (and the meters
 # show). Input channels still follow their connections.
 vb_replace_once(jack
-"        juce::jack_set_xrun_callback (client, xrunCallback, this);
-        juce::jack_activate (client);"
-"        juce::jack_set_xrun_callback (client, xrunCallback, this);
-
+"        juce::jack_activate (client);
+        deviceIsOpen = true;"
+"
         // Set while the client is inactive: no process callback reads it meanwhile.
         activeOutputChannels.clear();
         for (int i = 0; i < outputPorts.size(); ++i)
             if (outputChannels[i])
                 activeOutputChannels.setBit (i);
 
-        juce::jack_activate (client);")
+        juce::jack_activate (client);
+        deviceIsOpen = true;")
 
 vb_replace_once(jack
 "        for (int i = 0; i < outputPorts.size(); ++i)
