@@ -191,6 +191,39 @@ vb_replace_once(jack
         BigInteger newOutputChannels, newInputChannels;
 ")
 
+# JUCE counted an output channel as active (written by the audio callback, given to the processor)
+# only while its port was connected, and learnt the connections by reading JACK's graph on the
+# message thread after each change JACK reported. JACK reports a connection as soon as it is made,
+# but its clients see it only once the server has switched to the new graph, which it does only
+# at a cycle that all clients finished in time: under x-runs the read can come before the switch,
+# find the old graph, and nothing reads it again. A recording client that was the first to connect
+# to a port then got nothing from it however long it stayed connected (and a program none of whose
+# ports had another connection did not run at all). Every change of that set also stopped and
+# restarted the audio callback, which stops every voice. So the outputs the device was opened with
+# are active whatever is connected to them, as with every other device type: each one is written
+# at every cycle, and any client connected to it hears what the processor puts out (and the meters
+# show). Input channels still follow their connections.
+vb_replace_once(jack
+"        juce::jack_activate (client);
+        deviceIsOpen = true;"
+"
+        // Set while the client is inactive: no process callback reads it meanwhile.
+        activeOutputChannels.clear();
+        for (int i = 0; i < outputPorts.size(); ++i)
+            if (outputChannels[i])
+                activeOutputChannels.setBit (i);
+
+        juce::jack_activate (client);
+        deviceIsOpen = true;")
+
+vb_replace_once(jack
+"        for (int i = 0; i < outputPorts.size(); ++i)
+            if (juce::jack_port_connected (outputPorts.getUnchecked (i)))
+                newOutputChannels.setBit (i);
+"
+"        newOutputChannels = activeOutputChannels; // the outputs it was opened with (see open)
+")
+
 vb_replace_once(jack
 "    MainThreadDispatcher mainThreadDispatcher { *this };
 };"

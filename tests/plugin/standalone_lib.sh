@@ -135,6 +135,13 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 PY
 }
 
+# loop_box <wav>: the JSON of box 1 as a one-bar loop of group 1 at 120 BPM (colour 5, "Inch Worm")
+# that plays the file on the first output pair.
+loop_box() {
+  echo '{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,
+         "bpm": 120, "obpm": 120, "length": 1, "loop": true, "filePath": '"$(json_string "$1")"'}'
+}
+
 # stored_tempo <file.vbk>: the project tempo a project archive holds.
 stored_tempo() {
   python3 -c 'import re, sys, zipfile; print(re.search(r" bpm=\"([0-9.]+)\"", zipfile.ZipFile(sys.argv[1]).read("velbrook.file").decode()).group(1))' "$1"
@@ -176,6 +183,17 @@ start_program() {
   HOME="$home" "$exe" "$@" >"$work/program.log" 2>&1 &
   program=$!
   pids+=("$program")
+}
+
+# start_on_jack <file.vbk>: the program started on the script's JACK server (JACK stored as the
+# device choice, as the audio-settings dialog leaves it) with the project, once it has joined the
+# server and its project has loaded; sets wid to its window.
+start_on_jack() {
+  write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
+  start_program "$1"
+  wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
+  wid=$(find_window) || fail "no program window"
+  wait_for_first_pad "$wid"
 }
 
 # stop_program: SIGTERM, then a clean exit within 10 s.

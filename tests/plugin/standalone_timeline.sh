@@ -18,15 +18,9 @@ start_jack_server || fail "the JACK server did not start"
 # One bar of a 440 Hz tone at 120 BPM (2 s at 48 kHz) as the loop.
 write_tone "$work/bar.wav" 2 12000
 # The project: box 1 a one-bar loop of group 1, the arrangement empty.
-loop='{"type": 6, "name": "Bar", "id": 1, "group": 1, "out": 0, "vol": 100, "pan": 0, "color": 5,
-      "bpm": 120, "obpm": 120, "length": 1, "loop": true, "filePath": '"$(json_string "$work/bar.wav")"'}'
-write_project "$work/Arrange Song.vbk" "$loop"
-write_settings '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>'
+write_project "$work/Arrange Song.vbk" "$(loop_box "$work/bar.wav")"
 
-start_program "$work/Arrange Song.vbk"
-wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
-wid=$(find_window) || fail "no program window"
-wait_for_first_pad "$wid" # the loop box's pad, once the project has loaded
+start_on_jack "$work/Arrange Song.vbk"
 sleep 1
 
 # The editor fills the bottom of the window, under the window's own title bar; it is 687 high.
