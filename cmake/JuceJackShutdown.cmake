@@ -62,7 +62,7 @@ vb_replace_once(jack
 
         // A client left open may still call: it finds the gate, saying closed.
         if (clientLeftOpen)
-            gate.release();
+            keepForGood (std::move (gate));
     }")
 
 vb_replace_once(jack
@@ -217,7 +217,17 @@ vb_replace_once(jack
         std::mutex idleLock;
         std::condition_variable idle;   // the last call leaves a closed gate
         std::timed_mutex audioLock;     // held by the process callback around the audio callback
+        CallbackGate* nextKept = nullptr;
     };
+
+    // Gates of clients left open are never freed, and stay reachable from here (no leak to report).
+    static void keepForGood (std::unique_ptr<CallbackGate> gateLeft)
+    {
+        static std::atomic<CallbackGate*> kept { nullptr };
+        auto* const g = gateLeft.release();
+        g->nextKept = kept.load();
+        while (! kept.compare_exchange_weak (g->nextKept, g)) {}
+    }
 
     // The longest a close (or a switch of the audio callback) waits for JACK's threads, in all.
     static constexpr std::chrono::milliseconds closeBound { 1000 };
