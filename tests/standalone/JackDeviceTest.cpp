@@ -170,7 +170,8 @@ struct HeldAudioCallback final : juce::AudioIODeviceCallback
     juce::WaitableEvent entered { true }, release { true }, returned { true };
 };
 
-struct CountingCallback final : juce::AudioIODeviceCallback
+// Counts its blocks; asked to, spends 300 ms in one of them.
+struct SlowCallback final : juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override
@@ -178,19 +179,30 @@ struct CountingCallback final : juce::AudioIODeviceCallback
         for (int i = 0; i < numOutputs; ++i)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);
         ++blocks;
+        if (slowBlock.exchange (false))
+        {
+            inSlowBlock = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            inSlowBlock = false;
+        }
     }
     void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override
+    {
+        stoppedInBlock = stoppedInBlock || inSlowBlock;
+        ++stops;
+    }
 
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, stops { 0 };
+    std::atomic<bool> slowBlock { false }, inSlowBlock { false }, stoppedInBlock { false };
 };
 } // namespace
 
 // A JACK device whose audio callback never returns is stopped, closed and deleted as the device
 // manager does it (quit, device loss, another device chosen) within a bound, on the message thread.
 // What it gave up on stays harmless: the held call returns later into the deleted device, the client
-// left behind goes on being called, another device on the same server plays and closes its client,
-// and the server stops under the client left behind.
+// left behind goes on being called, another device on the same server plays and closes its client
+// (a block that is only slow is waited for), and the server stops under the client left behind.
 TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarmless)
 {
     JackServer server;
@@ -231,18 +243,23 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     ASSERT_TRUE (held.returned.wait (0));
     vbtest::runMessageLoopUntil ([] { return false; }, 300);
 
-    // Another device on the server plays, and its close closes its client (named after the first,
-    // which is still there).
+    // Another device on the server plays. Its close waits for a slow block in progress, then tells
+    // its callback that it stopped and closes its client (named after the first, which is still there).
     auto second = openSystemOutputs (*type);
     ASSERT_NE (second, nullptr);
     const auto names = clientsWithOutputs (*type);
     EXPECT_TRUE (names.contains ("Velbrook-01")) << names.joinIntoString (", ");
-    CountingCallback counting;
-    second->start (&counting);
-    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return counting.blocks.load() >= 5; }, 20000));
+    SlowCallback slow;
+    second->start (&slow);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return slow.blocks.load() >= 5; }, 20000));
+    const auto stopsBefore = slow.stops.load();
+    slow.slowBlock = true;
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return slow.inSlowBlock.load(); }, 20000));
     const auto secondStart = Clock::now();
     second.reset();
     EXPECT_LT (secondsSince (secondStart), 5.0);
+    EXPECT_EQ (slow.stops.load(), stopsBefore + 1);
+    EXPECT_FALSE (slow.stoppedInBlock.load());
     EXPECT_FALSE (clientsWithOutputs (*type).contains ("Velbrook-01"));
 
     // The server stops under the client left behind, which JACK tells through the closed gate.
