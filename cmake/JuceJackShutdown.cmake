@@ -29,14 +29,17 @@
 #
 # That makes the close wait for a call in progress, and a call may never return (an audio callback
 # held for good; the join inside jack_deactivate or jack_client_close would then wait as long). So
-# every wait of a close is bounded (about a second, for all of it together) and blocks: the audio
-# callback is switched under a timed lock (the framework's callbackLock, now the gate's), and the last
-# call to leave a closed gate wakes the close. Should a call still be inside when the time is up, the
-# close gives up on it, safely: the client is neither deactivated nor closed (both would wait for that
-# thread), and keeps its threads until the program ends; the gate stays behind the deleted device,
-# saying closed, so whatever JACK calls later runs nothing of it; and the held call itself, when it
-# returns, touches only the gate (the process callback uses nothing of the device after the audio
-# callback). An audio callback given up on is not told that it stopped (it has not).
+# every wait of a close is bounded (about a second) and blocks: the audio callback is switched once
+# the process callback's call of it has left (which the gate marks under a lock, in place of the
+# framework's callbackLock held for the whole call), and calls leaving a closed gate wake the close.
+# Should the audio callback still be in its call when the time is up, the close gives up on it,
+# safely: the client is neither deactivated nor closed (both would wait for that thread) and keeps
+# its threads until the program ends; JACK's other calls, which only count or post a message, are
+# still waited for (with a bound of their own) before the device goes; the gate stays behind the
+# deleted device, saying closed, so whatever JACK calls later runs nothing of it; and the held call
+# itself, when it returns, touches only the gate (the process callback uses nothing of the device
+# once it has called the audio callback). An audio callback given up on is not told that it stopped
+# (it has not).
 #
 # closeClient (after the shutdown, and in the destructor) closes the device as the framework closes
 # it: the process callback writes silence until the client is deactivated, where a skipped one would
@@ -129,19 +132,31 @@ vb_replace_once(jack
                                                             numSamples,
                                                             {});
         }"
-"        // Held while the audio callback runs, and nothing of the device is used after it: a close that
-        // gives up waiting for the call goes on and may delete the device (the lock is the gate's).
-        const std::lock_guard<std::timed_mutex> sl (gate->audioLock);
-
-        if (auto* const current = callback.load())
+"        // The call of the audio callback is marked in the gate, where a switch of the callback waits
+        // for it. Nothing of the device is used once it is called: a close that gives up waiting for
+        // the call goes on and may delete the device.
+        auto& g = *gate;
+        AudioIODeviceCallback* current = nullptr;
         {
+            const std::lock_guard<std::mutex> sl (g.audioLock);
             if ((numActiveInChans + numActiveOutChans) > 0)
-                current->audioDeviceIOCallbackWithContext (inChans.getData(),
-                                                           numActiveInChans,
-                                                           outChans,
-                                                           numActiveOutChans,
-                                                           numSamples,
-                                                           {});
+                current = callback.load();
+            g.inAudioCallback = (current != nullptr);
+        }
+
+        if (current != nullptr)
+        {
+            current->audioDeviceIOCallbackWithContext (inChans.getData(),
+                                                       numActiveInChans,
+                                                       outChans,
+                                                       numActiveOutChans,
+                                                       numSamples,
+                                                       {});
+            {
+                const std::lock_guard<std::mutex> sl (g.audioLock);
+                g.inAudioCallback = false;
+            }
+            g.audioDone.notify_all();
         }")
 
 vb_replace_once(jack
@@ -215,8 +230,10 @@ vb_replace_once(jack
         std::atomic<int> callsInside { 0 };
         std::atomic<bool> closed { false };
         std::mutex idleLock;
-        std::condition_variable idle;   // the last call leaves a closed gate
-        std::timed_mutex audioLock;     // held by the process callback around the audio callback
+        std::condition_variable idle;   // a call leaves a closed gate
+        std::mutex audioLock;
+        std::condition_variable audioDone;
+        bool inAudioCallback = false;   // the process callback is in the audio callback (audioLock)
         CallbackGate* nextKept = nullptr;
     };
 
@@ -250,7 +267,9 @@ vb_replace_once(jack
         if (! gate->closed.load())
             fn (gate->device);
 
-        if (gate->callsInside.fetch_sub (1) == 1 && gate->closed.load())
+        gate->callsInside.fetch_sub (1);
+
+        if (gate->closed.load())
         {
             const std::lock_guard<std::mutex> lock (gate->idleLock);
             gate->idle.notify_all();
@@ -268,15 +287,18 @@ vb_replace_once(jack
                 newCallback->audioDeviceAboutToStart (this);
 
             AudioIODeviceCallback* const oldCallback = callback;
-            const auto locked = ! audioCallbackHeld() && gate->audioLock.try_lock_until (deadline);
-            audioCallbackGivenUp = ! locked;
-            callback = newCallback;
-
-            if (locked)
-                gate->audioLock.unlock();
+            bool callLeft = false;
+            {
+                // A call given up on before is not waited for again.
+                std::unique_lock<std::mutex> lock (gate->audioLock);
+                callLeft = gate->audioDone.wait_until (lock, audioCallbackGivenUp ? std::chrono::steady_clock::now() : deadline,
+                                                       [this] { return ! gate->inAudioCallback; });
+                callback = newCallback;
+            }
+            audioCallbackGivenUp = ! callLeft;
 
             // A callback given up on is still in its call: it is not told that it stopped.
-            if (oldCallback != nullptr && locked)
+            if (oldCallback != nullptr && callLeft)
                 oldCallback->audioDeviceStopped();
         }
     }
@@ -284,10 +306,10 @@ vb_replace_once(jack
     // Whether an audio callback that a switch gave up waiting for is still in its call.
     bool audioCallbackHeld()
     {
-        if (audioCallbackGivenUp && gate->audioLock.try_lock())
+        if (audioCallbackGivenUp)
         {
-            gate->audioLock.unlock();
-            audioCallbackGivenUp = false;
+            const std::lock_guard<std::mutex> lock (gate->audioLock);
+            audioCallbackGivenUp = gate->inAudioCallback;
         }
 
         return audioCallbackGivenUp;
@@ -310,7 +332,12 @@ vb_replace_once(jack
 
         if (client != nullptr)
         {
-            if (! audioCallbackHeld() && waitForCallsToLeave (deadline))
+            // Every other call only counts or posts a message: it leaves at once, and is waited for
+            // (with a bound of its own) even when the audio callback is held, before the device goes.
+            const auto held = audioCallbackHeld();
+            const auto othersLeft = waitForCallsToLeave (held ? 1 : 0, held ? std::chrono::steady_clock::now() + closeBound : deadline);
+
+            if (! held && othersLeft)
             {
                 juce::jack_client_close (std::exchange (client, nullptr));
             }
@@ -326,10 +353,10 @@ vb_replace_once(jack
         outputPorts.clear();
     }
 
-    bool waitForCallsToLeave (std::chrono::steady_clock::time_point deadline)
+    bool waitForCallsToLeave (int stayingInside, std::chrono::steady_clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock (gate->idleLock);
-        return gate->idle.wait_until (lock, deadline, [this] { return gate->callsInside.load() == 0; });
+        return gate->idle.wait_until (lock, deadline, [this, stayingInside] { return gate->callsInside.load() <= stayingInside; });
     }
 
     // Closes the device on the message thread after its server shut down.
