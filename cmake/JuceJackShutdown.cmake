@@ -19,16 +19,33 @@
 # thread), and jack_client_close ends the client's threads: nothing of JACK calls the device
 # afterwards, however soon it is deleted.
 #
-# jack_client_close ends those threads by cancelling them at whatever instruction they are (JACK
-# makes them asynchronously cancellable). A thread cancelled inside one of the device's callbacks,
-# posting a message, takes the program down (the unwinding meets a function that may not throw) or
-# leaves the message queue's lock held. So every callback from JACK's threads goes through
-# callFromJack, which counts the calls in progress and runs nothing once the client is being closed;
-# closeClient (after the shutdown, and in the destructor) closes the device, then says so and waits
-# for the calls in progress to return (a few instructions, or the audio block that is running) before it closes the
-# client. The two atomics are checked in opposite order on the two sides, so either the closing side
-# sees the call or the call sees the closing. A change of connections posted before the close finds
-# no client (its ports went with it) and changes nothing.
+# jack_client_close (and jack_deactivate, for the process thread) ends those threads by cancelling
+# them at whatever instruction they are (JACK makes them asynchronously cancellable), and joins them.
+# A thread cancelled inside one of the device's callbacks takes the program down (the unwinding meets
+# a function that may not throw), leaves a lock held, or leaves a count of calls in progress that
+# never comes down. So JACK's threads reach the device only through a small gate (callFromJack): a
+# call counts itself in and out with cancellation held off, so a cancellation waits until the call has
+# left and the count is exact; and once the gate says closed, nothing of the device runs.
+#
+# That makes the close wait for a call in progress, and a call may never return (an audio callback
+# held for good; the join inside jack_deactivate or jack_client_close would then wait as long). So
+# every wait of a close is bounded (about a second) and blocks: the audio callback is switched once
+# the process callback's call of it has left (which the gate marks under a lock, in place of the
+# framework's callbackLock held for the whole call), and calls leaving a closed gate wake the close.
+# Should the audio callback still be in its call when the time is up, the close gives up on it,
+# safely: the client is neither deactivated nor closed (both would wait for that thread) and keeps
+# its threads until the program ends; JACK's other calls, which only count or post a message, are
+# still waited for (with a bound of their own) before the device goes; the gate stays behind the
+# deleted device, saying closed, so whatever JACK calls later runs nothing of it; and the held call
+# itself, when it returns, touches only the gate (the process callback uses nothing of the device
+# once it has called the audio callback). An audio callback given up on is not told that it stopped
+# (it has not).
+#
+# closeClient (after the shutdown, and in the destructor) closes the device as the framework closes
+# it: the process callback writes silence until the client is deactivated, where a skipped one would
+# leave the ports repeating their last block. Then the gate closes, the calls still inside (a few
+# instructions, or a block) are waited for, and the client is closed. A change of connections posted
+# before the close finds no client (its ports went with it) and changes nothing.
 
 vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 
@@ -45,7 +62,102 @@ vb_replace_once(jack
 "    ~JackAudioIODevice() override
     {
         closeClient();
+
+        // A client left open may still call: it finds the gate, saying closed.
+        if (clientLeftOpen)
+            keepForGood (std::move (gate));
     }")
+
+vb_replace_once(jack
+"        juce::jack_set_process_callback (client, processCallback, this);
+        juce::jack_set_port_connect_callback (client, portConnectCallback, this);
+        juce::jack_on_shutdown (client, shutdownCallback, this);
+        juce::jack_on_info_shutdown (client, infoShutdownCallback, this);
+        juce::jack_set_xrun_callback (client, xrunCallback, this);"
+"        juce::jack_set_process_callback (client, processCallback, gate.get());
+        juce::jack_set_port_connect_callback (client, portConnectCallback, gate.get());
+        juce::jack_on_shutdown (client, shutdownCallback, gate.get());
+        juce::jack_on_info_shutdown (client, infoShutdownCallback, gate.get());
+        juce::jack_set_xrun_callback (client, xrunCallback, gate.get());")
+
+vb_replace_once(jack
+"    void close() override
+    {
+        stop();
+
+        if (client != nullptr)
+        {"
+"    void close() override
+    {
+        stop();
+
+        // jack_deactivate joins the process thread: not while it is held in an audio callback.
+        if (client != nullptr && ! audioCallbackHeld())
+        {")
+
+vb_replace_once(jack
+"    void start (AudioIODeviceCallback* newCallback) override
+    {
+        if (deviceIsOpen && newCallback != callback)
+        {
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+
+            AudioIODeviceCallback* const oldCallback = callback;
+
+            {
+                const ScopedLock sl (callbackLock);
+                callback = newCallback;
+            }
+
+            if (oldCallback != nullptr)
+                oldCallback->audioDeviceStopped();
+        }
+    }"
+"    void start (AudioIODeviceCallback* newCallback) override
+    {
+        switchCallback (newCallback, std::chrono::steady_clock::now() + closeBound);
+    }")
+
+vb_replace_once(jack
+"        const ScopedLock sl (callbackLock);
+
+        if (callback != nullptr)
+        {
+            if ((numActiveInChans + numActiveOutChans) > 0)
+                callback->audioDeviceIOCallbackWithContext (inChans.getData(),
+                                                            numActiveInChans,
+                                                            outChans,
+                                                            numActiveOutChans,
+                                                            numSamples,
+                                                            {});
+        }"
+"        // The call of the audio callback is marked in the gate, where a switch of the callback waits
+        // for it. Nothing of the device is used once it is called: a close that gives up waiting for
+        // the call goes on and may delete the device.
+        auto& g = *gate;
+        AudioIODeviceCallback* current = nullptr;
+        {
+            const std::lock_guard<std::mutex> sl (g.audioLock);
+            if ((numActiveInChans + numActiveOutChans) > 0)
+                current = callback.load();
+            g.inAudioCallback = (current != nullptr);
+        }
+
+        if (current != nullptr)
+        {
+            current->audioDeviceIOCallbackWithContext (inChans.getData(),
+                                                       numActiveInChans,
+                                                       outChans,
+                                                       numActiveOutChans,
+                                                       numSamples,
+                                                       {});
+            {
+                const std::lock_guard<std::mutex> sl (g.audioLock);
+                g.inAudioCallback = false;
+            }
+            g.audioDone.notify_all();
+        }")
 
 vb_replace_once(jack
 "    static int processCallback (jack_nframes_t nframes, void* callbackArgument)
@@ -108,43 +220,143 @@ vb_replace_once(jack
 "    //==============================================================================
     void process (const int numSamples)"
 "    //==============================================================================
-    // Runs fn on the device for a callback on one of JACK's threads, unless the client is being
-    // closed (see closeClient).
+    // What JACK's threads reach the device through. It outlives the device when a close gave up on a
+    // call still inside (see closeClient).
+    struct CallbackGate
+    {
+        explicit CallbackGate (JackAudioIODevice& d)  : device (d) {}
+
+        JackAudioIODevice& device;
+        std::atomic<int> callsInside { 0 };
+        std::atomic<bool> closed { false };
+        std::mutex idleLock;
+        std::condition_variable idle;   // a call leaves a closed gate
+        std::mutex audioLock;
+        std::condition_variable audioDone;
+        bool inAudioCallback = false;   // the process callback is in the audio callback (audioLock)
+        CallbackGate* nextKept = nullptr;
+    };
+
+    // Gates of clients left open are never freed, and stay reachable from here (no leak to report).
+    static void keepForGood (std::unique_ptr<CallbackGate> gateLeft)
+    {
+        static std::atomic<CallbackGate*> kept { nullptr };
+        auto* const g = gateLeft.release();
+        g->nextKept = kept.load();
+        while (! kept.compare_exchange_weak (g->nextKept, g)) {}
+    }
+
+    // The longest a close (or a switch of the audio callback) waits for JACK's threads, in all.
+    static constexpr std::chrono::milliseconds closeBound { 1000 };
+
+    // Runs fn on the device for a callback on one of JACK's threads, unless the gate is closed. The
+    // call is not cancelled while it is counted: a cancellation waits and is taken up when
+    // cancellation is allowed again, after the count (and not in a destructor: a cancellation
+    // unwinding out of one ends the program).
     template <typename Fn>
     static void callFromJack (void* callbackArgument, Fn&& fn)
     {
-        auto* device = static_cast<JackAudioIODevice*> (callbackArgument);
-        if (device == nullptr)
+        auto* gate = static_cast<CallbackGate*> (callbackArgument);
+        if (gate == nullptr)
             return;
 
-        device->callsFromJack.fetch_add (1);
-        if (! device->closingClient.load())
-            fn (*device);
-        device->callsFromJack.fetch_sub (1);
+        int cancelState = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancelState);
+        gate->callsInside.fetch_add (1);
+
+        if (! gate->closed.load())
+            fn (gate->device);
+
+        gate->callsInside.fetch_sub (1);
+
+        if (gate->closed.load())
+        {
+            const std::lock_guard<std::mutex> lock (gate->idleLock);
+            gate->idle.notify_all();
+        }
+
+        pthread_setcancelstate (cancelState, nullptr);
     }
 
-    // Closes the device and its client (message thread). None of JACK's threads is inside a
-    // callback of the device when jack_client_close cancels them, and none calls it afterwards.
-    // The device is closed first as the framework closes it: until the client is deactivated the
-    // process callback goes on and writes silence, where a skipped one would leave the ports
-    // repeating their last block. The wait is only for a client still open: a thread cancelled
-    // by jack_client_close between its count and its release must not hold up a second close.
+    // The framework's start, waiting for an audio callback in progress only until the deadline.
+    void switchCallback (AudioIODeviceCallback* newCallback, std::chrono::steady_clock::time_point deadline)
+    {
+        if (deviceIsOpen && newCallback != callback)
+        {
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+
+            AudioIODeviceCallback* const oldCallback = callback;
+            bool callLeft = false;
+            {
+                // A call given up on before is not waited for again.
+                std::unique_lock<std::mutex> lock (gate->audioLock);
+                callLeft = gate->audioDone.wait_until (lock, audioCallbackGivenUp ? std::chrono::steady_clock::now() : deadline,
+                                                       [this] { return ! gate->inAudioCallback; });
+                callback = newCallback;
+            }
+            audioCallbackGivenUp = ! callLeft;
+
+            // A callback given up on is still in its call: it is not told that it stopped.
+            if (oldCallback != nullptr && callLeft)
+                oldCallback->audioDeviceStopped();
+        }
+    }
+
+    // Whether an audio callback that a switch gave up waiting for is still in its call.
+    bool audioCallbackHeld()
+    {
+        if (audioCallbackGivenUp)
+        {
+            const std::lock_guard<std::mutex> lock (gate->audioLock);
+            audioCallbackGivenUp = gate->inAudioCallback;
+        }
+
+        return audioCallbackGivenUp;
+    }
+
+    // Closes the device and its client (message thread), waiting for JACK's threads no longer than
+    // closeBound. The device is closed first as the framework closes it: until the client is
+    // deactivated the process callback goes on and writes silence, where a skipped one would leave
+    // the ports repeating their last block. Then the gate closes, and once no call is inside, the
+    // client is closed: none of JACK's threads is then inside a callback of the device when
+    // jack_client_close cancels and joins them, and none calls it afterwards. When a call is still
+    // inside at the deadline, the client is left open (jack_client_close would join that thread
+    // without end), and whatever it calls finds the gate closed.
     void closeClient()
     {
+        const auto deadline = std::chrono::steady_clock::now() + closeBound;
+        switchCallback (nullptr, deadline);
         close();
-        closingClient.store (true);
+        gate->closed.store (true);
 
         if (client != nullptr)
         {
-            while (callsFromJack.load() != 0)
-                Thread::yield();
+            // Every other call only counts or posts a message: it leaves at once, and is waited for
+            // (with a bound of its own) even when the audio callback is held, before the device goes.
+            const auto held = audioCallbackHeld();
+            const auto othersLeft = waitForCallsToLeave (held ? 1 : 0, held ? std::chrono::steady_clock::now() + closeBound : deadline);
 
-            juce::jack_client_close (std::exchange (client, nullptr));
+            if (! held && othersLeft)
+            {
+                juce::jack_client_close (std::exchange (client, nullptr));
+            }
+            else
+            {
+                client = nullptr;
+                clientLeftOpen = true;
+            }
         }
 
-        // The ports went with the client.
+        // The ports are the client's.
         inputPorts.clear();
         outputPorts.clear();
+    }
+
+    bool waitForCallsToLeave (int stayingInside, std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock (gate->idleLock);
+        return gate->idle.wait_until (lock, deadline, [this, stayingInside] { return gate->callsInside.load() <= stayingInside; });
     }
 
     // Closes the device on the message thread after its server shut down.
@@ -229,8 +441,14 @@ vb_replace_once(jack
 };"
 "    MainThreadDispatcher mainThreadDispatcher { *this };
     ServerShutdown serverShutdown { *this };
-    std::atomic<int> callsFromJack { 0 };
-    std::atomic<bool> closingClient { false };
+    std::unique_ptr<CallbackGate> gate { std::make_unique<CallbackGate> (*this) };
+    bool audioCallbackGivenUp = false;
+    bool clientLeftOpen = false;
 };")
+
+vb_replace_once(jack
+"    AudioIODeviceCallback* callback = nullptr;
+    CriticalSection callbackLock;"
+"    std::atomic<AudioIODeviceCallback*> callback { nullptr };")
 
 vb_juce_write_patched(jack)

@@ -1,0 +1,268 @@
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// A JACK server of the test's own on the dummy backend, under a name of its own that this program's
+// JACK clients use while it runs (as the end-to-end scripts do: tests/plugin/standalone_lib.sh).
+// Stopped with SIGTERM, the way a musician's server is stopped.
+class JackServer
+{
+public:
+    JackServer()
+        : name ("velbrook-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30)))
+    {
+        if (! onPath ("jackd"))
+            return;
+
+        if (const auto* old = std::getenv ("JACK_DEFAULT_SERVER"))
+            previousName = old;
+        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        namedHere = true;
+
+        // Entries that killed servers left in JACK's table of eight are freed first.
+        juce::ChildProcess reclaim;
+        if (reclaim.start (juce::StringArray { "python3", VELBROOK_SOURCE_DIR "/tools/jack-reclaim-servers.py",
+                                               "--keep", name, "--wait-free", "60" }))
+            reclaim.waitForProcessToFinish (90000);
+
+        // The server ends with this program, should the program end first (a test run cut short).
+        const auto parent = ::getpid();
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit (1);
+            const auto quiet = ::open ("/dev/null", O_WRONLY);
+            ::dup2 (quiet, 1);
+            ::dup2 (quiet, 2);
+            ::execlp ("jackd", "jackd", "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "1024", nullptr);
+            ::_exit (127);
+        }
+    }
+
+    ~JackServer()
+    {
+        stop();
+        if (! namedHere)
+            return;
+        if (previousName)
+            ::setenv ("JACK_DEFAULT_SERVER", previousName->c_str(), 1);
+        else
+            ::unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    bool started() const { return namedHere && pid != -1; }
+
+    // SIGTERM, then up to 10 s for the server to sign off (a server killed keeps its table entry).
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        for (int i = 0; i < 100; ++i)
+        {
+            if (::waitpid (pid, nullptr, WNOHANG) != 0)
+            {
+                pid = 0;
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+        pid = 0;
+    }
+
+    const juce::String name;
+
+private:
+    static bool onPath (const juce::String& program)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+            if (juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile (program).existsAsFile())
+                return true;
+        return false;
+    }
+
+    std::optional<std::string> previousName;
+    bool namedHere = false;
+    pid_t pid = -1; // 0 once stopped
+};
+
+// Waits until the JACK device type lists the server's playback ports as "system".
+bool waitForSystemDevice (juce::AudioIODeviceType& type, int timeoutMs)
+{
+    const auto start = Clock::now();
+    while (secondsSince (start) * 1000 < timeoutMs)
+    {
+        type.scanForDevices();
+        if (type.getDeviceNames (false).contains ("system"))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return false;
+}
+
+// The names of the JACK clients that offer outputs, the program's own included (other than the
+// first, which the device type leaves out: JACK names a second one "Velbrook-01").
+juce::StringArray clientsWithOutputs (juce::AudioIODeviceType& type)
+{
+    type.scanForDevices();
+    return type.getDeviceNames (true);
+}
+
+std::unique_ptr<juce::AudioIODevice> openSystemOutputs (juce::AudioIODeviceType& type)
+{
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", ""));
+    if (device != nullptr && device->open ({}, 3, 48000, 1024).isNotEmpty())
+        device.reset();
+    return device;
+}
+
+// An audio callback whose first call does not return until the test lets it go: a callback held
+// for good (a deadlock in the program, a thread the system stopped). However the test ends, the call
+// is let go and has returned before the callback goes.
+struct HeldAudioCallback final : juce::AudioIODeviceCallback
+{
+    ~HeldAudioCallback() override { letGo(); }
+
+    void letGo()
+    {
+        release.signal();
+        if (entered.wait (0))
+            returned.wait (10000);
+    }
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (entered.wait (0))
+            return;
+        entered.signal();
+        release.wait();
+        returned.signal();
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    juce::WaitableEvent entered { true }, release { true }, returned { true };
+};
+
+// Counts its blocks; asked to, spends 300 ms in one of them.
+struct SlowCallback final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+        ++blocks;
+        if (slowBlock.exchange (false))
+        {
+            inSlowBlock = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            inSlowBlock = false;
+        }
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override
+    {
+        stoppedInBlock = stoppedInBlock || inSlowBlock;
+        ++stops;
+    }
+
+    std::atomic<int> blocks { 0 }, stops { 0 };
+    std::atomic<bool> slowBlock { false }, inSlowBlock { false }, stoppedInBlock { false };
+};
+} // namespace
+
+// A JACK device whose audio callback never returns is stopped, closed and deleted as the device
+// manager does it (quit, device loss, another device chosen) within a bound, on the message thread.
+// What it gave up on stays harmless: the held call returns later into the deleted device, the client
+// left behind goes on being called, another device on the same server plays and closes its client
+// (a block that is only slow is waited for), and the server stops under the client left behind.
+TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarmless)
+{
+    JackServer server;
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+
+    std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    ASSERT_NE (type, nullptr);
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+
+    auto device = openSystemOutputs (*type);
+    ASSERT_NE (device, nullptr);
+    HeldAudioCallback held;
+    device->start (&held);
+    ASSERT_TRUE (held.entered.wait (20000)) << "the audio callback was never called";
+
+    // Should the close wait for the held call after all, the call is let go after 5 s so that the
+    // test ends (failing) instead of hanging.
+    juce::WaitableEvent closed;
+    std::thread watchdog ([&]
+    {
+        if (! closed.wait (5000))
+            held.release.signal();
+    });
+    const auto closeStart = Clock::now();
+    device->stop();
+    device->close();
+    device.reset();
+    const auto closeSeconds = secondsSince (closeStart);
+    closed.signal();
+    watchdog.join();
+    EXPECT_LT (closeSeconds, 5.0);
+    EXPECT_FALSE (held.release.wait (0)) << "the close waited until the held call was let go";
+
+    // The held call returns into the deleted device; the client left behind is called again (its
+    // process thread held the server's cycle while it was held).
+    held.letGo();
+    ASSERT_TRUE (held.returned.wait (0));
+    vbtest::runMessageLoopUntil ([] { return false; }, 300);
+
+    // Another device on the server plays. Its close waits for a slow block in progress, then tells
+    // its callback that it stopped and closes its client (named after the first, which is still there).
+    auto second = openSystemOutputs (*type);
+    ASSERT_NE (second, nullptr);
+    const auto names = clientsWithOutputs (*type);
+    EXPECT_TRUE (names.contains ("Velbrook-01")) << names.joinIntoString (", ");
+    SlowCallback slow;
+    second->start (&slow);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return slow.blocks.load() >= 5; }, 20000));
+    const auto stopsBefore = slow.stops.load();
+    slow.slowBlock = true;
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return slow.inSlowBlock.load(); }, 20000));
+    const auto secondStart = Clock::now();
+    second.reset();
+    EXPECT_LT (secondsSince (secondStart), 5.0);
+    EXPECT_EQ (slow.stops.load(), stopsBefore + 1);
+    EXPECT_FALSE (slow.stoppedInBlock.load());
+    EXPECT_FALSE (clientsWithOutputs (*type).contains ("Velbrook-01"));
+
+    // The server stops under the client left behind, which JACK tells through the closed gate.
+    server.stop();
+    vbtest::runMessageLoopUntil ([] { return false; }, 500);
+}
