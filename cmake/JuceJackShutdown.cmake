@@ -233,7 +233,7 @@ vb_replace_once(jack
         std::condition_variable idle;   // a call leaves a closed gate
         std::mutex audioLock;
         std::condition_variable audioDone;
-        bool inAudioCallback = false;   // the process callback is in the audio callback (audioLock)
+        std::atomic<bool> inAudioCallback { false }; // the process callback is in the audio callback (set under audioLock)
         CallbackGate* nextKept = nullptr;
     };
 
@@ -335,7 +335,7 @@ vb_replace_once(jack
             // Every other call only counts or posts a message: it leaves at once, and is waited for
             // (with a bound of its own) even when the audio callback is held, before the device goes.
             const auto held = audioCallbackHeld();
-            const auto othersLeft = waitForCallsToLeave (held ? 1 : 0, held ? std::chrono::steady_clock::now() + closeBound : deadline);
+            const auto othersLeft = waitForCallsToLeave (held, held ? std::chrono::steady_clock::now() + closeBound : deadline);
 
             if (! held && othersLeft)
             {
@@ -353,10 +353,15 @@ vb_replace_once(jack
         outputPorts.clear();
     }
 
-    bool waitForCallsToLeave (int stayingInside, std::chrono::steady_clock::time_point deadline)
+    // With audioHeld, the held audio callback's call may stay inside, but only while it is in the
+    // audio callback: should it return during the wait, whatever is still inside is waited for too.
+    bool waitForCallsToLeave (bool audioHeld, std::chrono::steady_clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock (gate->idleLock);
-        return gate->idle.wait_until (lock, deadline, [this, stayingInside] { return gate->callsInside.load() <= stayingInside; });
+        return gate->idle.wait_until (lock, deadline, [this, audioHeld]
+        {
+            return gate->callsInside.load() <= (audioHeld && gate->inAudioCallback.load() ? 1 : 0);
+        });
     }
 
     // Closes the device on the message thread after its server shut down.
