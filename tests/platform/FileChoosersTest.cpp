@@ -382,6 +382,61 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
         }
 }
 
+// A save chooser's New Folder makes the folder named in the folder shown, also under a name that
+// begins with '~': the framework made "~drafts" in the program's working folder and took "~" for the
+// home folder (which exists, so nothing was made). A name that is no folder's name is refused.
+TEST (FileChoosers, NewFolderIsMadeInTheFolderShown)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder folder, elsewhere;
+    HomeScope home (elsewhere.get());
+
+    platform::FileChooserRequest request;
+    request.title = "Save Project";
+    request.initialLocation = platform::childFile (folder.get(), "Song.vbk");
+    request.filePatterns = "*.vbk";
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    const auto modalAlert = []
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    };
+    for (const juce::String name : { "~drafts", "~", ".." })
+    {
+        SCOPED_TRACE (name);
+        const auto made = platform::childFile (folder.get(), name);
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        vbtest::pumpMessages (20);
+        auto* newFolder = findButton (*chooser.window, "New Folder");
+        ASSERT_TRUE (newFolder != nullptr && newFolder->isVisible());
+        newFolder->triggerClick();
+        juce::AlertWindow* ask = nullptr;
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return (ask = modalAlert()) != nullptr; }, 3000));
+        ASSERT_NE (ask->getTextEditor ("Folder Name"), nullptr);
+        ask->getTextEditor ("Folder Name")->setText (name);
+        findButton (*ask, "Create Folder")->triggerClick();
+        vbtest::pumpUntil ([&] { return modalAlert() != ask; }, 3000);
+        vbtest::pumpMessages (50);
+        auto* said = modalAlert();
+        if (made != juce::File())
+        {
+            EXPECT_TRUE (made.isDirectory());
+            EXPECT_EQ (said, nullptr) << "an alert: " << said->getName();
+        }
+        else
+        {
+            ASSERT_NE (said, nullptr) << "a name that is no folder's name made nothing without a word";
+            EXPECT_EQ (said->getName(), "New Folder");
+        }
+        if (said != nullptr)
+            said->exitModalState (0);
+        EXPECT_FALSE (platform::childFile (juce::File::getCurrentWorkingDirectory(), name).isDirectory() && name != "..");
+        EXPECT_FALSE (chooser.answered);
+    }
+    EXPECT_EQ (elsewhere.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 // A save that asks before it writes over a file (the render's) asks about the file of the folder
 // shown: the framework looked for "~mix.wav" elsewhere, found nothing and let the file be replaced
 // without a word.
