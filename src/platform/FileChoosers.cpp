@@ -191,6 +191,8 @@ public:
         }
         if (openButton != nullptr)
             openButton->onClick = [this] { accept(); };
+        if (newFolderButton != nullptr)
+            newFolderButton->onClick = [this] { askForNewFolder(); };
         updateButtons();
     }
 
@@ -380,6 +382,45 @@ private:
         }
         finish (files);
     }
+
+    // As the framework's New Folder, the name typed being a name of the folder shown: the framework
+    // made "~drafts" in the program's working folder and took "~" for the home folder.
+    void askForNewFolder()
+    {
+        if (! browser.getRoot().isDirectory())
+            return;
+        auto* ask = new juce::AlertWindow (TRANS ("New Folder"), TRANS ("Please enter the name for the folder"),
+                                           juce::MessageBoxIconType::NoIcon, &box);
+        ask->addTextEditor (folderNameField, {}, {}, false);
+        ask->addButton (TRANS ("Create Folder"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        ask->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        ask->enterModalState (true,
+                              juce::ModalCallbackFunction::create (
+                                  [this, window = juce::Component::SafePointer<juce::Component> (&box),
+                                   alert = juce::Component::SafePointer<juce::AlertWindow> (ask)] (int result)
+                                  {
+                                      if (result == 0 || window == nullptr || alert == nullptr)
+                                          return;
+                                      alert->setVisible (false);
+                                      makeFolder (alert->getTextEditorContents (folderNameField));
+                                  }),
+                              true);
+    }
+
+    void makeFolder (const juce::String& typed)
+    {
+        const auto name = juce::File::createLegalFileName (typed);
+        if (name.isEmpty())
+            return;
+        // "." and ".." name no new folder: they are refused, as a folder that cannot be made is.
+        const auto folder = childFile (browser.getRoot(), name);
+        if (folder == juce::File() || ! folder.createDirectory())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("New Folder"),
+                                                    TRANS ("Couldn't create the folder!"));
+        browser.refresh();
+    }
+
+    static constexpr const char* folderNameField = "Folder Name";
 
     void finish (const juce::Array<juce::File>& files)
     {

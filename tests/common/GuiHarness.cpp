@@ -368,6 +368,12 @@ ChooserScript::ChooserScript()
             files = answers.front();
             answers.pop_front();
         }
+        if (answersAtOnce)
+        {
+            if (done)
+                done (files);
+            return;
+        }
         // As the system's chooser does, the answer comes later, on the message thread.
         juce::MessageManager::callAsync ([done = std::move (done), files] { if (done) done (files); });
     });

@@ -232,6 +232,11 @@ public:
     void answer (const juce::File& file) { answer (juce::Array<juce::File> { file }); }
     void cancelNext() { answers.push_back ({}); }
 
+    // While set, a chooser is answered inside the call that opens it, as the seam allows, so that a
+    // test sees what the answer starts before any other message runs (a worker that has to wait
+    // for the message thread cannot have finished yet).
+    bool answersAtOnce = false;
+
     std::vector<platform::FileChooserRequest> requests;
 
 private:

@@ -57,18 +57,26 @@ struct OpenChooser
     juce::Array<juce::File> result;
 };
 
-// The row component of the list's entry called `name`, nullptr until the list shows it (the folder's
-// scan is done on a thread, and the list hears of it later: its rows are there, empty, before).
-juce::Component* rowNamed (juce::FileListComponent& list, const juce::String& name)
+// The list's row of the entry called `name`, -1 while the list does not hold it.
+int rowIndexNamed (juce::FileListComponent& list, const juce::String& name)
 {
     const auto& contents = list.directoryContentsList;
     for (int i = 0; i < contents.getNumFiles(); ++i)
         if (juce::DirectoryContentsList::FileInfo info; contents.getFileInfo (i, info) && info.filename == name)
-            if (auto* row = list.getComponentForRowNumber (i))
-            {
-                const auto centre = list.getLocalPoint (row, row->getLocalBounds().getCentre());
-                return list.getRowContainingPosition (centre.x, centre.y) == i ? row : nullptr;
-            }
+            return i;
+    return -1;
+}
+
+// The row component of the list's entry called `name`, nullptr until the list shows it (the folder's
+// scan is done on a thread, and the list hears of it later: its rows are there, empty, before).
+juce::Component* rowNamed (juce::FileListComponent& list, const juce::String& name)
+{
+    const auto i = rowIndexNamed (list, name);
+    if (auto* row = i >= 0 ? list.getComponentForRowNumber (i) : nullptr)
+    {
+        const auto centre = list.getLocalPoint (row, row->getLocalBounds().getCentre());
+        return list.getRowContainingPosition (centre.x, centre.y) == i ? row : nullptr;
+    }
     return nullptr;
 }
 
@@ -273,8 +281,9 @@ TEST (FileChoosers, ANameInTheFileBoxIsAFileOfTheFolderShown)
 
 // A listed "~beat.vbk" (a project saved under the name "~beat") is the file of the folder shown
 // however it is chosen, in every chooser of the program: clicked in the list (Open is enabled at
-// once), double-clicked, or typed and confirmed with Return. The framework read the name as a path
-// from a home folder: HOME names another folder here, so that reading finds nothing.
+// once), double-clicked, typed and confirmed with Return, or reached with the arrow keys and taken
+// with Return. The framework read the name as a path from a home folder: HOME names another folder
+// here, so that reading finds nothing.
 TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
 {
     vbtest::EditorHarness h;
@@ -290,7 +299,7 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
     ASSERT_NE (folder.get().getChildFile ("~beat.vbk"), project) << "the framework's reading differs";
 
     using B = juce::FileBrowserComponent;
-    enum class Way { click, doubleClick, typeAndReturn };
+    enum class Way { click, doubleClick, typeAndReturn, keysInTheList };
     const struct
     {
         const char* chooser;
@@ -305,7 +314,7 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
         { "folder", B::openMode | B::canSelectDirectories, "", kits, true },
     };
     for (const auto& c : choosers)
-        for (const auto way : { Way::click, Way::doubleClick, Way::typeAndReturn })
+        for (const auto way : { Way::click, Way::doubleClick, Way::typeAndReturn, Way::keysInTheList })
         {
             SCOPED_TRACE (juce::String (c.chooser) + " " + juce::String ((int) way));
             platform::FileChooserRequest request;
@@ -334,6 +343,17 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
                 EXPECT_TRUE (open->isEnabled());
                 vbtest::pressKey (*nameBox, juce::KeyPress (juce::KeyPress::returnKey));
             }
+            else if (way == Way::keysInTheList)
+            {
+                // The arrow keys walk the list from its top to the entry; Return takes it as a
+                // double-click does.
+                list->grabKeyboardFocus();
+                for (int row = 0; row <= rowIndexNamed (*list, name); ++row)
+                    vbtest::pressKey (*list, juce::KeyPress (juce::KeyPress::downKey));
+                vbtest::pumpMessages (20);
+                EXPECT_EQ (nameBox->getText(), name);
+                vbtest::pressKey (*list, juce::KeyPress (juce::KeyPress::returnKey));
+            }
             else
             {
                 mouse.click (rowCentre);
@@ -360,6 +380,61 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
             ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
             EXPECT_EQ (chooser.result, juce::Array<juce::File> { c.entry });
         }
+}
+
+// A save chooser's New Folder makes the folder named in the folder shown, also under a name that
+// begins with '~': the framework made "~drafts" in the program's working folder and took "~" for the
+// home folder (which exists, so nothing was made). A name that is no folder's name is refused.
+TEST (FileChoosers, NewFolderIsMadeInTheFolderShown)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder folder, elsewhere;
+    HomeScope home (elsewhere.get());
+
+    platform::FileChooserRequest request;
+    request.title = "Save Project";
+    request.initialLocation = platform::childFile (folder.get(), "Song.vbk");
+    request.filePatterns = "*.vbk";
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    const auto modalAlert = []
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    };
+    for (const juce::String name : { "~drafts", "~", ".." })
+    {
+        SCOPED_TRACE (name);
+        const auto made = platform::childFile (folder.get(), name);
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        vbtest::pumpMessages (20);
+        auto* newFolder = findButton (*chooser.window, "New Folder");
+        ASSERT_TRUE (newFolder != nullptr && newFolder->isVisible());
+        newFolder->triggerClick();
+        juce::AlertWindow* ask = nullptr;
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return (ask = modalAlert()) != nullptr; }, 3000));
+        ASSERT_NE (ask->getTextEditor ("Folder Name"), nullptr);
+        ask->getTextEditor ("Folder Name")->setText (name);
+        findButton (*ask, "Create Folder")->triggerClick();
+        vbtest::pumpUntil ([&] { return modalAlert() != ask; }, 3000);
+        vbtest::pumpMessages (50);
+        auto* said = modalAlert();
+        if (made != juce::File())
+        {
+            EXPECT_TRUE (made.isDirectory());
+            EXPECT_EQ (said, nullptr) << "an alert: " << said->getName();
+        }
+        else
+        {
+            ASSERT_NE (said, nullptr) << "a name that is no folder's name made nothing without a word";
+            EXPECT_EQ (said->getName(), "New Folder");
+        }
+        if (said != nullptr)
+            said->exitModalState (0);
+        EXPECT_FALSE (platform::childFile (juce::File::getCurrentWorkingDirectory(), name).isDirectory() && name != "..");
+        EXPECT_FALSE (chooser.answered);
+    }
+    EXPECT_EQ (elsewhere.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 // A save that asks before it writes over a file (the render's) asks about the file of the folder

@@ -281,10 +281,14 @@ TEST_F (RenderCommand, ARenderWaitsUntilTheOpenedProjectHasLoaded)
 
     ProjectFileHandler handler (p.processor.get());
     context().markProjectSaved(); // nothing unsaved: Open does not ask first
+    // The open runs to the start of the load inside this call. The loader reads the document through
+    // this thread, so it cannot end before the render below is asked for; a pump of the message loop
+    // here could run the whole load of this small project.
+    chooser.answersAtOnce = true;
     answerNext (project);
     context().modalBus.emit (ModalTypes::openProject, {});
-    // Stops as soon as the open has started the load: the loader then waits for this thread.
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([this] { return p->getSampleLoader().busy.load(); }, 5000));
+    chooser.answersAtOnce = false;
+    ASSERT_TRUE (p->getSampleLoader().busy.load());
 
     chooser.requests.clear();
     render.render ("WAV", 192);
