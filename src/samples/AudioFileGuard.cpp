@@ -71,6 +71,30 @@ public:
 
     bool wasStopped() const { return stopped; }
 
+    // Where the frames of a FLAC stream that begin at pos stop following each other: the end of the
+    // stream, or maxGap past the last frame sync code (eleven set bits, then a zero, at a byte) after
+    // which no other comes within maxGap. Real frames follow each other without a gap.
+    juce::int64 endOfFlacFrames (juce::int64 pos, juce::int64 maxGap)
+    {
+        auto lastSync = pos;
+        while (pos + 1 < length)
+        {
+            const int n = (int) juce::jmin ((juce::int64) capacity, length - pos);
+            if (! readAt (pos, scratch.data(), n))
+                return -1;
+            const auto* at = reinterpret_cast<const juce::uint8*> (scratch.data());
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                if (pos + i - lastSync > maxGap)
+                    return lastSync + maxGap;
+                if (at[i] == 0xff && (at[i + 1] & 0xfe) == 0xf8)
+                    lastSync = pos + i;
+            }
+            pos += n - 1;
+        }
+        return length;
+    }
+
     // The offset of the next "OggS" starting at or after pos and before until, or -1.
     juce::int64 findOggCapture (juce::int64 pos, juce::int64 until)
     {
@@ -475,8 +499,85 @@ Verdict scanOgg (juce::InputStream& in)
     return verdict;
 }
 
+Verdict scanFlac (juce::InputStream& in)
+{
+    Verdict verdict;
+    Bytes bytes (in);
+    if (bytes.end() < 0)
+        return verdict;
+    verdict.endsAtStop = true;
+    // Refused with no reason of the file's: not a FLAC stream, one the library cannot open, or a
+    // scan its thread was asked to stop.
+    const auto refused = [&verdict]
+    {
+        verdict.refused = true;
+        return verdict;
+    };
+
+    // The library steps over an ID3v2 tag (its size in seven bits a byte) before the stream.
+    auto pos = bytes.begin();
+    juce::uint8 head[10];
+    if (bytes.readAt (pos, head, 10) && std::memcmp (head, "ID3", 3) == 0)
+        pos += 10 + (((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f));
+    juce::uint8 mark[4];
+    if (! bytes.readAt (pos, mark, 4) || std::memcmp (mark, "fLaC", 4) != 0)
+        return refused();
+    pos += 4;
+
+    // The blocks up to the one marked last, the stream information first.
+    Walk walk;
+    juce::int64 metadata = 0, totalSamples = 0, maxFrame = 0;
+    for (bool last = false; ! last;)
+    {
+        juce::uint8 block[4];
+        if (! bytes.readAt (pos, block, 4))
+            return refused();
+        if (! walk.step())
+        {
+            walk.refuse (verdict);
+            return verdict;
+        }
+        last = (block[0] & 0x80) != 0;
+        const auto size = (juce::int64) ((block[1] << 16) | (block[2] << 8) | block[3]);
+        if (pos + 4 + size > bytes.end())
+            return refused();
+        if (walk.chunks == 1)
+        {
+            juce::uint8 info[34];
+            if ((block[0] & 0x7f) != 0 || size != 34 || ! bytes.readAt (pos + 4, info, 34))
+                return refused();
+            const int maxBlockSize = (info[2] << 8) | info[3];
+            const int channels = ((info[12] >> 1) & 7) + 1;
+            const int bits = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+            totalSamples = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24) | (info[15] << 16) | (info[16] << 8) | info[17];
+            // The largest frame: as the header gives it, or as its block size, channels and sample
+            // size allow (a side channel takes a bit more), with room for the frame's headers.
+            maxFrame = (info[7] << 16) | (info[8] << 8) | info[9];
+            if (maxFrame == 0)
+                maxFrame = (juce::int64) (maxBlockSize > 0 ? maxBlockSize : 65535) * channels * (bits + 1) / 8 + 4096;
+        }
+        if ((metadata += size) > maxFlacMetadata)
+        {
+            verdict.refused = true;
+            verdict.reason = "its metadata is larger than a sound file needs (more than " + juce::String (maxFlacMetadata >> 20) + " MB)";
+            return verdict;
+        }
+        pos += 4 + size;
+    }
+
+    if (totalSamples == 0)
+    {
+        const auto end = bytes.endOfFlacFrames (pos, maxFrame);
+        if (end < 0)
+            return refused();
+        verdict.end = end;
+    }
+    return verdict;
+}
+
 //==============================================================================
-PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p, juce::int64 e) : source (s), patches (std::move (p)), end (e)
+PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p, juce::int64 e, bool stops)
+    : source (s), patches (std::move (p)), end (e), endsAtStop (stops)
 {
     std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 }
@@ -495,11 +596,13 @@ juce::int64 PatchedStream::getTotalLength()
 
 bool PatchedStream::isExhausted()
 {
-    return source->isExhausted() || (end >= 0 && source->getPosition() >= end);
+    return source->isExhausted() || (end >= 0 && source->getPosition() >= end) || (endsAtStop && stopRequested());
 }
 
 int PatchedStream::read (void* destBuffer, int maxBytesToRead)
 {
+    if (endsAtStop && stopRequested())
+        return 0;
     const auto from = source->getPosition();
     if (end >= 0)
         maxBytesToRead = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), end - from);

@@ -41,6 +41,7 @@ struct Verdict
     juce::String reason;        // why it was refused, as the load error says it ("it holds ...")
     std::vector<Patch> patches; // in stream order
     juce::int64 end = -1;       // where the stream shown to the reader ends (-1: where the file ends)
+    bool endsAtStop = false;    // the stream ends for the reader once its thread is asked to stop
 };
 
 // The chunk headers a reader may walk: the chunks of a WAV or AIFF file, and the entries of a
@@ -73,17 +74,29 @@ constexpr int maxOggGap = 65536;
 // runs of zeros is not searched through gap after gap.
 constexpr int maxOggDamage = 16 * maxOggGap;
 
+// The bytes of metadata blocks a FLAC stream may hold before its audio, which the FLAC library reads
+// through whether it keeps them or not: four pictures of the largest size a block holds.
+constexpr juce::int64 maxFlacMetadata = (juce::int64) 4 << 24;
+
 Verdict scanRiff (juce::InputStream& in);
 Verdict scanAiff (juce::InputStream& in);
 // Counts the stream starts of the Ogg pages, also behind other data (an Ogg stream in a WAV file).
 Verdict scanOgg (juce::InputStream& in);
+// The FLAC library searches a whole stream for its "fLaC" mark, reads through every metadata block,
+// and searches a stream's end for a next frame; the framework's reader decodes a whole stream whose
+// header gives no length when it opens. So a FLAC stream is handed over only when it starts with
+// the mark (after an ID3v2 tag), its metadata blocks within maxChunkWalk and maxFlacMetadata; one
+// whose header gives no length ends where its frames stop following each other; and every FLAC
+// stream ends for the reader once its thread is asked to stop.
+Verdict scanFlac (juce::InputStream& in);
 
 // A stream that shows the source with the patches applied, and ends at `end` (when not -1), where
-// the scan stopped: the reader sees nothing past it. Owns the source once told to.
+// the scan stopped: the reader sees nothing past it, nor anything once its thread is asked to stop
+// when endsAtStop is set. Owns the source once told to.
 class PatchedStream : public juce::InputStream
 {
 public:
-    PatchedStream (juce::InputStream* source, std::vector<Patch> patches, juce::int64 end = -1);
+    PatchedStream (juce::InputStream* source, std::vector<Patch> patches, juce::int64 end = -1, bool endsAtStop = false);
     ~PatchedStream() override;
 
     void takeOwnership() { owns = true; }
@@ -98,6 +111,7 @@ private:
     juce::InputStream* source;
     std::vector<Patch> patches;
     juce::int64 end;
+    bool endsAtStop;
     bool owns = false;
 };
 } // namespace AudioFileGuard

@@ -189,6 +189,21 @@ struct OutsideAudioFiles : LoaderFixture
         return file;
     }
 
+    // A mono FLAC file of `frames` frames the framework's writer made, its header's length (in the
+    // stream information, the first metadata block) set to `claimed` (0: not given).
+    juce::MemoryBlock flacStream (int frames, juce::int64 claimed)
+    {
+        const auto file = temp / "stream.flac";
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (vbtest::writeAudioFile (file, rate, 1, frames, vbtest::sine (441.0, rate)));
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        auto* total = static_cast<juce::uint8*> (bytes.getData()) + 8 + 13; // 36 bits from the low nibble
+        total[0] = (juce::uint8) ((total[0] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int i = 1; i <= 4; ++i)
+            total[i] = (juce::uint8) (claimed >> (8 * (4 - i)));
+        return bytes;
+    }
+
     // The bytes of a mono Ogg Vorbis sine the framework's writer made, and its length as read.
     juce::MemoryBlock oggStream (double fileRate, int frames, juce::int64& length)
     {
@@ -473,11 +488,68 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
     }
 }
 
-// A WAV file tagged as holding Ogg Vorbis, its data followed by 512 GiB of zeros, opened on a thread
-// that is then asked to stop, as a close asks the loader: the check (whose search for Ogg pages
-// once went through every zero, and which gives up when its thread is asked to stop) ends, the
-// file is refused, and the thread ends.
-TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
+// Files for the FLAC reader, which finds a stream's mark by searching the whole file, reads through
+// every metadata block, searches a stream's end for a next frame, and decodes a whole stream whose
+// header gives no length when it opens (each of these held a reader for minutes, with nothing to
+// stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), a FLAC
+// stream without a length followed by a long run of zeros (sparse files of 64 GiB), and metadata
+// blocks beyond any real file's. The FLAC stream opens with its length; the others are refused at
+// once (the child's alarm ends a walk through the zeros), a block flood with its reason.
+TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
+{
+    constexpr juce::int64 apparentSize = (juce::int64) 64 << 30;
+    const juce::String tooMuchMetadata = "its metadata is larger than a sound file needs (more than 64 MB)";
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock head;
+        juce::int64 size; // the file's apparent size: its head, then zeros
+        juce::String reason; // empty: it opens, with its 8 frames, unless it is no audio at all
+        bool opens;
+    };
+    // The stream information, then five padding blocks of the largest size (each 16 MiB of zeros).
+    auto padded = flacStream (8, 8);
+    padded.setSize (42);
+    static_cast<juce::uint8*> (padded.getData())[4] &= 0x7f; // not the last block
+    const std::vector<Case> cases {
+        { "zeros.flac", text ("x"), apparentSize, {}, false },
+        { "zeros.wav", text ("x"), apparentSize, {}, false },
+        { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, true },
+        { "padding blocks.flac", padded, 42 + 5 * (4 + 0xffffff), tooMuchMetadata, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.head);
+        if (c.size > (juce::int64) c.head.getSize())
+        {
+            if (truncate (file.getFullPathName().toRawUTF8(), c.size) != 0)
+                GTEST_SKIP() << "no sparse files here";
+            juce::FileOutputStream out (file);
+            for (auto pos = (juce::int64) 42; c.reason == tooMuchMetadata && pos < c.size; pos += 4 + 0xffffff)
+            {
+                const juce::uint8 block[4] = { 1, 0xff, 0xff, 0xff };
+                ASSERT_TRUE (out.setPosition (pos) && out.write (block, 4));
+            }
+        }
+
+        const auto read = runInChild ([&] { return readThroughEveryReader (file); });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, c.opens ? 1 : 0);
+        EXPECT_EQ (refusalReason (file), c.reason);
+        const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
+        EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
+        EXPECT_EQ (loaded.code, c.opens ? 1 : 0);
+        file.deleteFile();
+    }
+}
+
+// Files followed by 512 GiB of zeros, read on a thread that is then asked to stop, as a close asks
+// the loader: a WAV file tagged as holding Ogg Vorbis (the check's search for Ogg pages once went
+// through every zero; it gives up when its thread is asked to stop, and the file is refused), and a
+// FLAC stream whose header claims more audio than its frames hold (the FLAC library searched the
+// zeros for a next frame; its stream ends at the stop). The thread ends either way.
+TEST_F (OutsideAudioFiles, ALongCheckOrReadEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
     oggFormat.writeShort (0x6750);
@@ -486,32 +558,49 @@ TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
     oggFormat.writeInt (0);
     oggFormat.writeShort (0);
     oggFormat.writeShort (16);
-    const auto file = write ("ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })));
-    if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
-        GTEST_SKIP() << "no sparse files here";
-
-    struct Opener : juce::Thread
+    struct Case
     {
-        explicit Opener (const juce::File& f) : juce::Thread ("opener"), file (f) {}
-        void run() override
-        {
-            juce::AudioFormatManager formats;
-            registerAudioFormats (formats);
-            started = true;
-            opened = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
-        }
-        juce::File file;
-        std::atomic<bool> started { false }, opened { true };
-    } opener (file);
+        const char* name;
+        juce::MemoryBlock head;
+        bool opens;
+    };
+    const std::vector<Case> cases { { "ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })), false },
+                                    { "claims more.flac", flacStream (8, 1 << 20), true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.head);
+        if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
+            GTEST_SKIP() << "no sparse files here";
 
-    ASSERT_TRUE (opener.startThread());
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
-    juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
-    opener.signalThreadShouldExit();
-    EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check went on after the stop request";
-    opener.stopThread (-1);
-    EXPECT_FALSE (opener.opened);
-    file.deleteFile();
+        struct Opener : juce::Thread
+        {
+            explicit Opener (const juce::File& f) : juce::Thread ("opener"), file (f) {}
+            void run() override
+            {
+                juce::AudioFormatManager formats;
+                registerAudioFormats (formats);
+                started = true;
+                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+                opened = reader != nullptr;
+                if (reader == nullptr)
+                    return;
+                juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) juce::jmin (reader->lengthInSamples, (juce::int64) 1 << 20));
+                reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            }
+            juce::File file;
+            std::atomic<bool> started { false }, opened { false };
+        } opener (file);
+
+        ASSERT_TRUE (opener.startThread());
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
+        juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
+        opener.signalThreadShouldExit();
+        EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check or the read went on after the stop request";
+        opener.stopThread (-1);
+        EXPECT_EQ (opener.opened.load(), c.opens);
+        file.deleteFile();
+    }
 }
 
 // Float files whose values are huge but finite (a WAV scaled by 1e30, an AIFF-C of 2.2e34, and
