@@ -493,8 +493,9 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
 // header gives no length when it opens (each of these held a reader for minutes, with nothing to
 // stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), a FLAC
 // stream without a length followed by a long run of zeros (sparse files of 64 GiB), and metadata
-// blocks beyond any real file's. The FLAC stream opens with its length; the others are refused at
-// once (the child's alarm ends a walk through the zeros), a block flood with its reason.
+// blocks beyond any real file's. The FLAC streams (one behind an ID3v2 tag) open with their length;
+// the others are refused at once (the child's alarm ends a walk through the zeros), a block flood
+// with its reason.
 TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
 {
     constexpr juce::int64 apparentSize = (juce::int64) 64 << 30;
@@ -511,7 +512,10 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
     auto padded = flacStream (8, 8);
     padded.setSize (42);
     static_cast<juce::uint8*> (padded.getData())[4] &= 0x7f; // not the last block
+    // A stream behind an ID3v2 tag of 300 bytes, as some taggers write it.
+    const auto tagged = bytesOf ({ raw ("ID3\x03\0\0\0\0\x02\x2c"), filled (300, 0), flacStream (8, 8) });
     const std::vector<Case> cases {
+        { "tagged.flac", tagged, 0, {}, true },
         { "zeros.flac", text ("x"), apparentSize, {}, false },
         { "zeros.wav", text ("x"), apparentSize, {}, false },
         { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, true },
