@@ -514,11 +514,13 @@ Verdict scanFlac (juce::InputStream& in)
         return verdict;
     };
 
-    // The library steps over an ID3v2 tag (its size in seven bits a byte) before the stream.
+    // The library steps over an ID3v2 tag (its size in seven bits a byte, and a footer when its
+    // flags say so) before the stream.
     auto pos = bytes.begin();
     juce::uint8 head[10];
     if (bytes.readAt (pos, head, 10) && std::memcmp (head, "ID3", 3) == 0)
-        pos += 10 + (((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f));
+        pos += ((head[5] & 0x10) != 0 ? 20 : 10)
+               + (((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f));
     juce::uint8 mark[4];
     if (! bytes.readAt (pos, mark, 4) || std::memcmp (mark, "fLaC", 4) != 0)
         return refused();
@@ -565,7 +567,16 @@ Verdict scanFlac (juce::InputStream& in)
         pos += 4 + size;
     }
 
-    if (totalSamples == 0)
+    // A stream whose header gives no length is decoded whole by the framework's reader when it opens,
+    // and one whose file ends in a run of zeros (which no frame ends with: a file blown up, or one
+    // that claims more audio than its frames hold) is searched for a next frame through all of it:
+    // such a stream ends where its frames stop. Others are not read through here.
+    juce::uint8 tail[64];
+    const auto tailStart = juce::jmax (pos, bytes.end() - (juce::int64) sizeof (tail));
+    const bool zeroTail = bytes.readAt (tailStart, tail, (int) (bytes.end() - tailStart))
+                          && bytes.end() - tailStart == (juce::int64) sizeof (tail)
+                          && std::all_of (tail, tail + sizeof (tail), [] (juce::uint8 b) { return b == 0; });
+    if (totalSamples == 0 || zeroTail)
     {
         const auto end = bytes.endOfFlacFrames (pos, maxFrame);
         if (end < 0)

@@ -86,8 +86,9 @@ Verdict scanOgg (juce::InputStream& in);
 // and searches a stream's end for a next frame; the framework's reader decodes a whole stream whose
 // header gives no length when it opens. So a FLAC stream is handed over only when it starts with
 // the mark (after an ID3v2 tag), its metadata blocks within maxChunkWalk and maxFlacMetadata; one
-// whose header gives no length ends where its frames stop following each other; and every FLAC
-// stream ends for the reader once its thread is asked to stop.
+// whose header gives no length, or whose file ends in a run of zero bytes, ends where its frames
+// stop following each other; and every FLAC stream ends for the reader once its thread is asked to
+// stop.
 Verdict scanFlac (juce::InputStream& in);
 
 // A stream that shows the source with the patches applied, and ends at `end` (when not -1), where

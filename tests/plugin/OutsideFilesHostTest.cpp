@@ -299,8 +299,8 @@ TEST (OutsideFilesHost, OggStreamsEndingInLongRunsOfZerosPlayAndTheInstanceGoesA
 // (offered to every reader in turn; the FLAC library searched it all for its mark), and half a
 // second of FLAC followed by 64 GiB of zeros, its header giving no length (the framework's reader
 // decoded the whole stream, zeros included, to find it) or claiming far more audio than its frames
-// hold (the library searched the zeros for a next frame). The first gets its load error, the second
-// plays, and the instance goes at once after each, the third included.
+// hold (the library searched the zeros for a next frame). The first gets its load error, the others
+// play, and the instance goes at once after each.
 TEST (OutsideFilesHost, FlacStreamsAndFilesOfZerosLetTheInstanceGoAtOnce)
 {
     TempDir temp;
@@ -325,7 +325,7 @@ TEST (OutsideFilesHost, FlacStreamsAndFilesOfZerosLetTheInstanceGoAtOnce)
         bool plays, fails;
     };
     for (const auto& c : { Case { zeros, false, true }, Case { flacWithLength ("no length.flac", 0), true, false },
-                           Case { flacWithLength ("claims more.flac", (juce::int64) 22050 * 600), false, false } })
+                           Case { flacWithLength ("claims more.flac", (juce::int64) 22050 * 600), true, false } })
     {
         SCOPED_TRACE (c.file.getFileName());
         if (truncate (c.file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)

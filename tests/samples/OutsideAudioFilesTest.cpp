@@ -491,9 +491,10 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
 // Files for the FLAC reader, which finds a stream's mark by searching the whole file, reads through
 // every metadata block, searches a stream's end for a next frame, and decodes a whole stream whose
 // header gives no length when it opens (each of these held a reader for minutes, with nothing to
-// stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), a FLAC
-// stream without a length followed by a long run of zeros (sparse files of 64 GiB), and metadata
-// blocks beyond any real file's. The FLAC streams (one behind an ID3v2 tag) open with their length;
+// stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), FLAC
+// streams followed by a long run of zeros (sparse files of 64 GiB), one without a length and one
+// that claims far more frames than it holds, and metadata blocks beyond any real file's. The FLAC
+// streams (one behind an ID3v2 tag) open and load at once, the one that claims more with its claim;
 // the others are refused at once (the child's alarm ends a walk through the zeros), a block flood
 // with its reason.
 TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
@@ -505,8 +506,8 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
         const char* name;
         juce::MemoryBlock head;
         juce::int64 size; // the file's apparent size: its head, then zeros
-        juce::String reason; // empty: it opens, with its 8 frames, unless it is no audio at all
-        bool opens;
+        juce::String reason;
+        int read; // as readThroughEveryReader answers: 1 opens with its 8 frames, 0 refused, 2 other
     };
     // The stream information, then five padding blocks of the largest size (each 16 MiB of zeros).
     auto padded = flacStream (8, 8);
@@ -515,11 +516,12 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
     // A stream behind an ID3v2 tag of 300 bytes, as some taggers write it.
     const auto tagged = bytesOf ({ raw ("ID3\x03\0\0\0\0\x02\x2c"), filled (300, 0), flacStream (8, 8) });
     const std::vector<Case> cases {
-        { "tagged.flac", tagged, 0, {}, true },
-        { "zeros.flac", text ("x"), apparentSize, {}, false },
-        { "zeros.wav", text ("x"), apparentSize, {}, false },
-        { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, true },
-        { "padding blocks.flac", padded, 42 + 5 * (4 + 0xffffff), tooMuchMetadata, false },
+        { "tagged.flac", tagged, 0, {}, 1 },
+        { "zeros.flac", text ("x"), apparentSize, {}, 0 },
+        { "zeros.wav", text ("x"), apparentSize, {}, 0 },
+        { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, 1 },
+        { "claims more, zero tail.flac", flacStream (8, 1 << 20), apparentSize, {}, 2 },
+        { "padding blocks.flac", padded, 42 + 5 * (4 + 0xffffff), tooMuchMetadata, 0 },
     };
     for (const auto& c : cases)
     {
@@ -539,20 +541,21 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
 
         const auto read = runInChild ([&] { return readThroughEveryReader (file); });
         EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
-        EXPECT_EQ (read.code, c.opens ? 1 : 0);
+        EXPECT_EQ (read.code, c.read);
         EXPECT_EQ (refusalReason (file), c.reason);
         const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
         EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
-        EXPECT_EQ (loaded.code, c.opens ? 1 : 0);
+        EXPECT_EQ (loaded.code, c.read == 0 ? 0 : 1);
         file.deleteFile();
     }
 }
 
-// Files followed by 512 GiB of zeros, read on a thread that is then asked to stop, as a close asks
-// the loader: a WAV file tagged as holding Ogg Vorbis (the check's search for Ogg pages once went
-// through every zero; it gives up when its thread is asked to stop, and the file is refused), and a
-// FLAC stream whose header claims more audio than its frames hold (the FLAC library searched the
-// zeros for a next frame; its stream ends at the stop). The thread ends either way.
+// Files followed by 512 GiB of zeros and one last byte, read on a thread that is then asked to stop,
+// as a close asks the loader: a WAV file tagged as holding Ogg Vorbis (the check's search for Ogg
+// pages once went through every zero; it gives up when its thread is asked to stop, and the file
+// is refused), and a FLAC stream whose header claims more audio than its frames hold (the FLAC
+// library searched the zeros for a next frame; its stream ends at the stop). The thread ends
+// either way.
 TEST_F (OutsideAudioFiles, ALongCheckOrReadEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
@@ -576,6 +579,11 @@ TEST_F (OutsideAudioFiles, ALongCheckOrReadEndsWhenItsThreadIsAskedToStop)
         const auto file = write (c.name, c.head);
         if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
             GTEST_SKIP() << "no sparse files here";
+        {
+            // The last byte is not zero: the zeros are no tail of the file that the checks end it at.
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.setPosition (((juce::int64) 512 << 30) - 1) && out.writeByte ('x'));
+        }
 
         struct Opener : juce::Thread
         {
