@@ -71,30 +71,6 @@ public:
 
     bool wasStopped() const { return stopped; }
 
-    // Where the frames of a FLAC stream that begin at pos stop following each other: the end of the
-    // stream, or maxGap past the last frame sync code (eleven set bits, then a zero, at a byte) after
-    // which no other comes within maxGap. Real frames follow each other without a gap.
-    juce::int64 endOfFlacFrames (juce::int64 pos, juce::int64 maxGap)
-    {
-        auto lastSync = pos;
-        while (pos + 1 < length)
-        {
-            const int n = (int) juce::jmin ((juce::int64) capacity, length - pos);
-            if (! readAt (pos, scratch.data(), n))
-                return -1;
-            const auto* at = reinterpret_cast<const juce::uint8*> (scratch.data());
-            for (int i = 0; i + 1 < n; ++i)
-            {
-                if (pos + i - lastSync > maxGap)
-                    return lastSync + maxGap;
-                if (at[i] == 0xff && (at[i + 1] & 0xfe) == 0xf8)
-                    lastSync = pos + i;
-            }
-            pos += n - 1;
-        }
-        return length;
-    }
-
     // The offset of the next "OggS" starting at or after pos and before until, or -1.
     juce::int64 findOggCapture (juce::int64 pos, juce::int64 until)
     {
@@ -528,7 +504,7 @@ Verdict scanFlac (juce::InputStream& in)
 
     // The blocks up to the one marked last, the stream information first.
     Walk walk;
-    juce::int64 metadata = 0, totalSamples = 0, maxFrame = 0;
+    juce::int64 metadata = 0, maxFrame = 0;
     for (bool last = false; ! last;)
     {
         juce::uint8 block[4];
@@ -551,7 +527,6 @@ Verdict scanFlac (juce::InputStream& in)
             const int maxBlockSize = (info[2] << 8) | info[3];
             const int channels = ((info[12] >> 1) & 7) + 1;
             const int bits = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
-            totalSamples = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24) | (info[15] << 16) | (info[16] << 8) | info[17];
             // The largest frame: as the header gives it, or as its block size, channels and sample
             // size allow (a side channel takes a bit more), with room for the frame's headers.
             maxFrame = (info[7] << 16) | (info[8] << 8) | info[9];
@@ -567,28 +542,16 @@ Verdict scanFlac (juce::InputStream& in)
         pos += 4 + size;
     }
 
-    // A stream whose header gives no length is decoded whole by the framework's reader when it opens,
-    // and one whose file ends in a run of zeros (which no frame ends with: a file blown up, or one
-    // that claims more audio than its frames hold) is searched for a next frame through all of it:
-    // such a stream ends where its frames stop. Others are not read through here.
-    juce::uint8 tail[64];
-    const auto tailStart = juce::jmax (pos, bytes.end() - (juce::int64) sizeof (tail));
-    const bool zeroTail = bytes.readAt (tailStart, tail, (int) (bytes.end() - tailStart))
-                          && bytes.end() - tailStart == (juce::int64) sizeof (tail)
-                          && std::all_of (tail, tail + sizeof (tail), [] (juce::uint8 b) { return b == 0; });
-    if (totalSamples == 0 || zeroTail)
-    {
-        const auto end = bytes.endOfFlacFrames (pos, maxFrame);
-        if (end < 0)
-            return refused();
-        verdict.end = end;
-    }
+    // A header's largest frame is trusted only above a floor: a frame a few bytes off ends no stream.
+    verdict.zerosFrom = pos;
+    verdict.longestZeros = juce::jmax (maxFrame, (juce::int64) maxOggGap);
     return verdict;
 }
 
 //==============================================================================
-PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p, juce::int64 e, bool stops)
-    : source (s), patches (std::move (p)), end (e), endsAtStop (stops)
+PatchedStream::PatchedStream (juce::InputStream* s, Verdict v)
+    : source (s), patches (std::move (v.patches)), end (v.end), endsAtStop (v.endsAtStop), zerosFrom (v.zerosFrom),
+      longestZeros (v.longestZeros)
 {
     std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 }
@@ -605,14 +568,19 @@ juce::int64 PatchedStream::getTotalLength()
     return end < 0 || length < 0 ? length : juce::jmin (length, end);
 }
 
+bool PatchedStream::ended()
+{
+    return (endsAtStop && stopRequested()) || (zerosFrom >= 0 && zeros > longestZeros && source->getPosition() >= zerosEnd);
+}
+
 bool PatchedStream::isExhausted()
 {
-    return source->isExhausted() || (end >= 0 && source->getPosition() >= end) || (endsAtStop && stopRequested());
+    return source->isExhausted() || (end >= 0 && source->getPosition() >= end) || ended();
 }
 
 int PatchedStream::read (void* destBuffer, int maxBytesToRead)
 {
-    if (endsAtStop && stopRequested())
+    if (ended())
         return 0;
     const auto from = source->getPosition();
     if (end >= 0)
@@ -628,6 +596,15 @@ int PatchedStream::read (void* destBuffer, int maxBytesToRead)
         for (int i = 0; i < it->size; ++i)
             if (const auto at = it->offset + i; at >= from && at < to)
                 dest[at - from] = it->bytes[i];
+    if (zerosFrom >= 0 && to > zerosFrom)
+    {
+        // A run goes on only where the last read ended.
+        if (from != zerosEnd)
+            zeros = 0;
+        for (auto at = juce::jmax (from, zerosFrom); at < to; ++at)
+            zeros = dest[at - from] == 0 ? zeros + 1 : 0;
+        zerosEnd = to;
+    }
     return got;
 }
 } // namespace AudioFileGuard

@@ -71,8 +71,8 @@ public:
 
 // A bounded format whose reader only sees a stream that AudioFileGuard has checked: refused
 // streams are not handed over, sizes the guard cut down are shown cut down, and a stream the
-// guard ended early (where an Ogg stream's pages or a FLAC stream's frames stop) ends there for the
-// reader, and a stream the guard asks so ends once the reader's thread is asked to stop.
+// guard ended early (where an Ogg stream's pages stop) ends there for the reader, and a stream the
+// guard asks so ends at a long run of zeros or once the reader's thread is asked to stop.
 template <typename Format, AudioFileGuard::Verdict (*scan) (juce::InputStream&)>
 class GuardedFormat : public BoundedFormat<Format>
 {
@@ -84,12 +84,13 @@ public:
         if (in == nullptr)
             return nullptr;
         auto verdict = scan (*in);
-        if (! verdict.refused && verdict.patches.empty() && ! verdict.endsAtStop && (verdict.end < 0 || verdict.end >= in->getTotalLength()))
+        if (! verdict.refused && verdict.patches.empty() && ! verdict.endsAtStop && verdict.zerosFrom < 0
+            && (verdict.end < 0 || verdict.end >= in->getTotalLength()))
             return Base::createReaderFor (in, deleteStreamIfOpeningFails);
 
         if (! verdict.refused)
         {
-            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches), verdict.end, verdict.endsAtStop);
+            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict));
             if (auto* reader = Base::createReaderFor (patched.get(), false))
             {
                 patched->takeOwnership();

@@ -492,8 +492,8 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
 // every metadata block, searches a stream's end for a next frame, and decodes a whole stream whose
 // header gives no length when it opens (each of these held a reader for minutes, with nothing to
 // stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), FLAC
-// streams followed by a long run of zeros (sparse files of 64 GiB), one without a length and one
-// that claims far more frames than it holds, and metadata blocks beyond any real file's. The FLAC
+// streams followed by a long run of zeros (sparse files of 64 GiB), one without a length and ones
+// that claim far more frames than they hold, and metadata blocks beyond any real file's. The FLAC
 // streams (one behind an ID3v2 tag) open and load at once, the one that claims more with its claim;
 // the others are refused at once (the child's alarm ends a walk through the zeros), a block flood
 // with its reason.
@@ -505,7 +505,7 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
     {
         const char* name;
         juce::MemoryBlock head;
-        juce::int64 size; // the file's apparent size: its head, then zeros
+        juce::int64 size; // the file's apparent size: its head, then zeros (and a last byte of 'x' when negative)
         juce::String reason;
         int read; // as readThroughEveryReader answers: 1 opens with its 8 frames, 0 refused, 2 other
     };
@@ -521,17 +521,20 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
         { "zeros.wav", text ("x"), apparentSize, {}, 0 },
         { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, 1 },
         { "claims more, zero tail.flac", flacStream (8, 1 << 20), apparentSize, {}, 2 },
+        { "claims more, zeros, a byte.flac", flacStream (8, 1 << 20), -apparentSize, {}, 2 },
         { "padding blocks.flac", padded, 42 + 5 * (4 + 0xffffff), tooMuchMetadata, 0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto file = write (c.name, c.head);
-        if (c.size > (juce::int64) c.head.getSize())
+        if (const auto size = std::abs (c.size); size > (juce::int64) c.head.getSize())
         {
-            if (truncate (file.getFullPathName().toRawUTF8(), c.size) != 0)
+            if (truncate (file.getFullPathName().toRawUTF8(), size) != 0)
                 GTEST_SKIP() << "no sparse files here";
             juce::FileOutputStream out (file);
+            if (c.size < 0)
+                ASSERT_TRUE (out.setPosition (size - 1) && out.writeByte ('x'));
             for (auto pos = (juce::int64) 42; c.reason == tooMuchMetadata && pos < c.size; pos += 4 + 0xffffff)
             {
                 const juce::uint8 block[4] = { 1, 0xff, 0xff, 0xff };
@@ -550,13 +553,11 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
     }
 }
 
-// Files followed by 512 GiB of zeros and one last byte, read on a thread that is then asked to stop,
-// as a close asks the loader: a WAV file tagged as holding Ogg Vorbis (the check's search for Ogg
-// pages once went through every zero; it gives up when its thread is asked to stop, and the file
-// is refused), and a FLAC stream whose header claims more audio than its frames hold (the FLAC
-// library searched the zeros for a next frame; its stream ends at the stop). The thread ends
-// either way.
-TEST_F (OutsideAudioFiles, ALongCheckOrReadEndsWhenItsThreadIsAskedToStop)
+// A WAV file tagged as holding Ogg Vorbis, its data followed by 512 GiB of zeros, opened on a thread
+// that is then asked to stop, as a close asks the loader: the check (whose search for Ogg pages
+// once went through every zero, and which gives up when its thread is asked to stop) ends, the
+// file is refused, and the thread ends.
+TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
     oggFormat.writeShort (0x6750);
@@ -565,54 +566,32 @@ TEST_F (OutsideAudioFiles, ALongCheckOrReadEndsWhenItsThreadIsAskedToStop)
     oggFormat.writeInt (0);
     oggFormat.writeShort (0);
     oggFormat.writeShort (16);
-    struct Case
+    const auto file = write ("ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })));
+    if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
+        GTEST_SKIP() << "no sparse files here";
+
+    struct Opener : juce::Thread
     {
-        const char* name;
-        juce::MemoryBlock head;
-        bool opens;
-    };
-    const std::vector<Case> cases { { "ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })), false },
-                                    { "claims more.flac", flacStream (8, 1 << 20), true } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto file = write (c.name, c.head);
-        if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
-            GTEST_SKIP() << "no sparse files here";
+        explicit Opener (const juce::File& f) : juce::Thread ("opener"), file (f) {}
+        void run() override
         {
-            // The last byte is not zero: the zeros are no tail of the file that the checks end it at.
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.setPosition (((juce::int64) 512 << 30) - 1) && out.writeByte ('x'));
+            juce::AudioFormatManager formats;
+            registerAudioFormats (formats);
+            started = true;
+            opened = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
         }
+        juce::File file;
+        std::atomic<bool> started { false }, opened { true };
+    } opener (file);
 
-        struct Opener : juce::Thread
-        {
-            explicit Opener (const juce::File& f) : juce::Thread ("opener"), file (f) {}
-            void run() override
-            {
-                juce::AudioFormatManager formats;
-                registerAudioFormats (formats);
-                started = true;
-                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-                opened = reader != nullptr;
-                if (reader == nullptr)
-                    return;
-                juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) juce::jmin (reader->lengthInSamples, (juce::int64) 1 << 20));
-                reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-            }
-            juce::File file;
-            std::atomic<bool> started { false }, opened { false };
-        } opener (file);
-
-        ASSERT_TRUE (opener.startThread());
-        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
-        juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
-        opener.signalThreadShouldExit();
-        EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check or the read went on after the stop request";
-        opener.stopThread (-1);
-        EXPECT_EQ (opener.opened.load(), c.opens);
-        file.deleteFile();
-    }
+    ASSERT_TRUE (opener.startThread());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
+    juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
+    opener.signalThreadShouldExit();
+    EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check went on after the stop request";
+    opener.stopThread (-1);
+    EXPECT_FALSE (opener.opened);
+    file.deleteFile();
 }
 
 // Float files whose values are huge but finite (a WAV scaled by 1e30, an AIFF-C of 2.2e34, and
