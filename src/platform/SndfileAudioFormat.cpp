@@ -1,5 +1,6 @@
 #include "platform/SndfileAudioFormat.h"
 
+#include <cstring>
 #include <sndfile.h>
 #include <vector>
 
@@ -154,6 +155,24 @@ SndfileAudioFormat::SndfileAudioFormat() : juce::AudioFormat ("CAF file", juce::
 juce::AudioFormatReader* SndfileAudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                               bool deleteStreamIfOpeningFails)
 {
+    // libsndfile opens whatever format it recognises, with readers of its own that the program's
+    // checks of WAV, AIFF, FLAC and Ogg files never see (a file those checks refused, offered here
+    // next, was walked chunk by chunk or block by block once more): only a stream that starts as a
+    // CAF file does is handed to it.
+    if (sourceStream == nullptr)
+        return nullptr;
+    const auto start = sourceStream->getPosition();
+    char mark[4] = {};
+    const bool isCaf = sourceStream->read (mark, 4) == 4 && std::memcmp (mark, "caff", 4) == 0;
+    if (! isCaf || ! sourceStream->setPosition (start))
+    {
+        if (deleteStreamIfOpeningFails)
+            delete sourceStream;
+        else
+            sourceStream->setPosition (start);
+        return nullptr;
+    }
+
     auto reader = std::make_unique<SndfileReader> (sourceStream, getFormatName());
     if (reader->isValid())
         return reader.release();

@@ -475,8 +475,83 @@ Verdict scanOgg (juce::InputStream& in)
     return verdict;
 }
 
+Verdict scanFlac (juce::InputStream& in)
+{
+    Verdict verdict;
+    Bytes bytes (in);
+    if (bytes.end() < 0)
+        return verdict;
+    verdict.endsAtStop = true;
+    // Refused with no reason of the file's: not a FLAC stream, one the library cannot open, or a
+    // scan its thread was asked to stop.
+    const auto refused = [&verdict]
+    {
+        verdict.refused = true;
+        return verdict;
+    };
+
+    // The library steps over an ID3v2 tag (its size in seven bits a byte, and a footer when its
+    // flags say so) before the stream.
+    auto pos = bytes.begin();
+    juce::uint8 head[10];
+    if (bytes.readAt (pos, head, 10) && std::memcmp (head, "ID3", 3) == 0)
+        pos += ((head[5] & 0x10) != 0 ? 20 : 10)
+               + (((juce::int64) (head[6] & 0x7f) << 21) | ((head[7] & 0x7f) << 14) | ((head[8] & 0x7f) << 7) | (head[9] & 0x7f));
+    juce::uint8 mark[4];
+    if (! bytes.readAt (pos, mark, 4) || std::memcmp (mark, "fLaC", 4) != 0)
+        return refused();
+    pos += 4;
+
+    // The blocks up to the one marked last, the stream information first.
+    Walk walk;
+    juce::int64 metadata = 0, maxFrame = 0;
+    for (bool last = false; ! last;)
+    {
+        juce::uint8 block[4];
+        if (! bytes.readAt (pos, block, 4))
+            return refused();
+        if (! walk.step())
+        {
+            walk.refuse (verdict);
+            return verdict;
+        }
+        last = (block[0] & 0x80) != 0;
+        const auto size = (juce::int64) ((block[1] << 16) | (block[2] << 8) | block[3]);
+        if (pos + 4 + size > bytes.end())
+            return refused();
+        if (walk.chunks == 1)
+        {
+            juce::uint8 info[34];
+            if ((block[0] & 0x7f) != 0 || size != 34 || ! bytes.readAt (pos + 4, info, 34))
+                return refused();
+            const int maxBlockSize = (info[2] << 8) | info[3];
+            const int channels = ((info[12] >> 1) & 7) + 1;
+            const int bits = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+            // The largest frame: as the header gives it, or as its block size, channels and sample
+            // size allow (a side channel takes a bit more), with room for the frame's headers.
+            maxFrame = (info[7] << 16) | (info[8] << 8) | info[9];
+            if (maxFrame == 0)
+                maxFrame = (juce::int64) (maxBlockSize > 0 ? maxBlockSize : 65535) * channels * (bits + 1) / 8 + 4096;
+        }
+        if ((metadata += size) > maxFlacMetadata)
+        {
+            verdict.refused = true;
+            verdict.reason = "its metadata is larger than a sound file needs (more than " + juce::String (maxFlacMetadata >> 20) + " MB)";
+            return verdict;
+        }
+        pos += 4 + size;
+    }
+
+    // A header's largest frame is trusted only above a floor: a frame a few bytes off ends no stream.
+    verdict.zerosFrom = pos;
+    verdict.longestZeros = juce::jmax (maxFrame, (juce::int64) maxOggGap);
+    return verdict;
+}
+
 //==============================================================================
-PatchedStream::PatchedStream (juce::InputStream* s, std::vector<Patch> p, juce::int64 e) : source (s), patches (std::move (p)), end (e)
+PatchedStream::PatchedStream (juce::InputStream* s, Verdict v)
+    : source (s), patches (std::move (v.patches)), end (v.end), endsAtStop (v.endsAtStop), zerosFrom (v.zerosFrom),
+      longestZeros (v.longestZeros)
 {
     std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 }
@@ -493,13 +568,20 @@ juce::int64 PatchedStream::getTotalLength()
     return end < 0 || length < 0 ? length : juce::jmin (length, end);
 }
 
+bool PatchedStream::ended()
+{
+    return (endsAtStop && stopRequested()) || (zerosFrom >= 0 && zeros > longestZeros && source->getPosition() >= zerosEnd);
+}
+
 bool PatchedStream::isExhausted()
 {
-    return source->isExhausted() || (end >= 0 && source->getPosition() >= end);
+    return source->isExhausted() || (end >= 0 && source->getPosition() >= end) || ended();
 }
 
 int PatchedStream::read (void* destBuffer, int maxBytesToRead)
 {
+    if (ended())
+        return 0;
     const auto from = source->getPosition();
     if (end >= 0)
         maxBytesToRead = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), end - from);
@@ -514,6 +596,15 @@ int PatchedStream::read (void* destBuffer, int maxBytesToRead)
         for (int i = 0; i < it->size; ++i)
             if (const auto at = it->offset + i; at >= from && at < to)
                 dest[at - from] = it->bytes[i];
+    if (zerosFrom >= 0 && to > zerosFrom)
+    {
+        // A run goes on only where the last read ended.
+        if (from != zerosEnd)
+            zeros = 0;
+        for (auto at = juce::jmax (from, zerosFrom); at < to; ++at)
+            zeros = dest[at - from] == 0 ? zeros + 1 : 0;
+        zerosEnd = to;
+    }
     return got;
 }
 } // namespace AudioFileGuard

@@ -41,6 +41,10 @@ struct Verdict
     juce::String reason;        // why it was refused, as the load error says it ("it holds ...")
     std::vector<Patch> patches; // in stream order
     juce::int64 end = -1;       // where the stream shown to the reader ends (-1: where the file ends)
+    bool endsAtStop = false;    // the stream ends for the reader once its thread is asked to stop
+    // From zerosFrom on (when not -1), the stream ends for the reader after a run of more than
+    // longestZeros zero bytes read one after the other.
+    juce::int64 zerosFrom = -1, longestZeros = 0;
 };
 
 // The chunk headers a reader may walk: the chunks of a WAV or AIFF file, and the entries of a
@@ -73,17 +77,31 @@ constexpr int maxOggGap = 65536;
 // runs of zeros is not searched through gap after gap.
 constexpr int maxOggDamage = 16 * maxOggGap;
 
+// The bytes of metadata blocks a FLAC stream may hold before its audio, which the FLAC library reads
+// through whether it keeps them or not: four pictures of the largest size a block holds.
+constexpr juce::int64 maxFlacMetadata = (juce::int64) 4 << 24;
+
 Verdict scanRiff (juce::InputStream& in);
 Verdict scanAiff (juce::InputStream& in);
 // Counts the stream starts of the Ogg pages, also behind other data (an Ogg stream in a WAV file).
 Verdict scanOgg (juce::InputStream& in);
+// The FLAC library searches a whole stream for its "fLaC" mark, reads through every metadata block,
+// and searches whatever follows the last frame for a next one; the framework's reader decodes a
+// whole stream whose header gives no length when it opens. So a FLAC stream is handed over only
+// when it starts with the mark (after an ID3v2 tag), its metadata blocks within maxChunkWalk and
+// maxFlacMetadata; behind them it ends for the reader at a run of zero bytes longer than its
+// largest frame (a frame starts with its sync code, so no run of zeros spans two: a file blown up
+// with zeros, or one that claims more audio than its frames hold, is not searched through); and it
+// ends once the reader's thread is asked to stop.
+Verdict scanFlac (juce::InputStream& in);
 
-// A stream that shows the source with the patches applied, and ends at `end` (when not -1), where
-// the scan stopped: the reader sees nothing past it. Owns the source once told to.
+// A stream that shows the source as the verdict says: with its patches applied, ending at its end
+// (when not -1), where the scan stopped, and at a stop request or a run of zeros when it says so.
+// The reader sees nothing past where it ends. Owns the source once told to.
 class PatchedStream : public juce::InputStream
 {
 public:
-    PatchedStream (juce::InputStream* source, std::vector<Patch> patches, juce::int64 end = -1);
+    PatchedStream (juce::InputStream* source, Verdict verdict);
     ~PatchedStream() override;
 
     void takeOwnership() { owns = true; }
@@ -95,9 +113,14 @@ public:
     bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
 
 private:
+    bool ended();
+
     juce::InputStream* source;
     std::vector<Patch> patches;
     juce::int64 end;
+    bool endsAtStop;
+    juce::int64 zerosFrom, longestZeros;
+    juce::int64 zeros = 0, zerosEnd = -1; // the run of zeros read last, and where it ends
     bool owns = false;
 };
 } // namespace AudioFileGuard

@@ -71,7 +71,8 @@ public:
 
 // A bounded format whose reader only sees a stream that AudioFileGuard has checked: refused
 // streams are not handed over, sizes the guard cut down are shown cut down, and a stream the
-// guard ended early (where an Ogg stream's pages stop) ends there for the reader.
+// guard ended early (where an Ogg stream's pages stop) ends there for the reader, and a stream the
+// guard asks so ends at a long run of zeros or once the reader's thread is asked to stop.
 template <typename Format, AudioFileGuard::Verdict (*scan) (juce::InputStream&)>
 class GuardedFormat : public BoundedFormat<Format>
 {
@@ -83,12 +84,13 @@ public:
         if (in == nullptr)
             return nullptr;
         auto verdict = scan (*in);
-        if (! verdict.refused && verdict.patches.empty() && (verdict.end < 0 || verdict.end >= in->getTotalLength()))
+        if (! verdict.refused && verdict.patches.empty() && ! verdict.endsAtStop && verdict.zerosFrom < 0
+            && (verdict.end < 0 || verdict.end >= in->getTotalLength()))
             return Base::createReaderFor (in, deleteStreamIfOpeningFails);
 
         if (! verdict.refused)
         {
-            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict.patches), verdict.end);
+            auto patched = std::make_unique<AudioFileGuard::PatchedStream> (in, std::move (verdict));
             if (auto* reader = Base::createReaderFor (patched.get(), false))
             {
                 patched->takeOwnership();
@@ -129,11 +131,11 @@ juce::AudioFormatReader* open (juce::AudioFormat& format, const juce::File& file
 void registerAudioFormats (juce::AudioFormatManager& formats)
 {
     // The framework's basic formats in its own order, WAV the default; the readers of the chunked
-    // formats and of Ogg Vorbis run only on streams the guard has checked, and every reader keeps
+    // formats, FLAC and Ogg Vorbis run only on streams the guard has checked, and every reader keeps
     // its values within maxSampleMagnitude.
     formats.registerFormat (new GuardedFormat<juce::WavAudioFormat, AudioFileGuard::scanRiff>(), true);
     formats.registerFormat (new GuardedFormat<juce::AiffAudioFormat, AudioFileGuard::scanAiff>(), false);
-    formats.registerFormat (new BoundedFormat<juce::FlacAudioFormat>(), false);
+    formats.registerFormat (new GuardedFormat<juce::FlacAudioFormat, AudioFileGuard::scanFlac>(), false);
     formats.registerFormat (new GuardedFormat<juce::OggVorbisAudioFormat, AudioFileGuard::scanOgg>(), false);
     formats.registerFormat (new BoundedFormat<juce::MP3AudioFormat>(), false);
     formats.registerFormat (new BoundedFormat<SndfileAudioFormat>(), false);
@@ -174,7 +176,7 @@ juce::String refusalReason (const juce::File& file)
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
-    for (auto* scan : { AudioFileGuard::scanRiff, AudioFileGuard::scanAiff, AudioFileGuard::scanOgg })
+    for (auto* scan : { AudioFileGuard::scanRiff, AudioFileGuard::scanAiff, AudioFileGuard::scanOgg, AudioFileGuard::scanFlac })
         if (const auto verdict = scan (in); verdict.refused && verdict.reason.isNotEmpty())
             return verdict.reason;
     return {};

@@ -872,6 +872,10 @@ bool SampleLoader::bindToBox (const BoxLoadPlan& plan, int boxNo, bool reload, c
         {
             index = -1;
         }
+        // A load its stop cut short leaves the box as it was, playing what it played: the job that
+        // asked is being abandoned, and nothing about the file is known.
+        if (index < 0 && shouldStop())
+            return false;
     }
 
     bool hadVoice;

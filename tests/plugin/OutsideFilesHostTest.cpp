@@ -294,3 +294,51 @@ TEST (OutsideFilesHost, OggStreamsEndingInLongRunsOfZerosPlayAndTheInstanceGoesA
         EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for a walk through the zeros";
     }
 }
+
+// Files the FLAC reader walked with nothing to stop it: a file of 64 GiB of zeros under a WAV name
+// (offered to every reader in turn; the FLAC library searched it all for its mark), and half a
+// second of FLAC followed by 64 GiB of zeros, its header giving no length (the framework's reader
+// decoded the whole stream, zeros included, to find it) or claiming far more audio than its frames
+// hold (the library searched the zeros for a next frame). The first gets its load error, the others
+// play, and the instance goes at once after each.
+TEST (OutsideFilesHost, FlacStreamsAndFilesOfZerosLetTheInstanceGoAtOnce)
+{
+    TempDir temp;
+    const auto flacWithLength = [&] (const char* name, juce::int64 claimed)
+    {
+        const auto file = temp.folder.getChildFile (name);
+        vbtest::writeAudio (juce::FlacAudioFormat(), file, 22050, 16, 1.0f, 1);
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        auto* total = static_cast<juce::uint8*> (bytes.getData()) + 8 + 13; // the stream information's 36 bits
+        total[0] = (juce::uint8) ((total[0] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int i = 1; i <= 4; ++i)
+            total[i] = (juce::uint8) (claimed >> (8 * (4 - i)));
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto zeros = temp.folder.getChildFile ("zeros.wav");
+    ASSERT_TRUE (zeros.replaceWithText ("x"));
+    struct Case
+    {
+        juce::File file;
+        bool plays, fails;
+    };
+    for (const auto& c : { Case { zeros, false, true }, Case { flacWithLength ("no length.flac", 0), true, false },
+                           Case { flacWithLength ("claims more.flac", (juce::int64) 22050 * 600), true, false } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        if (truncate (c.file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+            GTEST_SKIP() << "no sparse files here";
+        Instance instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        instance.restore (stateWithBoxOne (c.file.getFullPathName()));
+        if (c.plays)
+            EXPECT_GT (instance.playBoxOne(), 0.1f) << "box 1 plays";
+        else
+            runBlocks (*instance.plugin, 300);
+        if (c.fails)
+            EXPECT_TRUE ((bool) boxOne (instance.save())["error"]) << "box 1 has its load error";
+        EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for a walk through the zeros";
+    }
+}

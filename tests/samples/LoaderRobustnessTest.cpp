@@ -201,14 +201,19 @@ TEST_F (LoaderRobustness, CancellingALongStretchEndsItPromptlyAndLeavesTheLoader
 }
 
 // A stop request reaches the resampling of a long file to the device rate: the loader ends at once
-// instead of after the whole file, the box gets no part of the conversion (nor the load error: its
-// file is sound), and the next load works.
+// instead of after the whole file, the box gets no part of the conversion and keeps playing what it
+// played before (nor does it get the load error: its file is sound), and the next load works.
 TEST_F (LoaderRobustness, AStopDuringTheResamplingEndsItAndKeepsNoPartOfIt)
 {
     const double fileRate = 44100.0;
     const auto longFile = temp / "five minutes.wav";
     ASSERT_TRUE (vbtest::writeAudioFile (longFile, fileRate, 1, (int) (300 * fileRate), vbtest::sine (110.0, fileRate)));
     loader.sampleRate = 192000.0;
+    const auto small = audioFile ("small.wav", 0.5);
+    setFileBox (1, small);
+    ASSERT_TRUE (loader.loadBoxAsync (box (1), false));
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_NE (bufferOf (1), nullptr);
 
     setFileBox (1, longFile);
     ASSERT_TRUE (loader.loadBoxAsync (box (1), false));
@@ -219,14 +224,14 @@ TEST_F (LoaderRobustness, AStopDuringTheResamplingEndsItAndKeepsNoPartOfIt)
 
     EXPECT_LT (waited, 2000.0);
     EXPECT_FALSE (loader.busy);
-    EXPECT_EQ (voiceOf (1), nullptr) << "a box plays no part of a conversion";
+    ASSERT_NE (bufferOf (1), nullptr) << "the box keeps what it played";
+    EXPECT_EQ (bufferOf (1)->filePath, small.getFullPathName()) << "a box plays no part of a conversion";
     for (const auto& b : context.sampleStore)
-        EXPECT_TRUE (b.filePath.isEmpty());
+        EXPECT_TRUE (b.filePath.isEmpty() || b.filePath == small.getFullPathName());
     drainMessages();
     EXPECT_FALSE (box (1).hasProperty ("error"));
     EXPECT_TRUE (loader.takeLoadLog().isEmpty());
 
-    const auto small = audioFile ("small.wav", 0.5);
     setFileBox (2, small);
     ASSERT_TRUE (loader.loadBoxAsync (box (2), false));
     ASSERT_TRUE (waitUntilIdle());

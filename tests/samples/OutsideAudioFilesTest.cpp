@@ -189,6 +189,21 @@ struct OutsideAudioFiles : LoaderFixture
         return file;
     }
 
+    // A mono FLAC file of `frames` frames the framework's writer made, its header's length (in the
+    // stream information, the first metadata block) set to `claimed` (0: not given).
+    juce::MemoryBlock flacStream (int frames, juce::int64 claimed)
+    {
+        const auto file = temp / "stream.flac";
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (vbtest::writeAudioFile (file, rate, 1, frames, vbtest::sine (441.0, rate)));
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        auto* total = static_cast<juce::uint8*> (bytes.getData()) + 8 + 13; // 36 bits from the low nibble
+        total[0] = (juce::uint8) ((total[0] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int i = 1; i <= 4; ++i)
+            total[i] = (juce::uint8) (claimed >> (8 * (4 - i)));
+        return bytes;
+    }
+
     // The bytes of a mono Ogg Vorbis sine the framework's writer made, and its length as read.
     juce::MemoryBlock oggStream (double fileRate, int frames, juce::int64& length)
     {
@@ -469,6 +484,71 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
         const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
         EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
         EXPECT_EQ (loaded.code, 1) << "the box loader takes it";
+        file.deleteFile();
+    }
+}
+
+// Files for the FLAC reader, which finds a stream's mark by searching the whole file, reads through
+// every metadata block, searches a stream's end for a next frame, and decodes a whole stream whose
+// header gives no length when it opens (each of these held a reader for minutes, with nothing to
+// stop it): a file of zeros under a FLAC or a WAV name (offered to every reader in turn), FLAC
+// streams followed by a long run of zeros (sparse files of 64 GiB), one without a length and ones
+// that claim far more frames than they hold, and metadata blocks beyond any real file's. The FLAC
+// streams (one behind an ID3v2 tag) open and load at once, the one that claims more with its claim;
+// the others are refused at once (the child's alarm ends a walk through the zeros), a block flood
+// with its reason.
+TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
+{
+    constexpr juce::int64 apparentSize = (juce::int64) 64 << 30;
+    const juce::String tooMuchMetadata = "its metadata is larger than a sound file needs (more than 64 MB)";
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock head;
+        juce::int64 size; // the file's apparent size: its head, then zeros (and a last byte of 'x' when negative)
+        juce::String reason;
+        int read; // as readThroughEveryReader answers: 1 opens with its 8 frames, 0 refused, 2 other
+    };
+    // The stream information, then five padding blocks of the largest size (each 16 MiB of zeros).
+    auto padded = flacStream (8, 8);
+    padded.setSize (42);
+    static_cast<juce::uint8*> (padded.getData())[4] &= 0x7f; // not the last block
+    // A stream behind an ID3v2 tag of 300 bytes, as some taggers write it.
+    const auto tagged = bytesOf ({ raw ("ID3\x03\0\0\0\0\x02\x2c"), filled (300, 0), flacStream (8, 8) });
+    const std::vector<Case> cases {
+        { "tagged.flac", tagged, 0, {}, 1 },
+        { "zeros.flac", text ("x"), apparentSize, {}, 0 },
+        { "zeros.wav", text ("x"), apparentSize, {}, 0 },
+        { "no length, zero tail.flac", flacStream (8, 0), apparentSize, {}, 1 },
+        { "claims more, zero tail.flac", flacStream (8, 1 << 20), apparentSize, {}, 2 },
+        { "claims more, zeros, a byte.flac", flacStream (8, 1 << 20), -apparentSize, {}, 2 },
+        { "padding blocks.flac", padded, 42 + 5 * (4 + 0xffffff), tooMuchMetadata, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = write (c.name, c.head);
+        if (const auto size = std::abs (c.size); size > (juce::int64) c.head.getSize())
+        {
+            if (truncate (file.getFullPathName().toRawUTF8(), size) != 0)
+                GTEST_SKIP() << "no sparse files here";
+            juce::FileOutputStream out (file);
+            if (c.size < 0)
+                ASSERT_TRUE (out.setPosition (size - 1) && out.writeByte ('x'));
+            for (auto pos = (juce::int64) 42; c.reason == tooMuchMetadata && pos < c.size; pos += 4 + 0xffffff)
+            {
+                const juce::uint8 block[4] = { 1, 0xff, 0xff, 0xff };
+                ASSERT_TRUE (out.setPosition (pos) && out.write (block, 4));
+            }
+        }
+
+        const auto read = runInChild ([&] { return readThroughEveryReader (file); });
+        EXPECT_TRUE (read.exited) << "ended by signal " << read.signal;
+        EXPECT_EQ (read.code, c.read);
+        EXPECT_EQ (refusalReason (file), c.reason);
+        const auto loaded = runInChild ([&] { return loader.loadSampleFile (file.getFullPathName(), 1).failed ? 0 : 1; });
+        EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
+        EXPECT_EQ (loaded.code, c.read == 0 ? 0 : 1);
         file.deleteFile();
     }
 }
