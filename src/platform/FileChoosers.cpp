@@ -52,9 +52,25 @@ juce::File listedFile (const juce::DirectoryContentsList& list, int row)
 class ChooserBrowser : public juce::FileBrowserComponent
 {
 public:
+    // The framework's constructor starts listing its first folder on its own thread at once, and that
+    // thread asks this object (the list's file filter) about each entry while this class is still
+    // being built over it. So the framework's part is built on a path that lists nothing (its folder
+    // is no folder), and the first folder is shown once the whole object stands, as the framework
+    // would have shown it: the folder given, or a file's folder with the file's name in the box.
     ChooserBrowser (int flagsToUse, const juce::File& initial, const juce::FileFilter* filterToUse)
-        : juce::FileBrowserComponent (flagsToUse, initial, filterToUse, nullptr), flags (flagsToUse)
+        : juce::FileBrowserComponent (flagsToUse, juce::File ("/dev/null/listed-later"), filterToUse, nullptr), flags (flagsToUse)
     {
+        resetRecentPaths(); // without the path it was built on
+        const bool isFolder = initial == juce::File() || initial.isDirectory();
+        const auto root = initial == juce::File() ? juce::File::getCurrentWorkingDirectory()
+                                                  : (isFolder ? initial : initial.getParentDirectory());
+        setRoot (root);
+        const auto name = isFolder ? juce::String() : initial.getFileName();
+        if (auto* box = nameBox())
+            box->setText (name, false);
+        if (name.isNotEmpty())
+            if (auto* display = getDisplayComponent())
+                display->setSelectedFile (childFile (root, name));
     }
 
     juce::TextEditor* nameBox() const
