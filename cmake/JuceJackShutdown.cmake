@@ -247,7 +247,8 @@ vb_replace_once(jack
         while (! kept.compare_exchange_weak (g->nextKept, g)) {}
     }
 
-    // The longest a close (or a switch of the audio callback) waits for JACK's threads, in all.
+    // The longest a switch of the audio callback waits for its call to leave, and the longest a close
+    // then waits for JACK's other calls still inside.
     static constexpr std::chrono::milliseconds closeBound { 1000 };
 
     // Runs fn on the device for a callback on one of JACK's threads, unless the gate is closed. The
@@ -334,9 +335,10 @@ vb_replace_once(jack
         if (client != nullptr)
         {
             // Every other call only counts or posts a message: it leaves at once, and is waited for
-            // (with a bound of its own) even when the audio callback is held, before the device goes.
+            // with a bound of its own (the switch may have spent the first one on a slow block), before
+            // the device goes.
             const auto held = audioCallbackHeld();
-            const auto othersLeft = waitForCallsToLeave (held, held ? std::chrono::steady_clock::now() + closeBound : deadline);
+            const auto othersLeft = waitForCallsToLeave (held, std::chrono::steady_clock::now() + closeBound);
 
             if (! held && othersLeft)
             {
