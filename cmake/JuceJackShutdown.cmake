@@ -38,8 +38,8 @@
 # still waited for (with a bound of their own) before the device goes; the gate stays behind the
 # deleted device, saying closed, so whatever JACK calls later runs nothing of it; and the held call
 # itself, when it returns, touches only the gate (the process callback uses nothing of the device
-# once it has called the audio callback). An audio callback given up on is not told that it stopped
-# (it has not).
+# once it has called the audio callback, and the arrays of channel pointers the audio callback goes
+# on reading are the gate's). An audio callback given up on is not told that it stopped (it has not).
 #
 # closeClient (after the shutdown, and in the destructor) closes the device as the framework closes
 # it: the process callback writes silence until the client is deactivated, where a skipped one would
@@ -234,6 +234,7 @@ vb_replace_once(jack
         std::mutex audioLock;
         std::condition_variable audioDone;
         std::atomic<bool> inAudioCallback { false }; // the process callback is in the audio callback (set under audioLock)
+        HeapBlock<float*> inChans, outChans; // what the audio callback reads its channels from, held or not
         CallbackGate* nextKept = nullptr;
     };
 
@@ -246,7 +247,8 @@ vb_replace_once(jack
         while (! kept.compare_exchange_weak (g->nextKept, g)) {}
     }
 
-    // The longest a close (or a switch of the audio callback) waits for JACK's threads, in all.
+    // The longest a switch of the audio callback waits for its call to leave, and the longest a close
+    // then waits for JACK's other calls still inside.
     static constexpr std::chrono::milliseconds closeBound { 1000 };
 
     // Runs fn on the device for a callback on one of JACK's threads, unless the gate is closed. The
@@ -333,9 +335,10 @@ vb_replace_once(jack
         if (client != nullptr)
         {
             // Every other call only counts or posts a message: it leaves at once, and is waited for
-            // (with a bound of its own) even when the audio callback is held, before the device goes.
+            // with a bound of its own (the switch may have spent the first one on a slow block), before
+            // the device goes.
             const auto held = audioCallbackHeld();
-            const auto othersLeft = waitForCallsToLeave (held, held ? std::chrono::steady_clock::now() + closeBound : deadline);
+            const auto othersLeft = waitForCallsToLeave (held, std::chrono::steady_clock::now() + closeBound);
 
             if (! held && othersLeft)
             {
@@ -393,6 +396,31 @@ vb_replace_once(jack
 
     //==============================================================================
     void process (const int numSamples)")
+
+# The arrays of channel pointers are the gate's: an audio callback given up on and still in its
+# call reads them after the device is gone.
+vb_replace_once(jack
+"            inChans.calloc (totalNumberOfInputChannels + 2);
+            outChans.calloc (totalNumberOfOutputChannels + 2);"
+"            gate->inChans.calloc (totalNumberOfInputChannels + 2);
+            gate->outChans.calloc (totalNumberOfOutputChannels + 2);")
+
+vb_replace_once(jack
+"    void process (const int numSamples)
+    {
+        int numActiveInChans = 0, numActiveOutChans = 0;
+"
+"    void process (const int numSamples)
+    {
+        auto& inChans = gate->inChans;
+        auto& outChans = gate->outChans;
+        int numActiveInChans = 0, numActiveOutChans = 0;
+")
+
+vb_replace_once(jack
+"    HeapBlock<float*> inChans, outChans;
+    int totalNumberOfInputChannels = 0;"
+"    int totalNumberOfInputChannels = 0;")
 
 vb_replace_once(jack
 "    void updateActivePorts()

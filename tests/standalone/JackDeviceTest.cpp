@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -143,7 +144,8 @@ std::unique_ptr<juce::AudioIODevice> openSystemOutputs (juce::AudioIODeviceType&
 
 // An audio callback whose first call does not return until the test lets it go: a callback held
 // for good (a deadlock in the program, a thread the system stopped). However the test ends, the call
-// is let go and has returned before the callback goes.
+// is let go and has returned before the callback goes. Once let go it reads its channel pointers
+// again, as any callback that goes on with its block does.
 struct HeldAudioCallback final : juce::AudioIODeviceCallback
 {
     ~HeldAudioCallback() override { letGo(); }
@@ -155,19 +157,24 @@ struct HeldAudioCallback final : juce::AudioIODeviceCallback
             returned.wait (10000);
     }
 
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int,
                                            const juce::AudioIODeviceCallbackContext&) override
     {
         if (entered.wait (0))
             return;
+        for (int i = 0; i < numOutputs; ++i)
+            outputsOnEntry.push_back (outputs[i]);
         entered.signal();
         release.wait();
+        for (int i = 0; i < numOutputs; ++i)
+            outputsOnReturn.push_back (outputs[i]);
         returned.signal();
     }
     void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
     void audioDeviceStopped() override {}
 
     juce::WaitableEvent entered { true }, release { true }, returned { true };
+    std::vector<float*> outputsOnEntry, outputsOnReturn; // reserved: no allocation in the call
 };
 
 // Counts its blocks; asked to, spends 300 ms in one of them.
@@ -216,6 +223,8 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     auto device = openSystemOutputs (*type);
     ASSERT_NE (device, nullptr);
     HeldAudioCallback held;
+    held.outputsOnEntry.reserve (64);
+    held.outputsOnReturn.reserve (64);
     device->start (&held);
     ASSERT_TRUE (held.entered.wait (20000)) << "the audio callback was never called";
 
@@ -237,10 +246,12 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     EXPECT_LT (closeSeconds, 5.0);
     EXPECT_FALSE (held.release.wait (0)) << "the close waited until the held call was let go";
 
-    // The held call returns into the deleted device; the client left behind is called again (its
-    // process thread held the server's cycle while it was held).
+    // The held call returns into the deleted device, its channel pointers as they were; the client
+    // left behind is called again (its process thread held the server's cycle while it was held).
     held.letGo();
     ASSERT_TRUE (held.returned.wait (0));
+    EXPECT_FALSE (held.outputsOnEntry.empty());
+    EXPECT_EQ (held.outputsOnReturn, held.outputsOnEntry);
     vbtest::runMessageLoopUntil ([] { return false; }, 300);
 
     // Another device on the server plays. Its close waits for a slow block in progress, then tells
