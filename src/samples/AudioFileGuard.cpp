@@ -178,6 +178,13 @@ Patch renamed (juce::int64 offset, const char* name)
     return p;
 }
 
+// Refused for holding more of something than any real sound file does; the reason says what.
+void refuseBeyond (Verdict& verdict, const juce::String& what, juce::int64 limit, const juce::String& unit = {})
+{
+    verdict.refused = true;
+    verdict.reason = what + " than a sound file needs (more than " + juce::String (limit) + unit + ")";
+}
+
 // What the reader's walk costs, counted as it goes: every chunk header it reads, and every marker
 // it turns into metadata.
 struct Walk
@@ -189,10 +196,10 @@ struct Walk
 
     void refuse (Verdict& verdict) const
     {
-        verdict.refused = true;
-        verdict.reason = chunks > maxChunkWalk
-                             ? "it holds more chunks than a sound file needs (more than " + juce::String (maxChunkWalk) + ")"
-                             : "it holds more markers than a sound file needs (more than " + juce::String (maxMarkers) + ")";
+        if (chunks > maxChunkWalk)
+            refuseBeyond (verdict, "it holds more chunks", maxChunkWalk);
+        else
+            refuseBeyond (verdict, "it holds more markers", maxMarkers);
     }
 };
 
@@ -456,9 +463,10 @@ Verdict scanOgg (juce::InputStream& in)
         }
         if (((header[5] & 0x02) != 0 && ++starts > maxOggLinks) || ++pages > maxOggPages)
         {
-            verdict.refused = true;
-            verdict.reason = starts > maxOggLinks ? "it chains more Ogg streams than a sound file needs (more than " + juce::String (maxOggLinks) + ")"
-                                                  : "it holds more Ogg pages than a sound file needs (more than " + juce::String (maxOggPages) + ")";
+            if (starts > maxOggLinks)
+                refuseBeyond (verdict, "it chains more Ogg streams", maxOggLinks);
+            else
+                refuseBeyond (verdict, "it holds more Ogg pages", maxOggPages);
             return verdict;
         }
         juce::int64 body = 0;
@@ -535,8 +543,7 @@ Verdict scanFlac (juce::InputStream& in)
         }
         if ((metadata += size) > maxFlacMetadata)
         {
-            verdict.refused = true;
-            verdict.reason = "its metadata is larger than a sound file needs (more than " + juce::String (maxFlacMetadata >> 20) + " MB)";
+            refuseBeyond (verdict, "its metadata is larger", maxFlacMetadata >> 20, " MB");
             return verdict;
         }
         pos += 4 + size;
