@@ -7,6 +7,16 @@
 
 namespace vbtest
 {
+// A new empty folder of the system's temporary folder, of a name no other test process picks: the
+// host tests run as processes side by side, and a name found free by one (getNonexistentChildFile)
+// can be taken by another before it is made, and deleted under it when that one ends.
+inline juce::File freshTempFolder (const juce::String& prefix)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-" + juce::Uuid().toString());
+    folder.createDirectory();
+    return folder;
+}
+
 inline juce::File bundleFolder()
 {
     // The binary sits in Velbrook.vst3/Contents/<arch>-linux/.

@@ -91,8 +91,8 @@ bool soundsAfter (vbtest::HostBlocks& blocks, vbtest::HostEvents& events, const 
 
 TEST (PluginHostMidi, LargeSysExAndFloodsLeaveTheBlocksGoingAndTheBoxPlaying)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-host-midi", {});
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = vbtest::freshTempFolder ("velbrook-host-midi");
+    ASSERT_TRUE (folder.isDirectory());
     const auto wav = folder.getChildFile ("kick.wav");
     vbtest::writeWav (wav);
     juce::XmlElement xml ("saveData");

@@ -67,8 +67,8 @@ bool processUntil (juce::AudioPluginInstance& p, const std::function<bool()>& co
 // whole file was resampled; now it answers at once, however much of the file is left.
 TEST (LoaderCloseHost, AnInstanceRemovedOrGivenAnotherProjectWhileALongSampleIsResampledAnswersAtOnce)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-close", {});
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = vbtest::freshTempFolder ("velbrook-close");
+    ASSERT_TRUE (folder.isDirectory());
     const auto longFile = folder.getChildFile ("four minutes.wav");
     const int frames = 44100 * 240;
     vbtest::writeWav (longFile, frames);

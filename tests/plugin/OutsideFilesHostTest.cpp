@@ -157,8 +157,7 @@ void writeFloatWav (const juce::File& file, float scale)
 
 struct TempDir
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-outside", {});
-    TempDir() { folder.createDirectory(); }
+    juce::File folder = vbtest::freshTempFolder ("velbrook-outside");
     ~TempDir() { folder.deleteRecursively(); }
 };
 } // namespace

@@ -317,8 +317,8 @@ TEST (PluginHost, InstancesKeepTheirOwnStateAndLeaveNothingRunning)
 
 TEST (PluginHost, ControllerNoteOnPlaysTheHostsProjectAndASavedStateRestoresIt)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-host", {});
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = vbtest::freshTempFolder ("velbrook-host");
+    ASSERT_TRUE (folder.isDirectory());
     const auto wav = folder.getChildFile ("kick.wav");
     writeWav (wav);
 
@@ -411,12 +411,6 @@ juce::var documentOf (const juce::String& stateText)
     return xml == nullptr ? juce::var() : juce::JSON::parse (xml->getStringAttribute ("data"));
 }
 
-juce::File freshTempFolder (const juce::String& name)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {});
-    folder.createDirectory();
-    return folder;
-}
 } // namespace
 
 // Names and paths with emoji, combining marks and CJK survive the host saving and restoring the
@@ -424,7 +418,7 @@ juce::File freshTempFolder (const juce::String& name)
 // Multilingual Plane as escaped surrogate pairs) reads correctly too.
 TEST (PluginHost, UnicodeNamesAndPathsSurviveTheStateRoundTrip)
 {
-    const auto root = freshTempFolder ("velbrook-unicode");
+    const auto root = vbtest::freshTempFolder ("velbrook-unicode");
     const auto folder = root.getChildFile (juce::String::fromUTF8 ("Drums \xf0\x9f\xa5\x81 \xe9\xbc\x93 e\xcc\x81"));
     ASSERT_TRUE (folder.createDirectory());
     const auto wav = folder.getChildFile (juce::String::fromUTF8 ("Kick \xf0\xa0\x80\x8b.wav"));
@@ -464,7 +458,7 @@ TEST (PluginHost, UnicodeNamesAndPathsSurviveTheStateRoundTrip)
 // folder, before and after a state round trip, and its path stays relative.
 TEST (PluginHost, RelativePathsWithAColonLoadAfterTheStateRoundTrip)
 {
-    const auto folder = freshTempFolder ("velbrook-colon");
+    const auto folder = vbtest::freshTempFolder ("velbrook-colon");
     writeWav (folder.getChildFile ("12:30 take.wav"));
 
     juce::XmlElement xml ("saveData");
@@ -631,7 +625,7 @@ TEST (PluginHost, InstancesRemovedWhileTheirAudioThreadWakesTheMessageThread)
 // workers waited for and never killed, and nothing of it stays running.
 TEST (PluginHost, AnInstanceRemovedWhileItsBoxesLoadEndsCleanly)
 {
-    const auto folder = freshTempFolder ("velbrook-loading");
+    const auto folder = vbtest::freshTempFolder ("velbrook-loading");
     const auto labelled = folder.getChildFile ("labelled.wav");
     writeWav (labelled);
     {
@@ -904,7 +898,7 @@ int main (int argc, char** argv)
 // the host's thread.
 TEST (PluginHost, CraftedStatesKeepTheOutputSaneAndNameNoFileToSave)
 {
-    const auto folder = freshTempFolder ("velbrook-crafted");
+    const auto folder = vbtest::freshTempFolder ("velbrook-crafted");
     const auto wav = folder.getChildFile ("kick.wav");
     writeWav (wav); // 0.8 at its peak
     const auto victim = folder.getChildFile ("notes.txt");

@@ -111,8 +111,7 @@ juce::String boxJson (int slot, const juce::String& path, const juce::String& ex
 
 struct Folder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velbrook-memory", {});
-    Folder() { folder.createDirectory(); }
+    juce::File folder = vbtest::freshTempFolder ("velbrook-memory");
     ~Folder() { folder.deleteRecursively(); }
 };
 } // namespace
