@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "HostFixtures.h"
 #include "../common/OggInWav.h"
+#include "../samples/CraftedOgg.h"
 
 #include <unistd.h>
 
@@ -340,4 +341,38 @@ TEST (OutsideFilesHost, FlacStreamsAndFilesOfZerosLetTheInstanceGoAtOnce)
             EXPECT_TRUE ((bool) boxOne (instance.save())["error"]) << "box 1 has its load error";
         EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for a walk through the zeros";
     }
+}
+
+// Half a second of Ogg Vorbis with 800,000 pages of empty packets (255 each, 225 MB) between its
+// headers and its audio: the Ogg library walked them all within one read of the first samples,
+// seconds with nothing to stop it, and removing the instance meanwhile waited for the rest. The
+// box plays; an instance removed about two thirds into the time the box took to sound (when the
+// empty packets are being walked) goes within a second or so.
+TEST (OutsideFilesHost, AnOggStreamOfEmptyPacketsLetsTheInstanceGoWhileItLoads)
+{
+    TempDir temp;
+    const auto file = temp.folder.getChildFile ("empty packets.ogg");
+    vbtest::writeAudio (juce::OggVorbisAudioFormat(), file, 22050, 16, 1.0f, 1);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (file.loadFileAsData (stream));
+    const auto crafted = vbtest::withEmptyPackets (stream, 800000);
+    ASSERT_TRUE (file.replaceWithData (crafted.getData(), crafted.getSize()));
+
+    double loadMs = 0.0;
+    {
+        Instance instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        instance.restore (stateWithBoxOne (file.getFullPathName()));
+        EXPECT_GT (instance.playBoxOne (60000), 0.1f) << "box 1 plays";
+        loadMs = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.restore (stateWithBoxOne (file.getFullPathName()));
+    while (juce::Time::getMillisecondCounterHiRes() - start < loadMs * 2.0 / 3.0)
+        runBlocks (*instance.plugin, 10);
+    EXPECT_LT (removalMs (instance), 1500.0) << "the instance waited for the walk through the empty packets (the box took "
+                                             << loadMs << " ms to sound)";
 }
