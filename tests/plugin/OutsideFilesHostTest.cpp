@@ -434,6 +434,9 @@ TEST (OutsideFilesHost, AnOggWithALongZeroTailInAMediaFolderLetsTheExplorerGoAtO
         return true;
     };
     fitWindow();
+    // Away from the corner where the other GUI tests on the shared display put their windows, and
+    // raised before every click: a click lands on whatever window is on top at its point.
+    window.setTopLeftPosition (880, 260);
     window.addToDesktop (0);
     window.setVisible (true);
     ASSERT_TRUE (vbtest::pump ([&] { return editor->getWidth() == 603; }, 10000)) << "the editor did not come up";
@@ -442,6 +445,8 @@ TEST (OutsideFilesHost, AnOggWithALongZeroTailInAMediaFolderLetsTheExplorerGoAtO
     // A click as the user's, at a point of the editor (the pointer moved there, button 1).
     const auto click = [&] (int x, int y)
     {
+        window.toFront (false);
+        vbtest::pump ([] { return false; }, 50);
         const auto at = editor->getScreenPosition() + juce::Point<int> (x, y);
         juce::ChildProcess xdotool;
         ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y),
