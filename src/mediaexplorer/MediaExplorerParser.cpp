@@ -154,9 +154,12 @@ void MediaExplorerParser::run()
                 helpers.pop_back();
         }
         work();
-        // They test the same stop request, so they end with this thread.
+        // They test the same stop request between files and passes, so they end with this thread;
+        // the readers inside a file see only their own thread's, which is passed on to them.
         for (auto& helper : helpers)
-            helper->waitForThreadToExit (-1);
+            while (! helper->waitForThreadToExit (10))
+                if (threadShouldExit())
+                    helper->signalThreadShouldExit();
     }
     running = false;
     postCompletion();

@@ -341,6 +341,7 @@ Verdict scanRiff (juce::InputStream& in)
     {
         auto ogg = scanOgg (in);
         verdict.end = ogg.end;
+        verdict.endsAtStop = ogg.endsAtStop;
         if (ogg.refused)
         {
             verdict.refused = true;
@@ -439,6 +440,7 @@ Verdict scanOgg (juce::InputStream& in)
     // each other (damage, data before them), the next capture pattern is searched for, as far as
     // maxOggGap beyond the last page's end and maxOggDamage in all; where none is found, the stream
     // ends at that page for the reader too.
+    verdict.endsAtStop = true;
     auto lastEnd = bytes.begin();
     int starts = 0, pages = 0;
     juce::int64 damage = 0;
@@ -552,6 +554,37 @@ Verdict scanFlac (juce::InputStream& in)
     // A header's largest frame is trusted only above a floor: a frame a few bytes off ends no stream.
     verdict.zerosFrom = pos;
     verdict.longestZeros = juce::jmax (maxFrame, (juce::int64) maxOggGap);
+    return verdict;
+}
+
+Verdict scanCaf (juce::InputStream& in)
+{
+    Verdict verdict;
+    Bytes bytes (in);
+    juce::uint8 head[8];
+    if (bytes.end() < 0 || ! bytes.readAt (bytes.begin(), head, 8) || ! isChunk (head, "caff"))
+        return verdict;
+
+    // Chunk after chunk to the end of the file, each a type and a 64-bit size (big-endian); the
+    // audio's size may be -1, for audio up to the end of the file.
+    int chunks = 0;
+    for (auto pos = bytes.begin() + 8; pos + 12 <= bytes.end();)
+    {
+        juce::uint8 header[12];
+        if (! bytes.readAt (pos, header, 12))
+            break;
+        if (++chunks > maxCafChunks)
+        {
+            refuseBeyond (verdict, "it holds more chunks", maxCafChunks);
+            return verdict;
+        }
+        const auto size = (juce::int64) juce::ByteOrder::bigEndianInt64 (header + 4);
+        if (size < 0 || size > bytes.end() - pos - 12)
+            break;
+        pos += 12 + size;
+    }
+    if (bytes.wasStopped())
+        refuseStopped (verdict);
     return verdict;
 }
 

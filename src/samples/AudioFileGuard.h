@@ -81,9 +81,18 @@ constexpr int maxOggDamage = 16 * maxOggGap;
 // through whether it keeps them or not: four pictures of the largest size a block holds.
 constexpr juce::int64 maxFlacMetadata = (juce::int64) 4 << 24;
 
+// The chunks of a CAF file. libsndfile keeps what it reads of a CAF file's chunk headers in a
+// header buffer of 64 KiB and refuses, with no word of why, a file whose walk needs more: chunks
+// of the smallest size (12 bytes) fill it after about 5,400. A file of more chunks than this is
+// refused here first, with its reason; real files hold a dozen.
+constexpr int maxCafChunks = 4096;
+
 Verdict scanRiff (juce::InputStream& in);
 Verdict scanAiff (juce::InputStream& in);
 // Counts the stream starts of the Ogg pages, also behind other data (an Ogg stream in a WAV file).
+// The Ogg library walks the packets of every page it reads until one gives sound, with nothing to
+// stop it: a stream of millions of empty packets held one read for seconds. So the stream also
+// ends for the reader once its thread is asked to stop.
 Verdict scanOgg (juce::InputStream& in);
 // The FLAC library searches a whole stream for its "fLaC" mark, reads through every metadata block,
 // and searches whatever follows the last frame for a next one; the framework's reader decodes a
@@ -94,6 +103,8 @@ Verdict scanOgg (juce::InputStream& in);
 // with zeros, or one that claims more audio than its frames hold, is not searched through); and it
 // ends once the reader's thread is asked to stop.
 Verdict scanFlac (juce::InputStream& in);
+// Counts the chunks of a CAF file (any other stream passes) as libsndfile walks them.
+Verdict scanCaf (juce::InputStream& in);
 
 // A stream that shows the source as the verdict says: with its patches applied, ending at its end
 // (when not -1), where the scan stopped, and at a stop request or a run of zeros when it says so.

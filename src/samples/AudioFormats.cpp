@@ -131,14 +131,14 @@ juce::AudioFormatReader* open (juce::AudioFormat& format, const juce::File& file
 void registerAudioFormats (juce::AudioFormatManager& formats)
 {
     // The framework's basic formats in its own order, WAV the default; the readers of the chunked
-    // formats, FLAC and Ogg Vorbis run only on streams the guard has checked, and every reader keeps
-    // its values within maxSampleMagnitude.
+    // formats (CAF's too), FLAC and Ogg Vorbis run only on streams the guard has checked, and every
+    // reader keeps its values within maxSampleMagnitude.
     formats.registerFormat (new GuardedFormat<juce::WavAudioFormat, AudioFileGuard::scanRiff>(), true);
     formats.registerFormat (new GuardedFormat<juce::AiffAudioFormat, AudioFileGuard::scanAiff>(), false);
     formats.registerFormat (new GuardedFormat<juce::FlacAudioFormat, AudioFileGuard::scanFlac>(), false);
     formats.registerFormat (new GuardedFormat<juce::OggVorbisAudioFormat, AudioFileGuard::scanOgg>(), false);
     formats.registerFormat (new BoundedFormat<juce::MP3AudioFormat>(), false);
-    formats.registerFormat (new BoundedFormat<SndfileAudioFormat>(), false);
+    formats.registerFormat (new GuardedFormat<SndfileAudioFormat, AudioFileGuard::scanCaf>(), false);
 }
 
 juce::AudioFormatReader* createAudioReader (juce::AudioFormatManager& formats, const juce::File& file)
@@ -176,7 +176,8 @@ juce::String refusalReason (const juce::File& file)
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};
-    for (auto* scan : { AudioFileGuard::scanRiff, AudioFileGuard::scanAiff, AudioFileGuard::scanOgg, AudioFileGuard::scanFlac })
+    for (auto* scan : { AudioFileGuard::scanRiff, AudioFileGuard::scanAiff, AudioFileGuard::scanOgg, AudioFileGuard::scanFlac,
+                        AudioFileGuard::scanCaf })
         if (const auto verdict = scan (in); verdict.refused && verdict.reason.isNotEmpty())
             return verdict.reason;
     return {};

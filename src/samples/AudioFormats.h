@@ -3,10 +3,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // Registers every format the program reads: WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3 through
-// JUCE, and ".caf" through libsndfile. The WAV, AIFF, FLAC and Ogg Vorbis readers get a stream only
-// after AudioFileGuard has checked it (chunk sizes bounded by the file, the chunks and markers a
-// reader walks bounded, chained Ogg links counted, an Ogg stream ended where its pages end, a FLAC
-// stream's mark and metadata checked and its stream ended at a long run of zeros), and
+// JUCE, and ".caf" through libsndfile. The WAV, AIFF, FLAC, Ogg Vorbis and CAF readers get a stream
+// only after AudioFileGuard has checked it (chunk sizes bounded by the file, the chunks and markers a
+// reader walks bounded, chained Ogg links counted, an Ogg stream ended where its pages end or at a
+// stop request, a FLAC stream's mark and metadata checked and its stream ended at a long run of
+// zeros, a CAF file's chunks counted), and
 // every reader delivers sample values within maxSampleMagnitude, so every reader made through these
 // formats, whoever asks, is guarded.
 void registerAudioFormats (juce::AudioFormatManager& formats);

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 #include <cmath>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -230,16 +231,34 @@ TEST_F (ParserFixture, OggAndFlacFilesBringTheirDescriptionAndTempoInVorbisComme
     ASSERT_TRUE (vbtest::writeOggWithComments (oga, 22050.0, 22050, comments));
     ASSERT_TRUE (vbtest::writeFlacWithComments (flac, 22050.0, 22050, comments));
 
-    for (const auto& file : { ogg, oga, flac })
+    // The same files followed by 64 GiB of zeros (sparse): the comments were read by opening the
+    // file a second time, past the readers' check, and the Ogg library searched all the zeros for
+    // the stream's end (over 90 s). Read as the readers see the file, they come at once (the
+    // child's alarm ends a search through the zeros).
+    const auto oggTail = temp / "tail.ogg";
+    const auto flacTail = temp / "tail.flac";
+    ASSERT_TRUE (vbtest::writeOggWithComments (oggTail, 22050.0, 22050, comments));
+    ASSERT_TRUE (vbtest::writeFlacWithComments (flacTail, 22050.0, 22050, comments));
+    for (const auto& file : { oggTail, flacTail })
+        if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+            GTEST_SKIP() << "no sparse files here";
+
+    for (const auto& file : { ogg, oga, flac, oggTail, flacTail })
     {
         SCOPED_TRACE (file.getFileName());
-        const auto r = analyse (file);
-        EXPECT_FALSE (r.warning) << r.warningText;
-        EXPECT_NEAR (r.duration, 1.0, 0.01);
-        EXPECT_EQ (r.label, "Tagged");
-        EXPECT_EQ (r.bpm, 97);
-        EXPECT_EQ (r.key, "F");
-        EXPECT_EQ (r.color, 17);
+        const auto outcome = vbtest::runInChild ([&]
+                                                 {
+                                                     const auto r = analyse (file);
+                                                     EXPECT_FALSE (r.warning) << r.warningText;
+                                                     EXPECT_NEAR (r.duration, 1.0, 0.01);
+                                                     EXPECT_EQ (r.label, "Tagged");
+                                                     EXPECT_EQ (r.bpm, 97);
+                                                     EXPECT_EQ (r.key, "F");
+                                                     EXPECT_EQ (r.color, 17);
+                                                     return ::testing::Test::HasFailure() ? 1 : 0;
+                                                 });
+        EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ (outcome.code, 0) << "the record differs (the child's output says how)";
     }
 }
 

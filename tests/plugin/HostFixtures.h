@@ -4,9 +4,56 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+#include <sys/resource.h>
+
+namespace juce
+{
+// The framework's own message dispatch: handles the next message, if any.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace vbtest
 {
+void tolerateBareXServer(); // common/BareXServer.cpp
+
+// Runs the message loop (the plug-in's editor and timers run on it) until done() holds, at most
+// timeoutMs; whether it holds.
+inline bool pump (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+    return done();
+}
+
+// CPU milliseconds this process has used so far, all threads together.
+inline double processCpuMs()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// HOME set to the given folder (XDG_CONFIG_HOME unset) for the scope: the plug-in's per-user files
+// go below it.
+struct HomeScope
+{
+    juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    juce::String oldConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    explicit HomeScope (const juce::File& home)
+    {
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+    ~HomeScope()
+    {
+        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+        if (oldConfig.isNotEmpty())
+            ::setenv ("XDG_CONFIG_HOME", oldConfig.toRawUTF8(), 1);
+    }
+};
 // A new empty folder of the system's temporary folder, of a name no other test process picks: the
 // host tests run as processes side by side, and a name found free by one (getNonexistentChildFile)
 // can be taken by another before it is made, and deleted under it when that one ends.

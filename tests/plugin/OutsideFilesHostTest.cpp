@@ -5,7 +5,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "HostFixtures.h"
 #include "../common/OggInWav.h"
+#include "../samples/CraftedOgg.h"
 
+#include <string_view>
 #include <unistd.h>
 
 namespace
@@ -340,4 +342,138 @@ TEST (OutsideFilesHost, FlacStreamsAndFilesOfZerosLetTheInstanceGoAtOnce)
             EXPECT_TRUE ((bool) boxOne (instance.save())["error"]) << "box 1 has its load error";
         EXPECT_LT (removalMs (instance), 5000.0) << "the instance waited for a walk through the zeros";
     }
+}
+
+// Half a second of Ogg Vorbis with 800,000 pages of empty packets (255 each, 225 MB) between its
+// headers and its audio: the Ogg library walked them all within one read of the first samples,
+// seconds with nothing to stop it, and removing the instance meanwhile waited for the rest. The
+// box plays; an instance removed about two thirds into the time the box took to sound (when the
+// empty packets are being walked) goes within a second or so.
+TEST (OutsideFilesHost, AnOggStreamOfEmptyPacketsLetsTheInstanceGoWhileItLoads)
+{
+    TempDir temp;
+    const auto file = temp.folder.getChildFile ("empty packets.ogg");
+    vbtest::writeAudio (juce::OggVorbisAudioFormat(), file, 22050, 16, 1.0f, 1);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (file.loadFileAsData (stream));
+    const auto crafted = vbtest::withEmptyPackets (stream, 800000);
+    ASSERT_TRUE (file.replaceWithData (crafted.getData(), crafted.getSize()));
+
+    double loadMs = 0.0;
+    {
+        Instance instance;
+        ASSERT_NE (instance.plugin, nullptr);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        instance.restore (stateWithBoxOne (file.getFullPathName()));
+        EXPECT_GT (instance.playBoxOne (60000), 0.1f) << "box 1 plays";
+        loadMs = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.restore (stateWithBoxOne (file.getFullPathName()));
+    while (juce::Time::getMillisecondCounterHiRes() - start < loadMs * 2.0 / 3.0)
+        runBlocks (*instance.plugin, 10);
+    EXPECT_LT (removalMs (instance), 1500.0) << "the instance waited for the walk through the empty packets (the box took "
+                                             << loadMs << " ms to sound)";
+}
+
+// Half a second of Ogg Vorbis followed by 64 GiB of zeros (a sparse file) in a media folder: the
+// explorer's analysis read the file's comments with the Ogg library on the raw file, which searched
+// all the zeros with nothing to stop it. A core stayed busy for as long as the explorer was open,
+// and closing it waited for the analysis' stop bound (then the instance waited once more). The
+// explorer, opened and pointed at the folder with real clicks in the editor, analyses the file at
+// once, and the editor and the instance go at once, leaving nothing busy behind.
+TEST (OutsideFilesHost, AnOggWithALongZeroTailInAMediaFolderLetsTheExplorerGoAtOnce)
+{
+    TempDir temp;
+    const auto home = temp.folder.getChildFile ("home");
+    const auto media = temp.folder.getChildFile ("media");
+    ASSERT_TRUE (media.createDirectory());
+    const auto ogg = media.getChildFile ("zero tail.ogg");
+    vbtest::writeAudio (juce::OggVorbisAudioFormat(), ogg, 22050, 16, 1.0f, 1);
+    if (truncate (ogg.getFullPathName().toRawUTF8(), (juce::int64) 64 << 30) != 0)
+        GTEST_SKIP() << "no sparse files here";
+    const auto config = home.getChildFile (".config/Velbrook/config.ini");
+    ASSERT_TRUE (config.getParentDirectory().createDirectory());
+    ASSERT_TRUE (config.replaceWithText ("mediaExplorerFolders=" + media.getFullPathName() + "\n"));
+
+    // The file's path in the media database: its analysis ended and was kept.
+    const auto analysed = [&]
+    {
+        for (const auto& db : home.findChildFiles (juce::File::findFiles, true, "mediadb.bin"))
+        {
+            juce::MemoryBlock bytes;
+            if (db.loadFileAsData (bytes)
+                && std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()).find (ogg.getFullPathName().toStdString())
+                       != std::string_view::npos)
+                return true;
+        }
+        return false;
+    };
+    // Whether this process holds the file open (its analysis reads it).
+    const auto open = [&]
+    {
+        for (const auto& fd : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+            if (fd.getLinkedTarget() == ogg)
+                return true;
+        return false;
+    };
+
+    const vbtest::HomeScope scope (home);
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    vbtest::tolerateBareXServer();
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    const auto fitWindow = [&]
+    {
+        window.setSize (editor->getWidth(), editor->getHeight());
+        return true;
+    };
+    fitWindow();
+    // Away from the corner where the other GUI tests on the shared display put their windows, and
+    // raised before every click: a click lands on whatever window is on top at its point.
+    window.setTopLeftPosition (880, 260);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (vbtest::pump ([&] { return editor->getWidth() == 603; }, 10000)) << "the editor did not come up";
+    vbtest::pump ([] { return false; }, 500);
+
+    // A click as the user's, at a point of the editor (the pointer moved there, button 1).
+    const auto click = [&] (int x, int y)
+    {
+        window.toFront (false);
+        vbtest::pump ([] { return false; }, 50);
+        const auto at = editor->getScreenPosition() + juce::Point<int> (x, y);
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y),
+                                                        "click", "1" }))
+            << "no xdotool";
+        xdotool.waitForProcessToFinish (5000);
+    };
+    // The tool bar's "Media Explorer" button; the editor grows by the explorer's width.
+    click (76, 39);
+    ASSERT_TRUE (vbtest::pump ([&] { return editor->getWidth() > 603 && fitWindow(); }, 5000)) << "the explorer did not open";
+    vbtest::pump ([] { return false; }, 300);
+    // The media folder, the first entry of the explorer's folder tree.
+    click (604 + 40, 20 + 76 + 9);
+    ASSERT_TRUE (vbtest::pump ([&] { return open() || analysed(); }, 10000)) << "no analysis of the file started";
+
+    EXPECT_TRUE (vbtest::pump (analysed, 3000)) << "the analysis did not end";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::Component::unfocusAllComponents();
+    window.removeChildComponent (editor.get());
+    instance.plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    window.removeFromDesktop();
+    const auto closeMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_LT (closeMs + removalMs (instance), 1500.0) << "closing the explorer waited for its analysis (the editor took " << closeMs << " ms)";
+
+    const auto before = vbtest::processCpuMs();
+    juce::Thread::sleep (1000);
+    EXPECT_LT (vbtest::processCpuMs() - before, 500.0) << "a thread still reads the file";
 }

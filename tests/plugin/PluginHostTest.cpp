@@ -10,17 +10,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace juce
-{
-// The framework's own message dispatch: handles the next message, if any.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace vbtest
-{
-void tolerateBareXServer(); // common/BareXServer.cpp
-} // namespace vbtest
-
 namespace
 {
 using vbtest::bundleFolder;
@@ -747,15 +736,9 @@ TEST (PluginHost, TheHostOutlivesTheEndOfThePluginsXServer)
     // Nothing but the plug-in's own idle threads runs now: no busy thread.
     stop = true;
     audio.join();
-    const auto cpuMs = []
-    {
-        rusage usage {};
-        ::getrusage (RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    };
-    const auto before = cpuMs();
+    const auto before = vbtest::processCpuMs();
     juce::Thread::sleep (1000);
-    EXPECT_LT (cpuMs() - before, 500.0) << "a thread spins on the lost connection";
+    EXPECT_LT (vbtest::processCpuMs() - before, 500.0) << "a thread spins on the lost connection";
 
     juce::MemoryBlock state;
     p->getStateInformation (state);
@@ -783,15 +766,7 @@ TEST (PluginHost, OpensPaintsAndReopensTheEditor)
     instance->setRateAndBufferSizeDetails (44100.0, 512);
     instance->prepareToPlay (44100.0, 512);
 
-    auto pump = [] (const std::function<bool()>& done, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (5);
-        return done();
-    };
-
+    using vbtest::pump;
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE (round);
@@ -833,23 +808,6 @@ TEST (PluginHost, OpensPaintsAndReopensTheEditor)
 // thread, and each file is set aside by a rename.
 TEST (PluginHost, PerUserFilesThatAreNoRegularFilesNeverHoldUpTheConstructor)
 {
-    struct HomeScope
-    {
-        juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        juce::String oldConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        explicit HomeScope (const juce::File& home)
-        {
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
-        ~HomeScope()
-        {
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-            if (oldConfig.isNotEmpty())
-                ::setenv ("XDG_CONFIG_HOME", oldConfig.toRawUTF8(), 1);
-        }
-    };
-
     Host host;
     for (const bool pipes : { true, false })
     {
@@ -866,7 +824,7 @@ TEST (PluginHost, PerUserFilesThatAreNoRegularFilesNeverHoldUpTheConstructor)
             ASSERT_EQ (pipes ? ::mkfifo (path, 0600) : ::symlink ("/dev/zero", path), 0) << path;
         }
         {
-            const HomeScope scope (home);
+            const vbtest::HomeScope scope (home);
             auto instance = host.create (44100.0, 512);
             ASSERT_NE (instance, nullptr);
             EXPECT_TRUE (processBlocks (*instance, 44100.0, 512, 8));

@@ -7,6 +7,7 @@
 #include "LoaderFixture.h"
 #include "common/ChildProcess.h"
 #include "common/OggInWav.h"
+#include "CraftedOgg.h"
 #include "samples/AudioFileGuard.h"
 #include "samples/AudioFormats.h"
 #include "samples/SampleConverter.h"
@@ -139,18 +140,6 @@ int readThroughEveryReader (const juce::File& file)
 
 //==============================================================================
 // Chained Ogg Vorbis: copies of one short stream, each copy a link with a serial number of its own.
-juce::uint32 oggCrc (const juce::uint8* data, size_t size)
-{
-    juce::uint32 crc = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= (juce::uint32) data[i] << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
 juce::MemoryBlock chainedOgg (const juce::MemoryBlock& link, int links)
 {
     juce::MemoryBlock chain;
@@ -158,26 +147,42 @@ juce::MemoryBlock chainedOgg (const juce::MemoryBlock& link, int links)
     {
         juce::MemoryBlock copy (link);
         auto* bytes = static_cast<juce::uint8*> (copy.getData());
-        for (size_t pos = 0; pos + 27 <= copy.getSize();)
+        for (size_t pos = 0; pos + 27 <= copy.getSize(); pos += vbtest::oggPageSize (bytes + pos))
         {
-            const int segments = bytes[pos + 26];
-            size_t size = 27 + (size_t) segments;
-            for (int s = 0; s < segments; ++s)
-                size += bytes[pos + 27 + (size_t) s];
             const auto serial = juce::ByteOrder::littleEndianInt (bytes + pos + 14) + (juce::uint32) n;
             for (int i = 0; i < 4; ++i)
-            {
                 bytes[pos + 14 + (size_t) i] = (juce::uint8) (serial >> (8 * i));
-                bytes[pos + 22 + (size_t) i] = 0;
-            }
-            const auto crc = oggCrc (bytes + pos, size);
-            for (int i = 0; i < 4; ++i)
-                bytes[pos + 22 + (size_t) i] = (juce::uint8) (crc >> (8 * i));
-            pos += size;
+            vbtest::setOggCrc (bytes + pos);
         }
         chain.append (copy.getData(), copy.getSize());
     }
     return chain;
+}
+
+// A CAF file of 16-bit mono PCM at 44.1 kHz holding 8 frames, with `freeChunks` empty "free"
+// chunks before its audio.
+juce::MemoryBlock caf (int freeChunks)
+{
+    juce::MemoryOutputStream out;
+    const auto chunk = [&out] (const char* type, juce::int64 size)
+    {
+        out.write (type, 4);
+        out.writeInt64BigEndian (size);
+    };
+    out.write ("caff", 4);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian (0);
+    chunk ("desc", 32);
+    out.writeDoubleBigEndian (44100.0);
+    out.write ("lpcm", 4);
+    for (int v : { 2, 2, 1, 1, 16 }) // little-endian samples, 2 bytes and 1 frame a packet, 1 channel, 16 bits
+        out.writeIntBigEndian (v);
+    for (int i = 0; i < freeChunks; ++i)
+        chunk ("free", 0);
+    chunk ("data", 4 + 16);
+    out.writeIntBigEndian (0); // the edit count
+    out << filled (16, 0x10);
+    return out.getMemoryBlock();
 }
 
 struct OutsideAudioFiles : LoaderFixture
@@ -553,11 +558,13 @@ TEST_F (OutsideAudioFiles, FlacStreamsAreCheckedBeforeTheirReaderWalksThem)
     }
 }
 
-// A WAV file tagged as holding Ogg Vorbis, its data followed by 512 GiB of zeros, opened on a thread
-// that is then asked to stop, as a close asks the loader: the check (whose search for Ogg pages
-// once went through every zero, and which gives up when its thread is asked to stop) ends, the
-// file is refused, and the thread ends.
-TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
+// Reads on a thread that is then asked to stop, as a close asks the loader: a WAV file tagged as
+// holding Ogg Vorbis, its data followed by 512 GiB of zeros (the check's search for Ogg pages once
+// went through every zero; it gives up at the stop and the file is refused), and an Ogg stream of
+// 600,000 pages of empty packets before its audio (the Ogg library walked all of them within the
+// read of the first samples, seconds with nothing to stop it; the stream ends for it at the stop).
+// The thread ends within a second of the request.
+TEST_F (OutsideAudioFiles, ALongReadEndsWhenItsThreadIsAskedToStop)
 {
     juce::MemoryOutputStream oggFormat;
     oggFormat.writeShort (0x6750);
@@ -566,9 +573,11 @@ TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
     oggFormat.writeInt (0);
     oggFormat.writeShort (0);
     oggFormat.writeShort (16);
-    const auto file = write ("ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })));
-    if (truncate (file.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
+    const auto tagged = write ("ogg in zeros.wav", wave (bytesOf ({ riffChunk ("fmt ", oggFormat.getMemoryBlock()), sixteenBytesOfAudio() })));
+    if (truncate (tagged.getFullPathName().toRawUTF8(), (juce::int64) 512 << 30) != 0)
         GTEST_SKIP() << "no sparse files here";
+    juce::int64 length = 0;
+    const auto emptyPackets = write ("empty packets.ogg", vbtest::withEmptyPackets (oggStream (44100.0, 22050, length), 600000));
 
     struct Opener : juce::Thread
     {
@@ -577,21 +586,32 @@ TEST_F (OutsideAudioFiles, ALongCheckEndsWhenItsThreadIsAskedToStop)
         {
             juce::AudioFormatManager formats;
             registerAudioFormats (formats);
-            started = true;
-            opened = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;
+            stage = 1;
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            juce::AudioBuffer<float> audio (1, 4096);
+            if (reader != nullptr)
+            {
+                stage = 2;
+                reader->read (&audio, 0, 4096, 0, true, true);
+            }
         }
         juce::File file;
-        std::atomic<bool> started { false }, opened { true };
-    } opener (file);
-
-    ASSERT_TRUE (opener.startThread());
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return opener.started.load(); }, 20000));
-    juce::Thread::sleep (200); // well into the zeros (reading them all takes minutes)
-    opener.signalThreadShouldExit();
-    EXPECT_TRUE (opener.waitForThreadToExit (30000)) << "the check went on after the stop request";
-    opener.stopThread (-1);
-    EXPECT_FALSE (opener.opened);
-    file.deleteFile();
+        std::atomic<int> stage { 0 }; // 1: opening, 2: reading
+    };
+    for (const auto& [file, opens] : { std::pair (tagged, false), std::pair (emptyPackets, true) })
+    {
+        SCOPED_TRACE (file.getFileName());
+        Opener opener (file);
+        ASSERT_TRUE (opener.startThread());
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&, opens = opens] { return opener.stage.load() == (opens ? 2 : 1); }, 20000));
+        juce::Thread::sleep (100); // into the zeros or the empty packets
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        opener.signalThreadShouldExit();
+        EXPECT_TRUE (opener.waitForThreadToExit (30000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the read went on after the stop request";
+        opener.stopThread (-1);
+        file.deleteFile();
+    }
 }
 
 // Float files whose values are huge but finite (a WAV scaled by 1e30, an AIFF-C of 2.2e34, and
@@ -722,6 +742,9 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
         { "cue labels.wav", wave (bytesOf ({ audio, cueLabels (markers) })), tooManyMarkers },
         { "junk.aif", aiff (repeated (aiffChunk ("JUNK", {}), chunks)), tooManyChunks },
         { "comments.aif", aiff (repeated (aiffEntries ("COMT", markers / 2 + 1), 2)), tooManyMarkers },
+        // libsndfile refuses a CAF file of so many chunks itself, but said nothing of why.
+        { "free chunks.caf", caf (chunks), "it holds more chunks than a sound file needs (more than 4096)" },
+        { "some free chunks.caf", caf (AudioFileGuard::maxCafChunks - 2), {} },
         { "marked.wav", wave (bytesOf ({ audio, riffChunk ("bext", filled (602, 0)), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })),
                                          cuePoints (500), cueLabels (500), repeated (riffChunk ("JUNK", raw ("\0\0")), 2000) })), {} },
         { "marked.aif", aiff (bytesOf ({ aiffEntries ("MARK", 500), aiffEntries ("COMT", 100), repeated (aiffChunk ("JUNK", {}), 2000) })), {} },
@@ -783,6 +806,7 @@ TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
         { "zero tail in wav.wav", vbtest::oggInWav (link), true, linkLength },
         { "damaged chain.ogg", damaged, false, 3 * linkLength },
         { "link after 200 KB of zeros.ogg", farApart, false, linkLength },
+        { "empty packets before the audio.ogg", vbtest::withEmptyPackets (link, 1000), false, linkLength },
     };
     for (const auto& c : cases)
     {
@@ -808,5 +832,29 @@ TEST_F (OutsideAudioFiles, AnOggStreamEndsWhereItsPagesEnd)
         EXPECT_TRUE (loaded.exited) << "ended by signal " << loaded.signal;
         EXPECT_EQ (loaded.code, 1) << "the box loader takes it";
         file.deleteFile();
+    }
+
+    // What the checked stream gives the reader is what the file holds, sample for sample; so do
+    // the empty packets' pages, which hold no sound.
+    const auto plain = write ("plain.ogg", link);
+    const auto padded = write ("padded.ogg", vbtest::withEmptyPackets (link, 1000));
+    const auto readAll = [] (juce::AudioFormatReader* made)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (made);
+        juce::AudioBuffer<float> audio (1, reader == nullptr ? 0 : (int) reader->lengthInSamples);
+        if (reader != nullptr)
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    const auto expected = readAll (juce::OggVorbisAudioFormat().createReaderFor (new juce::FileInputStream (plain), true));
+    ASSERT_EQ (expected.getNumSamples(), linkLength);
+    for (const auto& file : { plain, padded })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto got = readAll (createAudioReader (formats, file));
+        ASSERT_EQ (got.getNumSamples(), expected.getNumSamples());
+        EXPECT_EQ (std::memcmp (got.getReadPointer (0), expected.getReadPointer (0), sizeof (float) * (size_t) linkLength), 0);
     }
 }
