@@ -11,6 +11,7 @@
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
 #include "platform/FileChoosers.h"
+#include "samples/AudioFormats.h"
 #include "tqgui/themes/Themes.h"
 
 #include <algorithm>
@@ -1233,8 +1234,25 @@ void MediaExplorer::onRowHover (int row, const juce::File& file, bool entered)
     }
 }
 
-juce::String MediaExplorer::fileInfoText (const juce::File& file, const MediaExplorerFileData& rec)
+juce::String MediaExplorer::fileInfoText (const juce::File& file, const MediaExplorerFileData& kept)
 {
+    // The list keeps what the file's last analysis found, but whether the file can be opened is
+    // looked at each time: one whose permissions changed since (its date did not) says so at once,
+    // not once its folder is listed again. One that opens now was never read: nothing is known of
+    // what it holds until it is analysed again.
+    auto rec = kept;
+    if (const auto reason = openFailure (file); reason.isNotEmpty())
+    {
+        rec = {};
+        rec.analysed = true;
+        rec.warning = true;
+        rec.warningText = MediaExplorerParser::openFailureWarning (reason);
+    }
+    else if (MediaExplorerParser::isReadFailure (kept) && kept.warningText.startsWith (MediaExplorerParser::openFailureStart))
+    {
+        rec = {};
+    }
+
     juce::String text;
     text << "Path: " << file.getFullPathName() << "\n";
     text << "Size: " << juce::String (file.getSize() / 1024) << " KB\n";

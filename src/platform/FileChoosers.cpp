@@ -157,10 +157,12 @@ class ChooserBox : public juce::FileChooserDialogBox
 {
 public:
     ChooserBox (const juce::String& title, juce::FileBrowserComponent& browser, juce::Colour background,
-                std::function<void()> selectionChangedToCall, std::function<void()> doubleClickedToCall)
+                std::function<void()> selectionChangedToCall, std::function<void()> doubleClickedToCall,
+                std::function<void()> rootChangedToCall)
         : juce::FileChooserDialogBox (title, {}, browser, false, background, nullptr),
           onSelectionChanged (std::move (selectionChangedToCall)),
-          onDoubleClicked (std::move (doubleClickedToCall))
+          onDoubleClicked (std::move (doubleClickedToCall)),
+          onRootChanged (std::move (rootChangedToCall))
     {
     }
 
@@ -175,8 +177,15 @@ private:
         if (onDoubleClicked)
             onDoubleClicked();
     }
+    // The framework's box ignores a new folder shown (one typed in the path box, for instance), and
+    // its Open button kept the state the old folder gave it.
+    void browserRootChanged (const juce::File&) override
+    {
+        if (onRootChanged)
+            onRootChanged();
+    }
 
-    std::function<void()> onSelectionChanged, onDoubleClicked;
+    std::function<void()> onSelectionChanged, onDoubleClicked, onRootChanged;
 };
 
 // The program's chooser window, drawn in the look the program registered (the theme's colours). A
@@ -193,7 +202,7 @@ public:
                   (flags & juce::FileBrowserComponent::canSelectDirectories) != 0 ? "*" : juce::String(), {}),
           browser (flags, request.initialLocation, &filter),
           box (request.title, browser, look().findColour (juce::ResizableWindow::backgroundColourId),
-               [this] { updateButtons(); }, [this] { doubleClicked(); })
+               [this] { updateButtons(); }, [this] { doubleClicked(); }, [this] { rootChanged(); })
     {
         box.setLookAndFeel (&look());
         fileBox = browser.nameBox();
@@ -327,6 +336,16 @@ private:
             newFolderButton->setVisible ((flags & juce::FileBrowserComponent::saveMode) != 0 && browser.getRoot().isDirectory());
     }
 
+    // A folder chooser's name belonged to the folder shown before: the new folder is the answer
+    // until another name is given (the framework clears it so when a folder is double-clicked).
+    void rootChanged()
+    {
+        if (fileBox != nullptr && (flags & juce::FileBrowserComponent::canSelectDirectories) != 0
+            && (flags & juce::FileBrowserComponent::doNotClearFileNameOnRootChange) == 0)
+            fileBox->setText ({}, false);
+        updateButtons();
+    }
+
     void openFolder (const juce::File& folder)
     {
         browser.setRoot (folder);
@@ -381,35 +400,56 @@ private:
         {
             // The framework's question, about the file this window answers with.
             asking = true;
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
-                                                TRANS ("There's already a file called: FLNM").replace ("FLNM", files.getFirst().getFullPathName())
-                                                    + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
-                                                TRANS ("Overwrite"), TRANS ("Cancel"), &box,
-                                                juce::ModalCallbackFunction::create (
-                                                    [this, window = juce::Component::SafePointer<juce::Component> (&box), files] (int result)
-                                                    {
-                                                        if (window == nullptr)
-                                                            return;
-                                                        asking = false;
-                                                        if (result != 0)
-                                                            finish (files);
-                                                    }));
+            auto* question = alertOver (TRANS ("File already exists"),
+                                        TRANS ("There's already a file called: FLNM").replace ("FLNM", files.getFirst().getFullPathName())
+                                            + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                        juce::MessageBoxIconType::WarningIcon);
+            question->addButton (TRANS ("Overwrite"), 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress ('o'));
+            question->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress ('c'));
+            question->enterModalState (true,
+                                       juce::ModalCallbackFunction::create (
+                                           [this, window = juce::Component::SafePointer<juce::Component> (&box), files] (int result)
+                                           {
+                                               if (window == nullptr)
+                                                   return;
+                                               asking = false;
+                                               if (result != 0)
+                                                   finish (files);
+                                           }),
+                                       true);
             return;
         }
         finish (files);
     }
 
+    // A message window over this one, in this window's look: the framework's own take the
+    // application's default look, which in a host is not the theme's. It deletes itself when it is
+    // answered.
+    juce::AlertWindow* alertOver (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon)
+    {
+        auto* alert = new juce::AlertWindow (title, message, icon, &box);
+        alert->setLookAndFeel (&look());
+        return alert;
+    }
+
     // As the framework's New Folder, the name typed being a name of the folder shown: the framework
-    // made "~drafts" in the program's working folder and took "~" for the home folder.
+    // made "~drafts" in the program's working folder and took "~" for the home folder. The name field
+    // has the keyboard focus, so that typing and Return make the folder: the framework's window gave
+    // it to its first button ("Create Folder"), and the field was there only once clicked.
     void askForNewFolder()
     {
         if (! browser.getRoot().isDirectory())
             return;
-        auto* ask = new juce::AlertWindow (TRANS ("New Folder"), TRANS ("Please enter the name for the folder"),
-                                           juce::MessageBoxIconType::NoIcon, &box);
+        auto* ask = alertOver (TRANS ("New Folder"), TRANS ("Please enter the name for the folder"), juce::MessageBoxIconType::NoIcon);
         ask->addTextEditor (folderNameField, {}, {}, false);
         ask->addButton (TRANS ("Create Folder"), 1, juce::KeyPress (juce::KeyPress::returnKey));
         ask->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        auto* field = ask->getTextEditor (folderNameField);
+        // Drawn as the look draws a text field (the window's own colour for it is the path box's
+        // outline, which a theme may leave out), and first in the window's focus order, ahead of the
+        // buttons, so that it takes the focus whenever the window gets it from the display.
+        field->setColour (juce::TextEditor::outlineColourId, look().findColour (juce::TextEditor::outlineColourId));
+        field->setExplicitFocusOrder (1);
         ask->enterModalState (true,
                               juce::ModalCallbackFunction::create (
                                   [this, window = juce::Component::SafePointer<juce::Component> (&box),
@@ -421,6 +461,7 @@ private:
                                       makeFolder (alert->getTextEditorContents (folderNameField));
                                   }),
                               true);
+        field->grabKeyboardFocus();
     }
 
     void makeFolder (const juce::String& typed)
@@ -431,8 +472,11 @@ private:
         // "." and ".." name no new folder: they are refused, as a folder that cannot be made is.
         const auto folder = childFile (browser.getRoot(), name);
         if (folder == juce::File() || ! folder.createDirectory())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("New Folder"),
-                                                    TRANS ("Couldn't create the folder!"));
+        {
+            auto* said = alertOver (TRANS ("New Folder"), TRANS ("Couldn't create the folder!"), juce::MessageBoxIconType::WarningIcon);
+            said->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+            said->enterModalState (true, nullptr, true);
+        }
         browser.refresh();
     }
 
@@ -476,8 +520,15 @@ juce::File usefulStartingPoint (const FileChooserRequest& request)
     auto folder = existingFolderOf (lastFolderSlot());
     if (folder == juce::File())
         folder = existingFolderOf (juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    // A HOME that is not there (an account without one) gives way to the nearest folder above it
+    // that is: the chooser would show its parent with the missing name typed in the file box.
     if (folder == juce::File())
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    {
+        auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        while (! home.isDirectory() && home != home.getParentDirectory())
+            home = home.getParentDirectory();
+        folder = home.isDirectory() ? home : juce::File ("/");
+    }
     const auto named = saving && asked != juce::File() ? childFile (folder, asked.getFileName()) : juce::File();
     return named != juce::File() ? named : folder;
 }

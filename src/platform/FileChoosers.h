@@ -28,7 +28,8 @@ void launchFileChooser (const FileChooserRequest& request, FileChooserResult don
 
 // Where a chooser opens: the request's own location when it exists (for a save: when its folder
 // exists), else the folder of the last answer a chooser gave, else the user's music folder, else the
-// home folder (a save keeps the file name it proposes).
+// home folder, or the nearest folder above it when it is not there (a save keeps the file name it
+// proposes).
 juce::File usefulStartingPoint (const FileChooserRequest& request);
 
 // The look the chooser windows are drawn in, one whose colours follow the theme (the editor's);

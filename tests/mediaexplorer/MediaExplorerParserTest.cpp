@@ -157,6 +157,52 @@ TEST_F (ParserFixture, FileInfoOfAFileThatMayNotBeReadGivesTheReason)
     }
 }
 
+// File Info looks at the file again: one made readable after an analysis that could not open it
+// (its date unchanged, so the list keeps that record) no longer says "Permission denied", and one
+// made unreadable after a good analysis says so. The child becomes "nobody" (the test runs as root,
+// whom no permission denies) and owns the file, so that it may change its permissions.
+TEST_F (ParserFixture, FileInfoLooksAgainAtAFileWhosePermissionsChanged)
+{
+    const auto file = wav ("changing.wav", 0.1);
+    const auto path = file.getFullPathName();
+    if (geteuid() == 0)
+        ASSERT_EQ (chown (path.toRawUTF8(), 65534, 65534), 0);
+    const auto outcome = vbtest::runInChild ([&]
+    {
+        if (! vbtest::becomeUnprivileged())
+            return 3;
+        const auto denied = "\n\nWarning: " + Parser::openFailureWarning ("Permission denied") + "\n";
+        // Whether File Info of the record kept says what it should (what it said is shown when not).
+        const auto says = [&file] (const MediaExplorerFileData& kept, const std::function<bool (const juce::String&)>& right)
+        {
+            const auto info = MediaExplorer::fileInfoText (file, kept);
+            if (! right (info))
+                fprintf (stderr, "File Info: %s\n", info.toRawUTF8());
+            return right (info);
+        };
+        const auto saysDenied = [&denied] (const juce::String& info) { return info.endsWith (denied); };
+        if (chmod (path.toRawUTF8(), 0) != 0)
+            return 4;
+        const auto locked = analyse (file); // what the list keeps
+        if (! says (locked, saysDenied))
+            return 5;
+        if (chmod (path.toRawUTF8(), 0644) != 0)
+            return 6;
+        const auto plain = "Path: " + path + "\nSize: " + juce::String (file.getSize() / 1024) + " KB\n";
+        if (! says (locked, [&plain] (const juce::String& info) { return info == plain; }))
+            return 7;
+
+        const auto readable = analyse (file);
+        if (readable.warning || ! says (readable, [] (const juce::String& info) { return info.contains ("Duration: 0.10 s"); }))
+            return 8;
+        if (chmod (path.toRawUTF8(), 0) != 0)
+            return 9;
+        return says (readable, saysDenied) ? 0 : 10;
+    });
+    EXPECT_TRUE (outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ (outcome.code, 0);
+}
+
 TEST_F (ParserFixture, AReadableFileGetsItsLengthOverviewAndNoWarning)
 {
     const auto r = analyse (wav ("tone.wav", 1.0));

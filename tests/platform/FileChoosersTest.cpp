@@ -5,6 +5,7 @@
 #include "platform/ChildFile.h"
 #include "platform/FileChoosers.h"
 #include "samples/SampleTools.h"
+#include "tqgui/components/TQLookAndFeel.h"
 #include "tqgui/themes/Themes.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,17 @@ struct OpenChooser
     juce::Array<juce::File> result;
 };
 
+// A request for a chooser of the folder.
+platform::FileChooserRequest requestIn (const juce::File& folder, const juce::String& title, const juce::String& patterns, int flags)
+{
+    platform::FileChooserRequest request;
+    request.title = title;
+    request.initialLocation = folder;
+    request.filePatterns = patterns;
+    request.flags = flags;
+    return request;
+}
+
 // The list's row of the entry called `name`, -1 while the list does not hold it.
 int rowIndexNamed (juce::FileListComponent& list, const juce::String& name)
 {
@@ -95,6 +107,60 @@ double luminance (juce::Colour c)
 {
     return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
 }
+
+// The pixels of an area that stand out from the background, as text drawn there does.
+int inkPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (std::abs (luminance (image.getPixelAt (x, y)) - luminance (background)) > 60.0)
+                ++count;
+    return count;
+}
+
+// The modal window in front (a question or a prompt over a chooser), nullptr when it is no message
+// window.
+juce::AlertWindow* frontAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+// In each theme: opens a chooser for the request, clicks its button and hands the message window that
+// comes up in front to check, while the chooser stays open.
+void checkAlertInEachTheme (vbtest::EditorHarness& h, const platform::FileChooserRequest& request, const juce::String& buttonText,
+                            const std::function<void (OpenChooser&, juce::AlertWindow&, const juce::String& theme)>& check)
+{
+    for (const auto& theme : vbtest::themeNames())
+    {
+        SCOPED_TRACE (theme);
+        h.setTheme (theme);
+        OpenChooser chooser (request);
+        ASSERT_NE (chooser.window, nullptr);
+        vbtest::pumpMessages (20);
+        auto* button = findButton (*chooser.window, buttonText);
+        ASSERT_TRUE (button != nullptr && button->isShowing());
+        vbtest::Mouse (*chooser.window).clickOn (*button);
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (vbtest::pumpUntil ([&alert] { return (alert = frontAlert()) != nullptr; }, 3000)) << "nothing comes up";
+        check (chooser, *alert, theme);
+        for (auto* left = frontAlert(); left != nullptr; left = frontAlert()) // after a failed check
+        {
+            left->exitModalState (0);
+            vbtest::pumpMessages (20);
+        }
+    }
+}
+
+// The application's default look is the program's while it lives, as the standalone program sets it:
+// the framework's windows that take no look of their own draw with it.
+struct ProgramLookAsDefault
+{
+    ProgramLookAsDefault() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~ProgramLookAsDefault() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    tq::TQLookAndFeel look;
+};
 } // namespace
 
 // A chooser opened after a theme switch draws in that theme, and the names in its list stand out
@@ -317,12 +383,7 @@ TEST (FileChoosers, ListedNamesOpenHoweverTheyAreChosen)
         for (const auto way : { Way::click, Way::doubleClick, Way::typeAndReturn, Way::keysInTheList })
         {
             SCOPED_TRACE (juce::String (c.chooser) + " " + juce::String ((int) way));
-            platform::FileChooserRequest request;
-            request.title = c.chooser;
-            request.initialLocation = folder.get();
-            request.filePatterns = c.patterns;
-            request.flags = c.flags;
-            OpenChooser chooser (request);
+            OpenChooser chooser (requestIn (folder.get(), c.chooser, c.patterns, c.flags));
             ASSERT_NE (chooser.window, nullptr);
             auto* list = findChild<juce::FileListComponent> (*chooser.window);
             auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
@@ -549,4 +610,205 @@ TEST (FileChoosers, SizeAndDateColumnsReadAsClearlyAsTheNames)
             vbtest::pumpMessages (20);
         }
     }
+}
+
+// A folder called "~" in the folder shown is listed as "~" in every chooser: the framework drew the
+// home folder's name on its row (opening it entered the right folder).
+TEST (FileChoosers, AFolderCalledTildeIsListedAsTilde)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::ThemeScope scope;
+    vbtest::TempFolder folder, elsewhere;
+    const auto home = elsewhere / "a-home-folder-with-a-long-name";
+    ASSERT_TRUE (home.createDirectory());
+    HomeScope homeScope (home);
+    ASSERT_TRUE (platform::childFile (folder.get(), "~").createDirectory());
+    ASSERT_TRUE ((folder / "Song.vbk").replaceWithText ("x"));
+
+    using B = juce::FileBrowserComponent;
+    const struct
+    {
+        const char* name;
+        int flags;
+        const char* patterns;
+    } choosers[] {
+        { "open", B::openMode | B::canSelectFiles, "*.vbk" },
+        { "save", B::saveMode | B::canSelectFiles, "*.vbk" },
+        { "samples", B::openMode | B::canSelectFiles | B::canSelectMultipleItems, "*.wav" },
+        { "folder", B::openMode | B::canSelectDirectories, "" },
+    };
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        for (const auto& c : choosers)
+        {
+            SCOPED_TRACE (theme + " " + c.name);
+            OpenChooser chooser (requestIn (folder.get(), c.name, c.patterns, c.flags));
+            ASSERT_NE (chooser.window, nullptr);
+            auto* list = findChild<juce::FileListComponent> (*chooser.window);
+            ASSERT_NE (list, nullptr);
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return rowNamed (*list, "~") != nullptr; }, 5000));
+            list->deselectAllRows();
+            vbtest::pumpMessages (50);
+
+            vbtest::saveSnapshot (*chooser.window, "platform", "chooser-tilde-folder-" + juce::String (c.name) + "-" + theme.toLowerCase());
+            const auto shot = vbtest::snapshot (*list);
+            const auto row = list->getRowPosition (rowIndexNamed (*list, "~"), true);
+            const auto background = shot.getPixelAt (row.getRight() - 2, row.getY() + 1);
+            // The name starts 32 pixels in, after the icon: "~" is a few pixels wide, the home
+            // folder's name some two hundred.
+            EXPECT_GT (inkPixels (shot, row.withLeft (row.getX() + 32).withWidth (24), background), 3) << "no name on the row";
+            EXPECT_EQ (inkPixels (shot, row.withLeft (row.getX() + 60), background), 0) << "the row shows a longer name than \"~\"";
+        }
+    }
+}
+
+// A save chooser's New Folder shows its name field and gives it the keyboard focus: the name typed
+// and Return make the folder. The framework's window gave the focus to its first button, so the
+// typing went nowhere and Return made nothing, and the program's look drew no box for the field.
+TEST (FileChoosers, NewFolderTakesTheNameTypedAtOnce)
+{
+    ProgramLookAsDefault programLook;
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::ThemeScope scope;
+    vbtest::TempFolder folder;
+    const auto request = requestIn (folder / "Song.vbk", "Save Project", "*.vbk",
+                                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
+    checkAlertInEachTheme (h, request, "New Folder", [&folder] (OpenChooser& chooser, juce::AlertWindow& ask, const juce::String& theme)
+    {
+        auto* field = ask.getTextEditor ("Folder Name");
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (vbtest::takeWindowFocus (ask));
+        EXPECT_TRUE (vbtest::pumpUntil ([field] { return field->hasKeyboardFocus (false); }, 3000))
+            << "the focus is on " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                          ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+        vbtest::pumpMessages (50);
+
+        // The empty field's box stands out from the window around it, along its whole edge.
+        const auto shot = vbtest::saveSnapshot (ask, "platform", "chooser-new-folder-" + theme.toLowerCase());
+        const auto box = field->getBounds();
+        const auto around = shot.getPixelAt (box.getX() - 6, box.getCentreY());
+        int edge = 0;
+        for (int x = box.getX() + 4; x < box.getRight() - 4; ++x)
+            if (! vbtest::nearColour (shot.getPixelAt (x, box.getY()), around, 12)
+                && ! vbtest::nearColour (shot.getPixelAt (x, box.getBottom() - 1), around, 12))
+                ++edge;
+        EXPECT_EQ (edge, box.getWidth() - 8) << "the field's box does not show; around it " << vbtest::colourAt (shot, box.getX() - 6, box.getCentreY());
+
+        const juce::String name = "Sketches " + theme;
+        for (const auto ch : name)
+            vbtest::pressKey (ask, juce::KeyPress ((int) ch, {}, ch));
+        EXPECT_EQ (field->getText(), name);
+        vbtest::pressKey (ask, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (vbtest::pumpUntil ([&] { return (folder / name).isDirectory(); }, 3000)) << "no folder made";
+        EXPECT_EQ (frontAlert(), nullptr);
+        EXPECT_FALSE (chooser.answered);
+    });
+}
+
+// The render's question before it writes over a file shows its warning sign beside its text, within
+// the window, in the theme's colours: the framework drew a triangle 130 pixels wide from outside the
+// window's corner across the title and the message.
+TEST (FileChoosers, TheOverwriteQuestionsSignStandsBesideItsText)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::ThemeScope scope;
+    vbtest::TempFolder folder;
+    ASSERT_TRUE ((folder / "mix.wav").replaceWithText ("x"));
+    const auto request = requestIn (folder / "mix.wav", "Save Rendered Audio", "*.wav",
+                                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::warnAboutOverwriting);
+    checkAlertInEachTheme (h, request, "Save", [] (OpenChooser& chooser, juce::AlertWindow& question, const juce::String& theme)
+    {
+        ASSERT_EQ (question.getName(), "File already exists");
+        vbtest::pumpMessages (50);
+        const auto shot = vbtest::saveSnapshot (question, "platform", "chooser-overwrite-question-" + theme.toLowerCase());
+
+        const auto background = tq::Themes::getInstance().theme->colors[tq::Theme::backgroundColorSlot];
+        EXPECT_EQ (question.findColour (juce::AlertWindow::backgroundColourId), background);
+        auto* overwrite = findButton (question, "Overwrite");
+        ASSERT_NE (overwrite, nullptr);
+
+        // The sign's warm pixels, above the buttons: some, all in the column left of the text (80
+        // pixels) and inside the window's edge.
+        const auto warm = [] (juce::Colour c) { return c.getRed() - juce::jmax (c.getGreen(), c.getBlue()) > 50; };
+        juce::Rectangle<int> sign;
+        int outside = 0;
+        for (int y = 0; y < overwrite->getY(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (warm (shot.getPixelAt (x, y)))
+                {
+                    sign = sign.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : sign.getUnion ({ x, y, 1, 1 });
+                    if (x >= 81 || x < 3 || y < 3)
+                        ++outside;
+                }
+        EXPECT_FALSE (sign.isEmpty()) << "no warning sign";
+        EXPECT_EQ (outside, 0) << "the sign spans " << sign.toString();
+
+        // The title and the message read clearly on the window's background.
+        const auto text = juce::Rectangle<int> (81, 28, shot.getWidth() - 90, overwrite->getY() - 40);
+        const auto ink = vbtest::inkColour (shot, text, background);
+        EXPECT_GE (vbtest::contrastRatio (ink, background), 4.5) << ink.toDisplayString (false) << " on " << background.toDisplayString (false);
+        EXPECT_GT (inkPixels (shot, text, background), 300);
+
+        overwrite->triggerClick();
+        ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+    });
+}
+
+// With a HOME that is not there (and no other folder to go back to), a folder chooser starts in the
+// nearest folder above it, its file box empty: it showed "/" with the missing name in the box, and
+// Open stayed disabled. A folder typed in the path box is the answer even where a name was left in
+// the file box, which belonged to the folder shown before.
+TEST (FileChoosers, AFolderChooserWithoutAHomeStartsInAFolderThatExists)
+{
+    vbtest::EditorHarness h;
+    h.showOnDesktop();
+    vbtest::TempFolder elsewhere, target;
+    platform::FileChooserRequest request;
+    request.title = "Please select the folder you want to load...";
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    {
+        // The last folder a chooser answered with goes away, and the folder it was in.
+        vbtest::TempFolder scratch;
+        const auto gone = (scratch / "kits").getChildFile ("drums");
+        ASSERT_TRUE (gone.createDirectory());
+        auto last = request;
+        last.initialLocation = gone;
+        OpenChooser chooser (last);
+        ASSERT_NE (chooser.window, nullptr);
+        findButton (*chooser.window, "Open")->triggerClick();
+        ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+        ASSERT_EQ (chooser.result, juce::Array<juce::File> { gone });
+    }
+    HomeScope home ((elsewhere / "gone").getChildFile ("nonexistent"));
+
+    OpenChooser chooser (request);
+    ASSERT_NE (chooser.window, nullptr);
+    auto* browser = findChild<juce::FileBrowserComponent> (*chooser.window);
+    auto* nameBox = findChild<juce::TextEditor> (*chooser.window);
+    auto* open = findButton (*chooser.window, "Open");
+    ASSERT_TRUE (browser != nullptr && nameBox != nullptr && open != nullptr);
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (browser->getRoot(), elsewhere.get()) << browser->getRoot().getFullPathName();
+    EXPECT_EQ (nameBox->getText(), "");
+    EXPECT_TRUE (open->isEnabled());
+
+    // A name of no folder there disables Open; the folder typed in the path box enables it again.
+    nameBox->setText ("nonexistent", true);
+    vbtest::pumpMessages (20);
+    EXPECT_FALSE (open->isEnabled());
+    auto* pathBox = findChild<juce::ComboBox> (*chooser.window);
+    ASSERT_NE (pathBox, nullptr);
+    pathBox->setText (target.get().getFullPathName(), juce::sendNotification);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return browser->getRoot() == target.get(); }, 3000));
+    vbtest::pumpMessages (20);
+    EXPECT_EQ (nameBox->getText(), "");
+    EXPECT_TRUE (open->isEnabled());
+    open->triggerClick();
+    ASSERT_TRUE (vbtest::pumpUntil ([&chooser] { return chooser.answered; }, 3000));
+    EXPECT_EQ (chooser.result, juce::Array<juce::File> { target.get() });
 }

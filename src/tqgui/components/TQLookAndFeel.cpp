@@ -92,11 +92,22 @@ void TQLookAndFeel::applyThemeColours()
     setColour (juce::TreeView::backgroundColourId, item.fillColor);
 }
 
+namespace
+{
+// A field the framework's windows hold, which draws no box of its own: a file chooser's "file:" box,
+// a message window's field.
+bool inFrameworkWindow (const juce::TextEditor& editor)
+{
+    return editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr
+           || editor.findParentComponentOfClass<juce::AlertWindow>() != nullptr;
+}
+} // namespace
+
 void TQLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    // The program's editors draw their own box (or none); a file chooser's "file:" box gets the
-    // framework's, in the theme's colours, so it can be seen and typed in.
-    if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+    // The program's editors draw their own box (or none); the framework's windows' fields get the
+    // framework's, in the theme's colours, so they can be seen and typed in.
+    if (inFrameworkWindow (editor))
         juce::LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
 }
 
@@ -107,7 +118,7 @@ juce::CaretComponent* TQLookAndFeel::createCaretComponent (juce::Component* keyF
 
 void TQLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    if (editor.findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr)
+    if (inFrameworkWindow (editor))
         juce::LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
 }
 
@@ -142,10 +153,18 @@ void TQLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height
                                         bool isDirectory, bool isItemSelected, int itemIndex,
                                         juce::DirectoryContentsDisplayComponent& list)
 {
+    // The framework names the row after the file it makes of the listed name with getChildFile,
+    // which reads a leading '~' as a home folder: a folder called "~" showed as the home folder's
+    // name. The row shows the name the folder lists, while that entry is still the row's file.
+    auto name = filename;
+    if (juce::DirectoryContentsList::FileInfo info; list.directoryContentsList.getFileInfo (itemIndex, info)
+                                                    && list.directoryContentsList.getDirectory().getChildFile (info.filename) == file)
+        name = info.filename;
+
     // The framework draws the size and date columns in a fixed dark grey, which vanishes on the Dark
     // theme's grey list: it draws the row without them, and they follow in the name's colour, at the
     // places and size it gives them (a list wider than 450 pixels, files only).
-    juce::LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory,
+    juce::LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, name, icon, {}, {}, isDirectory,
                                               isItemSelected, itemIndex, list);
     if (width <= 450 || isDirectory)
         return;
@@ -159,6 +178,66 @@ void TQLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height
     const auto dateX = juce::roundToInt ((float) width * 0.8f);
     g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
     g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
+void TQLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                  juce::TextLayout& textLayout)
+{
+    // The framework's box and text places. Its icon is a shape 130 pixels wide, from outside the
+    // window's corner across the title and the message; here it stands in the column the window
+    // leaves left of the text (80 pixels), at the title's height, and its mark is cut out of it.
+    constexpr int iconColumn = 80, iconSize = 44, textTop = 30;
+    constexpr float cornerSize = 4.0f;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        iconSpaceUsed = iconColumn;
+        const auto size = (float) juce::jmin (iconSize, bounds.getHeight() - textTop - getAlertWindowButtonHeight());
+        if (size > 8.0f)
+        {
+            const juce::Rectangle<float> place ((float) bounds.getX() + ((float) iconColumn - size) * 0.5f, (float) textTop, size, size);
+            juce::Path icon;
+            juce::Rectangle<float> markArea;
+            juce::Colour colour;
+            juce::juce_wchar mark;
+            if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+            {
+                icon.addTriangle (place.getCentreX(), place.getY(), place.getRight(), place.getBottom(), place.getX(), place.getBottom());
+                icon = icon.createPathWithRoundedCorners (size * 0.08f);
+                markArea = place.withTrimmedTop (size * 0.3f).withTrimmedBottom (size * 0.08f);
+                colour = juce::Colour (0xffe8531f);
+                mark = '!';
+            }
+            else
+            {
+                icon.addEllipse (place);
+                markArea = place.reduced (size * 0.15f);
+                colour = juce::Colour (0xff00a0a8);
+                mark = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            }
+            juce::GlyphArrangement glyph;
+            glyph.addFittedText (Fonts::robotoBold().withHeight (markArea.getHeight()), juce::String::charToString (mark), markArea.getX(),
+                                 markArea.getY(), markArea.getWidth(), markArea.getHeight(), juce::Justification::centred, 1);
+            glyph.createPath (icon);
+            icon.setUsingNonZeroWinding (false);
+            g.setColour (colour);
+            g.fillPath (icon);
+        }
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, textTop, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
 }
 
 void TQLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour,

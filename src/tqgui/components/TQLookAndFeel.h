@@ -26,17 +26,22 @@ public:
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getScrollbarButtonSize (juce::ScrollBar&) override { return 0; }
 
-    // The program's text editors draw their own box; a file chooser's gets the framework's.
+    // The program's text editors draw their own box; a file chooser's and a message window's (the
+    // chooser's New Folder name) get the framework's.
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     // A caret that blinks only while its editor has the focus (FocusedCaret).
     juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
-    // A file chooser's row: the framework's, with the size and date columns in the name's colour.
+    // A file chooser's row: the framework's, under the name the folder lists, with the size and date
+    // columns in the name's colour.
     void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
                              juce::Image* icon, const juce::String& fileSizeDescription,
                              const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                              int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    // A message window: the framework's box, its icon within the column left of the text.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
 
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                    bool isOpen, bool isMouseOver) override;
