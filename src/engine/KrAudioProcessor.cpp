@@ -408,16 +408,19 @@ void KrAudioProcessor::reportLoadErrors()
 {
     // Taken and emptied in one step: a file failing meanwhile on the loader's thread is reported
     // next time, never lost.
-    const auto errors = samplePlayer->loader.takeLoadLog();
-    if (errors.isEmpty())
+    const auto errors = samplePlayer->loader.takeLoadErrors();
+    if (errors.lines.isEmpty())
         return;
 
     const int page = context->settings[IDs::pageNo];
     if (juce::isPositiveAndBelow (page, LaunchpadData::numPages))
         context->boxStateTable.updatePage (context->project[IDs::pages][page]);
 
+    // Boxes refused only by the device rate say why on their own lines: their files are there.
     const juce::String title ("Error loading files");
-    const auto text = "Warning! Some files were not loaded properly. Please check if files exist.\n\n" + errors;
+    const auto text = errors.filesToCheck
+                          ? "Warning! Some files were not loaded properly. Please check if files exist.\n\n" + errors.lines
+                          : SampleLoader::failedFilesMessage (juce::StringArray::fromLines (errors.lines.trimEnd()));
     if (openGenericTextDialog)
         openGenericTextDialog (title, text, 500, 400);
 }
@@ -881,10 +884,15 @@ void KrAudioProcessor::loadAtDeviceRate()
     if (! modulesStarted)
         return;
     rateRetry->cancel();
+    // The boxes brought to the rate changed their error marks (a box a higher rate refused comes
+    // back): the grid, the controller's lights and its pads read them again.
     if (! samplePlayer->loader.loadAtDeviceRateAsync ([weak = selfReference]
                                                       {
                                                           if (auto* p = weak.get())
+                                                          {
+                                                              p->context->launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
                                                               p->reportLoadErrors();
+                                                          }
                                                       }))
         rateRetry->start (rateRetryMs, [this] { loadAtDeviceRate(); });
 }

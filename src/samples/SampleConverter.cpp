@@ -180,6 +180,14 @@ bool SampleConverter::fitsLoadLimits (double frames, int numChannels, double sam
            && sampleRate > 0.0 && frames / sampleRate <= maxLoadSeconds;
 }
 
+double SampleConverter::longestLoadSeconds (int numChannels, double sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        return 0.0;
+    const double frames = juce::jmin ((double) std::numeric_limits<int>::max(), (double) maxLoadSamples / juce::jmax (1, numChannels));
+    return juce::jmin (maxLoadSeconds, std::floor (frames) / sampleRate);
+}
+
 std::optional<juce::int64> SampleConverter::convertedLength (juce::int64 frames, int numChannels, double sampleRate,
                                                              const ConversionRequest& request, bool timeStretches,
                                                              double deviceRate)

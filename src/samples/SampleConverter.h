@@ -83,6 +83,10 @@ public:
     // Whether frames frames of numChannels channels at sampleRate stay within those bounds.
     static bool fitsLoadLimits (double frames, int numChannels, double sampleRate);
 
+    // The most seconds of audio of numChannels channels a loaded buffer may hold at sampleRate: at a
+    // high rate the samples bound comes before maxLoadSeconds.
+    static double longestLoadSeconds (int numChannels, double sampleRate);
+
 private:
     void status() const;
     bool stopped() const;

@@ -61,7 +61,8 @@ SampleLoader::SampleLoader (Context& c)
     : juce::Thread ("SampleLoader"),
       context (&c),
       boxTools (&c),
-      boxesOffRate ((size_t) LaunchpadData::numBoxes + 1, false)
+      boxesOffRate ((size_t) LaunchpadData::numBoxes + 1, false),
+      boxesRefusedByRate ((size_t) LaunchpadData::numBoxes + 1)
 {
     registerAudioFormats (formatManager);
 }
@@ -281,6 +282,12 @@ void SampleLoader::loadAllBoxes()
         if (threadShouldExit())
             return;
         wait (20);
+    }
+
+    // Every box is loaded anew: what a rate refused earlier is learnt again.
+    {
+        const juce::ScopedLock sl (context->sampleLock);
+        std::fill (boxesRefusedByRate.begin(), boxesRefusedByRate.end(), std::nullopt);
     }
 
     // One trip to the document reads every box with audio.
@@ -541,12 +548,17 @@ void SampleLoader::loadAtDeviceRate()
         const juce::ScopedLock sl (context->sampleLock);
         // A load that ran at the old rate may have given boxes voices since the rate changed.
         takeVoicesOffRate (rate);
+        // Besides them, the boxes a higher rate refused whose audio this rate allows.
         for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
-            if (boxesOffRate[(size_t) n])
+        {
+            auto& refused = boxesRefusedByRate[(size_t) n];
+            const bool allowedNow = refused && refused->allows (rate);
+            if (boxesOffRate[(size_t) n] || allowedNow)
             {
                 boxesOffRate[(size_t) n] = false;
                 boxes.push_back (n);
             }
+        }
 
         // Audio at another rate is of no use any more: it goes before the boxes load again, so that
         // the old and the new audio of the project never take memory together.
@@ -583,6 +595,34 @@ void SampleLoader::loadAtDeviceRate()
     withDocument ([this] { context->timelineBuilder.rebuild(); });
     if (onRateDone)
         post ([done = onRateDone] { done(); });
+}
+
+std::optional<SampleLoader::RateRefusal> SampleLoader::refusedOnlyByRate (juce::int64 frames, int channels, double fileRate,
+                                                                        const ConversionRequest& request,
+                                                                        bool timeStretches, double deviceRate)
+{
+    // At the file's own rate nothing is resampled: what passes there, the rate alone refuses.
+    if (deviceRate == fileRate)
+        return {};
+    const auto atFileRate = SampleConverter::convertedLength (frames, channels, fileRate, request, timeStretches, fileRate);
+    if (! atFileRate)
+        return {};
+    return RateRefusal { deviceRate, *atFileRate, channels, fileRate };
+}
+
+bool SampleLoader::RateRefusal::allows (double deviceRate) const
+{
+    return SampleConverter::convertedLength (frames, channels, fileRate, {}, false, deviceRate).has_value();
+}
+
+juce::String SampleLoader::RateRefusal::reason() const
+{
+    // The bound shown is rounded down, so that it never promises more than a box holds.
+    const auto longest = std::floor (SampleConverter::longestLoadSeconds (channels, rate) / 6.0) / 10.0;
+    const auto hz = juce::String (juce::roundToInt (rate)) + " Hz";
+    return "at " + hz + " it would hold more audio than a box can load (" + juce::String (frames / fileRate / 60.0, 1)
+           + " minutes of " + juce::String (channels) + (channels == 1 ? " channel" : " channels") + "; at most "
+           + juce::String (longest, 1) + " minutes at " + hz + "); it loads once the device runs at a lower rate";
 }
 
 //==============================================================================
@@ -622,6 +662,20 @@ void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
 {
     setVolumePan (load.boxNo, load.volume, load.pan, load.output);
 
+    // A box the device rate alone refused is remembered, and loaded again when the rate allows it.
+    std::optional<RateRefusal> refusal;
+    if (! ok && load.plan)
+    {
+        const juce::ScopedLock sl (listLock);
+        if (const auto found = refusedByRate.find (load.plan->conversionHash); found != refusedByRate.end())
+            refusal = found->second;
+    }
+    if (LaunchpadData::isGridBox (load.boxNo))
+    {
+        const juce::ScopedLock sl (context->sampleLock);
+        boxesRefusedByRate[(size_t) load.boxNo] = refusal;
+    }
+
     if (! ok || load.hadError)
         withDocument ([&]
                       {
@@ -645,11 +699,14 @@ void SampleLoader::finishBoxLoad (const BoxLoad& load, bool ok)
             const juce::ScopedLock sl (listLock);
             overLimit = overMemoryLimit.contains (load.plan->conversionHash);
         }
-        const auto reason = overLimit ? memoryLimitText()
-                                      : juce::File::isAbsolutePath (shown) ? refusalReason (juce::File (shown)) : juce::String();
+        const auto reason = overLimit                ? memoryLimitText()
+                            : refusal                ? refusal->reason()
+                            : juce::File::isAbsolutePath (shown) ? refusalReason (juce::File (shown))
+                                                                 : juce::String();
         loadLog.append ("Page: " + juce::String (page + 1) + ", box: " + juce::String (cell) + ", file: "
-                        + (shown.isEmpty() ? juce::String ("No file selected") : shown)
-                        + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + "\n");
+                            + (shown.isEmpty() ? juce::String ("No file selected") : shown)
+                            + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()) + "\n",
+                        ! refusal);
     }
 }
 
@@ -931,6 +988,11 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
                                                                           const std::function<bool()>& stop,
                                                                           const Reserve& reserve)
 {
+    {
+        // What the last load of this conversion met says nothing about this one.
+        const juce::ScopedLock sl (listLock);
+        refusedByRate.erase (plan.conversionHash);
+    }
     if (stop())
         return {};
 
@@ -967,10 +1029,19 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
         return {};
     // Every buffer the conversion will make is sized before the first one is allocated.
     const double deviceRate = sampleRate;
+    const bool stretches = ! fromCache && convertible;
     const auto converted = SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate,
-                                                             request, ! fromCache && convertible, deviceRate);
+                                                             request, stretches, deviceRate);
     if (! converted)
+    {
+        if (const auto refusal = refusedOnlyByRate (readable, (int) reader->numChannels, reader->sampleRate, request,
+                                                    stretches, deviceRate))
+        {
+            const juce::ScopedLock sl (listLock);
+            refusedByRate[plan.conversionHash] = *refusal;
+        }
         return {};
+    }
     // The whole project's audio stays within memoryLimit: the decoded file or its converted result,
     // whichever is larger, is held against it before either is allocated.
     const auto bytes = juce::jmax (readable, *converted) * juce::jmax (1, (int) reader->numChannels) * (juce::int64) sizeof (float);
@@ -1305,7 +1376,8 @@ void SampleLoader::setStatusText (const juce::String& text) { statusText.set (te
 juce::String SampleLoader::getCurrentFileName() const { return currentFileName.get(); }
 void SampleLoader::setCurrentFileName (const juce::String& text) { currentFileName.set (text); }
 juce::String SampleLoader::getLoadLog() const { return loadLog.get(); }
-juce::String SampleLoader::takeLoadLog() { return loadLog.take(); }
+juce::String SampleLoader::takeLoadLog() { return loadLog.take().lines; }
+SampleLoader::LoadErrors SampleLoader::takeLoadErrors() { return loadLog.take(); }
 
 juce::StringArray SampleLoader::getSkippedFiles() const
 {
@@ -1344,9 +1416,13 @@ juce::String SampleLoader::whyUnreadable (const juce::File& file)
     if (readable <= 0)
         return "it holds no audio";
     if (! SampleConverter::convertedLength (readable, (int) reader->numChannels, reader->sampleRate, {}, false, sampleRate))
+    {
+        if (const auto refusal = refusedOnlyByRate (readable, (int) reader->numChannels, reader->sampleRate, {}, false, sampleRate))
+            return refusal->reason();
         return "it holds more audio than a box can load (" + juce::String (readable / reader->sampleRate / 60.0, 1)
                + " minutes at " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz; at most "
                + juce::String (SampleConverter::maxLoadSeconds / 60.0, 0) + " minutes)";
+    }
     {
         const auto hash = BoxLoadPlan::make (file.getFullPathName(), {}).conversionHash;
         const juce::ScopedLock sl (listLock);

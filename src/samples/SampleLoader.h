@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -130,6 +131,15 @@ public:
     void setCurrentFileName (const juce::String& text);
     juce::String getLoadLog() const;
     juce::String takeLoadLog(); // the log, emptied in the same step
+    // The log as takeLoadLog gives it, and whether a line of it names a file that may be missing or
+    // unreadable: a box refused only by the device rate says so on its line, and loads again once
+    // the rate allows it.
+    struct LoadErrors
+    {
+        juce::String lines;
+        bool filesToCheck = false;
+    };
+    LoadErrors takeLoadErrors();
     juce::StringArray getSkippedFiles() const;
     // The files of the last file job that did not load, each "<path>: <why>".
     juce::StringArray getFailedFiles() const;
@@ -168,6 +178,8 @@ public:
     // Nothing is resampled here. True when a voice was taken off.
     bool takeVoicesOffRate (double rate);
     // Message thread: starts jobDeviceRate; false while another job runs (the caller tries again).
+    // The job also loads again the boxes a higher rate refused (their audio would have passed a
+    // load's bounds there) once the rate allows them.
     bool loadAtDeviceRateAsync (std::function<void()> onDone);
 
     // Time-stretches run since the loader was made: boxes sharing a file and conversion cost one.
@@ -231,6 +243,22 @@ private:
 
         void applyTempo (const juce::var& target) const;
     };
+
+    // A conversion refused only by the device rate: its audio before the resampling (frames of
+    // channels at fileRate) is within a load's bounds, resampled to rate it is not.
+    struct RateRefusal
+    {
+        double rate = 0.0;
+        juce::int64 frames = 0;
+        int channels = 0;
+        double fileRate = 0.0;
+
+        bool allows (double deviceRate) const;
+        juce::String reason() const; // for the user: the rate and the bound
+    };
+    static std::optional<RateRefusal> refusedOnlyByRate (juce::int64 frames, int channels, double fileRate,
+                                                         const ConversionRequest& request, bool timeStretches,
+                                                         double deviceRate);
 
     // Fills load from a box; the document is held. False when the box has nothing to load.
     bool readBoxLoad (const juce::var& box, BoxLoad& load);
@@ -346,16 +374,45 @@ private:
 
     SharedText statusText;      // progress title of the busy spinner
     SharedText currentFileName; // the file being worked on, shown under the title
-    SharedText loadLog;         // one line per box whose file failed to load
 
-    mutable juce::CriticalSection listLock; // guards the three lists below
+    // One line per box whose file failed to load, and whether a line names a file to check.
+    class LoadLog
+    {
+    public:
+        juce::String get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return errors.lines;
+        }
+        void append (const juce::String& line, bool fileToCheck)
+        {
+            const juce::ScopedLock sl (lock);
+            errors.lines += line;
+            errors.filesToCheck = errors.filesToCheck || fileToCheck;
+        }
+        LoadErrors take()
+        {
+            const juce::ScopedLock sl (lock);
+            return std::exchange (errors, {});
+        }
+
+    private:
+        juce::CriticalSection lock;
+        LoadErrors errors;
+    };
+    LoadLog loadLog;
+
+    mutable juce::CriticalSection listLock; // guards the lists below
     juce::StringArray skippedFiles;         // files of the last file job that were too long
     juce::StringArray failedFiles;          // files of the last file job that did not load, with why
     juce::StringArray cacheFiles;           // converted copies written, oldest first
     juce::StringArray overMemoryLimit;      // conversion hashes refused at memoryLimit during this job
+    std::map<juce::String, RateRefusal> refusedByRate; // conversion hashes whose last load the rate refused
     std::atomic<int> stretchCount { 0 };
     // Grid boxes whose voice takeVoicesOffRate took off, for jobDeviceRate (under sampleLock).
     std::vector<bool> boxesOffRate;
+    // Grid boxes whose last load the device rate alone refused, for jobDeviceRate (under sampleLock).
+    std::vector<std::optional<RateRefusal>> boxesRefusedByRate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
 };

@@ -368,6 +368,54 @@ TEST (ProcessorLifecycle, NewDeviceRateLoadsTheBoxesAgainOnTheLoader)
     EXPECT_EQ (player.checkPeriod, 1);
 }
 
+// A box a higher device rate refused comes back with the rate: the report names the rate and the
+// bound instead of sending the user to look for a file that is there, and once the rate allows the
+// box it plays again and the shown page loses its error mark.
+TEST (ProcessorLifecycle, ABoxRefusedAtAHigherRateComesBackWithTheRate)
+{
+    ProcessorUnderTest p;
+    // 93.3 minutes of mono at 1 kHz: within a load's bounds at 2 kHz (so low a rate keeps the test's
+    // audio small), not at 192 kHz.
+    const auto longFile = p.home / "long.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (longFile, 1000.0, 1, 5600000, vbtest::sine (110.0, 1000.0, 0.8f)));
+    p.context().getBoxVar (1) = vbtest::box (R"({"type": 5, "name": "Long", "id": 1, "out": 0, "vol": 100, "pan": 0})");
+    p.context().getBoxVar (1).getDynamicObject()->setProperty (IDs::filePath, longFile.getFullPathName());
+    auto& loader = p->getSampleLoader();
+    const auto hasVoice = [&p]
+    {
+        const juce::ScopedLock sl (p.context().sampleLock);
+        return p.context().hasSampleVoice (1);
+    };
+    const auto marked = [&p] { return p.context().boxStateTable.records[0].error; };
+    juce::String report;
+    p->openGenericTextDialog = [&] (juce::String title, juce::String text, int, int) { report = title + "\n" + text; };
+
+    p->prepareToPlay (2000.0, 256);
+    p->initModules();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->haveModulesStarted() && ! loader.busy; }, 20000));
+    ASSERT_TRUE (hasVoice());
+
+    p->prepareToPlay (192000.0, 256);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return report.isNotEmpty(); }, 20000));
+    EXPECT_FALSE (hasVoice());
+    EXPECT_EQ (report, "Error loading files\nWarning! Some files were not loaded properly.\n\nPage: 1, box: 1, file: "
+                           + longFile.getFullPathName()
+                           + " (at 192000 Hz it would hold more audio than a box can load (93.3 minutes of 1 channel; at most 93.2"
+                             " minutes at 192000 Hz); it loads once the device runs at a lower rate)\n");
+    EXPECT_TRUE (marked());
+
+    report.clear();
+    p->prepareToPlay (2000.0, 256);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return hasVoice() && ! marked(); }, 20000)) << "back at 2 kHz, unmarked";
+    EXPECT_FALSE (p.context().getBoxVar (1).hasProperty (IDs::error));
+    EXPECT_TRUE (report.isEmpty()) << report;
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i)
+        vbtest::renderPairs (*p, midi, 256);
+    ASSERT_TRUE (p->getSamplePlayer().playSample (1, 127, 0, 0, 0, false));
+    EXPECT_GT (vbtest::renderPairs (*p, midi, 256)[0], 0.05f);
+}
+
 TEST (ProcessorAudio, VoicesSoundOnTheirPairAndSilencePathsClearEverything)
 {
     ProcessorUnderTest p;

@@ -1,6 +1,8 @@
-// An instance its host removes, or hands another project, while the loader works through a long
-// sample answers at once: every step of a load looks for the stop request, so the host's thread
-// never waits for the rest of the file. As a host sees it through the real bundle.
+// The loader's long samples as a host sees them through the real bundle. An instance its host
+// removes, or hands another project, while the loader works through a long sample answers at once:
+// every step of a load looks for the stop request, so the host's thread never waits for the rest of
+// the file. And a box too long for one device rate plays again when the host returns to a rate that
+// allows it.
 #include "HostFixtures.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,6 +61,46 @@ bool processUntil (juce::AudioPluginInstance& p, const std::function<bool()>& co
     }
     return true;
 }
+
+// A WAV file of `frames` frames of mono 32-bit float audio at 44.1 kHz: a second of a 110 Hz sine,
+// then silence left as a hole in the file, so that a long file costs neither disk nor writing time
+// (and float samples cost its reader the least time).
+void writeSparseWav (const juce::File& file, juce::int64 frames)
+{
+    const auto dataBytes = frames * 4;
+    juce::MemoryOutputStream head;
+    head.write ("RIFF", 4);
+    head.writeInt ((int) (36 + dataBytes));
+    head.write ("WAVEfmt ", 8);
+    head.writeInt (16);
+    head.writeShort (3); // IEEE float
+    head.writeShort (1); // mono
+    head.writeInt (44100);
+    head.writeInt (44100 * 4);
+    head.writeShort (4);
+    head.writeShort (32);
+    head.write ("data", 4);
+    head.writeInt ((int) dataBytes);
+    for (int n = 0; n < 44100; ++n)
+        head.writeFloat ((float) (0.8 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 44100.0)));
+    ASSERT_TRUE (file.replaceWithData (head.getData(), head.getDataSize()));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + dataBytes)), 0);
+}
+
+// Whether box 1 carries the load error in the project the host keeps.
+bool firstBoxMarked (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock hostState;
+    p.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = xml == nullptr ? nullptr : xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return false;
+    juce::MemoryBlock text;
+    text.fromBase64Encoding (component->getAllSubText());
+    const auto save = juce::parseXML (text.toString());
+    return save != nullptr && (bool) juce::JSON::parse (save->getStringAttribute ("data"))["pages"][0][0]["error"];
+}
 } // namespace
 
 // Four minutes of stereo at 44.1 kHz restored at 192 kHz: the loader decodes the file, then
@@ -113,5 +155,34 @@ TEST (LoaderCloseHost, AnInstanceRemovedOrGivenAnotherProjectWhileALongSampleIsR
         }
         EXPECT_LT (residentBytes() - before, decodedBytes) << "no audio of the long file is left";
     }
+    folder.deleteRecursively();
+}
+
+// A box the device rate alone refused comes back with the rate. At 192 kHz a long box's audio
+// would pass what one box may hold (2^30 samples): it is refused and marked with the load error.
+// Back at 44.1 kHz it used to stay silent and marked for good, since only boxes still holding audio
+// were loaded again at a new rate. The file is just long enough to be refused at 192 kHz (93.2
+// minutes of mono, nearly all of it a hole in the file); its load at 44.1 kHz takes most of the time.
+TEST (LoaderRateHost, ABoxRefusedAtAHigherRatePlaysAgainWhenTheRateReturns)
+{
+    const auto folder = vbtest::freshTempFolder ("velbrook-rate");
+    ASSERT_TRUE (folder.isDirectory());
+    const auto longFile = folder.getChildFile ("long.wav");
+    writeSparseWav (longFile, 246700000);
+
+    vbtest::Host host;
+    auto p = preparedInstance (host, 192000.0);
+    ASSERT_NE (p, nullptr);
+    restore (*p, longFile);
+    ASSERT_TRUE (processUntil (*p, [&] { return firstBoxMarked (*p); }, 30000)) << "refused at 192 kHz";
+    EXPECT_FALSE (vbtest::padSounds (*p, 0, block));
+
+    // As a host changes the rate of a running instance: stop, then prepare at the new rate.
+    p->releaseResources();
+    p->setRateAndBufferSizeDetails (44100.0, block);
+    p->prepareToPlay (44100.0, block);
+    EXPECT_TRUE (processUntil (*p, [&] { return vbtest::padSounds (*p, 0, block) && ! firstBoxMarked (*p); }, 60000))
+        << "back at 44.1 kHz it plays, unmarked";
+    p.reset();
     folder.deleteRecursively();
 }

@@ -395,6 +395,74 @@ TEST_F (LoaderJobs, FailedBoxesAreMarkedAndLogged)
     EXPECT_FLOAT_EQ (voiceOf (70)->leftGain, 0.5f);
 }
 
+// A box the device rate alone refuses (its audio within a load's bounds at its own rate, beyond them
+// resampled to the device's) is told apart from a file that is missing: its line names the rate and
+// the bound, and the device-rate job loads it again once the rate allows it, however the refusal
+// came (the load of every box at start-up, or the job that brings a new rate's boxes to it). A
+// rate that still refuses it leaves it alone; the missing file keeps its line and its mark.
+TEST_F (LoaderJobs, ABoxRefusedOnlyByTheRateLoadsAgainWhenTheRateAllowsIt)
+{
+    // 93.3 minutes of mono at 1 kHz: 5.6 million samples, more than 2^30 resampled to 192 kHz.
+    const double fileRate = 1000.0;
+    const auto longFile = temp / "long.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (longFile, fileRate, 1, 5600000, vbtest::sine (110.0, fileRate)));
+    const auto missing = temp / "gone.wav";
+    setFileBox (1, longFile);
+    setFileBox (2, missing);
+    const juce::String refusedLine = "Page: 1, box: 1, file: " + longFile.getFullPathName()
+                                     + " (at 192000 Hz it would hold more audio than a box can load (93.3 minutes of 1 channel;"
+                                       " at most 93.2 minutes at 192000 Hz); it loads once the device runs at a lower rate)\n";
+    const juce::String missingLine = "Page: 1, box: 2, file: " + missing.getFullPathName() + "\n";
+
+    int rateJobs = 0;
+    auto atRate = [&] (double deviceRate)
+    {
+        loader.sampleRate = deviceRate;
+        loader.takeVoicesOffRate (deviceRate); // what the sample player's prepareToPlay does
+        ASSERT_TRUE (loader.loadAtDeviceRateAsync ([&] { ++rateJobs; }));
+        ASSERT_TRUE (waitUntilIdle());
+        drainMessages();
+    };
+
+    loader.sampleRate = 192000.0;
+    loader.prepared = true;
+    loader.startJob (SampleLoader::jobAllBoxes);
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (voiceOf (1), nullptr);
+    EXPECT_TRUE ((bool) box (1)[IDs::error]);
+    auto errors = loader.takeLoadErrors();
+    EXPECT_EQ (errors.lines, refusedLine + missingLine);
+    EXPECT_TRUE (errors.filesToCheck);
+    // A drop of the file says the same.
+    EXPECT_TRUE (refusedLine.contains ("(" + loader.whyUnreadable (longFile) + ")")) << loader.whyUnreadable (longFile);
+
+    atRate (384000.0);
+    EXPECT_EQ (voiceOf (1), nullptr);
+    EXPECT_EQ (rateJobs, 0) << "nothing was loaded again";
+    EXPECT_EQ (loader.getLoadLog(), "");
+
+    // Back at a rate that allows it (the file's own, nothing to resample): it plays, unmarked.
+    atRate (fileRate);
+    ASSERT_NE (bufferOf (1), nullptr);
+    EXPECT_EQ (bufferOf (1)->audio.getNumSamples(), 5600000);
+    EXPECT_FALSE (box (1).hasProperty (IDs::error));
+    EXPECT_EQ (rateJobs, 1);
+    EXPECT_EQ (voiceOf (2), nullptr);
+    EXPECT_TRUE ((bool) box (2)[IDs::error]) << "a missing file is not a rate's refusal";
+    EXPECT_EQ (loader.getLoadLog(), "");
+
+    // Refused again by the job that brings its voice to a new rate, and back once more.
+    atRate (192000.0);
+    EXPECT_EQ (voiceOf (1), nullptr);
+    EXPECT_TRUE ((bool) box (1)[IDs::error]);
+    errors = loader.takeLoadErrors();
+    EXPECT_EQ (errors.lines, refusedLine);
+    EXPECT_FALSE (errors.filesToCheck) << "only a rate refused";
+    atRate (fileRate);
+    EXPECT_NE (bufferOf (1), nullptr);
+    EXPECT_FALSE (box (1).hasProperty (IDs::error));
+}
+
 TEST_F (LoaderJobs, AllBoxesLoadAfterTheDeviceIsPrepared)
 {
     const auto a = audioFile ("set/a.wav", 0.2);
