@@ -57,9 +57,10 @@ vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 # is left behind with its thread, and so is the client it works on (never used nor closed again;
 # its callbacks reach the device's gate, which says closed). Such a thread is the one that outlives
 # what started it: it cannot be stopped, and nothing waits for it, the end of the program included.
-# While an opening is left behind no other one starts: libjack opens and closes clients under one
-# lock, so it would only wait behind it, and a scan every few seconds would pile threads up. A scan
-# then finds no server and a device no client until the call left behind has returned.
+# While any call is left behind no client is opened: libjack opens and closes clients under one lock,
+# so an opening would only wait behind a close, a scan every few seconds would pile threads up, and
+# libjack is not used beside a call of its own that is stuck. A scan then finds no server and a
+# device no client, at once, until the call left behind has returned.
 vb_replace_once(jack
 "//==============================================================================
 class JackAudioIODevice   : public AudioIODevice
@@ -74,19 +75,19 @@ public:
     static constexpr std::chrono::milliseconds closeBound { 1000 }, openBound { 3000 };
 
     // Runs work on a thread of its own and waits for it until bound. True when it returned by then;
-    // false when it was left behind, or (an opening) not started because another is. The work hands
+    // false when it was left behind, or (an opening) not started because a call is. The work hands
     // over its results through handOver() and then does nothing that may wait.
     static bool run (std::function<void (JackCall&)> work, std::chrono::milliseconds bound, bool opensClient)
     {
-        if (opensClient && openingsLeftInside().load() > 0)
+        if (opensClient && callsLeftInside().load() > 0)
             return false;
 
         auto call = std::make_shared<JackCall>();
-        std::thread thread ([call, opensClient, work = std::move (work)]
+        std::thread thread ([call, work = std::move (work)]
         {
             work (*call);
-            if (! call->handOver() && opensClient)
-                openingsLeftInside().fetch_sub (1);
+            if (! call->handOver())
+                callsLeftInside().fetch_sub (1);
         });
 
         std::unique_lock<std::mutex> lock (call->lock);
@@ -98,8 +99,7 @@ public:
         }
 
         call->givenUp = true;
-        if (opensClient)
-            openingsLeftInside().fetch_add (1);
+        callsLeftInside().fetch_add (1);
         lock.unlock();
         thread.detach();
         return false;
@@ -116,7 +116,7 @@ public:
     }
 
 private:
-    static std::atomic<int>& openingsLeftInside()
+    static std::atomic<int>& callsLeftInside()
     {
         static std::atomic<int> count { 0 };
         return count;

@@ -314,7 +314,7 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
 // closing a client, opening one for a scan) for as long as it does; after a server's shutdown a lock
 // left held inside libjack does the same for good. Such a close takes the message thread about a
 // second at most, however long the call takes: the device reads as closed, the device watch sees it
-// lost, scans meanwhile find nothing without waiting again, and once a new server runs the watch
+// lost, scans meanwhile find nothing without waiting, and once a new server runs the watch
 // joins it. A close as the program quits (the device deleted) is bounded the same way.
 TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWatchJoinsANewServer)
 {
@@ -375,13 +375,12 @@ TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWat
     EXPECT_TRUE (watch.isLost());
     EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
 
-    // A scan meanwhile finds nothing, and only the first one waits (its bound): the later ones do not
-    // start another call behind the one left.
+    // A scan meanwhile finds nothing, at once: it starts no call beside the one left.
     for (int i = 0; i < 3; ++i)
     {
         const auto scanStart = Clock::now();
         type.scanForDevices();
-        EXPECT_LT (secondsSince (scanStart), i == 0 ? 4.5 : 0.5) << "scan " << i;
+        EXPECT_LT (secondsSince (scanStart), 0.5) << "scan " << i;
         EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
     }
 
