@@ -49,6 +49,186 @@
 
 vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 
+# libjack's calls that talk to the server can wait for good: for a server that is stopped, and after
+# a server's shutdown for a lock that one of libjack's own threads held when libjack cancelled it
+# (jack_client_close was seen waiting so, with the message thread inside it). So the message thread
+# makes none of them itself: opening a client (a scan, a new device), deactivating and closing one run
+# on a thread of their own (JackCall), waited for with a bound; a call that has not returned by then
+# is left behind with its thread, and so is the client it works on (never used nor closed again;
+# its callbacks reach the device's gate, which says closed). Such a thread is the one that outlives
+# what started it: it cannot be stopped, and nothing waits for it, the end of the program included.
+# While any call is left behind no client is opened: libjack opens and closes clients under one lock,
+# so an opening would only wait behind a close, a scan every few seconds would pile threads up, and
+# libjack is not used beside a call of its own that is stuck. A scan then finds no server and a
+# device no client, at once, until the call left behind has returned.
+vb_replace_once(jack
+"//==============================================================================
+class JackAudioIODevice   : public AudioIODevice
+{"
+"//==============================================================================
+// A call of libjack that may wait for the server, made on a thread of its own (see above).
+class JackCall
+{
+public:
+    // A close (deactivating, closing) left behind costs only a client kept open, so it is waited for
+    // about a second; an opening given up on costs the device, so a slow server gets longer.
+    static constexpr std::chrono::milliseconds closeBound { 1000 }, openBound { 3000 };
+
+    // Runs work on a thread of its own and waits for it until bound. True when it returned by then;
+    // false when it was left behind, or (an opening) not started because a call is. The work hands
+    // over its results through handOver() and then does nothing that may wait.
+    static bool run (std::function<void (JackCall&)> work, std::chrono::milliseconds bound, bool opensClient)
+    {
+        if (opensClient && callsLeftInside().load() > 0)
+            return false;
+
+        auto call = std::make_shared<JackCall>();
+        std::thread thread ([call, work = std::move (work)]
+        {
+            work (*call);
+            if (! call->handOver())
+                callsLeftInside().fetch_sub (1);
+        });
+
+        std::unique_lock<std::mutex> lock (call->lock);
+        if (call->finished.wait_for (lock, bound, [&call] { return call->done; }))
+        {
+            lock.unlock();
+            thread.join();
+            return true;
+        }
+
+        call->givenUp = true;
+        callsLeftInside().fetch_add (1);
+        lock.unlock();
+        thread.detach();
+        return false;
+    }
+
+    // For the work, once its results are in place: whether the caller still waits for them. When it
+    // no longer does, the work undoes what it did (closes a client it opened), on its own thread.
+    bool handOver()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        done = true;
+        finished.notify_all();
+        return ! givenUp;
+    }
+
+private:
+    static std::atomic<int>& callsLeftInside()
+    {
+        static std::atomic<int> count { 0 };
+        return count;
+    }
+
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false, givenUp = false;
+};
+
+//==============================================================================
+class JackAudioIODevice   : public AudioIODevice
+{")
+
+# A new device's client is opened and its ports registered on a JackCall; an opening left behind
+# closes the client itself should it get one after all.
+vb_replace_once(jack
+"        jack_status_t status = {};
+        client = juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
+
+        if (client == nullptr)
+        {
+            JUCE_JACK_LOG_STATUS (status);
+        }
+        else
+        {
+            juce::jack_set_error_function (errorCallback);
+
+            // open input ports
+            const StringArray inputChannels (getInputChannelNames());
+            for (int i = 0; i < inputChannels.size(); ++i)
+            {
+                String inputChannelName;
+                inputChannelName << \"in_\" << ++totalNumberOfInputChannels;
+
+                inputPorts.add (juce::jack_port_register (client, inputChannelName.toUTF8(),
+                                                          JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+            }
+
+            // open output ports
+            const StringArray outputChannels (getOutputChannelNames());
+            for (int i = 0; i < outputChannels.size(); ++i)
+            {
+                String outputChannelName;
+                outputChannelName << \"out_\" << ++totalNumberOfOutputChannels;
+
+                outputPorts.add (juce::jack_port_register (client, outputChannelName.toUTF8(),
+                                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+            }
+
+            inChans.calloc (totalNumberOfInputChannels + 2);
+            outChans.calloc (totalNumberOfOutputChannels + 2);
+        }
+    }"
+"        // Opened on a thread of its own (see JackCall), with its ports.
+        struct Opened
+        {
+            jack_client_t* client = nullptr;
+            Array<jack_port_t*> inputs, outputs;
+        };
+        auto opened = std::make_shared<Opened>();
+
+        JackCall::run ([opened, inName, outName] (JackCall& call)
+        {
+            jack_status_t status = {};
+            auto* newClient = juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
+
+            if (newClient == nullptr)
+            {
+                JUCE_JACK_LOG_STATUS (status);
+                return;
+            }
+
+            auto registerPorts = [newClient] (const String& clientName, bool forInput, Array<jack_port_t*>& ports)
+            {
+                for (JackPortIterator i (newClient, ! forInput); i.next();)
+                {
+                    if (i.getClientName() != clientName)
+                        continue;
+
+                    String portName;
+                    portName << (forInput ? \"in_\" : \"out_\") << (ports.size() + 1);
+                    ports.add (juce::jack_port_register (newClient, portName.toUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                         forInput ? JackPortIsInput : JackPortIsOutput, 0));
+                }
+            };
+            registerPorts (inName, true, opened->inputs);
+            registerPorts (outName, false, opened->outputs);
+            opened->client = newClient;
+
+            if (! call.handOver())
+                juce::jack_client_close (newClient);
+        }, JackCall::openBound, true);
+
+        client = opened->client;
+
+        if (client != nullptr)
+        {
+            juce::jack_set_error_function (errorCallback);
+
+            inputPorts = opened->inputs;
+            outputPorts = opened->outputs;
+            totalNumberOfInputChannels = inputPorts.size();
+            totalNumberOfOutputChannels = outputPorts.size();
+
+            // The arrays of channel pointers are the gate's: an audio callback given up on and still in
+            // its call reads them after the device is gone.
+            gate->inChans.calloc (totalNumberOfInputChannels + 2);
+            gate->outChans.calloc (totalNumberOfOutputChannels + 2);
+        }
+    }")
+
 vb_replace_once(jack
 "    ~JackAudioIODevice() override
     {
@@ -86,14 +266,44 @@ vb_replace_once(jack
         stop();
 
         if (client != nullptr)
-        {"
+        {
+            const auto result = juce::jack_deactivate (client);
+            jassertquiet (result == 0);
+
+            juce::jack_set_xrun_callback (client, xrunCallback, nullptr);
+            juce::jack_set_process_callback (client, processCallback, nullptr);
+            juce::jack_set_port_connect_callback (client, portConnectCallback, nullptr);
+            juce::jack_on_shutdown (client, shutdownCallback, nullptr);
+            juce::jack_on_info_shutdown (client, infoShutdownCallback, nullptr);
+        }
+
+        deviceIsOpen = false;
+    }"
 "    void close() override
     {
         stop();
 
-        // jack_deactivate joins the process thread: not while it is held in an audio callback.
+        // jack_deactivate joins the process thread: not while it is held in an audio callback. It also
+        // waits for the server: on a thread of its own (see JackCall).
         if (client != nullptr && ! audioCallbackHeld())
-        {")
+        {
+            const auto deactivated = JackCall::run ([c = client] (JackCall&)
+            {
+                juce::jack_deactivate (c);
+
+                juce::jack_set_xrun_callback (c, xrunCallback, nullptr);
+                juce::jack_set_process_callback (c, processCallback, nullptr);
+                juce::jack_set_port_connect_callback (c, portConnectCallback, nullptr);
+                juce::jack_on_shutdown (c, shutdownCallback, nullptr);
+                juce::jack_on_info_shutdown (c, infoShutdownCallback, nullptr);
+            }, JackCall::closeBound, false);
+
+            if (! deactivated)
+                leaveClientOpen();
+        }
+
+        deviceIsOpen = false;
+    }")
 
 vb_replace_once(jack
 "    void start (AudioIODeviceCallback* newCallback) override
@@ -324,7 +534,8 @@ vb_replace_once(jack
     // client is closed: none of JACK's threads is then inside a callback of the device when
     // jack_client_close cancels and joins them, and none calls it afterwards. When a call is still
     // inside at the deadline, the client is left open (jack_client_close would join that thread
-    // without end), and whatever it calls finds the gate closed.
+    // without end), and whatever it calls finds the gate closed. Deactivating and closing the client
+    // run on a JackCall: one that the server does not answer leaves the client open the same way.
     void closeClient()
     {
         const auto deadline = std::chrono::steady_clock::now() + closeBound;
@@ -332,7 +543,7 @@ vb_replace_once(jack
         close();
         gate->closed.store (true);
 
-        if (client != nullptr)
+        if (client != nullptr || clientLeftOpen)
         {
             // Every other call only counts or posts a message: it leaves at once, and is waited for
             // with a bound of its own (the switch may have spent the first one on a slow block), before
@@ -340,18 +551,34 @@ vb_replace_once(jack
             const auto held = audioCallbackHeld();
             const auto othersLeft = waitForCallsToLeave (held, std::chrono::steady_clock::now() + closeBound);
 
-            if (! held && othersLeft)
+            if (client != nullptr && ! held && othersLeft)
             {
-                juce::jack_client_close (std::exchange (client, nullptr));
-            }
-            else
-            {
+                // Waits for the server, and after its shutdown maybe for good: on a thread of its own.
+                if (! JackCall::run ([c = client] (JackCall&) { juce::jack_client_close (c); },
+                                     JackCall::closeBound, false))
+                    clientLeftOpen = true;
+
                 client = nullptr;
-                clientLeftOpen = true;
+            }
+            else if (client != nullptr)
+            {
+                leaveClientOpen();
             }
         }
 
         // The ports are the client's.
+        inputPorts.clear();
+        outputPorts.clear();
+    }
+
+    // The client stays with a call that did not return, or with a held audio callback: it is never
+    // used again nor closed, and whatever it still calls finds the gate closed (which the destructor
+    // keeps for good).
+    void leaveClientOpen()
+    {
+        gate->closed.store (true);
+        client = nullptr;
+        clientLeftOpen = true;
         inputPorts.clear();
         outputPorts.clear();
     }
@@ -396,14 +623,6 @@ vb_replace_once(jack
 
     //==============================================================================
     void process (const int numSamples)")
-
-# The arrays of channel pointers are the gate's: an audio callback given up on and still in its
-# call reads them after the device is gone.
-vb_replace_once(jack
-"            inChans.calloc (totalNumberOfInputChannels + 2);
-            outChans.calloc (totalNumberOfOutputChannels + 2);"
-"            gate->inChans.calloc (totalNumberOfInputChannels + 2);
-            gate->outChans.calloc (totalNumberOfOutputChannels + 2);")
 
 vb_replace_once(jack
 "    void process (const int numSamples)
@@ -483,5 +702,66 @@ vb_replace_once(jack
 "    AudioIODeviceCallback* callback = nullptr;
     CriticalSection callbackLock;"
 "    std::atomic<AudioIODeviceCallback*> callback { nullptr };")
+
+# A scan opens a client of its own to read the server's ports: on a JackCall too.
+vb_replace_once(jack
+"        jack_status_t status = {};
+
+        // open a dummy client
+        if (auto* const client = juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status))
+        {
+            // scan for output devices
+            for (JackPortIterator i (client, false); i.next();)
+                if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! inputNames.contains (i.getClientName()))
+                    inputNames.add (i.getClientName());
+
+            // scan for input devices
+            for (JackPortIterator i (client, true); i.next();)
+                if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! outputNames.contains (i.getClientName()))
+                    outputNames.add (i.getClientName());
+
+            juce::jack_client_close (client);
+        }
+        else
+        {
+            JUCE_JACK_LOG_STATUS (status);
+        }
+    }"
+"        // The names are taken only from a scan that returned within its bound; one left behind (a
+        // server that does not answer) finds nothing, and keeps its names to itself.
+        struct Found { StringArray inputs, outputs; };
+        auto found = std::make_shared<Found>();
+
+        const auto scanned = JackCall::run ([found] (JackCall&)
+        {
+            jack_status_t status = {};
+
+            // open a dummy client
+            if (auto* const client = juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status))
+            {
+                // scan for output devices
+                for (JackPortIterator i (client, false); i.next();)
+                    if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! found->inputs.contains (i.getClientName()))
+                        found->inputs.add (i.getClientName());
+
+                // scan for input devices
+                for (JackPortIterator i (client, true); i.next();)
+                    if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! found->outputs.contains (i.getClientName()))
+                        found->outputs.add (i.getClientName());
+
+                juce::jack_client_close (client);
+            }
+            else
+            {
+                JUCE_JACK_LOG_STATUS (status);
+            }
+        }, JackCall::openBound, true);
+
+        if (scanned)
+        {
+            inputNames = found->inputs;
+            outputNames = found->outputs;
+        }
+    }")
 
 vb_juce_write_patched(jack)

@@ -11,7 +11,8 @@
 // - JACK: the server's shutdown callback (on JACK's thread) has the message thread close the device
 //   (isOpen() turns false), stop its callback and close its JACK client (cmake/JuceJackShutdown.cmake),
 //   which makes the device manager send a change message; the watch looks at once. Nothing of JACK
-//   calls the device after that, so the watch may delete it.
+//   calls the device after that, so the watch may delete it. A close whose calls into libjack the
+//   server never answers gives up on them after a bound and leaves the device closed all the same.
 // - ALSA: the device's thread keeps the error (getLastError(), isPlaying() false) and ends; nothing
 //   is called. The audio blocks stop, so a device that says it is not playing and has run no block
 //   for stallMs is gone. A recovered under-run leaves the same error behind while blocks go on: that

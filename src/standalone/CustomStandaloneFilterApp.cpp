@@ -4,6 +4,7 @@
 #include "model/Context.h"
 #include "model/OutsideText.h"
 #include "platform/MessageThreadWake.h"
+#include "platform/ProcessEnd.h"
 #include "platform/RegularFile.h"
 #include "project/ProjectArchive.h"
 #include "samples/SampleLoader.h"
@@ -435,6 +436,13 @@ void CustomStandaloneFilterApp::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
     appProperties.saveIfNeeded();
+
+    // The program has stopped its own threads and saved its state: the process ends here, skipping
+    // the framework's and the C library's teardown after this, which only frees memory and closes
+    // what the system closes anyway, but takes locks that a thread libjack cancelled may have left
+    // held (a quit was seen waiting for good there). A thread left inside libjack ends with it.
+    if (isStandaloneApp() && getInstance() == this)
+        platform::endProcess (getApplicationReturnValue());
 }
 
 void CustomStandaloneFilterApp::systemRequestedQuit()

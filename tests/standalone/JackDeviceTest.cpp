@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "standalone/AudioDeviceWatch.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -76,12 +77,27 @@ public:
 
     bool started() const { return namedHere && pid != -1; }
 
+    // The server stops answering, as a server stopped with SIGSTOP (or one that hangs) does: every
+    // call of its clients that asks it something waits.
+    void freeze()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGSTOP);
+    }
+
+    void thaw()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGCONT);
+    }
+
     // SIGTERM, then up to 10 s for the server to sign off (a server killed keeps its table entry).
     void stop()
     {
         if (pid <= 0)
             return;
         ::kill (pid, SIGTERM);
+        thaw();
         for (int i = 0; i < 100; ++i)
         {
             if (::waitpid (pid, nullptr, WNOHANG) != 0)
@@ -175,6 +191,22 @@ struct HeldAudioCallback final : juce::AudioIODeviceCallback
 
     juce::WaitableEvent entered { true }, release { true }, returned { true };
     std::vector<float*> outputsOnEntry, outputsOnReturn; // reserved: no allocation in the call
+};
+
+// Counts its blocks into an edge counter, as the program's processor does for its device watch.
+struct BlockCounter final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+        ++edges;
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<juce::uint32> edges { 0 };
 };
 
 // Counts its blocks; asked to, spends 300 ms in one of them.
@@ -276,4 +308,98 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     // The server stops under the client left behind, which JACK tells through the closed gate.
     server.stop();
     vbtest::runMessageLoopUntil ([] { return false; }, 500);
+}
+
+// A server that stops answering holds every call of libjack that asks it something (deactivating and
+// closing a client, opening one for a scan) for as long as it does; after a server's shutdown a lock
+// left held inside libjack does the same for good. Such a close takes the message thread about a
+// second at most, however long the call takes: the device reads as closed, the device watch sees it
+// lost, scans meanwhile find nothing without waiting, and once a new server runs the watch
+// joins it. A close as the program quits (the device deleted) is bounded the same way.
+TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWatchJoinsANewServer)
+{
+    auto first = std::make_unique<JackServer>();
+    if (! first->started())
+        GTEST_SKIP() << "jackd is not installed";
+
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    manager.setCurrentAudioDeviceType ("JACK", false);
+    auto& type = *manager.getCurrentDeviceTypeObject();
+    ASSERT_TRUE (waitForSystemDevice (type, 30000)) << "the JACK server '" << first->name << "' did not start";
+
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "system";
+    setup.inputDeviceName = {};
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels = 3;
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels = 0;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, false), juce::String());
+    BlockCounter blocks;
+    manager.addAudioCallback (&blocks);
+
+    AudioDeviceWatch watch (manager, blocks.edges);
+    bool lost = false, back = false;
+    watch.onLost = [&lost] (const juce::String&, const juce::String&) { lost = true; };
+    watch.onBack = [&back] { back = true; };
+    auto look = [&watch] { watch.check (juce::Time::getMillisecondCounter(), true); };
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return blocks.edges.load() >= 5; }, 20000));
+    look();
+
+    // Should a close wait for the server after all, the server answers again after 10 s, so that the
+    // test ends (failing) instead of hanging.
+    auto timedClose = [] (JackServer& server, const std::function<void()>& close)
+    {
+        juce::WaitableEvent closed;
+        std::thread watchdog ([&]
+        {
+            if (! closed.wait (10000))
+                server.thaw();
+        });
+        const auto start = Clock::now();
+        close();
+        const auto seconds = secondsSince (start);
+        closed.signal();
+        watchdog.join();
+        return seconds;
+    };
+
+    // The device is closed as the framework closes it, while its server does not answer.
+    first->freeze();
+    EXPECT_LT (timedClose (*first, [&manager] { manager.getCurrentAudioDevice()->close(); }), 2.5);
+    const auto lookStart = Clock::now();
+    look();
+    EXPECT_LT (secondsSince (lookStart), 2.5);
+    EXPECT_TRUE (lost);
+    EXPECT_TRUE (watch.isLost());
+    EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
+
+    // A scan meanwhile finds nothing, at once: it starts no call beside the one left.
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto scanStart = Clock::now();
+        type.scanForDevices();
+        EXPECT_LT (secondsSince (scanStart), 0.5) << "scan " << i;
+        EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
+    }
+
+    // Once the server answers again, the calls left behind return, and a scan finds it again. It then
+    // ends, a new one starts, and the watch joins that.
+    first->thaw();
+    EXPECT_TRUE (waitForSystemDevice (type, 20000));
+    first.reset();
+    JackServer second;
+    ASSERT_TRUE (second.started());
+    const auto blocksBefore = blocks.edges.load();
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { look(); return back; }, 60000)) << "the new server was not joined";
+    EXPECT_FALSE (watch.isLost());
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return blocks.edges.load() >= blocksBefore + 5; }, 20000));
+
+    // A quit: the device deleted while its server does not answer.
+    second.freeze();
+    EXPECT_LT (timedClose (second, [&manager] { manager.closeAudioDevice(); }), 2.5);
+    manager.removeAudioCallback (&blocks);
+    second.thaw();
+    vbtest::runMessageLoopUntil ([] { return false; }, 300);
 }

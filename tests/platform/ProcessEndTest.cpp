@@ -1,0 +1,46 @@
+#include "platform/ProcessEnd.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <csignal>
+#include <string>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+pthread_mutex_t leftHeld = PTHREAD_MUTEX_INITIALIZER;
+
+// A lock taken by a thread that is gone, never given back, and exit-time teardown that takes it, as
+// the locale lock that a thread cancelled inside the C library held and a library's finaliser
+// took. What it writes to stdout (a file here, so buffered) is still written out.
+[[noreturn]] void endWithALockLeftHeld (bool skipTeardown, const std::string& output)
+{
+    ::alarm (5); // should the end wait for good: killed, not ended
+    std::thread ([] { ::pthread_mutex_lock (&leftHeld); }).join();
+    std::atexit ([] { ::pthread_mutex_lock (&leftHeld); });
+    if (std::freopen (output.c_str(), "w", stdout) != nullptr)
+        std::fputs ("saved and ending", stdout);
+    if (skipTeardown)
+        platform::endProcess (7);
+    std::exit (7);
+}
+} // namespace
+
+// A quit ends, with its status, whatever lock a thread that is gone left held; what the program
+// wrote to stdout is not lost. (std::exit, as returning from main does, waits there for good.)
+TEST (ProcessEnd, EndsWithItsStatusThoughAThreadThatIsGoneLeftALockHeld)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    // Named the same in the child (which runs this test again up to the statement): the test's HOME
+    // is the build tree's own.
+    const auto output = juce::File ("~").getChildFile ("process-end-test.out");
+    const auto path = output.getFullPathName().toStdString();
+    EXPECT_EXIT (endWithALockLeftHeld (true, path), ::testing::ExitedWithCode (7), "");
+    EXPECT_EQ (output.loadFileAsString(), "saved and ending");
+    EXPECT_EXIT (endWithALockLeftHeld (false, path), ::testing::KilledBySignal (SIGALRM), "");
+    output.deleteFile();
+}
