@@ -285,6 +285,20 @@ void KrAudioProcessorEditor::audioDeviceChanged()
         deviceNotice.show (kr.getDeviceLostTitle(), kr.getDeviceLostMessage());
     else
         deviceNotice.hide();
+
+    if (! kr.isDeviceReady())
+        return;
+    // A device that came after the wait for one gave up: the question saying that none came goes
+    // (answered for nobody: the processor no longer wants its answer), and the load it started is
+    // followed to its end as at start-up, even when the polling had ended with the question.
+    auto& question = alertOverlay.getAlert();
+    if (alertOverlay.isVisible() && question.isWaitingForAnswer() && question.title == KrAudioProcessor::deviceErrorTitle)
+    {
+        question.answerPendingConfirmation();
+        alertOverlay.close();
+    }
+    if (kr.getSamplePlayer().loadPending.load() && ! isTimerRunning())
+        startTimer (pollIntervalMs);
 }
 
 void KrAudioProcessorEditor::subscribeEvents()

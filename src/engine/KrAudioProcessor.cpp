@@ -654,6 +654,7 @@ void KrAudioProcessor::initModules()
         samplePlayer->loader.startJob (SampleLoader::jobAllBoxes);
         samplePlayer->loadPending = true;
         modulesStarted = true;
+        loadAwaitsDevice = false;
         LaunchpadEvent refresh { LaunchpadEvent::refreshDevice, 0, 0, 0 };
         context->launchpadBus.emit (refresh);
         return;
@@ -671,6 +672,7 @@ void KrAudioProcessor::initModules()
     }
 
     deviceWaitRetry->cancel();
+    loadAwaitsDevice = true;
     context->modalBus.emit (ModalTypes::hideSpinner, {});
     deviceErrorPrompt->start (500, [this] { promptAudioDeviceError(); });
 }
@@ -680,15 +682,17 @@ void KrAudioProcessor::promptAudioDeviceError()
     if (! confirm)
         return;
 
-    // The editor may hold the answer for as long as it likes; the processor may be gone by then.
+    // The editor may hold the answer for as long as it likes; the processor may be gone by then, or
+    // a device may have come meanwhile and started the load (the answer then changes nothing).
     juce::WeakReference<KrAudioProcessor> self (this);
-    confirm ("Audio Device Error",
+    const int question = ++deviceQuestion;
+    confirm (deviceErrorTitle,
              "Failed to initialize audio device after 30 seconds. Would you like to open the audio settings to select a different device?",
              "Open Audio Settings",
-             [self] (bool confirmed)
+             [self, question] (bool confirmed)
              {
                  auto* p = self.get();
-                 if (p == nullptr)
+                 if (p == nullptr || p->deviceQuestion != question)
                      return;
                  if (confirmed && p->isStandalone)
                  {
@@ -698,6 +702,7 @@ void KrAudioProcessor::promptAudioDeviceError()
                  }
                  else
                  {
+                     // The wait ends; a device that comes later still loads the boxes (loadOnLateDevice).
                      p->modulesStarted = true;
                  }
              });
@@ -857,7 +862,7 @@ const juce::String KrAudioProcessor::getProgramName (int) { return "Default"; }
 
 void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    deviceReady = true;
+    const bool firstDevice = ! deviceReady.exchange (true);
     samplePlayer->stopAllSamples();
 
     const bool rateChanged = samplePlayer->loader.sampleRate != sampleRate;
@@ -874,6 +879,22 @@ void KrAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const bool offRate = samplePlayer->prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     if (rateChanged || offRate)
         callDialogOnMessageThread ([] (KrAudioProcessor& p) { p.loadAtDeviceRate(); });
+    // While initModules still polls it sees the device itself; one that gave up is told.
+    if (firstDevice)
+        callDialogOnMessageThread ([] (KrAudioProcessor& p) { p.loadOnLateDevice(); });
+}
+
+void KrAudioProcessor::loadOnLateDevice()
+{
+    if (! loadAwaitsDevice || ! deviceReady)
+        return;
+    // The question is no longer true: it is not asked, or its answer is not wanted.
+    deviceErrorPrompt->cancel();
+    ++deviceQuestion;
+    initModules();
+    // The editor withdraws the question and follows the load to its end.
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
 }
 
 void KrAudioProcessor::loadAtDeviceRate()

@@ -192,10 +192,17 @@ public:
     // Start-up and the audio device.
 
     // Waits for the audio device (polling every 100 ms, up to 300 times, with a spinner), then starts
-    // the loader's load of every box.
+    // the loader's load of every box. A device that comes only after the wait gave up (while the
+    // "Audio Device Error" question shows, or after it was answered) starts that load as soon as it
+    // is prepared, as one that came in time does; the question is then withdrawn (see
+    // onAudioDeviceChanged) and an answer still given to it changes nothing.
     void initModules();
     bool isDeviceReady() const { return deviceReady; }
     bool haveModulesStarted() const { return modulesStarted; }
+    // The wait for a device gave up and nothing has loaded the project's boxes since: the first
+    // device prepared loads them.
+    bool isLoadWaitingForDevice() const { return loadAwaitsDevice; }
+    static constexpr const char* deviceErrorTitle = "Audio Device Error";
     int getDeviceWaitCount() const { return deviceWaitCount; }
 
     // The standalone program's device stopped while the program ran (its audio server went away, the
@@ -209,7 +216,8 @@ public:
     // What the editor shows while the device is lost: a title and a line.
     juce::String getDeviceLostTitle() const { return "Audio device stopped"; }
     juce::String getDeviceLostMessage() const;
-    // Called by both; filled by the editor, empty otherwise.
+    // Called by both, and when a device that came after the wait gave up starts the project's load;
+    // filled by the editor, empty otherwise.
     std::function<void()> onAudioDeviceChanged;
 
     //==============================================================================
@@ -251,6 +259,8 @@ private:
     bool writeMirror (const juce::ValueTree& tree, const juce::Identifier& key);
     void onConversionDone();
     void promptAudioDeviceError();
+    // Message thread, after a device was prepared: the load a wait that gave up left undone starts.
+    void loadOnLateDevice();
     void readHostPosition();
     // Message thread: one step of following the host, then the timer kept for as long as it has work.
     void followHost();
@@ -295,6 +305,8 @@ private:
     juce::StringArray heldAlerts; // titles and messages, in pairs, in the order they came
     std::atomic<bool> deviceReady { false }; // prepareToPlay ran at least once (device-write, message-read)
     bool modulesStarted = false;   // initModules started the load or gave up waiting
+    bool loadAwaitsDevice = false; // the wait gave up before any load: the first device loads
+    int deviceQuestion = 0;        // counts the "Audio Device Error" questions: an answer to an older one is ignored
     int deviceWaitCount = 0;       // initModules polls while waiting for the device
     bool deviceLost = false;       // the standalone device stopped and is looked for again
     juce::String lostDeviceName, lostDeviceType;

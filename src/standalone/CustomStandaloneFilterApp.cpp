@@ -329,11 +329,13 @@ void CustomStandaloneFilterApp::lookForAudioDeviceAgain()
     // The device types are scanned once, when the window opens. An audio server that was not
     // running yet then (JACK started after the program) or too busy to answer the scan offers no
     // device until they are scanned again: while the processor waits for a device and none is open,
-    // they are, and the stored (or default) device is opened as at start-up.
+    // they are, and the stored (or default) device is opened as at start-up. That goes on after the
+    // wait gave up (the "Audio Device Error" question shows, or was answered "Cancel"): the project's
+    // boxes load once a device comes.
     // Not while another window is up: in the audio-settings dialog the musician chooses the device,
     // and a reopened default would undo the choice.
     auto* processor = mainWindow != nullptr ? dynamic_cast<KrAudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
-    if (processor == nullptr || processor->haveModulesStarted() || processor->isDeviceReady() || shownWindows > 1
+    if (processor == nullptr || processor->isDeviceReady() || shownWindows > 1
         || mainWindow->getDeviceManager().getCurrentAudioDevice() != nullptr)
         return;
     const auto now = juce::Time::getMillisecondCounter();

@@ -246,6 +246,65 @@ TEST (ProcessorLifecycle, ReadyDeviceLoadsEveryBoxThatThenPlays)
     p.context().launchpadBus.unsubscribe (sub);
 }
 
+// A device that comes only after the wait gave up loads the project's boxes as one that came in
+// time does: while the question shows (which the editor is then told to withdraw: an answer given to
+// it afterwards changes nothing), and after either answer. The project stays unchanged.
+TEST (ProcessorLifecycle, ADeviceAfterTheWaitGaveUpLoadsTheBoxes)
+{
+    enum class Answer { none, cancel, openSettings };
+    const struct
+    {
+        juce::AudioProcessor::WrapperType type;
+        Answer answer;
+    } cases[] = { { juce::AudioProcessor::wrapperType_Standalone, Answer::none },
+                  { juce::AudioProcessor::wrapperType_Standalone, Answer::cancel },
+                  { juce::AudioProcessor::wrapperType_Standalone, Answer::openSettings },
+                  { juce::AudioProcessor::wrapperType_VST3, Answer::cancel } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.answer);
+        ProcessorUnderTest p (c.type);
+        const auto wav = p.home / "kick.wav";
+        ASSERT_TRUE (vbtest::writeAudioFile (wav, 48000.0, 2, 4800, vbtest::sine (110.0, 48000.0, 0.8f)));
+        p.context().getBoxVar (1) = vbtest::box (R"({"type": 5, "name": "Kick", "id": 1, "out": 0, "vol": 100, "pan": 0})");
+        p.context().getBoxVar (1).getDynamicObject()->setProperty (IDs::filePath, wav.getFullPathName());
+        p.context().markProjectSaved();
+
+        std::function<void (bool)> answer;
+        p->confirm = [&] (juce::String, juce::String, juce::String, std::function<void (bool)> r) { answer = std::move (r); };
+        int told = 0;
+        p->onAudioDeviceChanged = [&] { ++told; };
+        for (int poll = 1; poll <= 300; ++poll)
+            p->initModules();
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return answer != nullptr; }, 3000));
+        EXPECT_TRUE (p->isLoadWaitingForDevice());
+        if (c.answer != Answer::none)
+            std::exchange (answer, nullptr) (c.answer == Answer::openSettings);
+
+        p->prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return p->getSamplePlayer().loadPending.load(); }, 2000));
+        EXPECT_TRUE (p->haveModulesStarted());
+        EXPECT_FALSE (p->isLoadWaitingForDevice());
+        EXPECT_EQ (told, 1);
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! p->getSampleLoader().busy && p.context().hasSampleVoice (1); }, 10000));
+
+        // The withdrawn question's late answer neither starts another wait nor ends this one.
+        if (answer)
+            answer (true);
+        vbtest::runMessageLoopUntil ([] { return false; }, 700);
+        EXPECT_EQ (p->getDeviceWaitCount(), 0);
+        EXPECT_FALSE (p->getSampleLoader().busy);
+        EXPECT_TRUE (p.context().hasSampleVoice (1));
+        EXPECT_FALSE (p.context().isProjectChanged());
+
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 40; ++i)
+            vbtest::renderPairs (*p, midi, 128);
+        ASSERT_TRUE (p->getSamplePlayer().playSample (1, 127, 0, 0, 0, false));
+        EXPECT_GT (vbtest::renderPairs (*p, midi, 128)[0], 0.05f);
+    }
+}
+
 TEST (ProcessorLifecycle, AStateRestoredDuringALoadLoadsTheNewProject)
 {
     ProcessorUnderTest p;

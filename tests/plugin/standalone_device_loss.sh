@@ -48,6 +48,14 @@ foot_brightness() {
   python3 "$here/xwd_picture.py" mean "$work/foot.xwd" 12 $((HEIGHT - 24)) 236 $((HEIGHT - 8))
 }
 
+# foot_is <changed|back>: the foot (its brightness now in foot_now) differs from the foot while the loop
+# played as the message makes it (by more than 40), or is back to it (within 10).
+foot_now=""
+foot_is() {
+  foot_now=$(foot_brightness) || return 1
+  python3 -c "import sys; d = abs($foot_now - $playing_foot); sys.exit(0 if (d > 40 if '$1' == 'changed' else d < 10) else 1)"
+}
+
 # record_for <wav> <seconds>: the program's first output pair, with no click.
 record_for() {
   start_recording "$1"
@@ -92,15 +100,18 @@ lose_server() {
   stop_recording
   sounds "$work/loop.wav" tone || fail "the loop does not play"
 
-  # The server goes while the loop plays.
+  # The server goes while the loop plays. The message comes once the program has noticed and painted
+  # it (later on a slow build): waited for, with a bound.
   kill "-$signal" "$server"
   wait "$server" 2>/dev/null
-  sleep 2
+  stopped_at=$SECONDS
+  wait_for "the message that the device stopped" 150 foot_is changed
+  said=$?
+  stopped_foot=$foot_now
   alive || fail "the program ended when its audio server was stopped with SIG$signal"
   window_picture "$wid" "$work/stopped.png" && keep_snapshot "$work/stopped.png" "$name-2-server-gone"
-  stopped_foot=$(foot_brightness) || fail "no picture of the window"
-  echo "SIG$signal: the window's foot: brightness $playing_foot while playing, $stopped_foot once the server is gone"
-  python3 -c "import sys; sys.exit(0 if abs($stopped_foot - $playing_foot) > 40 else 1)" \
+  echo "SIG$signal: the window's foot: brightness $playing_foot while playing, $stopped_foot $((SECONDS - stopped_at)) s after the server went"
+  [ "$said" -eq 0 ] \
     || fail "the window does not say that the audio device stopped after SIG$signal (its foot unchanged: $playing_foot, $stopped_foot)"
 
   # A new server under the same name, as a restart leaves it: the program joins it by itself.
@@ -110,11 +121,12 @@ lose_server() {
   wait_for "the program's ports on the new server" 100 jack_port_exists Velbrook:out_2 \
     || fail "the program did not join the new JACK server within 10 s after SIG$signal"
   echo "SIG$signal: the program joined the new server within $((SECONDS - joined_at)) s"
-  sleep 1
+  wait_for "the message to go" 150 foot_is back
+  gone=$?
+  back_foot=$foot_now
   alive || fail "the program ended after joining the new server (SIG$signal)"
   window_picture "$wid" "$work/back.png" && keep_snapshot "$work/back.png" "$name-3-server-back"
-  back_foot=$(foot_brightness) || fail "no picture of the window"
-  python3 -c "import sys; sys.exit(0 if abs($back_foot - $playing_foot) < 10 else 1)" \
+  [ "$gone" -eq 0 ] \
     || fail "the message stayed after the device came back from SIG$signal (brightness $back_foot, $playing_foot before)"
 
   # Nothing sounds on by itself: the loop stopped with the device.

@@ -50,6 +50,18 @@ alert_shows() {
 # another_alert_shows <window id> <fill> <message mean>: an alert shows whose message is not that one.
 another_alert_shows() { alert_shows "$1" "$2" >/dev/null && [ "$(message_mean "$1")" != "$3" ]; }
 
+# question_shows <window id> <fill>: the alert shows as a question, two buttons on its button row:
+# its fill in the gap at the middle of that row and a button ("Cancel") right of it. Neither a plain
+# alert (one button in the middle) nor the device wait's spinner (no buttons) looks so.
+question_shows() {
+  alert_shows "$1" "$2" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local row=$((HEIGHT - 687 + 687 / 2 + 60)) gap cancel
+  gap=$(python3 "$here/xwd_picture.py" pixel "$work/alert.xwd" $((WIDTH / 2)) "$row") || return 1
+  cancel=$(python3 "$here/xwd_picture.py" pixel "$work/alert.xwd" $((WIDTH / 2 + 70)) "$row") || return 1
+  [ "$gap" = "$2" ] && [ "$cancel" != "$2" ]
+}
+
 # close_alert <window id>: a click on the alert's "Close" button, low in the middle of the alert.
 close_alert() {
   local cx cy
@@ -96,10 +108,13 @@ for theme in Light Dark; do
   [ "$(message_mean "$wid")" = "$second" ] || fail "$theme: the project's alert was replaced"
   window_picture "$wid" "$work/kept.png" && keep_snapshot "$work/kept.png" "startup-alerts-$lower-3-kept"
 
-  # 4. Closed: now the question, in the same place, uncovered.
+  # 4. Closed: now the question, in the same place, uncovered. On a slow build the device wait may
+  # still be counting down when the project's alert goes: the question itself is waited for (its
+  # buttons, not just a box in the alert's place), with a bound.
   close_alert "$wid"
-  wait_for "$theme: the device question" 600 another_alert_shows "$wid" "$fill" "$second" \
+  wait_for "$theme: the device question" 900 question_shows "$wid" "$fill" \
     || fail "$theme: the \"Audio Device Error\" question never came after the project's alert"
+  [ "$(message_mean "$wid")" != "$second" ] || fail "$theme: the question reads as the project's alert"
   if [ "$theme" = Light ]; then
     # Its blue button may be painted a moment after the box (a slow build paints in pieces).
     wait_for "$theme: the question's button" 300 find_colour_region "$wid" "$question_blue" 40 \
