@@ -31,8 +31,8 @@
 // watch's own (a probe: a client opened, the ports read, the client closed) and the type is scanned
 // and the device opened, on the message thread, at the next check after a probe that the server
 // answered within promptMs. A probe the server does not answer is given up on after probeBoundMs
-// and left behind with its libjack call, as every such call is; no other probe starts until it has
-// returned.
+// and left behind with its libjack call, as every such call is; until that call has returned, later
+// probes open no client and find no answer, at once.
 //
 // Message thread only. blockEdges is a counter the audio callback advances with every block.
 class AudioDeviceWatch : private juce::ChangeListener
