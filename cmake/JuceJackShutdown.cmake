@@ -128,6 +128,29 @@ private:
 };
 
 //==============================================================================
+// Whether the JACK server answers: a client opened (never starting a server), the server's ports
+// read and the client closed again, on a JackCall waited for up to boundMs. For a caller that must
+// not itself wait on the server (the program's device watch asks it from a thread of its own before
+// it scans and opens a device on the message thread). False at once while a call is left behind,
+// and before anything has loaded libjack (a scan of the JACK type does).
+bool jackServerAnswers (int boundMs)
+{
+    auto answered = std::make_shared<std::atomic<bool>> (false);
+    const auto returned = JackCall::run ([answered] (JackCall&)
+    {
+        jack_status_t status = {};
+        if (auto* const client = juce::jack_client_open (\"JuceJackProbe\", JackNoStartServer, &status))
+        {
+            if (auto* const ports = juce::jack_get_ports (client, nullptr, nullptr, 0))
+                juce::jack_free (ports);
+            juce::jack_client_close (client);
+            *answered = true;
+        }
+    }, std::chrono::milliseconds (boundMs), true);
+    return returned && answered->load();
+}
+
+//==============================================================================
 class JackAudioIODevice   : public AudioIODevice
 {")
 

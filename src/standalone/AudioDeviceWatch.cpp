@@ -1,5 +1,19 @@
 #include "standalone/AudioDeviceWatch.h"
 
+#include <chrono>
+
+namespace juce
+{
+// Defined with the JACK device (cmake/JuceJackShutdown.cmake): whether the JACK server answers a
+// client of its own, waited for up to boundMs on a thread of libjack's calls.
+bool jackServerAnswers (int boundMs);
+} // namespace juce
+
+namespace
+{
+const juce::String jackTypeName ("JACK");
+}
+
 AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& d, const std::atomic<juce::uint32>& edges)
     : devices (d), blockEdges (edges), lastEdges (edges.load())
 {
@@ -10,6 +24,9 @@ AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& d, const std::atom
 AudioDeviceWatch::~AudioDeviceWatch()
 {
     devices.removeChangeListener (this);
+    // A probe returns within about probeBoundMs: one the server does not answer leaves its call behind.
+    if (probe.joinable())
+        probe.join();
 }
 
 void AudioDeviceWatch::rescanDeviceTypes (juce::AudioDeviceManager& d)
@@ -62,6 +79,7 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
         lostType = device->getTypeName();
         lostSetup = devices.getAudioDeviceSetup();
         lastLookAt = nowMs;
+        takePromptAnswer(); // a probe of an earlier loss says nothing about this one
         // Closed, so that the same device can be opened anew: a JACK device whose server went away
         // has no client left. The stored choice (the manager's saved state) stays as it was.
         devices.closeAudioDevice();
@@ -71,10 +89,28 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
         return;
     }
 
-    if (! isPlaying (devices.getCurrentAudioDevice()) && mayReopen && nowMs - lastLookAt >= lookIntervalMs)
+    if (! isPlaying (devices.getCurrentAudioDevice()))
     {
-        lastLookAt = nowMs;
-        lookAgain();
+        const auto due = mayReopen && nowMs - lastLookAt >= lookIntervalMs;
+        if (lostType != jackTypeName)
+        {
+            if (due)
+            {
+                lastLookAt = nowMs;
+                lookAgain();
+            }
+        }
+        // JACK: scanned and opened only right after the server answered a probe promptly (an answer
+        // that comes while another window is up is dropped; the next look asks again).
+        else if (takePromptAnswer() && mayReopen)
+        {
+            lookAgain();
+        }
+        else if (due && ! probe.joinable())
+        {
+            lastLookAt = nowMs;
+            startProbe();
+        }
     }
 
     if (auto* device = devices.getCurrentAudioDevice(); isPlaying (device))
@@ -108,4 +144,25 @@ void AudioDeviceWatch::lookAgain()
         devices.setCurrentAudioDeviceType (lostType, false);
     if (devices.getCurrentAudioDevice() == nullptr)
         devices.setAudioDeviceSetup (lostSetup, false);
+}
+
+void AudioDeviceWatch::startProbe()
+{
+    probeEnded = false;
+    probeAnsweredPromptly = false;
+    probe = std::thread ([this]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto answered = juce::jackServerAnswers (probeBoundMs);
+        probeAnsweredPromptly = answered && std::chrono::steady_clock::now() - start < std::chrono::milliseconds (promptMs);
+        probeEnded = true;
+    });
+}
+
+bool AudioDeviceWatch::takePromptAnswer()
+{
+    if (! probe.joinable() || ! probeEnded)
+        return false;
+    probe.join();
+    return probeAnsweredPromptly;
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
 #include <functional>
+#include <thread>
 
 // Watches the standalone program's open audio device for its loss (the audio server shut down or
 // was restarted, the interface unplugged) and joins the same device again once it is back.
@@ -23,12 +24,23 @@
 // lists the device, the kept set-up is opened. As soon as any device plays again (that one, or one
 // the musician chose in the audio settings meanwhile) onBack is called.
 //
+// A JACK server that has just been restarted (or is busy) can take seconds to answer, and scanning
+// and opening wait for it on the message thread (each call up to its bound, see
+// cmake/JuceJackShutdown.cmake): the window would not answer meanwhile, and clicks made then would
+// reach it late. So while a JACK device is lost, a look only asks the server from a thread of the
+// watch's own (a probe: a client opened, the ports read, the client closed) and the type is scanned
+// and the device opened, on the message thread, at the next check after a probe that the server
+// answered within promptMs. A probe the server does not answer is given up on after probeBoundMs
+// and left behind with its libjack call, as every such call is; until that call has returned, later
+// probes open no client and find no answer, at once.
+//
 // Message thread only. blockEdges is a counter the audio callback advances with every block.
 class AudioDeviceWatch : private juce::ChangeListener
 {
 public:
     static constexpr juce::uint32 lookIntervalMs = 2000;
     static constexpr juce::uint32 stallMs = 1000;
+    static constexpr int promptMs = 250, probeBoundMs = 1000;
 
     AudioDeviceWatch (juce::AudioDeviceManager& devices, const std::atomic<juce::uint32>& blockEdges);
     ~AudioDeviceWatch() override;
@@ -51,6 +63,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool hasStopped (juce::AudioIODevice& device, juce::uint32 nowMs);
     void lookAgain();
+    void startProbe();
+    bool takePromptAnswer();
 
     juce::AudioDeviceManager& devices;
     const std::atomic<juce::uint32>& blockEdges;
@@ -62,4 +76,9 @@ private:
     bool lost = false;
     juce::String lostType;
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
+
+    // The probe of a lost JACK device's server: its thread, whether it has ended and whether the
+    // server answered within promptMs.
+    std::thread probe;
+    std::atomic<bool> probeEnded { false }, probeAnsweredPromptly { false };
 };

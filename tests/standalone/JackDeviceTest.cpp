@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -235,6 +236,53 @@ struct SlowCallback final : juce::AudioIODeviceCallback
     std::atomic<int> blocks { 0 }, stops { 0 };
     std::atomic<bool> slowBlock { false }, inSlowBlock { false }, stoppedInBlock { false };
 };
+
+// A device manager offering JACK alone, with the server's "system" outputs opened (three channels)
+// and counting their blocks, and the program's watch over that device.
+struct WatchedSystemOutputs
+{
+    ~WatchedSystemOutputs()
+    {
+        watch.reset();
+        manager.closeAudioDevice();
+        manager.removeAudioCallback (&blocks);
+    }
+
+    ::testing::AssertionResult open (const JackServer& server)
+    {
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.setCurrentAudioDeviceType ("JACK", false);
+        if (! waitForSystemDevice (*manager.getCurrentDeviceTypeObject(), 30000))
+            return ::testing::AssertionFailure() << "the JACK server '" << server.name << "' did not start";
+
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = "system";
+        setup.inputDeviceName = {};
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels = 3;
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels = 0;
+        if (const auto error = manager.setAudioDeviceSetup (setup, false); error.isNotEmpty())
+            return ::testing::AssertionFailure() << "the device did not open: " << error;
+        manager.addAudioCallback (&blocks);
+
+        watch = std::make_unique<AudioDeviceWatch> (manager, blocks.edges);
+        watch->onLost = [this] (const juce::String&, const juce::String&) { lost = true; };
+        watch->onBack = [this] { back = true; };
+        if (! vbtest::runMessageLoopUntil ([this] { return blocks.edges.load() >= 5; }, 20000))
+            return ::testing::AssertionFailure() << "the device did not play";
+        look(); // seen playing
+        return ::testing::AssertionSuccess();
+    }
+
+    // A look of the watch, as the program's timer has it while no other window is up.
+    void look() { watch->check (juce::Time::getMillisecondCounter(), true); }
+
+    BlockCounter blocks;
+    juce::AudioDeviceManager manager;
+    std::unique_ptr<AudioDeviceWatch> watch;
+    bool lost = false, back = false;
+};
 } // namespace
 
 // A JACK device whose audio callback never returns is stopped, closed and deleted as the device
@@ -322,30 +370,15 @@ TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWat
     if (! first->started())
         GTEST_SKIP() << "jackd is not installed";
 
-    juce::AudioDeviceManager manager;
-    manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-    manager.setCurrentAudioDeviceType ("JACK", false);
+    WatchedSystemOutputs outputs;
+    ASSERT_TRUE (outputs.open (*first));
+    auto& manager = outputs.manager;
+    auto& blocks = outputs.blocks;
+    auto& watch = *outputs.watch;
+    const auto& lost = outputs.lost;
+    const auto& back = outputs.back;
     auto& type = *manager.getCurrentDeviceTypeObject();
-    ASSERT_TRUE (waitForSystemDevice (type, 30000)) << "the JACK server '" << first->name << "' did not start";
-
-    auto setup = manager.getAudioDeviceSetup();
-    setup.outputDeviceName = "system";
-    setup.inputDeviceName = {};
-    setup.useDefaultOutputChannels = false;
-    setup.outputChannels = 3;
-    setup.useDefaultInputChannels = false;
-    setup.inputChannels = 0;
-    ASSERT_EQ (manager.setAudioDeviceSetup (setup, false), juce::String());
-    BlockCounter blocks;
-    manager.addAudioCallback (&blocks);
-
-    AudioDeviceWatch watch (manager, blocks.edges);
-    bool lost = false, back = false;
-    watch.onLost = [&lost] (const juce::String&, const juce::String&) { lost = true; };
-    watch.onBack = [&back] { back = true; };
-    auto look = [&watch] { watch.check (juce::Time::getMillisecondCounter(), true); };
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return blocks.edges.load() >= 5; }, 20000));
-    look();
+    auto look = [&outputs] { outputs.look(); };
 
     // Should a close wait for the server after all, the server answers again after 10 s, so that the
     // test ends (failing) instead of hanging.
@@ -402,4 +435,57 @@ TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWat
     manager.removeAudioCallback (&blocks);
     second.thaw();
     vbtest::runMessageLoopUntil ([] { return false; }, 300);
+}
+
+// A JACK server restarted after a loss that answers slowly (here: not at all, stopped with SIGSTOP)
+// does not hold the message thread: while it does not answer, every look of the device watch
+// returns at once (the watch asks the server from a thread of its own), and once it answers the
+// watch joins it.
+TEST (JackDevice, TheWatchDoesNotWaitOnTheMessageThreadForARestartedServerThatDoesNotAnswer)
+{
+    auto first = std::make_unique<JackServer>();
+    if (! first->started())
+        GTEST_SKIP() << "jackd is not installed";
+
+    WatchedSystemOutputs outputs;
+    ASSERT_TRUE (outputs.open (*first));
+
+    // The server stops; the device is lost (the manager's change message makes the watch look).
+    first.reset();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return outputs.watch->isLost(); }, 10000));
+
+    // A new server starts and stops answering before the watch looks for it.
+    JackServer second;
+    ASSERT_TRUE (second.started());
+    ASSERT_TRUE (waitForSystemDevice (*outputs.manager.getCurrentDeviceTypeObject(), 30000)) << "the JACK server '" << second.name << "' did not start";
+    second.freeze();
+
+    // Should a look wait for the server after all, the server answers again after 15 s, so that the
+    // test ends (failing) instead of hanging.
+    juce::WaitableEvent frozenPartDone;
+    std::thread watchdog ([&]
+    {
+        if (! frozenPartDone.wait (15000))
+            second.thaw();
+    });
+    double longestLook = 0.0;
+    const auto frozenStart = Clock::now();
+    while (secondsSince (frozenStart) < 3.0 * AudioDeviceWatch::lookIntervalMs / 1000.0)
+    {
+        const auto lookStart = Clock::now();
+        outputs.look();
+        longestLook = std::max (longestLook, secondsSince (lookStart));
+        vbtest::runMessageLoopUntil ([] { return false; }, 100);
+    }
+    frozenPartDone.signal();
+    watchdog.join();
+    EXPECT_LT (longestLook, 0.2);
+    EXPECT_TRUE (outputs.watch->isLost());
+
+    // Answering again, the server is joined and the device plays.
+    second.thaw();
+    const auto blocksBefore = outputs.blocks.edges.load();
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.back; }, 30000)) << "the server was not joined";
+    EXPECT_FALSE (outputs.watch->isLost());
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return outputs.blocks.edges.load() >= blocksBefore + 5; }, 20000));
 }
