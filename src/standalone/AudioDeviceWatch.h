@@ -30,7 +30,8 @@
 // reach it late. So while a JACK device is lost, a look only asks the server from a thread of the
 // watch's own (a probe: a client opened, the ports read, the client closed) and the type is scanned
 // and the device opened, on the message thread, at the next check after a probe that the server
-// answered within promptMs. A probe the server does not answer is given up on after probeBoundMs
+// answered within promptMs (as long as its bound: a loaded machine or a sanitized build answers a
+// probe in hundreds of milliseconds, and a shorter wait kept such a program off a live server). A probe the server does not answer is given up on after probeBoundMs
 // and left behind with its libjack call, as every such call is; until that call has returned, later
 // probes open no client and find no answer, at once.
 //
@@ -40,7 +41,7 @@ class AudioDeviceWatch : private juce::ChangeListener
 public:
     static constexpr juce::uint32 lookIntervalMs = 2000;
     static constexpr juce::uint32 stallMs = 1000;
-    static constexpr int promptMs = 250, probeBoundMs = 1000;
+    static constexpr int promptMs = 1000, probeBoundMs = 1000;
 
     AudioDeviceWatch (juce::AudioDeviceManager& devices, const std::atomic<juce::uint32>& blockEdges);
     ~AudioDeviceWatch() override;

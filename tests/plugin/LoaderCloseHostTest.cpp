@@ -181,7 +181,8 @@ TEST (LoaderRateHost, ABoxRefusedAtAHigherRatePlaysAgainWhenTheRateReturns)
     p->releaseResources();
     p->setRateAndBufferSizeDetails (44100.0, block);
     p->prepareToPlay (44100.0, block);
-    EXPECT_TRUE (processUntil (*p, [&] { return vbtest::padSounds (*p, 0, block) && ! firstBoxMarked (*p); }, 60000))
+    // The load of a quarter of a billion samples takes seconds here, minutes in a sanitized build.
+    EXPECT_TRUE (processUntil (*p, [&] { return vbtest::padSounds (*p, 0, block) && ! firstBoxMarked (*p); }, 300000))
         << "back at 44.1 kHz it plays, unmarked";
     p.reset();
     folder.deleteRecursively();

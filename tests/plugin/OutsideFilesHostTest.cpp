@@ -356,7 +356,13 @@ TEST (OutsideFilesHost, AnOggStreamOfEmptyPacketsLetsTheInstanceGoWhileItLoads)
     vbtest::writeAudio (juce::OggVorbisAudioFormat(), file, 22050, 16, 1.0f, 1);
     juce::MemoryBlock stream;
     ASSERT_TRUE (file.loadFileAsData (stream));
-    const auto crafted = vbtest::withEmptyPackets (stream, 800000);
+    // Long enough that the walk takes seconds; a sanitized build walks each page many times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    const int pages = 100000;
+#else
+    const int pages = 800000;
+#endif
+    const auto crafted = vbtest::withEmptyPackets (stream, pages);
     ASSERT_TRUE (file.replaceWithData (crafted.getData(), crafted.getSize()));
 
     double loadMs = 0.0;

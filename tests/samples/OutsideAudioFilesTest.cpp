@@ -683,9 +683,11 @@ namespace
 {
 juce::MemoryBlock repeated (const juce::MemoryBlock& part, int times)
 {
-    juce::MemoryBlock all;
+    // Sized once: growing it part by part reallocates at every step, which takes minutes in a
+    // sanitized build.
+    juce::MemoryBlock all (part.getSize() * (size_t) juce::jmax (0, times));
     for (int i = 0; i < times; ++i)
-        all.append (part.getData(), part.getSize());
+        all.copyFrom (part.getData(), (int) (part.getSize() * (size_t) i), part.getSize());
     return all;
 }
 
