@@ -14,10 +14,11 @@
 # talking to its clients after it reported the shutdown: its ports leave (port-connection callbacks)
 # and, when its socket closes, the shutdown is reported a second time through the other callback.
 # Once the device was deleted (the device watch closes a lost device) those calls ran on freed
-# memory and posted a freed message to the message thread, which crashed there. So the message
-# thread also closes the client, as JACK asks of a client after its shutdown (never on JACK's own
-# thread), and jack_client_close ends the client's threads: nothing of JACK calls the device
-# afterwards, however soon it is deleted.
+# memory and posted a freed message to the message thread, which crashed there. So JACK's threads
+# reach the device only through a small gate (below), which the device closes on the message thread
+# before it goes and which outlives it when its client is not closed. A client whose server shut down
+# is not closed at all: closing it then could leave one of libjack's locks held for good (see
+# JackClientLeft); it is left to libjack, behind its closed gate.
 #
 # jack_client_close (and jack_deactivate, for the process thread) ends those threads by cancelling
 # them at whatever instruction they are (JACK makes them asynchronously cancellable), and joins them.
@@ -44,28 +45,204 @@
 # closeClient (after the shutdown, and in the destructor) closes the device as the framework closes
 # it: the process callback writes silence until the client is deactivated, where a skipped one would
 # leave the ports repeating their last block. Then the gate closes, the calls still inside (a few
-# instructions, or a block) are waited for, and the client is closed. A change of connections posted
-# before the close finds no client (its ports went with it) and changes nothing.
+# instructions, or a block) are waited for, and the client is closed, or, after its server's
+# shutdown, left to libjack. A change of connections posted before the close finds no client (its
+# ports went with it) and changes nothing.
 
 vb_juce_read(jack juce_audio_devices native/juce_linux_JackAudio.cpp)
 
+# Two more functions of libjack: a client's name, and a request that only reads (whether a server
+# still answers, see below).
+vb_replace_once(jack
+"JUCE_DECL_VOID_JACK_FUNCTION (jack_free, (void* ptr), (ptr))"
+"JUCE_DECL_VOID_JACK_FUNCTION (jack_free, (void* ptr), (ptr))
+JUCE_DECL_JACK_FUNCTION (char*, jack_get_client_name, (jack_client_t* client), (client))
+JUCE_DECL_JACK_FUNCTION (char*, jack_get_uuid_for_client_name, (jack_client_t* client, const char* client_name), (client, client_name))")
+
 # libjack's calls that talk to the server can wait for good: for a server that is stopped, and after
-# a server's shutdown for a lock that one of libjack's own threads held when libjack cancelled it
-# (jack_client_close was seen waiting so, with the message thread inside it). So the message thread
-# makes none of them itself: opening a client (a scan, a new device), deactivating and closing one run
-# on a thread of their own (JackCall), waited for with a bound; a call that has not returned by then
-# is left behind with its thread, and so is the client it works on (never used nor closed again;
-# its callbacks reach the device's gate, which says closed). Such a thread is the one that outlives
-# what started it: it cannot be stopped, and nothing waits for it, the end of the program included.
-# While any call is left behind no client is opened: libjack opens and closes clients under one lock,
-# so an opening would only wait behind a close, a scan every few seconds would pile threads up, and
-# libjack is not used beside a call of its own that is stuck. A scan then finds no server and a
-# device no client, at once, until the call left behind has returned.
+# a server's shutdown for a lock that one of libjack's own threads held when libjack cancelled it. So
+# the message thread makes none of them itself: opening a client (a scan, a new device), deactivating
+# and closing one run on a thread of their own (JackCall), waited for with a bound; a call that has
+# not returned by then is left behind with its thread, and so is the client it works on (never used
+# nor closed again; its callbacks reach the device's gate, which says closed). Such a thread is the
+# one that outlives what started it: it cannot be stopped, and nothing waits for it, the end of the
+# program included. While any call is left behind no client is opened: libjack opens and closes
+# clients under one lock, so an opening would only wait behind a close, a scan every few seconds
+# would pile threads up, and libjack is not used beside a call of its own that is stuck. A scan then
+# finds no server and a device no client, at once, until the call left behind has returned. A call
+# left behind for seconds means libjack is stuck (jackCallLeftBehindFor): the program then says that
+# it must be restarted to play through JACK again.
+#
+# How libjack's lock comes to be held for good. Each client has a notification thread, which reads
+# what the server tells it; for a client coming or going (kAddClient, kRemoveClient) it holds
+# libjack's lock of the clients' synchronisation (one for the whole process) while it connects or
+# disconnects that client's semaphore. jack_client_close (and libjack itself, for the clients of a
+# server that went) stops that thread by cancelling it at whatever instruction it is, which inside
+# that lock leaves the lock held by a thread that no longer exists, and the close then waits for it,
+# as does every later opening of a client. A server stopping goes through exactly that: it tells its
+# clients that it shuts down, then removes its own driver client ("system"), which sends every client
+# a kRemoveClient, and only then closes the clients' sockets. The device's close, made as soon as it
+# heard of the shutdown, met that now and then (a few stops in a hundred). So:
+# - A client whose server said it shut down is never closed by the program: it is left to libjack,
+#   which closes the clients of a server that went the next time a client is opened. Its notification
+#   thread ends by itself once the server has closed its socket, and until it has (JackClientLeft), no
+#   client is opened, so that libjack's own close never cancels it inside that lock either.
+# - A client the program opens for a moment (a scan, a probe) or closes (a device) is closed only
+#   after the server answered a request just before: one that is stopping answers none, and its client
+#   is left to libjack the same way.
 vb_replace_once(jack
 "//==============================================================================
 class JackAudioIODevice   : public AudioIODevice
 {"
 "//==============================================================================
+// A client the program leaves to libjack instead of closing it (see above): what libjack's threads
+// tell of its server's shutdown, and whether its notification thread, which ends once the server has
+// closed its socket, may still be inside libjack. Never freed: libjack may call it until it closes
+// the client itself (the device's gate holds one, kept for good with the gate).
+struct JackClientLeft
+{
+    // How long openings wait for the notification thread of a client whose server went: a server
+    // stopping closes its clients' sockets within moments; one that never does (hung half-way) holds
+    // openings no longer than this.
+    static constexpr std::int64_t notificationThreadBoundMs = 10000;
+
+    std::atomic<bool> serverGone { false };
+    std::atomic<bool> leftToLibjack { false }; // no longer the device's: libjack closes it
+    std::atomic<std::int64_t> serverGoneAtMs { 0 };
+    std::atomic<pid_t> notificationThread { 0 };   // the thread that told of the shutdown; 0 until one did
+    std::atomic<pthread_t> processThread { pthread_t {} }; // the client's process thread, once it ran (audio-write)
+
+    static std::int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    void markServerGone()
+    {
+        std::int64_t none = 0;
+        serverGoneAtMs.compare_exchange_strong (none, nowMs());
+        serverGone.store (true);
+    }
+
+    // On one of libjack's threads, from a shutdown callback: the server said it shut down, through a
+    // notification or as its socket closed, both on the notification thread (a process thread that
+    // finds the server gone may tell it too).
+    void shutdownReported()
+    {
+        markServerGone();
+        if (! pthread_equal (pthread_self(), processThread.load()))
+            notificationThread.store (::gettid());
+    }
+
+    static void infoShutdownCallback (jack_status_t, const char*, void* arg)
+    {
+        static_cast<JackClientLeft*> (arg)->shutdownReported();
+    }
+
+    // Whether a client may not be opened yet because of this one. Opening a client after a server's
+    // shutdown has libjack close and delete every client of that server first, a device's that was
+    // not yet let go included (which the device would go on using), and stop their threads.
+    bool holdsOpenings (std::int64_t now) const
+    {
+        if (! serverGone.load())
+            return false; // its server is there: libjack leaves it alone
+        if (! leftToLibjack.load())
+            return true; // the device still has it: it lets it go on the message thread, at once
+        if (const auto thread = notificationThread.load(); thread != 0 && ::tgkill (::getpid(), thread, 0) != 0 && errno == ESRCH)
+            return false; // its notification thread has ended
+        return now - serverGoneAtMs.load() < notificationThreadBoundMs;
+    }
+
+    // The clients that may hold openings: a device's from its opening until it closes it, and every
+    // client left to libjack, for good.
+    static void add (JackClientLeft& client)
+    {
+        const std::lock_guard<std::mutex> sl (registryLock());
+        if (std::find (registry().begin(), registry().end(), &client) == registry().end())
+            registry().push_back (&client);
+    }
+
+    static void remove (JackClientLeft& client)
+    {
+        const std::lock_guard<std::mutex> sl (registryLock());
+        registry().erase (std::remove (registry().begin(), registry().end(), &client), registry().end());
+    }
+
+    static bool anyHoldsOpenings()
+    {
+        const auto now = nowMs();
+        const std::lock_guard<std::mutex> sl (registryLock());
+        auto& clients = registry();
+        return std::any_of (clients.begin(), clients.end(), [now] (const JackClientLeft* c) { return c->holdsOpenings (now); });
+    }
+
+private:
+    static std::mutex& registryLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    // Reachable to the end (no leak to report), never destroyed.
+    static std::vector<JackClientLeft*>& registry()
+    {
+        static auto* clients = new std::vector<JackClientLeft*>();
+        return *clients;
+    }
+};
+
+// Whether the server of a client still answers a request: one that is stopping answers none (or
+// no longer at all once a client heard of its shutdown). A request that only reads.
+static bool jackServerServes (jack_client_t* client)
+{
+    if (auto* const uuid = juce::jack_get_uuid_for_client_name (client, juce::jack_get_client_name (client)))
+    {
+        juce::jack_free (uuid);
+        return true;
+    }
+    return false;
+}
+
+// A client opened for a moment (a scan, a probe, an opening given up on): told of its server's
+// shutdown, and closed unless its server is going, when it is left to libjack (see above).
+class ShortLivedJackClient
+{
+public:
+    explicit ShortLivedJackClient (jack_client_t* c)  : client (c)
+    {
+        if (client != nullptr)
+            juce::jack_on_info_shutdown (client, JackClientLeft::infoShutdownCallback, left.get());
+    }
+
+    ~ShortLivedJackClient()
+    {
+        if (client == nullptr)
+            return;
+        if (! left->serverGone.load() && jackServerServes (client))
+        {
+            juce::jack_client_close (client);
+            return;
+        }
+        left->markServerGone();
+        left->leftToLibjack = true;
+        JackClientLeft::add (*left.release());
+    }
+
+    jack_client_t* get() const noexcept { return client; }
+
+    // For an owner that keeps the client (a device's opening that returned in time).
+    jack_client_t* release() noexcept
+    {
+        juce::jack_on_info_shutdown (client, nullptr, nullptr);
+        return std::exchange (client, nullptr);
+    }
+
+private:
+    jack_client_t* client;
+    std::unique_ptr<JackClientLeft> left { std::make_unique<JackClientLeft>() };
+};
+
+//==============================================================================
 // A call of libjack that may wait for the server, made on a thread of its own (see above).
 class JackCall
 {
@@ -75,11 +252,12 @@ public:
     static constexpr std::chrono::milliseconds closeBound { 1000 }, openBound { 3000 };
 
     // Runs work on a thread of its own and waits for it until bound. True when it returned by then;
-    // false when it was left behind, or (an opening) not started because a call is. The work hands
+    // false when it was left behind, or (an opening) not started because a call is left behind or a
+    // client left to libjack may still have its notification thread inside libjack. The work hands
     // over its results through handOver() and then does nothing that may wait.
     static bool run (std::function<void (JackCall&)> work, std::chrono::milliseconds bound, bool opensClient)
     {
-        if (opensClient && callsLeftInside().load() > 0)
+        if (opensClient && (leftBehindFor (0) || JackClientLeft::anyHoldsOpenings()))
             return false;
 
         auto call = std::make_shared<JackCall>();
@@ -87,7 +265,7 @@ public:
         {
             work (*call);
             if (! call->handOver())
-                callsLeftInside().fetch_sub (1);
+                forget (*call);
         });
 
         std::unique_lock<std::mutex> lock (call->lock);
@@ -98,11 +276,23 @@ public:
             return true;
         }
 
+        // Noted before the lock goes: the call forgets itself only after handOver, under the lock.
         call->givenUp = true;
-        callsLeftInside().fetch_add (1);
+        {
+            const std::lock_guard<std::mutex> sl (leftLock());
+            left().push_back ({ call.get(), JackClientLeft::nowMs() });
+        }
         lock.unlock();
         thread.detach();
         return false;
+    }
+
+    // Whether a call has been left behind for at least ms and has not returned.
+    static bool leftBehindFor (std::int64_t ms)
+    {
+        const auto now = JackClientLeft::nowMs();
+        const std::lock_guard<std::mutex> sl (leftLock());
+        return std::any_of (left().begin(), left().end(), [now, ms] (const LeftCall& c) { return now - c.since >= ms; });
     }
 
     // For the work, once its results are in place: whether the caller still waits for them. When it
@@ -116,10 +306,29 @@ public:
     }
 
 private:
-    static std::atomic<int>& callsLeftInside()
+    struct LeftCall
     {
-        static std::atomic<int> count { 0 };
-        return count;
+        const JackCall* call;
+        std::int64_t since;
+    };
+
+    static void forget (const JackCall& call)
+    {
+        const std::lock_guard<std::mutex> sl (leftLock());
+        auto& calls = left();
+        calls.erase (std::remove_if (calls.begin(), calls.end(), [&call] (const LeftCall& c) { return c.call == &call; }), calls.end());
+    }
+
+    static std::mutex& leftLock()
+    {
+        static std::mutex l;
+        return l;
+    }
+
+    static std::vector<LeftCall>& left()
+    {
+        static auto* calls = new std::vector<LeftCall>();
+        return *calls;
     }
 
     std::mutex lock;
@@ -127,23 +336,39 @@ private:
     bool done = false, givenUp = false;
 };
 
+// Whether a call of libjack has been left behind for at least ms without returning: libjack is stuck
+// (a server that never answers again, or a lock held for good), and the program cannot play through
+// JACK again before it is restarted.
+bool jackCallLeftBehindFor (int ms)
+{
+    return JackCall::leftBehindFor (ms);
+}
+
+// Runs work as a call of libjack that may wait for the server (a JackCall), waited for up to boundMs;
+// false when it was left behind.
+bool runJackCall (std::function<void()> work, int boundMs)
+{
+    return JackCall::run ([work = std::move (work)] (JackCall&) { work(); }, std::chrono::milliseconds (boundMs), false);
+}
+
 //==============================================================================
 // Whether the JACK server answers: a client opened (never starting a server), the server's ports
 // read and the client closed again, on a JackCall waited for up to boundMs. For a caller that must
 // not itself wait on the server (the program's device watch asks it from a thread of its own before
-// it scans and opens a device on the message thread). False at once while a call is left behind,
-// and before anything has loaded libjack (a scan of the JACK type does).
+// it scans and opens a device on the message thread). False at once while a call is left behind or a
+// client left to libjack still holds openings, and before anything has loaded libjack (a scan of the
+// JACK type does).
 bool jackServerAnswers (int boundMs)
 {
     auto answered = std::make_shared<std::atomic<bool>> (false);
     const auto returned = JackCall::run ([answered] (JackCall&)
     {
         jack_status_t status = {};
-        if (auto* const client = juce::jack_client_open (\"JuceJackProbe\", JackNoStartServer, &status))
+        ShortLivedJackClient probe (juce::jack_client_open (\"JuceJackProbe\", JackNoStartServer, &status));
+        if (probe.get() != nullptr)
         {
-            if (auto* const ports = juce::jack_get_ports (client, nullptr, nullptr, 0))
+            if (auto* const ports = juce::jack_get_ports (probe.get(), nullptr, nullptr, 0))
                 juce::jack_free (ports);
-            juce::jack_client_close (client);
             *answered = true;
         }
     }, std::chrono::milliseconds (boundMs), true);
@@ -155,7 +380,7 @@ class JackAudioIODevice   : public AudioIODevice
 {")
 
 # A new device's client is opened and its ports registered on a JackCall; an opening left behind
-# closes the client itself should it get one after all.
+# closes the client itself should it get one after all (or leaves it to libjack, see above).
 vb_replace_once(jack
 "        jack_status_t status = {};
         client = juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
@@ -205,7 +430,8 @@ vb_replace_once(jack
         JackCall::run ([opened, inName, outName] (JackCall& call)
         {
             jack_status_t status = {};
-            auto* newClient = juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
+            ShortLivedJackClient opening (juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status));
+            auto* const newClient = opening.get();
 
             if (newClient == nullptr)
             {
@@ -230,8 +456,10 @@ vb_replace_once(jack
             registerPorts (outName, false, opened->outputs);
             opened->client = newClient;
 
-            if (! call.handOver())
-                juce::jack_client_close (newClient);
+            // The device's once handed over (the caller joins this thread before it uses it); an
+            // opening given up on closes it, or leaves it to libjack, as it goes.
+            if (call.handOver())
+                opening.release();
         }, JackCall::openBound, true);
 
         client = opened->client;
@@ -249,6 +477,9 @@ vb_replace_once(jack
             // its call reads them after the device is gone.
             gate->inChans.calloc (totalNumberOfInputChannels + 2);
             gate->outChans.calloc (totalNumberOfOutputChannels + 2);
+
+            // Once its server goes, no client is opened until the device has let this one go.
+            JackClientLeft::add (gate->left);
         }
     }")
 
@@ -269,6 +500,8 @@ vb_replace_once(jack
         // A client left open may still call: it finds the gate, saying closed.
         if (clientLeftOpen)
             keepForGood (std::move (gate));
+        else
+            JackClientLeft::remove (gate->left);
     }")
 
 vb_replace_once(jack
@@ -307,18 +540,21 @@ vb_replace_once(jack
         stop();
 
         // jack_deactivate joins the process thread: not while it is held in an audio callback. It also
-        // waits for the server: on a thread of its own (see JackCall).
-        if (client != nullptr && ! audioCallbackHeld())
+        // waits for the server: on a thread of its own (see JackCall). A client whose server went is
+        // left to libjack as it is (see above): deactivating it would stop its threads in the middle
+        // of what the server's going has them do. A deactivation the server does not answer (it is
+        // stopping) says that it went. The shutdown callbacks stay: a server that goes while the
+        // device is closed is still heard of, through the gate.
+        if (client != nullptr && ! audioCallbackHeld() && ! gate->left.serverGone.load())
         {
-            const auto deactivated = JackCall::run ([c = client] (JackCall&)
+            const auto deactivated = JackCall::run ([c = client, &left = gate->left] (JackCall&)
             {
-                juce::jack_deactivate (c);
+                if (juce::jack_deactivate (c) != 0)
+                    left.markServerGone();
 
                 juce::jack_set_xrun_callback (c, xrunCallback, nullptr);
                 juce::jack_set_process_callback (c, processCallback, nullptr);
                 juce::jack_set_port_connect_callback (c, portConnectCallback, nullptr);
-                juce::jack_on_shutdown (c, shutdownCallback, nullptr);
-                juce::jack_on_info_shutdown (c, infoShutdownCallback, nullptr);
             }, JackCall::closeBound, false);
 
             if (! deactivated)
@@ -410,6 +646,10 @@ vb_replace_once(jack
     }"
 "    static int processCallback (jack_nframes_t nframes, void* callbackArgument)
     {
+        // Which thread is the process thread: a shutdown told on any other is the notification thread's.
+        if (auto* g = static_cast<CallbackGate*> (callbackArgument))
+            g->left.processThread.store (pthread_self(), std::memory_order_relaxed);
+
         callFromJack (callbackArgument, [nframes] (JackAudioIODevice& device) { device.process (static_cast<int> (nframes)); });
         return 0;
     }
@@ -446,6 +686,11 @@ vb_replace_once(jack
     {
         JUCE_JACK_LOG (\"JackAudioIODevice::shutdown\");
 
+        // Noted in the gate first, closed or not: the client is then left to libjack, and openings
+        // wait for the thread that told it (see JackClientLeft).
+        if (auto* g = static_cast<CallbackGate*> (callbackArgument))
+            g->left.shutdownReported();
+
         callFromJack (callbackArgument, [] (JackAudioIODevice& device) { device.serverShutdown.closeOnMessageThread(); });
     }")
 
@@ -468,6 +713,7 @@ vb_replace_once(jack
         std::condition_variable audioDone;
         std::atomic<bool> inAudioCallback { false }; // the process callback is in the audio callback (set under audioLock)
         HeapBlock<float*> inChans, outChans; // what the audio callback reads its channels from, held or not
+        JackClientLeft left; // the client's server shutdown and threads, should it be left to libjack
         CallbackGate* nextKept = nullptr;
     };
 
@@ -574,14 +820,28 @@ vb_replace_once(jack
             const auto held = audioCallbackHeld();
             const auto othersLeft = waitForCallsToLeave (held, std::chrono::steady_clock::now() + closeBound);
 
-            if (client != nullptr && ! held && othersLeft)
+            if (client != nullptr && ! held && othersLeft && ! gate->left.serverGone.load())
             {
-                // Waits for the server, and after its shutdown maybe for good: on a thread of its own.
-                if (! JackCall::run ([c = client] (JackCall&) { juce::jack_client_close (c); },
-                                     JackCall::closeBound, false))
-                    clientLeftOpen = true;
+                // Waits for the server: on a thread of its own. Closed only when the server answered a
+                // request just before; one that is going leaves the client to libjack (see above).
+                auto closed = std::make_shared<std::atomic<bool>> (false);
+                const auto returned = JackCall::run ([c = client, closed, &left = gate->left] (JackCall&)
+                {
+                    if (! left.serverGone.load() && jackServerServes (c))
+                    {
+                        juce::jack_client_close (c);
+                        *closed = true;
+                    }
+                    else
+                    {
+                        left.markServerGone();
+                    }
+                }, JackCall::closeBound, false);
 
-                client = nullptr;
+                if (returned && closed->load())
+                    client = nullptr;
+                else
+                    leaveClientOpen();
             }
             else if (client != nullptr)
             {
@@ -594,14 +854,17 @@ vb_replace_once(jack
         outputPorts.clear();
     }
 
-    // The client stays with a call that did not return, or with a held audio callback: it is never
-    // used again nor closed, and whatever it still calls finds the gate closed (which the destructor
-    // keeps for good).
+    // The client stays with a call that did not return, with a held audio callback, or with a server
+    // that went (left to libjack, see above): it is never used again nor closed by the device, and
+    // whatever it still calls finds the gate closed (which the destructor keeps for good).
     void leaveClientOpen()
     {
         gate->closed.store (true);
         client = nullptr;
         clientLeftOpen = true;
+        gate->left.leftToLibjack = true; // its notification thread may hold openings once its server went
+        JackClientLeft::add (gate->left);
+
         inputPorts.clear();
         outputPorts.clear();
     }
@@ -759,8 +1022,9 @@ vb_replace_once(jack
         {
             jack_status_t status = {};
 
-            // open a dummy client
-            if (auto* const client = juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status))
+            // open a dummy client, closed (or left to libjack) at the end of the scan
+            ShortLivedJackClient scan (juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status));
+            if (auto* const client = scan.get())
             {
                 // scan for output devices
                 for (JackPortIterator i (client, false); i.next();)
@@ -771,8 +1035,6 @@ vb_replace_once(jack
                 for (JackPortIterator i (client, true); i.next();)
                     if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! found->outputs.contains (i.getClientName()))
                         found->outputs.add (i.getClientName());
-
-                juce::jack_client_close (client);
             }
             else
             {

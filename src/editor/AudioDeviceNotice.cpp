@@ -4,16 +4,32 @@
 AudioDeviceNotice::AudioDeviceNotice()
 {
     setVisible (false);
-    setInterceptsMouseClicks (false, false);
+    setInterceptsMouseClicks (false, true);
     setComponentID ("AudioDeviceNotice");
+    restartButton.setComponentID ("RestartProgram");
+    restartButton.onClick = [this]
+    {
+        if (onRestart)
+            onRestart();
+    };
+    addChildComponent (restartButton);
 }
 
-void AudioDeviceNotice::show (const juce::String& newTitle, const juce::String& newMessage)
+void AudioDeviceNotice::show (const juce::String& newTitle, const juce::String& newMessage, bool offerRestart)
 {
     title = newTitle;
     message = newMessage;
+    restartButton.setVisible (offerRestart);
     setVisible (true);
+    resized();
     repaint();
+}
+
+void AudioDeviceNotice::resized()
+{
+    const auto font = tq::Themes::getInstance().theme->spinnerStyles[0].textFont.withHeight (14.0f);
+    const auto width = juce::roundToInt (font.getStringWidthFloat (restartText)) + 24;
+    restartButton.setBounds (getLocalBounds().reduced (6, 5).removeFromRight (width));
 }
 
 juce::Rectangle<int> AudioDeviceNotice::placeIn (juce::Rectangle<int> parent)
@@ -29,6 +45,8 @@ void AudioDeviceNotice::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 
     auto area = getLocalBounds().reduced (8, 0);
+    if (restartButton.isVisible())
+        area.setRight (restartButton.getX() - 8);
     const auto titleFont = style.textFont.withHeight (14.0f).boldened();
     g.setFont (titleFont);
     g.setColour (style.textColor.withAlpha (1.0f));

@@ -5,7 +5,8 @@
 // The line along the foot of the editor that says the standalone program's audio device stopped and
 // will be joined again: an opaque dark box (nothing beneath shows through) with the title in bold and
 // the message after it, in the busy indicator's colours, which read on both themes. It sits below
-// the grid and lets every click through: the musician keeps the grid while the device is away.
+// the grid and lets every click through (the musician keeps the grid while the device is away), but
+// for its restart button, shown when the device cannot come back before the program starts again.
 class AudioDeviceNotice : public juce::Component
 {
 public:
@@ -14,7 +15,7 @@ public:
 
     AudioDeviceNotice();
 
-    void show (const juce::String& title, const juce::String& message);
+    void show (const juce::String& title, const juce::String& message, bool offerRestart = false);
     void hide() { setVisible (false); }
 
     // Its place in a parent of the given size: the full width less the margins, at the foot.
@@ -23,8 +24,14 @@ public:
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getMessage() const noexcept { return message; }
 
+    static constexpr const char* restartText = "Restart Velbrook";
+    std::function<void()> onRestart;
+    juce::TextButton& getRestartButton() noexcept { return restartButton; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
     juce::String title, message;
+    juce::TextButton restartButton { restartText };
 };

@@ -73,6 +73,12 @@ KrAudioProcessorEditor::KrAudioProcessorEditor (KrAudioProcessor& p)
         if (auto* editor = safe.getComponent())
             editor->audioDeviceChanged();
     };
+    // Only the standalone program sets restartProgram; the button shows only then.
+    deviceNotice.onRestart = [this]
+    {
+        if (kr.restartProgram)
+            kr.restartProgram();
+    };
     audioDeviceChanged(); // an editor opened while the device is away says so too
     spinner.setAlwaysOnTop (true);
     // Alerts above even the spinner: what goes wrong while the program waits (a project that does
@@ -282,7 +288,8 @@ void KrAudioProcessorEditor::themeChanged()
 void KrAudioProcessorEditor::audioDeviceChanged()
 {
     if (kr.isAudioDeviceLost())
-        deviceNotice.show (kr.getDeviceLostTitle(), kr.getDeviceLostMessage());
+        deviceNotice.show (kr.getDeviceLostTitle(), kr.getDeviceLostMessage(),
+                           kr.isAudioDeviceStuck() && kr.restartProgram != nullptr);
     else
         deviceNotice.hide();
 

@@ -955,6 +955,7 @@ void KrAudioProcessor::audioDeviceLost (const juce::String& deviceName, const ju
         beatPreview->stop();
     settleWithoutDevice (*this);
     deviceLost = true;
+    deviceStuck = false;
     lostDeviceName = deviceName;
     lostDeviceType = typeName;
     if (onAudioDeviceChanged)
@@ -964,6 +965,14 @@ void KrAudioProcessor::audioDeviceLost (const juce::String& deviceName, const ju
 void KrAudioProcessor::audioDeviceBack()
 {
     deviceLost = false;
+    deviceStuck = false;
+    if (onAudioDeviceChanged)
+        onAudioDeviceChanged();
+}
+
+void KrAudioProcessor::audioDeviceStuck (bool stuck)
+{
+    deviceStuck = stuck;
     if (onAudioDeviceChanged)
         onAudioDeviceChanged();
 }
@@ -972,6 +981,8 @@ juce::String KrAudioProcessor::getDeviceLostMessage() const
 {
     const auto device = lostDeviceName.isEmpty() ? juce::String ("the audio device")
                                                  : "\"" + lostDeviceName + "\" (" + lostDeviceType + ")";
+    if (isAudioDeviceStuck())
+        return "Velbrook must be restarted to play through " + device + " again.";
     return "Velbrook will rejoin " + device + " as soon as it is back.";
 }
 

@@ -213,6 +213,11 @@ public:
     void audioDeviceLost (const juce::String& deviceName, const juce::String& typeName);
     void audioDeviceBack();
     bool isAudioDeviceLost() const { return deviceLost; }
+    // The lost device cannot come back before the program is restarted (the audio library is stuck):
+    // the editor says so, and offers restartProgram where the program set it.
+    void audioDeviceStuck (bool stuck);
+    bool isAudioDeviceStuck() const { return deviceLost && deviceStuck; }
+    std::function<void()> restartProgram; // the standalone program: quits and starts again
     // What the editor shows while the device is lost: a title and a line.
     juce::String getDeviceLostTitle() const { return "Audio device stopped"; }
     juce::String getDeviceLostMessage() const;
@@ -309,6 +314,7 @@ private:
     int deviceQuestion = 0;        // counts the "Audio Device Error" questions: an answer to an older one is ignored
     int deviceWaitCount = 0;       // initModules polls while waiting for the device
     bool deviceLost = false;       // the standalone device stopped and is looked for again
+    bool deviceStuck = false;      // and it cannot come back before a restart
     juce::String lostDeviceName, lostDeviceType;
 
     // The host values last copied into the settings (message thread).

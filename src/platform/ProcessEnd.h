@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace platform
 {
 // Ends the process with `status` at once, without the C library's exit-time teardown: no atexit
@@ -18,4 +20,9 @@ namespace platform
 // that exit() would have run, with its verdict (a leak ends the process with the sanitizer's
 // status). Under ThreadSanitizer, _exit itself reports as exit() would.
 [[noreturn]] void endProcess (int status);
+
+// Starts `program` with `arguments` (never through a shell) as a process that outlives this one, in
+// this one's environment: the program started again at the end of a quit. False when it could not be
+// started.
+bool startProgram (const juce::File& program, const juce::StringArray& arguments);
 } // namespace platform

@@ -5,8 +5,10 @@
 namespace juce
 {
 // Defined with the JACK device (cmake/JuceJackShutdown.cmake): whether the JACK server answers a
-// client of its own, waited for up to boundMs on a thread of libjack's calls.
+// client of its own, waited for up to boundMs on a thread of libjack's calls; and whether a call of
+// libjack has been left behind for at least ms without returning.
 bool jackServerAnswers (int boundMs);
+bool jackCallLeftBehindFor (int ms);
 } // namespace juce
 
 namespace
@@ -111,11 +113,20 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
             lastLookAt = nowMs;
             startProbe();
         }
+
+        if (lostType == jackTypeName)
+            if (const auto nowStuck = juce::jackCallLeftBehindFor (stuckAfterMs); nowStuck != stuck)
+            {
+                stuck = nowStuck;
+                if (onStuckChanged)
+                    onStuckChanged (stuck);
+            }
     }
 
     if (auto* device = devices.getCurrentAudioDevice(); isPlaying (device))
     {
         lost = false;
+        stuck = false;
         playingDevice = device;
         lastEdges = blockEdges.load();
         lastBlockSeenAt = nowMs;

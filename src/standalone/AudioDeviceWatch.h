@@ -35,6 +35,12 @@
 // and left behind with its libjack call, as every such call is; until that call has returned, later
 // probes open no client and find no answer, at once.
 //
+// A call of libjack left behind for stuckAfterMs without returning means libjack is stuck (a lock of
+// its own held for good, or a server that never answers again): no JACK client can be opened in this
+// process any more, so the lost JACK device cannot come back before the program is restarted.
+// onStuckChanged says so while the device is lost (and says it again, false, should the call return
+// after all); the watch goes on looking for the device as before.
+//
 // Message thread only. blockEdges is a counter the audio callback advances with every block.
 class AudioDeviceWatch : private juce::ChangeListener
 {
@@ -42,6 +48,7 @@ public:
     static constexpr juce::uint32 lookIntervalMs = 2000;
     static constexpr juce::uint32 stallMs = 1000;
     static constexpr int promptMs = 1000, probeBoundMs = 1000;
+    static constexpr int stuckAfterMs = 5000;
 
     AudioDeviceWatch (juce::AudioDeviceManager& devices, const std::atomic<juce::uint32>& blockEdges);
     ~AudioDeviceWatch() override;
@@ -49,6 +56,7 @@ public:
     // The lost device's name (its output, or its input when it has none), and its type's.
     std::function<void (const juce::String& deviceName, const juce::String& typeName)> onLost;
     std::function<void()> onBack;
+    std::function<void (bool stuck)> onStuckChanged;
 
     // One look at the device at time nowMs (the millisecond counter): a loss is noticed; while the
     // device is lost it is looked for again when due, unless mayReopen is false (another window,
@@ -56,6 +64,7 @@ public:
     void check (juce::uint32 nowMs, bool mayReopen);
 
     bool isLost() const noexcept { return lost; }
+    bool isStuck() const noexcept { return stuck; }
 
     // Scans every device type of the manager again (a server that started since offers devices).
     static void rescanDeviceTypes (juce::AudioDeviceManager& devices);
@@ -75,6 +84,7 @@ private:
     juce::AudioIODevice* playingDevice = nullptr; // the current device when last seen playing
     juce::AudioDeviceManager::AudioDeviceSetup playingSetup; // and its set-up then
     bool lost = false;
+    bool stuck = false; // the lost JACK device cannot come back before a restart
     juce::String lostType;
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
 

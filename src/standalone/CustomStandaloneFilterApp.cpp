@@ -127,6 +127,16 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
         deviceWatch->onLost = [processor] (const juce::String& device, const juce::String& type)
         { processor->audioDeviceLost (device, type); };
         deviceWatch->onBack = [processor] { processor->audioDeviceBack(); };
+        deviceWatch->onStuckChanged = [processor] (bool stuck) { processor->audioDeviceStuck (stuck); };
+        // Quits as File > Exit does (the state, and with it the project and whether it has changes
+        // not saved, goes to the settings file), then starts the program again, which restores it.
+        // Without arguments: a project file named on this start's command line would be read again
+        // from the disk over the restored state.
+        processor->restartProgram = [this]
+        {
+            startAgainAfterQuit = true;
+            systemRequestedQuit();
+        };
     }
     startTimer (busyTickMs);
 }
@@ -443,6 +453,10 @@ void CustomStandaloneFilterApp::shutdown()
     // the framework's and the C library's teardown after this, which only frees memory and closes
     // what the system closes anyway, but takes locks that a thread libjack cancelled may have left
     // held (a quit was seen waiting for good there). A thread left inside libjack ends with it.
+    if (startAgainAfterQuit
+        && ! platform::startProgram (juce::File::getSpecialLocation (juce::File::currentExecutableFile), {}))
+        std::cerr << "velbrook: could not start the program again" << std::endl;
+
     if (isStandaloneApp() && getInstance() == this)
         platform::endProcess (getApplicationReturnValue());
 }

@@ -118,6 +118,7 @@ private:
     juce::Rectangle<int> windowSize;   // the main window's bounds at the last tick
     juce::uint32 lastInputAt = 0;      // the last pointer event in the main window
     juce::uint32 lastDeviceLookAt = 0; // when the device types were last scanned again
+    bool startAgainAfterQuit = false;  // the quit was asked for by the restart button
     std::unique_ptr<platform::MessageThreadWake> terminationWake;
     std::unique_ptr<AudioDeviceWatch> deviceWatch; // the open device's loss and return; before the window goes
     tq::PointerActivity pointer;       // any pointer event in the main window

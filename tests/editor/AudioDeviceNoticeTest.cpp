@@ -88,6 +88,53 @@ TEST (AudioDeviceNotice, SaysTheDeviceStoppedBelowTheGridUntilItIsBack)
     EXPECT_FALSE (h.processor().isAudioDeviceLost());
 }
 
+// Where the device cannot come back before the program starts again (the audio library is stuck),
+// the band says so and offers the restart the standalone program gives it, in both themes; its
+// button takes clicks while the rest of the band still lets them through. Without a restart to offer
+// (a plug-in), no button shows.
+TEST (AudioDeviceNotice, SaysWhenTheProgramMustBeRestartedAndOffersTheRestart)
+{
+    vbtest::EditorHarness h (juce::AudioProcessor::wrapperType_Standalone);
+    vbtest::ThemeScope scope;
+    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
+    ASSERT_NE (editor, nullptr);
+    auto& notice = editor->deviceNotice;
+    auto& button = notice.getRestartButton();
+    int restarts = 0;
+
+    h.processor().audioDeviceLost ("system", "JACK");
+    h.processor().audioDeviceStuck (true);
+    EXPECT_EQ (notice.getMessage(), "Velbrook must be restarted to play through \"system\" (JACK) again.");
+    EXPECT_FALSE (button.isVisible()) << "nothing to offer without a restart";
+
+    h.processor().restartProgram = [&restarts] { ++restarts; };
+    h.processor().audioDeviceStuck (true);
+    ASSERT_TRUE (button.isVisible());
+    EXPECT_EQ (button.getButtonText(), "Restart Velbrook");
+    const auto buttonArea = editor->getLocalArea (&notice, button.getBounds());
+    EXPECT_TRUE (notice.getBounds().contains (buttonArea));
+    EXPECT_EQ (h.mouse().componentAt (buttonArea.getCentre().toFloat()), &button);
+    EXPECT_NE (h.mouse().componentAt (notice.getBounds().toFloat().getTopLeft().translated (20.0f, 17.0f)), &notice)
+        << "the rest of the band lets clicks through";
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        vbtest::saveSnapshot (*editor, "editor", "device-stuck-" + theme.toLowerCase());
+    }
+    h.mouse().clickOn (button);
+    EXPECT_EQ (restarts, 1);
+
+    // The call that held the audio library returned after all: the rejoin is promised again.
+    h.processor().audioDeviceStuck (false);
+    EXPECT_EQ (notice.getMessage(), "Velbrook will rejoin \"system\" (JACK) as soon as it is back.");
+    EXPECT_FALSE (button.isVisible());
+    h.processor().audioDeviceStuck (true);
+    h.processor().audioDeviceBack();
+    EXPECT_FALSE (notice.isVisible());
+    EXPECT_FALSE (h.processor().isAudioDeviceStuck());
+    h.processor().restartProgram = nullptr;
+}
+
 // The loop that played when the device went shows stopped on the real editor, in both themes, and
 // so it stays once the device is back: its pad looks as it did before it was played (no ring, no
 // group number in the ring's hole), the group's light and the meter are out. With the pointer left

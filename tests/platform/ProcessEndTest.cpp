@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -43,4 +44,31 @@ TEST (ProcessEnd, EndsWithItsStatusThoughAThreadThatIsGoneLeftALockHeld)
     EXPECT_EQ (output.loadFileAsString(), "saved and ending");
     EXPECT_EXIT (endWithALockLeftHeld (false, path), ::testing::KilledBySignal (SIGALRM), "");
     output.deleteFile();
+}
+
+// The program started again after a quit: with its arguments as they are (no shell reads them), in
+// this process's environment, and going on after this process has ended.
+TEST (ProcessEnd, StartsAProgramThatOutlivesThisOneWithItsArgumentsAsGiven)
+{
+    const juce::TemporaryFile written;
+    const auto out = written.getFile().getFullPathName();
+    ::setenv ("VELBROOK_RESTART_TEST", "inherited", 1);
+    const auto child = ::fork();
+    ASSERT_NE (child, -1);
+    if (child == 0)
+    {
+        // The started program writes once its starter has ended.
+        const bool started = platform::startProgram (juce::File ("/bin/sh"),
+            { "-c", "while kill -0 \"$1\" 2>/dev/null; do sleep 0.05; done; printf '%s|%s|%s' \"$2\" \"$3\" \"$VELBROOK_RESTART_TEST\" > \"$4\"",
+              "sh", juce::String (::getpid()), "a b;$(touch /tmp/velbrook-never)", "*", out });
+        ::_exit (started ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    for (int i = 0; i < 200 && written.getFile().getSize() == 0; ++i)
+        juce::Thread::sleep (25);
+    EXPECT_EQ (written.getFile().loadFileAsString(), "a b;$(touch /tmp/velbrook-never)|*|inherited");
+    EXPECT_FALSE (juce::File ("/tmp/velbrook-never").exists());
+    EXPECT_FALSE (platform::startProgram (juce::File ("/nonexistent/velbrook"), {}));
 }

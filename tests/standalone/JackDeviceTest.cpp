@@ -489,3 +489,96 @@ TEST (JackDevice, TheWatchDoesNotWaitOnTheMessageThreadForARestartedServerThatDo
     EXPECT_FALSE (outputs.watch->isLost());
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return outputs.blocks.edges.load() >= blocksBefore + 5; }, 20000));
 }
+
+namespace juce
+{
+// The JACK device's calls of libjack that may wait for the server (cmake/JuceJackShutdown.cmake).
+bool runJackCall (std::function<void()> work, int boundMs);
+bool jackServerAnswers (int boundMs);
+} // namespace juce
+
+// A server stopped (SIGTERM) while its clients are told of it and libjack's own threads work on its
+// going leaves no lock of libjack held, whatever the program's clients did meanwhile: the lost
+// device's client is left to libjack, and a server started and stopped again while the watch's
+// probes (here: probes one after the other, all through the stop) ask it closes none of theirs
+// while it goes. After every stop a new server is joined by the watch and played through.
+TEST (JackDevice, AServerStoppedAgainAndAgainIsJoinedAgainEveryTimeThoughProbesRanThroughAStop)
+{
+    auto server = std::make_unique<JackServer>();
+    if (! server->started())
+        GTEST_SKIP() << "jackd is not installed";
+
+    WatchedSystemOutputs outputs;
+    ASSERT_TRUE (outputs.open (*server));
+
+    for (int stop = 1; stop <= 3; ++stop)
+    {
+        server.reset(); // SIGTERM, and waits for the server to end
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.watch->isLost(); }, 10000))
+            << "stop " << stop << " was not noticed";
+
+        // A server that comes and goes again while probes ask it (the watch does not look meanwhile).
+        server = std::make_unique<JackServer>();
+        ASSERT_TRUE (server->started());
+        std::atomic<bool> probing { true };
+        std::atomic<int> answers { 0 };
+        std::thread prober ([&]
+        {
+            while (probing.load())
+            {
+                answers += juce::jackServerAnswers (AudioDeviceWatch::probeBoundMs) ? 1 : 0;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+        vbtest::runMessageLoopUntil ([&] { return answers.load() >= 3; }, 30000);
+        server.reset();
+        probing = false;
+        prober.join();
+        EXPECT_GE (answers.load(), 3) << "the server started after stop " << stop << " never answered a probe";
+
+        outputs.back = false;
+        server = std::make_unique<JackServer>();
+        ASSERT_TRUE (server->started());
+        const auto blocksBefore = outputs.blocks.edges.load();
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.back; }, 60000))
+            << "the server started after stop " << stop << " was not joined";
+        EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return outputs.blocks.edges.load() >= blocksBefore + 5; }, 20000))
+            << "no blocks after stop " << stop;
+        EXPECT_FALSE (outputs.watch->isStuck());
+    }
+}
+
+// Where libjack is stuck all the same (here: a stand-in call of libjack that does not return), the
+// device cannot come back: after a few seconds the watch says so, and rejoins nothing meanwhile, a
+// new server running or not. Should the call return after all, it says so again and joins the server.
+TEST (JackDevice, WhereLibjackIsStuckTheWatchSaysSoAndJoinsOnlyOnceItIsNot)
+{
+    auto first = std::make_unique<JackServer>();
+    if (! first->started())
+        GTEST_SKIP() << "jackd is not installed";
+
+    WatchedSystemOutputs outputs;
+    ASSERT_TRUE (outputs.open (*first));
+    std::vector<bool> told;
+    outputs.watch->onStuckChanged = [&told] (bool stuck) { told.push_back (stuck); };
+
+    first.reset();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.watch->isLost(); }, 10000));
+    JackServer second;
+    ASSERT_TRUE (second.started());
+
+    juce::WaitableEvent release;
+    ASSERT_FALSE (juce::runJackCall ([&release] { release.wait(); }, 50)) << "the stand-in returned";
+    const auto stuckStart = Clock::now();
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.watch->isStuck(); },
+                                              3 * AudioDeviceWatch::stuckAfterMs));
+    EXPECT_GE (secondsSince (stuckStart) * 1000, AudioDeviceWatch::stuckAfterMs - 100);
+    EXPECT_EQ (told, std::vector<bool> { true });
+    vbtest::runMessageLoopUntil ([&] { outputs.look(); return false; }, 2 * (int) AudioDeviceWatch::lookIntervalMs);
+    EXPECT_FALSE (outputs.back) << "a client was opened beside a call of libjack that did not return";
+
+    release.signal();
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.back; }, 60000)) << "the server was not joined";
+    EXPECT_EQ (told, (std::vector<bool> { true, false }));
+    EXPECT_FALSE (outputs.watch->isStuck());
+}
