@@ -565,13 +565,16 @@ Verdict scanCaf (juce::InputStream& in)
     if (bytes.end() < 0 || ! bytes.readAt (bytes.begin(), head, 8) || ! isChunk (head, "caff"))
         return verdict;
 
-    // Chunk after chunk to the end of the file, each a type and a 64-bit size (big-endian); the
-    // audio's size may be -1, for audio up to the end of the file.
+    // Chunk after chunk, each a type and a 64-bit size (big-endian), as libsndfile walks them up to
+    // the audio: its walk ends at a chunk of no type (zeros) and at a size below zero (audio of size
+    // -1 it refuses). Past audio of a given size it reads on, but only until its header buffer is
+    // full (about 5,400 chunk headers, whatever their bodies), and then plays the file: zeros or a
+    // flood of chunks behind the audio cost it little and are not walked here.
     int chunks = 0;
     for (auto pos = bytes.begin() + 8; pos + 12 <= bytes.end();)
     {
         juce::uint8 header[12];
-        if (! bytes.readAt (pos, header, 12))
+        if (! bytes.readAt (pos, header, 12) || juce::ByteOrder::bigEndianInt (header) == 0)
             break;
         if (++chunks > maxCafChunks)
         {
@@ -579,7 +582,7 @@ Verdict scanCaf (juce::InputStream& in)
             return verdict;
         }
         const auto size = (juce::int64) juce::ByteOrder::bigEndianInt64 (header + 4);
-        if (size < 0 || size > bytes.end() - pos - 12)
+        if (isChunk (header, "data") || size < 0 || size > bytes.end() - pos - 12)
             break;
         pos += 12 + size;
     }

@@ -81,10 +81,11 @@ constexpr int maxOggDamage = 16 * maxOggGap;
 // through whether it keeps them or not: four pictures of the largest size a block holds.
 constexpr juce::int64 maxFlacMetadata = (juce::int64) 4 << 24;
 
-// The chunks of a CAF file. libsndfile keeps what it reads of a CAF file's chunk headers in a
-// header buffer of 64 KiB and refuses, with no word of why, a file whose walk needs more: chunks
-// of the smallest size (12 bytes) fill it after about 5,400. A file of more chunks than this is
-// refused here first, with its reason; real files hold a dozen.
+// The chunks before a CAF file's audio. libsndfile keeps what it reads of a CAF file's chunk
+// headers in a header buffer of 64 KiB and refuses, with no word of why, a file whose walk to the
+// audio needs more: chunks of the smallest size (12 bytes) fill it after about 5,400. A file of
+// more chunks than this before its audio is refused here first, with its reason; real files hold
+// a dozen.
 constexpr int maxCafChunks = 4096;
 
 Verdict scanRiff (juce::InputStream& in);
@@ -103,7 +104,8 @@ Verdict scanOgg (juce::InputStream& in);
 // with zeros, or one that claims more audio than its frames hold, is not searched through); and it
 // ends once the reader's thread is asked to stop.
 Verdict scanFlac (juce::InputStream& in);
-// Counts the chunks of a CAF file (any other stream passes) as libsndfile walks them.
+// Counts the chunks of a CAF file up to its audio (any other stream passes) as libsndfile walks
+// them; what follows the audio libsndfile walks only as far as its header buffer reaches.
 Verdict scanCaf (juce::InputStream& in);
 
 // A stream that shows the source as the verdict says: with its patches applied, ending at its end

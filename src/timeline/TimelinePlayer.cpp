@@ -119,12 +119,17 @@ void TimelinePlayer::timerCallback()
 
 juce::String TimelinePlayer::formatPosition (double position, int beatsPerBar)
 {
-    const double p = juce::jmax (0.0, position);
-    const int bar = (int) std::floor (p);
-    const float f = (float) ((p - bar) * beatsPerBar);
-    const int beat = (int) std::floor (f);
+    // Hundredths of a beat from the start as one count, so that hundredths carry into the beat and
+    // beats into the bar: a position a hair before a bar line reads as that bar's last beat, never
+    // as a beat past its end. What rounding leaves short of a line (a position computed as 5 / 3
+    // bars), a millionth of a hundredth, counts as on it.
+    const int perBar = juce::jmax (1, beatsPerBar) * 100;
+    const auto count = (juce::int64) std::floor (juce::jmax (0.0, position) * perBar + 1.0e-6);
+    const auto bar = count / perBar;
+    const int inBar = (int) (count % perBar);
+    const int beat = inBar / 100;
     // One less than the true hundredths: the display has always run 00 to 98.
-    const int h = juce::jmax (0, (int) std::floor ((f - (float) beat) * 100.0f) - 1);
+    const int h = juce::jmax (0, inBar % 100 - 1);
     return juce::String (bar + 1) + ":" + juce::String (beat + 1) + ":" + (h < 10 ? "0" : "") + juce::String (h);
 }
 

@@ -123,11 +123,13 @@ for theme in Light Dark; do
   sleep 0.5
   window_picture "$wid" "$work/question.png" && keep_snapshot "$work/question.png" "startup-alerts-$lower-4-question"
 
-  # 5. Its "Cancel" (right of the middle): nothing is left waiting, no alert shows.
+  # 5. Its "Cancel" (right of the middle): nothing is left waiting, no alert shows. A sanitized
+  # program on a busy machine takes seconds to close and repaint it: the state is waited for as
+  # long as the other steps' are.
   read -r cx cy <<<"$(alert_centre "$wid")"
   xdotool mousemove --sync "$((cx + 70))" "$((cy + 60))" click 1
   no_alert() { ! alert_shows "$1" "$2"; }
-  wait_for "$theme: the question to close" 50 no_alert "$wid" "$fill"
+  wait_for "$theme: the question to close" 300 no_alert "$wid" "$fill"
   closed=$?
   window_picture "$wid" "$work/closed.png" && keep_snapshot "$work/closed.png" "startup-alerts-$lower-5-closed"
   [ "$closed" -eq 0 ] || fail "$theme: an alert still shows after the question"

@@ -222,7 +222,14 @@ TEST_F (LoaderRobustness, AStopDuringTheResamplingEndsItAndKeepsNoPartOfIt)
     loader.stopLoading();
     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
 
+    // The stop is seen within one piece of the resampling (half a millisecond of work, a few under
+    // a sanitizer); what follows is the release of the file's audio and of the part-made buffer,
+    // 300 MB, which a sanitizer's bookkeeping of that memory stretches to seconds on a busy machine.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT (waited, 8000.0);
+#else
     EXPECT_LT (waited, 2000.0);
+#endif
     EXPECT_FALSE (loader.busy);
     ASSERT_NE (bufferOf (1), nullptr) << "the box keeps what it played";
     EXPECT_EQ (bufferOf (1)->filePath, small.getFullPathName()) << "a box plays no part of a conversion";

@@ -159,29 +159,33 @@ juce::MemoryBlock chainedOgg (const juce::MemoryBlock& link, int links)
     return chain;
 }
 
-// A CAF file of 16-bit mono PCM at 44.1 kHz holding 8 frames, with `freeChunks` empty "free"
-// chunks before its audio.
-juce::MemoryBlock caf (int freeChunks)
+// A CAF chunk's header: its type and its 64-bit size.
+juce::MemoryBlock cafChunk (const char* type, juce::int64 size)
 {
     juce::MemoryOutputStream out;
-    const auto chunk = [&out] (const char* type, juce::int64 size)
-    {
-        out.write (type, 4);
-        out.writeInt64BigEndian (size);
-    };
+    out.write (type, 4);
+    out.writeInt64BigEndian (size);
+    return out.getMemoryBlock();
+}
+
+// A CAF file of 16-bit mono PCM at 44.1 kHz holding 8 frames, with `freeChunks` empty "free"
+// chunks before its audio and `after` behind it.
+juce::MemoryBlock caf (int freeChunks, const juce::MemoryBlock& after = {})
+{
+    juce::MemoryOutputStream out;
     out.write ("caff", 4);
     out.writeShortBigEndian (1);
     out.writeShortBigEndian (0);
-    chunk ("desc", 32);
+    out << cafChunk ("desc", 32);
     out.writeDoubleBigEndian (44100.0);
     out.write ("lpcm", 4);
     for (int v : { 2, 2, 1, 1, 16 }) // little-endian samples, 2 bytes and 1 frame a packet, 1 channel, 16 bits
         out.writeIntBigEndian (v);
     for (int i = 0; i < freeChunks; ++i)
-        chunk ("free", 0);
-    chunk ("data", 4 + 16);
+        out << cafChunk ("free", 0);
+    out << cafChunk ("data", 4 + 16);
     out.writeIntBigEndian (0); // the edit count
-    out << filled (16, 0x10);
+    out << filled (16, 0x10) << after;
     return out.getMemoryBlock();
 }
 
@@ -473,7 +477,8 @@ TEST_F (OutsideAudioFiles, LongZeroTailsAreNotReadThrough)
     };
     const std::vector<Case> cases { { "zero tail.wav", wave (bytesOf ({ pcmFormat(), sixteenBytesOfAudio() })) },
                                     { "zero tail in riff.wav", claimsAll },
-                                    { "zero tail in form.aif", aiffInZeros } };
+                                    { "zero tail in form.aif", aiffInZeros },
+                                    { "zero tail.caf", caf (0) } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -721,8 +726,9 @@ juce::MemoryBlock aiffEntries (const char* type, int n)
 // every chunk, two small reads each, and build metadata entry by entry: millions of them held a
 // loader for minutes) are refused by every reader, and the load error gives the reason, for a
 // dropped file and for a box of a project. Files of many chunks, lists, cue points and markers
-// within the bounds keep opening, and so do files whose XML chunks (which the program does not
-// use) are nested too deep for the reader's parser.
+// within the bounds keep opening with their audio, and so do CAF files padded after their audio
+// (where libsndfile stops walking by itself) and files whose XML chunks (which the program does
+// not use) are nested too deep for the reader's parser.
 TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithTheirReason)
 {
     const juce::String tooManyChunks = "it holds more chunks than a sound file needs (more than 20000)";
@@ -736,6 +742,8 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
         juce::MemoryBlock bytes;
         juce::String reason; // empty: it opens
     };
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
     const std::vector<Case> cases {
         { "junk after data.wav", wave (bytesOf ({ audio, repeated (riffChunk ("JUNK", raw ("\0\0")), chunks) })), tooManyChunks },
         { "empty bext.wav", wave (bytesOf ({ audio, repeated (riffChunk ("bext", {}), chunks) })), tooManyChunks },
@@ -744,9 +752,14 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
         { "cue labels.wav", wave (bytesOf ({ audio, cueLabels (markers) })), tooManyMarkers },
         { "junk.aif", aiff (repeated (aiffChunk ("JUNK", {}), chunks)), tooManyChunks },
         { "comments.aif", aiff (repeated (aiffEntries ("COMT", markers / 2 + 1), 2)), tooManyMarkers },
-        // libsndfile refuses a CAF file of so many chunks itself, but said nothing of why.
+        // libsndfile refuses a CAF file of so many chunks before its audio itself, but said nothing
+        // of why. What follows the audio it walks only as far as its header buffer reaches, and plays
+        // the file: zeros (a file padded after its audio) or a flood of chunks there.
         { "free chunks.caf", caf (chunks), "it holds more chunks than a sound file needs (more than 4096)" },
         { "some free chunks.caf", caf (AudioFileGuard::maxCafChunks - 2), {} },
+        { "zeros after the audio.caf", caf (0, filled (60000, 0)), {} },
+        { "free chunks after the audio.caf", caf (0, repeated (cafChunk ("free", 0), chunks)), {} },
+        { "free chunks around the audio.caf", caf (AudioFileGuard::maxCafChunks - 2, repeated (cafChunk ("JUNK", 0), chunks)), {} },
         { "marked.wav", wave (bytesOf ({ audio, riffChunk ("bext", filled (602, 0)), riffChunk ("LIST", bytesOf ({ text ("INFO"), riffChunk ("INAM", text ("Kick")) })),
                                          cuePoints (500), cueLabels (500), repeated (riffChunk ("JUNK", raw ("\0\0")), 2000) })), {} },
         { "marked.aif", aiff (bytesOf ({ aiffEntries ("MARK", 500), aiffEntries ("COMT", 100), repeated (aiffChunk ("JUNK", {}), 2000) })), {} },
@@ -765,9 +778,18 @@ TEST_F (OutsideAudioFiles, ChunkWalksAndMarkersBeyondTheBoundsAreRefusedWithThei
         ++boxNo;
         EXPECT_EQ (refusalReason (file), c.reason);
         if (c.reason.isNotEmpty())
+        {
             EXPECT_EQ (loader.whyUnreadable (file), c.reason);
-        else
-            EXPECT_FALSE (loader.loadSampleFile (file.getFullPathName(), boxNo).failed) << loader.whyUnreadable (file);
+            continue;
+        }
+        EXPECT_FALSE (loader.loadSampleFile (file.getFullPathName(), boxNo).failed) << loader.whyUnreadable (file);
+        // Its audio as the file holds it: 8 frames of 0x1010.
+        std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
+        juce::AudioBuffer<float> got (1, 8);
+        got.clear();
+        EXPECT_TRUE (reader != nullptr && reader->read (&got, 0, 8, 0, true, false));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (got.getSample (0, i), 0x1010 / 32768.0f) << i;
     }
 
     // A box of a project: the load log names the file and the reason.

@@ -16,6 +16,37 @@ TEST (TimelineTransport, PositionReadsBarBeatAndHundredths)
     EXPECT_EQ (TimelinePlayer::formatPosition (1.0 + 2.0 / 3.0, 3), "2:3:00");
 }
 
+// Positions just before a bar line read as that bar's last beat or the next bar's first, never a
+// beat past the bar's end (a project reopened after a render showed "6:5:00" in 4/4), and just
+// before a beat line as the beat before it.
+TEST (TimelineTransport, PositionsJustBeforeABarLineReadAsItsLastBeatOrTheNextBarsFirst)
+{
+    struct Case
+    {
+        double bars;
+        int beatsPerBar;
+        const char* text;
+    };
+    const Case cases[] {
+        { 5.99999999, 4, "6:4:98" }, { 5.9999999, 4, "6:4:98" }, { 6.0, 4, "7:1:00" }, { std::nextafter (6.0, 0.0), 4, "7:1:00" },
+        { 5.75 - 1e-8, 4, "6:3:98" }, { 5.75, 4, "6:4:00" }, { 0.25 - 1e-8, 4, "1:1:98" },
+        { 2.99999999, 3, "3:3:98" }, { 3.0, 3, "4:1:00" }, { 1.0 / 3.0 - 1e-8, 3, "1:1:98" },
+        { 0.99999999, 7, "1:7:98" }, { 1.0, 7, "2:1:00" }, { 4.0 / 7.0 - 1e-8, 7, "1:4:98" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (TimelinePlayer::formatPosition (c.bars, c.beatsPerBar), juce::String (c.text)) << c.bars << " in " << c.beatsPerBar;
+
+    // Every bar line of a long arrangement, approached from below.
+    for (int beats : { 3, 4, 7 })
+        for (int bar = 1; bar <= 1000; ++bar)
+        {
+            const auto lastBeat = juce::String (bar) + ":" + juce::String (beats) + ":98", nextBar = juce::String (bar + 1) + ":1:00";
+            ASSERT_EQ (TimelinePlayer::formatPosition (bar - 1e-8, beats), lastBeat) << bar << " in " << beats;
+            ASSERT_EQ (TimelinePlayer::formatPosition (std::nextafter ((double) bar, 0.0), beats), nextBar) << bar << " in " << beats;
+            ASSERT_EQ (TimelinePlayer::formatPosition (bar, beats), nextBar) << bar << " in " << beats;
+        }
+}
+
 TEST (TimelineTransport, FollowsTheTransportAndTheHost)
 {
     TimelineViewRig rig;
