@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -45,6 +46,15 @@ juce::Array<juce::File> toFiles (const juce::StringArray& paths)
     for (const auto& p : paths)
         files.add (juce::File (p));
     return files;
+}
+
+std::vector<juce::String> pathsOf (const juce::Array<juce::File>& files)
+{
+    std::vector<juce::String> paths;
+    paths.reserve ((size_t) files.size());
+    for (const auto& f : files)
+        paths.push_back (f.getFullPathName());
+    return paths;
 }
 
 // The files of every cached folder, each once: a media folder inside another shares its files.
@@ -258,6 +268,7 @@ void MediaExplorer::stopParser()
 
 void MediaExplorer::stopWorkers()
 {
+    infoWaiting = juce::File();
     stopPreview();
     player.clear();
     stopTimer();
@@ -304,6 +315,7 @@ void MediaExplorer::timerCallback()
             std::vector<MediaExplorerFileData> records;
             parser->getResults (records);
             fileList.setFileData (std::move (records));
+            showWaitingInfo (false);
             needsRepaint = true;
         }
     }
@@ -487,6 +499,7 @@ void MediaExplorer::showList (juce::StringArray list)
 
 void MediaExplorer::refreshFileList (const juce::String& key)
 {
+    infoWaiting = juce::File(); // it was asked of the list shown before
     if (parser->running)
         stopParser();
     if (scanner->running)
@@ -607,11 +620,7 @@ void MediaExplorer::startParsing()
     if (parser->running || fileList.getFiles().isEmpty())
         return;
 
-    std::vector<juce::String> paths;
-    paths.reserve ((size_t) fileList.getFiles().size());
-    for (const auto& f : fileList.getFiles())
-        paths.push_back (f.getFullPathName());
-
+    auto paths = pathsOf (fileList.getFiles());
     std::vector<MediaExplorerFileData> records;
     auto missing = context.mediaDatabase.findMany (paths, records);
     // A file that could not be read is tried again (a database written before such failures were
@@ -636,12 +645,17 @@ void MediaExplorer::startParsing()
         setTimerRate();
         return;
     }
+    runParser (std::move (paths), std::move (records), std::move (missing));
+}
 
+void MediaExplorer::runParser (std::vector<juce::String> paths, std::vector<MediaExplorerFileData> records,
+                               std::vector<int> pending)
+{
     filter.setBusy (true);
-    if (! parser->start (paths, projectBpm(), records, missing))
+    if (! parser->start (paths, projectBpm(), records, pending))
     {
         stopParser(); // the old run did not end: handed off, a new parser takes this one
-        parser->start (std::move (paths), projectBpm(), std::move (records), std::move (missing));
+        parser->start (std::move (paths), projectBpm(), std::move (records), std::move (pending));
     }
     spinnerTick = 0;
     parseBtn.setDisabled (true);
@@ -657,19 +671,26 @@ void MediaExplorer::stopParsing()
     filter.setBusy (false);
 }
 
+bool MediaExplorer::listShowsParserFiles() const
+{
+    const auto& listed = fileList.getFiles();
+    const auto& runFiles = parser->files;
+    if ((size_t) listed.size() != runFiles.size())
+        return false;
+    for (size_t i = 0; i < runFiles.size(); ++i)
+        if (listed.getReference ((int) i).getFullPathName() != runFiles[i])
+            return false;
+    return true;
+}
+
 void MediaExplorer::storeParserResults()
 {
     std::vector<MediaExplorerFileData> records;
     parser->getResults (records);
-
-    const auto& listed = fileList.getFiles();
-    const auto& runFiles = parser->files;
-    if ((size_t) listed.size() != runFiles.size() || records.size() != runFiles.size())
+    if (! listShowsParserFiles() || records.size() != parser->files.size())
         return;
-    for (size_t i = 0; i < runFiles.size(); ++i)
-        if (listed.getReference ((int) i).getFullPathName() != runFiles[i])
-            return;
 
+    const auto& runFiles = parser->files;
     std::vector<juce::String> paths;
     std::vector<MediaExplorerFileData> analysed;
     std::vector<juce::int64> stamps;
@@ -697,6 +718,56 @@ void MediaExplorer::onParserFinished()
     updateFileCountText();
     setTimerRate();
     repaint();
+    showWaitingInfo (true);
+}
+
+bool MediaExplorer::analyseAgain (const juce::File& file)
+{
+    const int index = fileList.getFiles().indexOf (file);
+    if (index < 0)
+        return false;
+
+    // A run under way is stopped and goes on after this file with what it had not reached; one the
+    // user stopped stays stopped.
+    const bool resume = parser->running && ! parser->threadShouldExit();
+    if (parser->running)
+        stopParser();
+    // The latest run's own records while the list shows its files: its completion, which brings them
+    // to the list, may still be on its way (it is then ignored, and this run stores them).
+    std::vector<MediaExplorerFileData> records;
+    if (listShowsParserFiles())
+        parser->getResults (records);
+    if (records.size() != (size_t) fileList.getFiles().size())
+        records = fileList.getRecords();
+
+    records[(size_t) index] = {};
+    std::vector<int> pending { index };
+    if (resume)
+        for (int i = 0; i < (int) records.size(); ++i)
+            if (i != index && ! records[(size_t) i].analysed)
+                pending.push_back (i);
+    infoWaiting = file;
+    fileList.setFileData (records); // its row no longer says it cannot be opened
+    runParser (pathsOf (fileList.getFiles()), std::move (records), std::move (pending));
+    return true;
+}
+
+void MediaExplorer::showWaitingInfo (bool done)
+{
+    if (infoWaiting == juce::File())
+        return;
+    const int index = fileList.getFiles().indexOf (infoWaiting);
+    const auto& records = fileList.getRecords();
+    if (index < 0 || (size_t) index >= records.size())
+    {
+        infoWaiting = juce::File(); // its list is gone
+        return;
+    }
+    if (! done && ! records[(size_t) index].analysed)
+        return;
+    const auto file = std::exchange (infoWaiting, juce::File());
+    if (processor.alert)
+        processor.alert ("File Info", fileInfoText (file, records[(size_t) index]));
 }
 
 //==============================================================================
@@ -1248,7 +1319,7 @@ juce::String MediaExplorer::fileInfoText (const juce::File& file, const MediaExp
         rec.warning = true;
         rec.warningText = MediaExplorerParser::openFailureWarning (reason);
     }
-    else if (MediaExplorerParser::isReadFailure (kept) && kept.warningText.startsWith (MediaExplorerParser::openFailureStart))
+    else if (MediaExplorerParser::isOpenFailure (kept))
     {
         rec = {};
     }
@@ -1273,6 +1344,11 @@ juce::String MediaExplorer::fileInfoText (const juce::File& file, const MediaExp
 
 void MediaExplorer::showFileInfo (const juce::File& file, const MediaExplorerFileData& rec)
 {
+    // A file that could not be opened at its analysis and opens now (its permissions changed, not
+    // its date, so no listing would look at it again) is analysed again on the worker, as a listing
+    // does, and its row follows; the information waits for what that finds.
+    if (MediaExplorerParser::isOpenFailure (rec) && openFailure (file).isEmpty() && analyseAgain (file))
+        return;
     if (processor.alert)
         processor.alert ("File Info", fileInfoText (file, rec));
 }

@@ -169,9 +169,19 @@ private:
     // What follows the start of a waiting preview (ok) or its failure.
     void completePendingStart (bool ok);
     void showList (juce::StringArray list);
+    // Starts a run over the listed files (paths) from records, analysing the pending indices.
+    void runParser (std::vector<juce::String> paths, std::vector<MediaExplorerFileData> records, std::vector<int> pending);
+    // Whether the list shows exactly the files of the parser's latest run, in its order.
+    bool listShowsParserFiles() const;
     // Stores the analysed records of the run in the media database, in one batch, when the list
     // still shows the run's files.
     void storeParserResults();
+    // File Info of a listed file that could not be opened when it was analysed and opens now: the
+    // file is analysed again first, and its information follows its new record (showWaitingInfo).
+    bool analyseAgain (const juce::File& file);
+    // Shows the File Info that waits, once its file's record has come (or when done: whatever the
+    // list holds then).
+    void showWaitingInfo (bool done);
     double currentBar() const;
     bool transportRunning() const;
     int projectBpm() const;
@@ -181,6 +191,7 @@ private:
     std::unique_ptr<MediaExplorerParser> parser;
     std::unique_ptr<FolderScanner> scanner;
     juce::String scanKey;
+    juce::File infoWaiting; // the file whose File Info waits for its analysis
     std::map<juce::String, juce::StringArray> folderFiles;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MediaExplorer)

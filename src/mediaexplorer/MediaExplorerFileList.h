@@ -100,6 +100,7 @@ public:
 
     // Read by the panel and by tests.
     const juce::Array<juce::File>& getFiles() const noexcept { return files; }
+    const std::vector<MediaExplorerFileData>& getRecords() const noexcept { return records; }
     const std::vector<int>& getVisibleRows() const noexcept { return visibleRows; }
     const std::set<int>& getSelection() const noexcept { return selection; }
     int getScrollOffset() const noexcept { return scrollOffset; }

@@ -171,6 +171,11 @@ bool MediaExplorerParser::isReadFailure (const MediaExplorerFileData& record)
            && (record.warningText == unreadableWarning || record.warningText.startsWith (openFailureStart));
 }
 
+bool MediaExplorerParser::isOpenFailure (const MediaExplorerFileData& record)
+{
+    return isReadFailure (record) && record.warningText.startsWith (openFailureStart);
+}
+
 //==============================================================================
 bool MediaExplorerParser::analyseFile (Workspace& workspace, const juce::String& path, int projectBpm,
                                        MediaExplorerFileData& record)

@@ -84,6 +84,8 @@ public:
     // Whether record says no reader could open its file: it may be readable later (its permissions
     // change, a share comes back) without a new modification time, so such a record is never final.
     static bool isReadFailure (const MediaExplorerFileData& record);
+    // Whether record says its file could not even be opened (what openFailureWarning writes).
+    static bool isOpenFailure (const MediaExplorerFileData& record);
 
     std::function<void()> onFinished;            // message thread; set once by the owner
     // Registers readers besides the program's own into each run's format manager (tests use it).

@@ -1,6 +1,8 @@
 #include "common/ChildProcess.h"
 
 #include <juce_core/juce_core.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,5 +73,32 @@ ChildOutcome runInChild (const std::function<int()>& body)
 bool becomeUnprivileged()
 {
     return geteuid() != 0 || setuid (65534) == 0;
+}
+
+namespace
+{
+// Sets or clears, in this thread's effective capabilities, root's overrides of read and search
+// permission; the permitted set keeps them, so they can be taken back.
+bool setFileOverrides (bool on)
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (syscall (SYS_capget, &header, data) != 0)
+        return false;
+    const auto overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective = on ? (data[0].effective | (data[0].permitted & overrides)) : (data[0].effective & ~overrides);
+    return syscall (SYS_capset, &header, data) == 0;
+}
+} // namespace
+
+PermissionsHoldRoot::PermissionsHoldRoot()
+{
+    held = geteuid() != 0 || (changed = setFileOverrides (false));
+}
+
+PermissionsHoldRoot::~PermissionsHoldRoot()
+{
+    if (changed)
+        setFileOverrides (true);
 }
 } // namespace vbtest

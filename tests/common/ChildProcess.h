@@ -20,4 +20,21 @@ ChildOutcome runInChild (const std::function<int()>& body);
 // For body of runInChild: the test runs as root, whom no permission denies, so a check of what a
 // user may not read runs as "nobody". False when the child could not give up root.
 bool becomeUnprivileged();
+
+// For a check of what a user may not read that cannot run in a forked child (a panel with its
+// workers needs the test program's message loop): while it lives, root's power to read past any
+// file's permissions is put aside on this thread, and so on the threads it starts meanwhile (a
+// thread is made with its maker's capabilities), so that a file root owns with mode 0 is refused as
+// it is to any owner. Nothing changes for another user, whom the permissions hold anyway.
+class PermissionsHoldRoot
+{
+public:
+    PermissionsHoldRoot();
+    ~PermissionsHoldRoot();
+    // False when root's override could not be put aside.
+    bool holding() const noexcept { return held; }
+
+private:
+    bool held = false, changed = false;
+};
 } // namespace vbtest

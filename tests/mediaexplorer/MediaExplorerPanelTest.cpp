@@ -1,3 +1,4 @@
+#include "common/ChildProcess.h"
 #include "common/GuiHarness.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "editor/MainMenu.h"
@@ -635,6 +636,60 @@ TEST (MediaExplorerPanel, AFileUnreadableAtItsFirstAnalysisIsAnalysedAgainOnceRe
     record = settledRecord ("Kick.wav", [] (const MediaExplorerFileData& r) { return r.analysed && ! r.warning; });
     EXPECT_FALSE (record.warning) << record.warningText;
     EXPECT_GT (record.duration, 0.0);
+}
+
+//==============================================================================
+// File Info of a file that could not be opened when its folder was listed and has been made readable
+// since (its date unchanged, so no listing would look at it again): the file is analysed again, its
+// row loses the warning sign and gets its overview and play icon, and the File Info asked for gives
+// the details. The other way, a file made unreadable says so at once. The test runs as root, whom no
+// permission denies: root's override is put aside for it and the workers it starts.
+TEST (MediaExplorerPanel, FileInfoAfterChmodShowsTheDetails)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 464, 677);
+    e.setVisible (true);
+    juce::StringArray alerts;
+    rig.h.processor().alert = [&] (juce::String title, juce::String text) { alerts.add (title + "|" + text); };
+    const vbtest::PermissionsHoldRoot permissions;
+    ASSERT_TRUE (permissions.holding());
+
+    const auto file = rig.wav ("p/changing.wav", 0.5);
+    const auto path = file.getFullPathName();
+    ASSERT_EQ (chmod (path.toRawUTF8(), 0), 0);
+    const auto folder = file.getParentDirectory().getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (folder));
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    ASSERT_EQ (rig.rowOf ("changing.wav"), 0);
+    const auto denied = MediaExplorerParser::openFailureWarning ("Permission denied");
+    ASSERT_NE (e.fileList.getRowComponent (0), nullptr);
+    EXPECT_EQ (e.fileList.getRowComponent (0)->record.warningText, denied);
+
+    // Clicks the row's info icon and waits for the File Info.
+    vbtest::Mouse mouse (e);
+    const auto fileInfo = [&]
+    {
+        const int before = alerts.size();
+        mouse.click ({ (float) e.fileList.getRight() - 14.0f, (float) e.fileList.getY() + 15.0f });
+        return vbtest::pumpUntil ([&] { return alerts.size() > before; }, 20000) ? alerts[before] : juce::String();
+    };
+    const auto head = "File Info|Path: " + path + "\nSize: " + juce::String (file.getSize() / 1024) + " KB\n";
+
+    ASSERT_EQ (chmod (path.toRawUTF8(), 0644), 0);
+    EXPECT_EQ (fileInfo(), head + "Type: One-shot\nDuration: 0.50 s\n");
+    ASSERT_TRUE (rig.settle());
+    ASSERT_NE (e.fileList.getRowComponent (0), nullptr);
+    const auto shown = e.fileList.getRowComponent (0)->record;
+    EXPECT_TRUE (shown.analysed);
+    EXPECT_FALSE (shown.warning) << shown.warningText;
+    EXPECT_DOUBLE_EQ (shown.duration, 0.5);
+    EXPECT_NE (shown.overview, MediaExplorerFileData().overview);
+    MediaDatabaseEntry stored;
+    EXPECT_TRUE (rig.context().mediaDatabase.find (path, stored));
+
+    ASSERT_EQ (chmod (path.toRawUTF8(), 0), 0);
+    EXPECT_EQ (fileInfo(), head + "\nWarning: " + denied + "\n");
 }
 
 //==============================================================================
