@@ -85,7 +85,7 @@ case "$cmd" in
       exec "$exe" "${@:2}"
     fi
     echo "velbrook: no DISPLAY; starting under a virtual display"
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$here/tools/run-headless.sh" "$exe" "$here/velbrook-screenshot.png" "${@:2}"
+    exec bash "$here/tools/run-headless.sh" "$exe" "$here/velbrook-screenshot.png" "${@:2}"
     ;;
   test)
     install_deps

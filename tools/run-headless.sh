@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Starts the standalone program on the current (virtual) display and asks it to save a picture of its
-# window once it is up. Runs until the program ends (Ctrl-C or SIGTERM).
+# Starts the standalone program on a virtual display of its own and asks it to save a picture of its
+# window once it is up (`./velbrook.sh run` where there is no display). Runs until the program ends
+# (Ctrl-C or SIGTERM).
+#   run-headless.sh <program> <picture file> [program arguments...]
 #
 # A machine without a sound card gives the program no audio device: it would wait for one and then
 # ask for one ("Audio Device Error"). There, when jackd is installed, a JACK server of this run's own
 # on the dummy backend (no sound hardware, a clock of its own) gives it one; the program picks JACK
 # by itself when ALSA offers no device. The server ends with the program.
 set -uo pipefail
+
+# The display keeps its state when its last client goes (-noreset): otherwise the server starts
+# afresh each time, and the pointer parked below would be back in the middle.
+if [ -z "${VELBROOK_HEADLESS_DISPLAY:-}" ]; then
+  VELBROOK_HEADLESS_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
+fi
+unset VELBROOK_HEADLESS_DISPLAY
+
+# The display's pointer starts in the middle of the screen, where the window opens (centred): the pad
+# under it would show its number as a hovered pad does, in the window and in its picture, with no
+# pointer drawn to explain it. It waits in the screen's corner instead, clear of the window.
+command -v xdotool >/dev/null 2>&1 && xdotool mousemove 0 0
+
 exe="$1"; shot="$2"; shift 2
 export VELBROOK_SCREENSHOT="$shot"
 
