@@ -44,9 +44,9 @@ struct Rig
         editor->updateFields (context.getBoxVar (1), 0, 0);
 
         // The thumbnail reads the file on the cache's thread; wait until the whole overview is there.
-        auto& thumbnail = *processor->getThumbnailCache().thumbnail;
+        auto& overviews = processor->getThumbnailCache();
         const auto start = juce::Time::getMillisecondCounter();
-        while (! thumbnail.isFullyLoaded() && juce::Time::getMillisecondCounter() - start < 20000)
+        while (overviews.isReading() && juce::Time::getMillisecondCounter() - start < 20000)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         editor->timerCallback();
         processor->getSamplePlayer().playSample (1, 127, 0, 0, 0, true);

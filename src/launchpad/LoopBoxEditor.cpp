@@ -330,7 +330,7 @@ void LoopBoxEditor::drawWaveform (juce::Graphics& g, juce::Rectangle<int> area)
             }
         }
     }
-    else
+    else if (! processor.getThumbnailCache().isReading())
     {
         g.setFont (theme.regularFont.withHeight (13.6f));
         g.drawText ("No File Loaded", area, juce::Justification::centred, false);

@@ -106,12 +106,12 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
     readEffects (box);
 
     auto& player = processor.getSamplePlayer();
-    auto& thumbnail = *processor.getThumbnailCache().thumbnail;
+    auto& overviews = processor.getThumbnailCache();
     if (filePath.isNotEmpty())
     {
         if (! exists)
         {
-            thumbnail.clear();
+            overviews.clearShown();
             thumbnailLoaded = false;
         }
         else
@@ -143,7 +143,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
         if (auto* b = boxObject())
             b->setProperty (IDs::error, true);
         expectedDuration = 0.0;
-        thumbnail.clear();
+        overviews.clearShown();
         thumbnailLoaded = false;
     }
 
@@ -192,15 +192,15 @@ void LoopBoxEditor::forgetBox()
 
 void LoopBoxEditor::loadThumbnail (const juce::String& path)
 {
-    auto& thumbnail = *processor.getThumbnailCache().thumbnail;
+    auto& overviews = processor.getThumbnailCache();
     if (path.isNotEmpty() && isExistingFile (path))
     {
-        thumbnail.setSource (new juce::FileInputSource (juce::File (path)));
-        thumbnailLoaded = thumbnail.isFullyLoaded();
+        overviews.showFile (juce::File (path));
+        thumbnailLoaded = ! overviews.isReading();
     }
     else
     {
-        thumbnail.clear();
+        overviews.clearShown();
         thumbnailLoaded = true;
     }
     waveformDirty = true;
@@ -448,7 +448,7 @@ void LoopBoxEditor::timerCallback()
 {
     auto& loader = processor.getSampleLoader();
     auto& player = processor.getSamplePlayer();
-    auto& thumbnail = *processor.getThumbnailCache().thumbnail;
+    auto& overviews = processor.getThumbnailCache();
 
     // 1. The start waiting for the next bar line.
     if (waitingForBar)
@@ -503,7 +503,7 @@ void LoopBoxEditor::timerCallback()
     }
 
     // 3. The voice.
-    thumbnailHasData = thumbnail.getNumChannels() > 0;
+    thumbnailHasData = overviews.thumbnail->getNumChannels() > 0;
     const bool nowPlaying = player.isSamplePlaying (boxNo);
     if (nowPlaying != playing)
     {
@@ -542,7 +542,7 @@ void LoopBoxEditor::timerCallback()
     }
 
     // 5. The waveform overview finished reading its file.
-    if (! thumbnailLoaded && thumbnail.isFullyLoaded())
+    if (! thumbnailLoaded && ! overviews.isReading())
     {
         thumbnailLoaded = true;
         waveformDirty = true;
@@ -577,9 +577,7 @@ void LoopBoxEditor::finishConversion()
     if (reloadPending)
     {
         reloadPending = false;
-        auto& cacheHolder = processor.getThumbnailCache();
-        cacheHolder.thumbnail->setSource (nullptr);
-        cacheHolder.cache->clear();
+        processor.getThumbnailCache().forgetOverviews();
         loadThumbnail (filePath);
         thumbnailLoaded = false;
         waveformDirty = true;

@@ -103,15 +103,10 @@ double SampleBoxEditor::sampleRate() const
 
 void SampleBoxEditor::giveThumbnailFile()
 {
-    auto* t = thumbnail();
-    if (t == nullptr)
-        return;
+    auto& overviews = processor.getThumbnailCache();
     const juce::File file (juce::File::isAbsolutePath (filePath) ? filePath : juce::String());
-    if (file.existsAsFile())
-        t->setSource (new juce::FileInputSource (file));
-    else
-        t->clear();
-    thumbnailReady = file.existsAsFile() && t->isFullyLoaded();
+    overviews.showFile (file);
+    thumbnailReady = file.existsAsFile() && ! overviews.isReading();
 }
 
 juce::int64 SampleBoxEditor::modificationTimeOf (const juce::String& path) const
@@ -503,10 +498,7 @@ void SampleBoxEditor::finishRebuild()
     if (refreshThumbnail)
     {
         refreshThumbnail = false;
-        if (auto* t = thumbnail())
-            t->setSource (nullptr);
-        if (auto* cache = processor.getThumbnailCache().cache.get())
-            cache->clear();
+        processor.getThumbnailCache().forgetOverviews();
         giveThumbnailFile();
         waveformCacheInvalid = true;
         repaintPending = true;
@@ -562,7 +554,7 @@ void SampleBoxEditor::timerCallback()
     }
 
     if (! thumbnailReady)
-        if (auto* t = thumbnail(); t != nullptr && t->getNumChannels() > 0 && t->isFullyLoaded())
+        if (! processor.getThumbnailCache().isReading())
         {
             thumbnailReady = true;
             repaintPending = true;
@@ -658,7 +650,7 @@ void SampleBoxEditor::paintWaveform (juce::Graphics& g, juce::Rectangle<float> a
     auto* t = thumbnail();
     if (t != nullptr && t->getNumChannels() > 0)
         t->drawChannels (g, area.toNearestInt(), 0.0, t->getTotalLength(), 1.0f);
-    else
+    else if (! processor.getThumbnailCache().isReading())
         g.drawText ("No File Loaded", area, juce::Justification::centred, false);
 
     for (int i = 0; i <= 8; ++i)

@@ -206,6 +206,18 @@ stop_program() {
   [ "$rc" -eq 0 ] || { echo "exit code $rc"; return 1; }
 }
 
+# choose_exit <menu window id>: clicks "Exit", the last item of the open File menu, and waits (up to
+# 10 s) for the program to end; fails unless it ended with status 0.
+choose_exit() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --sync "$((X + 25))" "$((Y + HEIGHT - 10))" click 1 || { echo "xdotool could not click"; return 1; }
+  wait_for "the program to end after Exit" 100 not_running "$program" || return 1
+  wait "$program"
+  local rc=$?
+  program=""
+  [ "$rc" -eq 0 ] || { echo "the program ended with code $rc after File > Exit"; return 1; }
+}
+
 # find_window: the id of the program's visible top-level window.
 find_window() {
   local id

@@ -39,13 +39,5 @@ alive || fail "the program ended while its File menu was open"
 ports_gone || fail "the program joined the new server under its open File menu"
 window_picture "$wid" "$work/menu.png" && keep_snapshot "$work/menu.png" quit-during-rejoin-menu
 
-# "Exit", the menu's last item.
-eval "$(xdotool getwindowgeometry --shell "$menu")"
-xdotool mousemove --sync "$((X + 25))" "$((Y + HEIGHT - 10))" click 1 || fail "xdotool could not click"
-wait_for "the program to end after Exit" 100 not_running "$program" \
-  || fail "File > Exit did not end the program while it waited to rejoin its server"
-wait "$program"
-rc=$?
-program=""
-[ "$rc" -eq 0 ] || fail "the program ended with code $rc after File > Exit"
+choose_exit "$menu" || fail "File > Exit did not end the program cleanly while it waited to rejoin its server"
 echo "standalone: File > Exit chosen while the rejoin waited for the open menu ended the program"
