@@ -87,9 +87,12 @@ JUCE_DECL_JACK_FUNCTION (char*, jack_get_uuid_for_client_name, (jack_client_t* c
 #   which closes the clients of a server that went the next time a client is opened. Its notification
 #   thread ends by itself once the server has closed its socket, and until it has (JackClientLeft), no
 #   client is opened, so that libjack's own close never cancels it inside that lock either.
-# - A client the program opens for a moment (a scan, a probe) or closes (a device) is closed only
-#   after the server answered a request just before: one that is stopping answers none, and its client
-#   is left to libjack the same way.
+# - Scans and probes go through one client kept for each server (JackScanClient), never closed:
+#   other programs' clients coming and going have a client's notification thread take that lock too,
+#   and a client opened and closed every few seconds met that now and then.
+# - A device's client (and an opening given up on) is closed only after the server answered a
+#   request just before: one that is stopping answers none, and its client is left to libjack the
+#   same way.
 vb_replace_once(jack
 "//==============================================================================
 class JackAudioIODevice   : public AudioIODevice
@@ -242,6 +245,69 @@ private:
     std::unique_ptr<JackClientLeft> left { std::make_unique<JackClientLeft>() };
 };
 
+// The one client that scans and probes ask the server through: opened once for each server and kept,
+// never closed by the program. Other clients coming and going (another program's, a patchbay's)
+// have every client's notification thread inside libjack's lock now and then, and a close cancels
+// that thread wherever it is: a scan's client opened and closed every few seconds met that (one
+// restart in forty). When its server goes it is left to libjack, as a device's is. It has no ports,
+// so no list of devices shows it.
+class JackScanClient
+{
+public:
+    // Calls fn with the client, opening it first when there is none (on a JackCall that may open a
+    // client). False (fn not called) when none opens: no server, or the last one just went.
+    template <typename Fn>
+    static bool use (Fn&& fn)
+    {
+        const std::lock_guard<std::mutex> sl (lock());
+        auto& current = state();
+        if (current.client != nullptr && current.left->serverGone.load())
+            current = {}; // libjack closes it (its record stays with the clients left)
+
+        if (current.client == nullptr)
+        {
+            if (JackClientLeft::anyHoldsOpenings())
+                return false;
+            jack_status_t status = {};
+            auto* const opened = juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status);
+            if (opened == nullptr)
+            {
+                JUCE_JACK_LOG_STATUS (status);
+                return false;
+            }
+            auto* const left = new JackClientLeft(); // reachable from the clients left, never freed
+            left->leftToLibjack = true;
+            juce::jack_on_info_shutdown (opened, JackClientLeft::infoShutdownCallback, left);
+            JackClientLeft::add (*left);
+            current = { opened, left };
+        }
+
+        fn (current.client);
+        return true;
+    }
+
+    // Held around every other opening of a client too: an opening after a server went has libjack
+    // close and delete that server's clients, which must not happen while a scan reads through one.
+    static std::mutex& lock()
+    {
+        static std::mutex l;
+        return l;
+    }
+
+private:
+    struct State
+    {
+        jack_client_t* client = nullptr;
+        JackClientLeft* left = nullptr;
+    };
+
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
+};
+
 //==============================================================================
 // A call of libjack that may wait for the server, made on a thread of its own (see above).
 class JackCall
@@ -352,8 +418,8 @@ bool runJackCall (std::function<void()> work, int boundMs)
 }
 
 //==============================================================================
-// Whether the JACK server answers: a client opened (never starting a server), the server's ports
-// read and the client closed again, on a JackCall waited for up to boundMs. For a caller that must
+// Whether the JACK server answers: a request through the scan client (opened first when there is
+// none, never starting a server), on a JackCall waited for up to boundMs. For a caller that must
 // not itself wait on the server (the program's device watch asks it from a thread of its own before
 // it scans and opens a device on the message thread). False at once while a call is left behind or a
 // client left to libjack still holds openings, and before anything has loaded libjack (a scan of the
@@ -363,14 +429,7 @@ bool jackServerAnswers (int boundMs)
     auto answered = std::make_shared<std::atomic<bool>> (false);
     const auto returned = JackCall::run ([answered] (JackCall&)
     {
-        jack_status_t status = {};
-        ShortLivedJackClient probe (juce::jack_client_open (\"JuceJackProbe\", JackNoStartServer, &status));
-        if (probe.get() != nullptr)
-        {
-            if (auto* const ports = juce::jack_get_ports (probe.get(), nullptr, nullptr, 0))
-                juce::jack_free (ports);
-            *answered = true;
-        }
+        JackScanClient::use ([answered] (jack_client_t* client) { *answered = jackServerServes (client); });
     }, std::chrono::milliseconds (boundMs), true);
     return returned && answered->load();
 }
@@ -430,7 +489,9 @@ vb_replace_once(jack
         JackCall::run ([opened, inName, outName] (JackCall& call)
         {
             jack_status_t status = {};
+            std::unique_lock<std::mutex> openingLock (JackScanClient::lock());
             ShortLivedJackClient opening (juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status));
+            openingLock.unlock();
             auto* const newClient = opening.get();
 
             if (newClient == nullptr)
@@ -1020,12 +1081,13 @@ vb_replace_once(jack
 
         const auto scanned = JackCall::run ([found] (JackCall&)
         {
-            jack_status_t status = {};
-
-            // open a dummy client, closed (or left to libjack) at the end of the scan
-            ShortLivedJackClient scan (juce::jack_client_open (\"JuceJackDummy\", JackNoStartServer, &status));
-            if (auto* const client = scan.get())
+            // through the scan client, kept for the next scan
+            JackScanClient::use ([&found] (jack_client_t* client)
             {
+                // Only a server that answers: the ports of one that went stay readable for a moment.
+                if (! jackServerServes (client))
+                    return;
+
                 // scan for output devices
                 for (JackPortIterator i (client, false); i.next();)
                     if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! found->inputs.contains (i.getClientName()))
@@ -1035,11 +1097,7 @@ vb_replace_once(jack
                 for (JackPortIterator i (client, true); i.next();)
                     if (i.getClientName() != (JUCE_JACK_CLIENT_NAME) && ! found->outputs.contains (i.getClientName()))
                         found->outputs.add (i.getClientName());
-            }
-            else
-            {
-                JUCE_JACK_LOG_STATUS (status);
-            }
+            });
         }, JackCall::openBound, true);
 
         if (scanned)
