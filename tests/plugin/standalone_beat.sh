@@ -63,7 +63,10 @@ empty_step=$(step_colour) || fail "no picture of the beat editor"
 
 # The beat editor sits at (604, 30): its Load button, then the dialog (620 x 400, centred at 228, 143).
 at 996 52
-sleep 1
+# The dialog's backdrop dims the bare spot once it is up (on a loaded machine, seconds after the click).
+spot_dimmed() { local c; c=$(colours_at 840 600) && [ "$c" != "$bare" ]; }
+wait_for "the Load dialog" 300 spot_dimmed || fail "the Load dialog did not open"
+sleep 0.3
 picture beat-load-dialog
 at 288 221 # "Hi-Hat", the second preset of the Default collection
 at 478 558 # Import
