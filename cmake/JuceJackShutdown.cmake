@@ -139,7 +139,8 @@ struct JackClientLeft
 
     static void infoShutdownCallback (jack_status_t, const char*, void* arg)
     {
-        static_cast<JackClientLeft*> (arg)->shutdownReported();
+        if (arg != nullptr)
+            static_cast<JackClientLeft*> (arg)->shutdownReported();
     }
 
     // Whether a client may not be opened yet because of this one. Opening a client after a server's
@@ -205,45 +206,6 @@ static bool jackServerServes (jack_client_t* client)
     }
     return false;
 }
-
-// A client opened for a moment (a scan, a probe, an opening given up on): told of its server's
-// shutdown, and closed unless its server is going, when it is left to libjack (see above).
-class ShortLivedJackClient
-{
-public:
-    explicit ShortLivedJackClient (jack_client_t* c)  : client (c)
-    {
-        if (client != nullptr)
-            juce::jack_on_info_shutdown (client, JackClientLeft::infoShutdownCallback, left.get());
-    }
-
-    ~ShortLivedJackClient()
-    {
-        if (client == nullptr)
-            return;
-        if (! left->serverGone.load() && jackServerServes (client))
-        {
-            juce::jack_client_close (client);
-            return;
-        }
-        left->markServerGone();
-        left->leftToLibjack = true;
-        JackClientLeft::add (*left.release());
-    }
-
-    jack_client_t* get() const noexcept { return client; }
-
-    // For an owner that keeps the client (a device's opening that returned in time).
-    jack_client_t* release() noexcept
-    {
-        juce::jack_on_info_shutdown (client, nullptr, nullptr);
-        return std::exchange (client, nullptr);
-    }
-
-private:
-    jack_client_t* client;
-    std::unique_ptr<JackClientLeft> left { std::make_unique<JackClientLeft>() };
-};
 
 // The one client that scans and probes ask the server through: opened once for each server and kept,
 // never closed by the program. Other clients coming and going (another program's, a patchbay's)
@@ -486,19 +448,28 @@ vb_replace_once(jack
         };
         auto opened = std::make_shared<Opened>();
 
-        JackCall::run ([opened, inName, outName] (JackCall& call)
+        const auto returned = JackCall::run ([opened, inName, outName, g = gate.get()] (JackCall& call)
         {
             jack_status_t status = {};
             std::unique_lock<std::mutex> openingLock (JackScanClient::lock());
-            ShortLivedJackClient opening (juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status));
+            if (JackClientLeft::anyHoldsOpenings()) // looked at again once no scan reads
+                return;
+            auto* const newClient = juce::jack_client_open (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
             openingLock.unlock();
-            auto* const newClient = opening.get();
 
             if (newClient == nullptr)
             {
                 JUCE_JACK_LOG_STATUS (status);
                 return;
             }
+
+            // Its server's shutdown reaches the device's gate from the start (the gate outlives the
+            // device should this opening be given up on). A server that went before these were set
+            // told nothing: one that does not answer now counts as gone.
+            juce::jack_on_shutdown (newClient, shutdownCallback, g);
+            juce::jack_on_info_shutdown (newClient, infoShutdownCallback, g);
+            if (! jackServerServes (newClient))
+                g->left.markServerGone();
 
             auto registerPorts = [newClient] (const String& clientName, bool forInput, Array<jack_port_t*>& ports)
             {
@@ -517,13 +488,23 @@ vb_replace_once(jack
             registerPorts (outName, false, opened->outputs);
             opened->client = newClient;
 
-            // The device's once handed over (the caller joins this thread before it uses it); an
-            // opening given up on closes it, or leaves it to libjack, as it goes.
+            // The device's once handed over (the caller joins this thread before it uses it). An
+            // opening given up on closes it as it goes, or leaves it to libjack when its server is going.
             if (call.handOver())
-                opening.release();
+                return;
+            if (! g->left.serverGone.load() && jackServerServes (newClient))
+            {
+                juce::jack_client_close (newClient);
+                return;
+            }
+            g->left.markServerGone();
+            g->left.leftToLibjack = true;
+            JackClientLeft::add (g->left);
         }, JackCall::openBound, true);
 
-        client = opened->client;
+        // An opening given up on keeps its client, and reaches the gate with it (kept for good).
+        openingGivenUp = ! returned;
+        client = returned ? opened->client : nullptr;
 
         if (client != nullptr)
         {
@@ -559,7 +540,7 @@ vb_replace_once(jack
         closeClient();
 
         // A client left open may still call: it finds the gate, saying closed.
-        if (clientLeftOpen)
+        if (clientLeftOpen || openingGivenUp)
             keepForGood (std::move (gate));
         else
             JackClientLeft::remove (gate->left);
@@ -1043,6 +1024,7 @@ vb_replace_once(jack
     std::unique_ptr<CallbackGate> gate { std::make_unique<CallbackGate> (*this) };
     bool audioCallbackGivenUp = false;
     bool clientLeftOpen = false;
+    bool openingGivenUp = false; // the client opened for it, if any, stays with the opening's thread
 };")
 
 vb_replace_once(jack
