@@ -1,6 +1,5 @@
-# A few of JUCE 7.0.5's Linux behaviours cost the running program wake-ups it does not need, and its
-# JACK device closes itself on JACK's thread, and a message-thread lock can be destroyed while the
-# message thread still signals it (see the files included at the end). They are changed in
+# A few of JUCE 7.0.5's Linux behaviours cost the running program wake-ups it does not need, and a
+# message-thread lock can be destroyed while the message thread still signals it (see the files included at the end). They are changed in
 # copies: at configure time the installed module files named below are read, changed by exact text
 # replacement, and written into the build folder, together with a copy of the module's unit that
 # includes them instead of the installed ones (every other file still comes from the installed
@@ -89,7 +88,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake" "${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake" "${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceLinuxWindow.cmake")
@@ -97,7 +96,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/JuceTimerBatches.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePointerPoll.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JucePaintWalk.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceEventLoop.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/JuceJackShutdown.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceMessageLock.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceMidiEventSize.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/JuceVst3MidiInput.cmake")

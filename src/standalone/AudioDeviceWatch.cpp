@@ -1,15 +1,9 @@
 #include "standalone/AudioDeviceWatch.h"
 
-#include <chrono>
+#include "standalone/JackAudioDevice.h"
 
-namespace juce
-{
-// Defined with the JACK device (cmake/JuceJackShutdown.cmake): whether the JACK server answers a
-// client of its own, waited for up to boundMs on a thread of libjack's calls; and whether a call of
-// libjack has been left behind for at least ms without returning.
-bool jackServerAnswers (int boundMs);
-bool jackCallLeftBehindFor (int ms);
-} // namespace juce
+#include <chrono>
+#include <cstdint>
 
 namespace
 {
@@ -43,32 +37,68 @@ void AudioDeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
     check (juce::Time::getMillisecondCounter(), false);
 }
 
-bool AudioDeviceWatch::hasStopped (juce::AudioIODevice& device, juce::uint32 nowMs)
+void AudioDeviceWatch::noteBlocks (juce::uint32 nowMs)
 {
-    const auto edges = blockEdges.load();
-    if (edges != lastEdges)
+    if (const auto edges = blockEdges.load(); edges != lastEdges)
     {
         lastEdges = edges;
         lastBlockSeenAt = nowMs;
     }
-    if (device.isOpen() && device.isPlaying())
-    {
-        playingDevice = &device;
-        playingSetup = devices.getAudioDeviceSetup();
-        return false;
-    }
-    // Only the device last seen playing, still set up as it played, can be lost: one the musician
-    // set up without channels never plays.
-    if (&device != playingDevice || devices.getAudioDeviceSetup() != playingSetup)
-        return false;
+}
+
+bool AudioDeviceWatch::hasStopped (juce::AudioIODevice& device, juce::uint32 nowMs)
+{
+    // A JACK device whose server went, or any device that closed itself while set up with channels,
+    // is lost, whether or not it was ever seen playing. One the musician set up without channels is
+    // never opened.
+    if (jack::lostItsServer (device))
+        return true;
     if (! device.isOpen())
-        return true; // JACK: the server shut down
+    {
+        const auto setup = devices.getAudioDeviceSetup();
+        return ! (setup.inputChannels.isZero() && setup.outputChannels.isZero());
+    }
+    if (device.isPlaying())
+        return device.getTypeName() == jackTypeName && notRunWhileServerAnswers (lastBlockSeenAt, nowMs);
     return device.getLastError().isNotEmpty() && nowMs - lastBlockSeenAt >= stallMs; // ALSA: its thread ended
+}
+
+// Whether a JACK device that says it plays has run no block since stalledSinceMs for stallMs, while
+// its server answered a probe made after that (the server runs, just not this client).
+bool AudioDeviceWatch::notRunWhileServerAnswers (juce::uint32 stalledSinceMs, juce::uint32 nowMs)
+{
+    if (nowMs - stalledSinceMs < stallMs)
+        return false;
+
+    // Only a probe made once the blocks had been missing that long speaks of this stall.
+    const auto ofThisStall = (std::int32_t) (probeStartedAt - stalledSinceMs) >= (std::int32_t) stallMs;
+    if (probe.joinable())
+    {
+        if (! probeEnded)
+            return false;
+        if (takePromptAnswer() && ofThisStall)
+            return true;
+    }
+    if (ofThisStall && nowMs - probeStartedAt < lookIntervalMs)
+        return false; // not answered: asked again at the next look
+    startProbe (nowMs);
+    return false;
+}
+
+void AudioDeviceWatch::updateStuck()
+{
+    const auto nowStuck = failedRejoins >= maxFailedRejoins || jack::callLeftBehindFor (stuckAfterMs);
+    if (nowStuck == stuck)
+        return;
+    stuck = nowStuck;
+    if (onStuckChanged)
+        onStuckChanged (stuck);
 }
 
 void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
 {
     auto isPlaying = [] (juce::AudioIODevice* device) { return device != nullptr && device->isOpen() && device->isPlaying(); };
+    noteBlocks (nowMs);
 
     if (! lost)
     {
@@ -77,7 +107,7 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
             return;
 
         lost = true;
-        playingDevice = nullptr;
+        reopened = nullptr;
         lostType = device->getTypeName();
         lostSetup = devices.getAudioDeviceSetup();
         lastLookAt = nowMs;
@@ -91,7 +121,15 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
         return;
     }
 
-    if (! isPlaying (devices.getCurrentAudioDevice()))
+    auto* current = devices.getCurrentAudioDevice();
+    if (current != nullptr && jack::lostItsServer (*current))
+    {
+        devices.closeAudioDevice(); // opened on a server that went meanwhile
+        current = nullptr;
+        reopened = nullptr;
+    }
+
+    if (! isPlaying (current))
     {
         const auto due = mayReopen && nowMs - lastLookAt >= lookIntervalMs;
         if (lostType != jackTypeName)
@@ -111,28 +149,48 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
         else if (due && ! probe.joinable())
         {
             lastLookAt = nowMs;
-            startProbe();
+            startProbe (nowMs);
         }
 
         if (lostType == jackTypeName)
-            if (const auto nowStuck = juce::jackCallLeftBehindFor (stuckAfterMs); nowStuck != stuck)
-            {
-                stuck = nowStuck;
-                if (onStuckChanged)
-                    onStuckChanged (stuck);
-            }
+            updateStuck();
+        current = devices.getCurrentAudioDevice();
+        if (! isPlaying (current))
+            return;
     }
 
-    if (auto* device = devices.getCurrentAudioDevice(); isPlaying (device))
+    // A JACK device opened again is back once the server runs it. One it does not run while it
+    // answers is closed again, to be opened anew at the next look.
+    if (current->getTypeName() == jackTypeName)
     {
-        lost = false;
-        stuck = false;
-        playingDevice = device;
-        lastEdges = blockEdges.load();
-        lastBlockSeenAt = nowMs;
-        if (onBack)
-            onBack();
+        if (current != reopened)
+        {
+            reopened = current;
+            reopenedAt = nowMs;
+            edgesAtReopen = blockEdges.load();
+        }
+        if (blockEdges.load() == edgesAtReopen)
+        {
+            if (notRunWhileServerAnswers (reopenedAt, nowMs))
+            {
+                ++failedRejoins;
+                reopened = nullptr;
+                lastLookAt = nowMs;
+                devices.closeAudioDevice();
+            }
+            updateStuck();
+            return;
+        }
     }
+
+    lost = false;
+    stuck = false;
+    failedRejoins = 0;
+    reopened = nullptr;
+    lastEdges = blockEdges.load();
+    lastBlockSeenAt = nowMs;
+    if (onBack)
+        onBack();
 }
 
 void AudioDeviceWatch::lookAgain()
@@ -157,14 +215,17 @@ void AudioDeviceWatch::lookAgain()
         devices.setAudioDeviceSetup (lostSetup, false);
 }
 
-void AudioDeviceWatch::startProbe()
+void AudioDeviceWatch::startProbe (juce::uint32 nowMs)
 {
+    if (probe.joinable())
+        probe.join(); // ended: its answer was taken or is of no use now
     probeEnded = false;
     probeAnsweredPromptly = false;
+    probeStartedAt = nowMs;
     probe = std::thread ([this]
     {
         const auto start = std::chrono::steady_clock::now();
-        const auto answered = juce::jackServerAnswers (probeBoundMs);
+        const auto answered = jack::serverAnswers (probeBoundMs);
         probeAnsweredPromptly = answered && std::chrono::steady_clock::now() - start < std::chrono::milliseconds (promptMs);
         probeEnded = true;
     });

@@ -9,6 +9,7 @@
 #include "project/ProjectArchive.h"
 #include "samples/SampleLoader.h"
 #include "standalone/AudioDeviceWatch.h"
+#include "standalone/JackAudioDevice.h"
 #include "tqgui/components/TQLookAndFeel.h"
 
 #include <algorithm>
@@ -91,11 +92,26 @@ void CustomStandaloneFilterApp::initialise (const juce::String&)
     lookAndFeel = std::make_unique<tq::TQLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
+    // The window's holder opens the stored device as the window is made, before the program can offer
+    // it its own JACK type. A stored JACK choice is hidden from that first opening (a set-up naming no
+    // device opens nothing, where a type it does not know would have the framework fall back to the
+    // default ALSA device) and opened once the type is offered.
+    auto* settings = appProperties.getUserSettings();
+    const auto storedSetup = settings->getXmlValue ("audioSetup");
+    const auto storedJack = storedSetup != nullptr && storedSetup->getStringAttribute ("deviceType") == "JACK";
+    if (storedJack)
+    {
+        juce::XmlElement noDevice ("DEVICESETUP");
+        noDevice.setAttribute ("deviceType", "ALSA");
+        settings->setValue ("audioSetup", &noDevice);
+    }
+
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, juce::String {}, nullptr,
+        settings, false, juce::String {}, nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> {});
+    offerJack (storedJack ? storedSetup.get() : nullptr);
     mainWindow->setVisible (true);
     // Before anything else can alert, the first thing that went wrong.
     if (settingsSetAside.isNotEmpty())
@@ -332,6 +348,28 @@ void CustomStandaloneFilterApp::timerCallback()
         saveScreenshot();
         screenshotFile = juce::File();
     }
+}
+
+void CustomStandaloneFilterApp::addJackType (juce::AudioDeviceManager& devices)
+{
+    // After the framework's own types (made on first use), as the framework ordered its own JACK type.
+    devices.getAvailableDeviceTypes();
+    devices.addAudioDeviceType (createJackDeviceType());
+    devices.getAvailableDeviceTypes().getLast()->scanForDevices();
+}
+
+void CustomStandaloneFilterApp::offerJack (const juce::XmlElement* storedJackSetup)
+{
+    auto& devices = mainWindow->getDeviceManager();
+    addJackType (devices);
+    if (storedJackSetup != nullptr)
+        appProperties.getUserSettings()->setValue ("audioSetup", storedJackSetup);
+
+    // The stored JACK device, or the default one where none opened (no ALSA device), as the holder
+    // opens them.
+    if (storedJackSetup != nullptr || devices.getCurrentAudioDevice() == nullptr)
+        if (auto* processor = mainWindow->getAudioProcessor())
+            mainWindow->pluginHolder->reloadAudioDeviceState (processor->getMainBusNumInputChannels() > 0, {}, nullptr);
 }
 
 void CustomStandaloneFilterApp::lookForAudioDeviceAgain()

@@ -85,6 +85,9 @@ public:
     // report goes to the program's log and to the user, once. False when the processor is not ours.
     static bool tellSettingsSetAside (juce::AudioProcessor* processor, const juce::String& report);
 
+    // Adds the program's JACK device type to a device manager, after the framework's types, scanned.
+    static void addJackType (juce::AudioDeviceManager& devices);
+
 private:
     // What the program keeps there is a few entries (the audio set-up, the state, the window's place)
     // and the state, which a project of the largest size the program opens fills; these leave a wide
@@ -100,6 +103,9 @@ private:
     void inputSeen();
     void openPendingProjectWhenDue();
     void repaintWhatWasUncovered();
+    // Offers the program's JACK device type to the window's device manager, and opens the stored JACK
+    // device (hidden from the holder's first opening) or, where none opened, the default device.
+    void offerJack (const juce::XmlElement* storedJackSetup);
     void lookForAudioDeviceAgain();
     void watchAudioDevice();
     void saveScreenshot();

@@ -319,3 +319,31 @@ TEST (AudioDeviceWatch, ADeviceThatStillRunsOrWasNeverOpenedIsNotLost)
     EXPECT_EQ (lost, 0);
     EXPECT_FALSE (watch.isLost());
 }
+
+// A device that goes away before the watch ever saw it play (an audio server that dies while the
+// program starts) is lost all the same, and joined again once it is back.
+TEST (AudioDeviceWatch, ADeviceThatGoesBeforeItWasSeenPlayingIsLostAndJoinedAgain)
+{
+    for (const auto how : { Loss::serverShutDown, Loss::threadEnded })
+    {
+        FakeDevices devices;
+        devices.initialise (0, 2, nullptr, false);
+        ASSERT_NE (devices.type->latest, nullptr);
+        std::atomic<juce::uint32> edges { 0 };
+        AudioDeviceWatch watch (devices, edges);
+        int lost = 0, back = 0;
+        watch.onLost = [&] (const juce::String&, const juce::String&) { ++lost; };
+        watch.onBack = [&] { ++back; };
+
+        devices.type->latest->goAway (how);
+        const auto t = juce::Time::getMillisecondCounter() + AudioDeviceWatch::stallMs;
+        watch.check (t, true);
+        EXPECT_EQ (lost, 1);
+        EXPECT_TRUE (watch.isLost());
+
+        watch.check (t + AudioDeviceWatch::lookIntervalMs, true);
+        EXPECT_EQ (back, 1);
+        EXPECT_FALSE (watch.isLost());
+        EXPECT_EQ (devices.type->created, 2);
+    }
+}

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "standalone/AudioDeviceWatch.h"
+#include "standalone/JackAudioDevice.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -250,7 +251,7 @@ struct WatchedSystemOutputs
 
     ::testing::AssertionResult open (const JackServer& server)
     {
-        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.addAudioDeviceType (createJackDeviceType());
         manager.setCurrentAudioDeviceType ("JACK", false);
         if (! waitForSystemDevice (*manager.getCurrentDeviceTypeObject(), 30000))
             return ::testing::AssertionFailure() << "the JACK server '" << server.name << "' did not start";
@@ -283,20 +284,105 @@ struct WatchedSystemOutputs
     std::unique_ptr<AudioDeviceWatch> watch;
     bool lost = false, back = false;
 };
+// A stand-in for a JACK device the server does not run: a device type named "JACK" listing "system",
+// whose devices open and take a callback but never call it. The test's own edge counter stands for
+// the blocks it would run.
+struct NeverRunDevice final : juce::AudioIODevice
+{
+    NeverRunDevice() : juce::AudioIODevice ("system", "JACK") {}
+    ~NeverRunDevice() override { close(); }
+    juce::StringArray getOutputChannelNames() override { return { "playback_1", "playback_2" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 1024 }; }
+    int getDefaultBufferSize() override { return 1024; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        opened = true;
+        active = outputs;
+        return {};
+    }
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (! opened || newCallback == callback)
+            return;
+        if (newCallback != nullptr)
+            newCallback->audioDeviceAboutToStart (this);
+        if (auto* old = std::exchange (callback, newCallback))
+            old->audioDeviceStopped();
+    }
+    void stop() override { start (nullptr); }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 1024; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return active; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    bool opened = false;
+    juce::BigInteger active;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+struct NeverRunType final : juce::AudioIODeviceType
+{
+    NeverRunType() : juce::AudioIODeviceType ("JACK") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool input) const override { return input ? juce::StringArray() : juce::StringArray { "system" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* d, bool input) const override { return d != nullptr && ! input ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& output, const juce::String&) override
+    {
+        if (output != "system")
+            return nullptr;
+        ++created;
+        return new NeverRunDevice();
+    }
+    int created = 0;
+};
+
+struct NeverRunDevices final : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        type = new NeverRunType();
+        types.add (type);
+    }
+    NeverRunType* type = nullptr;
+};
+
+// Runs a program to its end (here: another program's JACK client coming and going).
+void runToEnd (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    if (child.start (command, 0))
+        child.waitForProcessToFinish (10000);
+}
 } // namespace
 
 // A JACK device whose audio callback never returns is stopped, closed and deleted as the device
 // manager does it (quit, device loss, another device chosen) within a bound, on the message thread.
 // What it gave up on stays harmless: the held call returns later into the deleted device, the client
-// left behind goes on being called, another device on the same server plays and closes its client
-// (a block that is only slow is waited for), and the server stops under the client left behind.
+// left behind goes on being called until the next call of libjack closes it (its held call returned),
+// and another device on the same server plays and closes its client (a block that is only slow is
+// waited for).
 TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarmless)
 {
     JackServer server;
     if (! server.started())
         GTEST_SKIP() << "jackd is not installed";
 
-    std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    auto type = createJackDeviceType();
     ASSERT_NE (type, nullptr);
     ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
 
@@ -334,12 +420,14 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     EXPECT_EQ (held.outputsOnReturn, held.outputsOnEntry);
     vbtest::runMessageLoopUntil ([] { return false; }, 300);
 
-    // Another device on the server plays. Its close waits for a slow block in progress, then tells
-    // its callback that it stopped and closes its client (named after the first, which is still there).
+    // Another device on the server plays: the client left open was closed before it opened, once its
+    // held call had returned (the new one has the program's name, no second client of ours is there).
+    // Its close waits for a slow block in progress, then tells its callback that it stopped and closes
+    // its client.
     auto second = openSystemOutputs (*type);
     ASSERT_NE (second, nullptr);
     const auto names = clientsWithOutputs (*type);
-    EXPECT_TRUE (names.contains ("Velbrook-01")) << names.joinIntoString (", ");
+    EXPECT_FALSE (names.contains ("Velbrook-01")) << names.joinIntoString (", ");
     SlowCallback slow;
     second->start (&slow);
     ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return slow.blocks.load() >= 5; }, 20000));
@@ -351,11 +439,7 @@ TEST (JackDevice, ACloseGivesUpOnAnAudioCallbackThatNeverReturnsAndLeavesItHarml
     EXPECT_LT (secondsSince (secondStart), 5.0);
     EXPECT_EQ (slow.stops.load(), stopsBefore + 1);
     EXPECT_FALSE (slow.stoppedInBlock.load());
-    EXPECT_FALSE (clientsWithOutputs (*type).contains ("Velbrook-01"));
 
-    // The server stops under the client left behind, which JACK tells through the closed gate.
-    server.stop();
-    vbtest::runMessageLoopUntil ([] { return false; }, 500);
 }
 
 // A server that stops answering holds every call of libjack that asks it something (deactivating and
@@ -490,18 +574,11 @@ TEST (JackDevice, TheWatchDoesNotWaitOnTheMessageThreadForARestartedServerThatDo
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return outputs.blocks.edges.load() >= blocksBefore + 5; }, 20000));
 }
 
-namespace juce
-{
-// The JACK device's calls of libjack that may wait for the server (cmake/JuceJackShutdown.cmake).
-bool runJackCall (std::function<void()> work, int boundMs);
-bool jackServerAnswers (int boundMs);
-} // namespace juce
-
 // A server stopped (SIGTERM) while its clients are told of it and libjack's own threads work on its
 // going leaves no lock of libjack held, whatever the program's clients did meanwhile: the lost
-// device's client is left to libjack, and a server started and stopped again while the watch's
-// probes (here: probes one after the other, all through the stop) ask it closes none of theirs
-// while it goes. After every stop a new server is joined by the watch and played through.
+// device's client is closed as soon as the shutdown is heard, and a server started and stopped again
+// while the watch's probes (here: probes one after the other, all through the stop) open and close
+// clients of their own. After every stop a new server is joined by the watch and played through.
 TEST (JackDevice, AServerStoppedAgainAndAgainIsJoinedAgainEveryTimeThoughProbesRanThroughAStop)
 {
     auto server = std::make_unique<JackServer>();
@@ -526,7 +603,7 @@ TEST (JackDevice, AServerStoppedAgainAndAgainIsJoinedAgainEveryTimeThoughProbesR
         {
             while (probing.load())
             {
-                answers += juce::jackServerAnswers (AudioDeviceWatch::probeBoundMs) ? 1 : 0;
+                answers += jack::serverAnswers (AudioDeviceWatch::probeBoundMs) ? 1 : 0;
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
         });
@@ -568,7 +645,7 @@ TEST (JackDevice, WhereLibjackIsStuckTheWatchSaysSoAndJoinsOnlyOnceItIsNot)
     ASSERT_TRUE (second.started());
 
     juce::WaitableEvent release;
-    ASSERT_FALSE (juce::runJackCall ([&release] { release.wait(); }, 50)) << "the stand-in returned";
+    ASSERT_FALSE (jack::runCall ([&release] { release.wait(); }, 50)) << "the stand-in returned";
     const auto stuckStart = Clock::now();
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.watch->isStuck(); },
                                               3 * AudioDeviceWatch::stuckAfterMs));
@@ -581,4 +658,103 @@ TEST (JackDevice, WhereLibjackIsStuckTheWatchSaysSoAndJoinsOnlyOnceItIsNot)
     EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { outputs.look(); return outputs.back; }, 60000)) << "the server was not joined";
     EXPECT_EQ (told, (std::vector<bool> { true, false }));
     EXPECT_FALSE (outputs.watch->isStuck());
+}
+
+// libjack keeps one table of the clients' semaphores for the whole process, filled by what each client
+// of the process is told of clients coming and going. A client of ours beside the device's (one kept
+// for scans) could leave the entry of another program's client that had just gone in the slot the
+// server gives the device's new client: that client then waited on a semaphore not its own, never ran,
+// and every other client of the server waited for it. Here other programs' clients come and go all
+// the time, and scans and probes of this process open and close clients of their own between the
+// device's openings: every device opened runs from its first cycles, and the server takes new clients.
+TEST (JackDevice, ADeviceOpenedWhileOtherClientsComeAndGoRunsEveryTime)
+{
+    JackServer server;
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+    auto type = createJackDeviceType();
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+
+    std::atomic<bool> churning { true };
+    std::atomic<int> otherClients { 0 };
+    std::thread other ([&]
+    {
+        while (churning.load())
+        {
+            runToEnd ({ "jack_lsp" });
+            ++otherClients;
+        }
+    });
+
+    for (int round = 1; round <= 12; ++round)
+    {
+        type->scanForDevices();
+        EXPECT_TRUE (jack::serverAnswers (AudioDeviceWatch::probeBoundMs)) << "round " << round;
+        auto device = openSystemOutputs (*type);
+        ASSERT_NE (device, nullptr) << "round " << round;
+        BlockCounter blocks;
+        device->start (&blocks);
+        EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return blocks.edges.load() >= 3; }, 5000))
+            << "the device opened in round " << round << " was not run";
+        device.reset();
+    }
+
+    const auto before = otherClients.load();
+    EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return otherClients.load() > before; }, 5000))
+        << "the server takes no new client";
+    churning = false;
+    other.join();
+    EXPECT_GT (otherClients.load(), 12);
+}
+
+// A JACK device that says it plays but is not run while its server answers (a stand-in that never
+// calls back, beside a real server that answers the watch's probes) is dropped and opened again; when
+// the openings in a row are not run either, the watch says the program must be restarted. Once a
+// device runs, it is back.
+TEST (JackDevice, TheWatchDropsADeviceTheServerDoesNotRunAndSaysWhenThatDoesNotHelp)
+{
+    JackServer server;
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+    {
+        auto type = createJackDeviceType();
+        ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+    }
+
+    NeverRunDevices devices;
+    devices.initialise (0, 2, nullptr, false);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    std::atomic<juce::uint32> edges { 0 };
+    AudioDeviceWatch watch (devices, edges);
+    int lost = 0, back = 0;
+    std::vector<bool> told;
+    watch.onLost = [&] (const juce::String&, const juce::String&) { ++lost; };
+    watch.onBack = [&] { ++back; };
+    watch.onStuckChanged = [&] (bool stuck) { told.push_back (stuck); };
+    auto look = [&watch] { watch.check (juce::Time::getMillisecondCounter(), true); };
+
+    // Runs a while, then no more: lost once the server answers a probe.
+    edges += 4;
+    look();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { look(); return watch.isLost(); }, 10000)) << "a device not run was not dropped";
+    EXPECT_EQ (lost, 1);
+
+    // Opened again and again, never run: the watch says so.
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { look(); return watch.isStuck(); }, 30000))
+        << "openings not run did not make the watch say so (" << devices.type->created << " devices made, lost "
+        << watch.isLost() << ", current " << (devices.getCurrentAudioDevice() != nullptr) << ")";
+    EXPECT_GE (devices.type->created, 1 + AudioDeviceWatch::maxFailedRejoins);
+    EXPECT_EQ (told, std::vector<bool> { true });
+    EXPECT_EQ (back, 0);
+
+    // The next opening runs: back.
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&]
+    {
+        if (auto* d = devices.getCurrentAudioDevice(); d != nullptr && d->isPlaying())
+            edges += 2;
+        look();
+        return back > 0;
+    }, 20000)) << "a device that runs was not taken back";
+    EXPECT_FALSE (watch.isLost());
+    EXPECT_FALSE (watch.isStuck());
 }

@@ -85,10 +85,11 @@ TEST (StandaloneApp, HandsAProjectToTheProcessorsFileHandler)
 }
 
 // The audio-settings dialog's device selector offers both Linux device types, whether or not a
-// JACK library or server is there (JUCE loads libjack only when it scans).
+// JACK library or server is there (libjack is loaded only when the JACK type scans).
 TEST (StandaloneApp, AudioSettingsOfferAlsaAndJack)
 {
     juce::AudioDeviceManager devices;
+    CustomStandaloneFilterApp::addJackType (devices);
     juce::AudioDeviceSelectorComponent selector (devices, 0, 0, 0, 2, true, true, true, false);
     selector.setSize (500, 550);
 
