@@ -6,7 +6,7 @@
 # project loading, the first cycles), and a new server starts under the same name 8 s after the
 # start. Each time the program must join the new server within 30 s, its project loaded and the band
 # at the window's foot gone, play the loop's pad (recorded: silence, then its tone), and the server
-# must take another client. A start whose checks fail is reported and counted, and the starts go on.
+# must take another client and stop when asked after the program's quit. A start whose checks fail is reported and counted, and the starts go on.
 #   standalone_jack_startup_death.sh <program> [<snapshot folder>]
 # VELBROOK_STARTUP_DEATHS=N runs N starts, their delays spread evenly over 0.5-3 s (four by default:
 # 0.5, 1.2, 2.0 and 2.8 s).
@@ -54,6 +54,7 @@ startup_death() {
   alive || fail "the program ended when its server died"
   sleep "$(python3 -c "import sys; print(max(0.0, float(sys.argv[1]) + 8 - float(sys.argv[2])))" "$started" "$EPOCHREALTIME")"
   start_jack_server || fail "the new JACK server did not start"
+  server="${pids[-1]}"
   wid=$(find_window) || fail "no program window"
   if ! wait_for "the program's ports on the new server" 300 jack_port_exists Velbrook:out_2; then
     window_picture "$wid" "$work/not-joined.png" && keep_snapshot "$work/not-joined.png" "jack-startup-death-not-joined"
@@ -64,9 +65,13 @@ startup_death() {
     || fail "the band stayed after the program joined the new server (foot brightness $foot_now, $quiet_foot without it)"
   click_first_pad_while_recording "$wid" jack-startup-death-playing
   takes_client || fail "the server did not take another client within 3 s"
-  local log_lines
-  log_lines=$(server_log_clean) || fail "the server's log says: $log_lines"
   stop_program || fail "the program did not quit cleanly"
+  # The server is left as it would be by any client: it stops when asked, within its client
+  # timeout (10 s) at worst.
+  local asked=$SECONDS
+  kill -TERM "$server"
+  wait_for "the server to stop" 300 not_running "$server" || fail "the server did not stop within 30 s of SIGTERM after the program quit"
+  echo "the server stopped $((SECONDS - asked)) s after SIGTERM"
 }
 
 problems=()

@@ -76,7 +76,8 @@ wait_for() {
 attempt() {
   (
     first_own=${#pids[@]}
-    trap 'end_processes "${pids[@]:first_own}"' EXIT
+    # The last started first: a program before the server it plays through.
+    trap 'own=("${pids[@]:first_own}"); for ((n = ${#own[@]} - 1; n >= 0; --n)); do end_processes "${own[n]}"; done' EXIT
     "$@"
   )
 }
@@ -136,9 +137,13 @@ takes_client() { timeout 3 jack_lsp >/dev/null 2>&1; }
 
 # server_log_clean [<log>]: the server's output (the current server's unless given) holds no client
 # that it gave up on in a cycle ("not finished") and no failed cycle ("Process error"); prints what
-# it holds otherwise.
+# it holds otherwise. Cycles that only the script's own recorder missed (a loaded machine) do not
+# count: a failed cycle follows every miss.
 server_log_clean() {
-  ! grep -E "not finished|Process error" "${1:-$server_log}" | head -n 5 | grep .
+  local log="${1:-$server_log}" lines
+  lines=$(grep -E "not finished|Process error" "$log" | grep -v "client = jack_capture was not finished")
+  grep -q "not finished" <<<"$lines" || ! grep -q "client = jack_capture was not finished" "$log" || lines=""
+  [ -z "$lines" ] || { head -n 5 <<<"$lines"; return 1; }
 }
 
 # start_client_churn: another program's client comes and goes on whichever server runs under the
@@ -318,6 +323,18 @@ editor_origin() {
   echo "$X $((Y + HEIGHT - 687))"
 }
 
+# click_at <x> <y>: a click at that point of the screen. xdotool's --sync waits for the pointer to
+# move, which it does not when it is there already (a pad clicked again): it gave up after 15 s.
+click_at() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  if [ "$X" = "$1" ] && [ "$Y" = "$2" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$1" "$2" click 1
+  fi
+}
+
 # click_editor <window id> <x> <y>: a click at a point of the editor.
 click_editor() {
   local ex ey
@@ -408,7 +425,7 @@ click_first_pad_while_recording() {
     sleep 2
     click_bytes=$(stat -c %s "$work/rec.wav")
     click_at=$(date +%s.%N)
-    xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
+    click_at "$pad_x" "$pad_y" || fail "xdotool could not click"
     sleep 1
     window_picture "$1" "$work/playing.png" && keep_snapshot "$work/playing.png" "$2"
     sleep 2

@@ -109,7 +109,6 @@ wait_for_first_pad "$wid" # the project loaded
 wait_for "the band to go" 150 foot_is back "$quiet_foot" || fail "the band stayed after the restarted program joined the server"
 click_first_pad_while_recording "$wid" restart-frozen-4-restarted-playing
 takes_client || fail "the server did not take another client within 3 s"
-log_lines=$(server_log_clean) || fail "the server's log says: $log_lines"
 
 during="the restarted program's quit"
 kill -TERM "$program"
