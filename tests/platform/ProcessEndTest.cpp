@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <thread>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,9 @@ TEST (ProcessEnd, EndsWithItsStatusThoughAThreadThatIsGoneLeftALockHeld)
 }
 
 // The program started again after a quit: with its arguments as they are (no shell reads them), in
-// this process's environment, and going on after this process has ended.
+// this process's environment, going on after this process has ended, and holding none of its
+// descriptors but the standard three (a pipe and a socket opened without close-on-exec here: a
+// server's connection held by the new program stays open after the old one ends).
 TEST (ProcessEnd, StartsAProgramThatOutlivesThisOneWithItsArgumentsAsGiven)
 {
     const juce::TemporaryFile written;
@@ -57,9 +60,14 @@ TEST (ProcessEnd, StartsAProgramThatOutlivesThisOneWithItsArgumentsAsGiven)
     ASSERT_NE (child, -1);
     if (child == 0)
     {
-        // The started program writes once its starter has ended.
+        int fds[2];
+        if (::pipe (fds) != 0 || ::socket (AF_UNIX, SOCK_STREAM, 0) == -1)
+            ::_exit (2);
+        // The started program writes once its starter has ended, with the descriptors it holds.
         const bool started = platform::startProgram (juce::File ("/bin/sh"),
-            { "-c", "while kill -0 \"$1\" 2>/dev/null; do sleep 0.05; done; printf '%s|%s|%s' \"$2\" \"$3\" \"$VELBROOK_RESTART_TEST\" > \"$4\"",
+            { "-c", "while kill -0 \"$1\" 2>/dev/null; do sleep 0.05; done; out=\"$4\"; text=\"$2|$3|$VELBROOK_RESTART_TEST|\"; "
+                    "kept=; for fd in /proc/$$/fd/*; do [ \"${fd##*/}\" -gt 2 ] && [ -e \"$fd\" ] && kept=\"$kept ${fd##*/}\"; done; "
+                    "printf '%s%s' \"$text\" \"$kept\" > \"$out\"",
               "sh", juce::String (::getpid()), "a b;$(touch /tmp/velbrook-never)", "*", out });
         ::_exit (started ? 0 : 1);
     }
@@ -68,7 +76,7 @@ TEST (ProcessEnd, StartsAProgramThatOutlivesThisOneWithItsArgumentsAsGiven)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     for (int i = 0; i < 200 && written.getFile().getSize() == 0; ++i)
         juce::Thread::sleep (25);
-    EXPECT_EQ (written.getFile().loadFileAsString(), "a b;$(touch /tmp/velbrook-never)|*|inherited");
+    EXPECT_EQ (written.getFile().loadFileAsString(), "a b;$(touch /tmp/velbrook-never)|*|inherited|");
     EXPECT_FALSE (juce::File ("/tmp/velbrook-never").exists());
     EXPECT_FALSE (platform::startProgram (juce::File ("/nonexistent/velbrook"), {}));
 }

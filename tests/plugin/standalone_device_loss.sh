@@ -40,49 +40,6 @@ wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail 
 wid=$(find_window) || fail "no program window"
 wait_for_first_pad "$wid" # the project has loaded
 
-# The mean brightness of the editor's foot (the editor fills the bottom of the window), left of the
-# product's logo: where the message shows.
-foot_brightness() {
-  xwd -silent -id "$wid" -out "$work/foot.xwd" || return 1
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  python3 "$here/xwd_picture.py" mean "$work/foot.xwd" 12 $((HEIGHT - 24)) 236 $((HEIGHT - 8))
-}
-
-# foot_is <changed|back>: the foot (its brightness now in foot_now) differs from the foot while the loop
-# played as the message makes it (by more than 40), or is back to it (within 10).
-foot_now=""
-foot_is() {
-  foot_now=$(foot_brightness) || return 1
-  python3 -c "import sys; d = abs($foot_now - $playing_foot); sys.exit(0 if (d > 40 if '$1' == 'changed' else d < 10) else 1)"
-}
-
-# record_for <wav> <seconds>: the program's first output pair, with no click.
-record_for() {
-  start_recording "$1"
-  sleep "$2"
-  stop_recording
-}
-
-# sounds <wav> <what>: the peak of both channels over the recording, and the tone's frequency over a
-# second of it after the first half second; "silent" or "tone" says which the recording must be.
-sounds() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys, wave
-with wave.open(sys.argv[1]) as w:
-    rate, channels = w.getframerate(), w.getnchannels()
-    data = w.readframes(w.getnframes())
-samples = struct.unpack("<%dh" % (len(data) // 2), data)
-left = samples[0::channels]
-peak = max((abs(v) for v in samples), default=0)
-part = left[rate // 2 : rate // 2 + rate]
-freq = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b) * rate / max(1, len(part))
-print("%.2f s recorded: peak %d, %.0f Hz" % (len(left) / rate, peak, freq))
-if sys.argv[2] == "silent":
-    sys.exit(0 if peak <= 2 else 1)
-sys.exit(0 if len(part) == rate and peak > 3000 and 430 <= freq <= 450 else 1)
-PY
-}
-
 # lose_server <signal>: the loop, started with a click on its pad, plays; the server is stopped with
 # the signal while it does. The program says so, joins a new server under the same name by itself,
 # the message goes, nothing sounds on by itself and a click on the first pad is heard.
@@ -105,7 +62,7 @@ lose_server() {
   kill "-$signal" "$server"
   wait "$server" 2>/dev/null
   stopped_at=$SECONDS
-  wait_for "the message that the device stopped" 150 foot_is changed
+  wait_for "the message that the device stopped" 150 foot_is changed "$playing_foot"
   said=$?
   stopped_foot=$foot_now
   alive || fail "the program ended when its audio server was stopped with SIG$signal"
@@ -121,7 +78,7 @@ lose_server() {
   wait_for "the program's ports on the new server" 100 jack_port_exists Velbrook:out_2 \
     || fail "the program did not join the new JACK server within 10 s after SIG$signal"
   echo "SIG$signal: the program joined the new server within $((SECONDS - joined_at)) s"
-  wait_for "the message to go" 150 foot_is back
+  wait_for "the message to go" 150 foot_is back "$playing_foot"
   gone=$?
   back_foot=$foot_now
   alive || fail "the program ended after joining the new server (SIG$signal)"

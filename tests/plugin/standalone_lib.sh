@@ -9,13 +9,18 @@ home="$work/home"
 mkdir -p "$home"
 pids=()
 program=""
+# What the script is doing, for its failure messages ("stop 3 of 5, SIGINT"); set by the script.
+during=""
+servers_started=0
+server_log=""
 
-cleanup() {
+# end_processes <pid...>: SIGTERM to each, then SIGKILL to those still running after 10 s.
+end_processes() {
   local pid
-  for pid in "${pids[@]}"; do
+  for pid in "$@"; do
     kill -TERM "$pid" 2>/dev/null
   done
-  for pid in "${pids[@]}"; do
+  for pid in "$@"; do
     # A server killed before it signs off keeps its entry in JACK's table: give it time on a loaded
     # machine.
     for _ in $(seq 1 100); do
@@ -25,13 +30,17 @@ cleanup() {
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+}
+
+cleanup() {
+  end_processes "${pids[@]}"
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 fail() {
-  echo "FAILED: $*"
+  echo "FAILED: $*${during:+ ($during)}"
   for log in "$work"/*.log; do
     [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n "${VELBROOK_LOG_LINES:-40}" "$log"; }
   done
@@ -61,6 +70,18 @@ wait_for() {
   return 1
 }
 
+# attempt <command...>: runs the command (a helper that fails the script when its check fails) so
+# that a failure ends only the attempt, with the processes it started, and returns non-zero: for
+# scripts that go on to count how often a check passes.
+attempt() {
+  (
+    first_own=${#pids[@]}
+    # The last started first: a program before the server it plays through.
+    trap 'own=("${pids[@]:first_own}"); for ((n = ${#own[@]} - 1; n >= 0; --n)); do end_processes "${own[n]}"; done' EXIT
+    "$@"
+  )
+}
+
 not_running() { ! kill -0 "$1" 2>/dev/null; }
 alive() { [ -n "$program" ] && kill -0 "$program" 2>/dev/null; }
 
@@ -71,7 +92,8 @@ export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 
 # start_jack_server: a server under JACK_DEFAULT_SERVER on the dummy backend, its process the last of
-# `pids` once it answers. JACK's table holds eight servers for the whole machine (a musician's own
+# `pids` once it answers, its output kept in `server_log` (each server's its own file, the latest
+# also as jackd.log). JACK's table holds eight servers for the whole machine (a musician's own
 # server, other test runs): while it is full this waits for an entry, up to VELBROOK_JACK_WAIT seconds
 # (60 by default), and then fails saying so.
 start_jack_server() {
@@ -84,18 +106,21 @@ start_jack_server() {
     # Without realtime scheduling on a loaded machine a client may miss a cycle now and then: a long
     # client timeout keeps the server from throwing the program out for it, and periods of 2048
     # frames (43 ms) leave the clients time enough that a recording seldom loses frames (x-runs).
-    jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$work/jackd.log" 2>&1 &
+    mkdir -p "$work/servers"
+    server_log="$work/servers/jackd-$((++servers_started)).log"
+    ln -sfn "$server_log" "$work/jackd.log"
+    jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$server_log" 2>&1 &
     server=$!
     pids+=("$server")
     wait_for "the JACK server" 200 server_answers "$server" && kill -0 "$server" 2>/dev/null && return 0
     # Another server took the last free entry between the look at the table and this one's start.
-    if grep -q "Too many servers already active" "$work/jackd.log" && [ "$SECONDS" -lt "$deadline" ]; then
+    if grep -q "Too many servers already active" "$server_log" && [ "$SECONDS" -lt "$deadline" ]; then
       echo "JACK's server table filled up as the server started; waiting for a free entry again"
       wait "$server" 2>/dev/null
       sleep 1
       continue
     fi
-    grep -q "Too many servers already active" "$work/jackd.log" \
+    grep -q "Too many servers already active" "$server_log" \
       && echo "JACK's server table is full: all 8 entries are held by running servers (see jackd.log)"
     return 1
   done
@@ -105,6 +130,31 @@ start_jack_server() {
 server_answers() { timeout 5 jack_lsp >/dev/null 2>&1 || ! kill -0 "$1" 2>/dev/null; }
 
 jack_port_exists() { timeout 5 jack_lsp | grep -qx "$1"; }
+
+# takes_client: the current server takes a new client at once (within 3 s on a loaded machine): one
+# that waits on a connection nobody answers never does.
+takes_client() { timeout 3 jack_lsp >/dev/null 2>&1; }
+
+# server_log_clean [<log>]: the server's output (the current server's unless given) holds no client
+# that it gave up on in a cycle ("not finished") and no failed cycle ("Process error"); prints what
+# it holds otherwise. Cycles that only the script's own recorder missed (a loaded machine) do not
+# count: a failed cycle follows every miss.
+server_log_clean() {
+  local log="${1:-$server_log}" lines
+  lines=$(grep -E "not finished|Process error" "$log" | grep -v "client = jack_capture was not finished")
+  grep -q "not finished" <<<"$lines" || ! grep -q "client = jack_capture was not finished" "$log" || lines=""
+  [ -z "$lines" ] || { head -n 5 <<<"$lines"; return 1; }
+}
+
+# start_client_churn: another program's client comes and goes on whichever server runs under the
+# name, every 0.2 s until the script ends, as a patchbay or a meter polling the server does.
+start_client_churn() {
+  while :; do
+    timeout 10 jack_lsp >/dev/null 2>&1
+    sleep 0.2
+  done &
+  pids+=("$!")
+}
 
 # json_string <text>: the text as a JSON string, quotes included (for paths put into box JSON).
 json_string() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$1"; }
@@ -174,6 +224,21 @@ write_settings() {
   </VALUE>
 </PROPERTIES>
 EOF
+}
+
+# saved_state: the program's state as its settings file holds it (the framework's own base64 form:
+# "<size>.<6-bit digits, least significant first>"); fails when there is none.
+saved_state() {
+  python3 - "$home/.config/Velbrook.settings" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
+if not m:
+    sys.exit("no saved state in " + sys.argv[1])
+digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(digits.index(c) << (6 * i) for i, c in enumerate(m.group(2)))
+print(bits.to_bytes(int(m.group(1)), "little").decode("utf-8", "replace").rstrip("\0"))
+PY
 }
 
 # start_program [arguments...]: the program on the current display with the private HOME.
@@ -256,6 +321,18 @@ click_dialog_button() {
 editor_origin() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   echo "$X $((Y + HEIGHT - 687))"
+}
+
+# click_at <x> <y>: a click at that point of the screen. xdotool's --sync waits for the pointer to
+# move, which it does not when it is there already (a pad clicked again): it gave up after 15 s.
+click_at() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  if [ "$X" = "$1" ] && [ "$Y" = "$2" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$1" "$2" click 1
+  fi
 }
 
 # click_editor <window id> <x> <y>: a click at a point of the editor.
@@ -348,7 +425,7 @@ click_first_pad_while_recording() {
     sleep 2
     click_bytes=$(stat -c %s "$work/rec.wav")
     click_at=$(date +%s.%N)
-    xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
+    click_at "$pad_x" "$pad_y" || fail "xdotool could not click"
     sleep 1
     window_picture "$1" "$work/playing.png" && keep_snapshot "$work/playing.png" "$2"
     sleep 2
@@ -363,6 +440,51 @@ click_first_pad_while_recording() {
     sleep 1
   done
   fail "the recording does not show the click"
+}
+
+# record_for <wav> <seconds>: the program's first output pair, with no click.
+record_for() {
+  start_recording "$1"
+  sleep "$2"
+  stop_recording
+}
+
+# sounds <wav> <silent|tone>: the peak of both channels over the recording, and the tone's frequency
+# over a second of it after the first half second (a recording of 1.5 s at least); says which the
+# recording must be: digital silence, or the 440 Hz tone, loud.
+sounds() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = w.readframes(w.getnframes())
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+left = samples[0::channels]
+peak = max((abs(v) for v in samples), default=0)
+part = left[rate // 2 : rate // 2 + rate]
+freq = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b) * rate / max(1, len(part))
+print("%.2f s recorded: peak %d, %.0f Hz" % (len(left) / rate, peak, freq))
+if sys.argv[2] == "silent":
+    sys.exit(0 if peak <= 2 else 1)
+sys.exit(0 if len(part) == rate and peak > 3000 and 430 <= freq <= 450 else 1)
+PY
+}
+
+# foot_brightness: the mean brightness of the foot of the editor in window `wid` (the editor fills
+# the bottom of the window), left of the product's logo: where the band saying that the audio device
+# stopped shows.
+foot_brightness() {
+  xwd -silent -id "$wid" -out "$work/foot.xwd" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  python3 "$here/xwd_picture.py" mean "$work/foot.xwd" 12 $((HEIGHT - 24)) 236 $((HEIGHT - 8))
+}
+
+# foot_is <changed|back> <brightness without the band>: the foot (its brightness now in foot_now)
+# differs from it as the band makes it (by more than 40), or is back to it (within 10).
+foot_now=""
+foot_is() {
+  foot_now=$(foot_brightness) || return 1
+  python3 -c "import sys; d = abs($foot_now - $2); sys.exit(0 if (d > 40 if '$1' == 'changed' else d < 10) else 1)"
 }
 
 keep_snapshot() { # <png> <name>

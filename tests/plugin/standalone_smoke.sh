@@ -37,18 +37,8 @@ sleep 3
 alive || fail "the program did not stay up"
 stop_program || fail "the program did not quit cleanly on SIGTERM"
 cat "$work/program.log"
-# The saved state (JUCE's own base64 form: "<size>.<6-bit digits, least significant first>") must
-# be the project's.
-python3 - "$home/.config/Velbrook.settings" <<'PY' || fail "the saved state is not the project's"
-import re, sys
-text = open(sys.argv[1]).read()
-m = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if not m:
-    sys.exit("no saved state in " + sys.argv[1])
-digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = sum(digits.index(c) << (6 * i) for i, c in enumerate(m.group(2)))
-state = bits.to_bytes(int(m.group(1)), "little").decode("utf-8", "replace")
-if 'bpm="133"' not in state or 'fileName="Smoke Song.vbk"' not in state:
-    sys.exit("the command-line project was not opened; saved state: " + state[:400])
-PY
+# The saved state must be the project's.
+state=$(saved_state 2>&1) || fail "$state"
+[[ "$state" == *'bpm="133"'* && "$state" == *'fileName="Smoke Song.vbk"'* ]] \
+  || fail "the command-line project was not opened; saved state: ${state:0:400}"
 echo "standalone smoke: window shown, command-line project opened, quit cleanly"
