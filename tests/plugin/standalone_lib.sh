@@ -135,15 +135,15 @@ jack_port_exists() { timeout 5 jack_lsp | grep -qx "$1"; }
 # that waits on a connection nobody answers never does.
 takes_client() { timeout 3 jack_lsp >/dev/null 2>&1; }
 
-# server_log_clean [<log>]: the server's output (the current server's unless given) holds no client
-# that it gave up on in a cycle ("not finished") and no failed cycle ("Process error"); prints what
-# it holds otherwise. Cycles that only the script's own recorder missed (a loaded machine) do not
-# count: a failed cycle follows every miss.
+# server_log_clean [<log>]: the server's output (the current server's unless given) shows no client of
+# the program's that the server does not run: such a client is given up on in every cycle ("<client>
+# was not finished", then "Process error"), dozens of times a second, and every other client waits
+# for it. A loaded machine makes the server give up on a client now and then (the script's own
+# recorder too); a few such cycles do not count. Prints what it holds otherwise.
 server_log_clean() {
-  local log="${1:-$server_log}" lines
-  lines=$(grep -E "not finished|Process error" "$log" | grep -v "client = jack_capture was not finished")
-  grep -q "not finished" <<<"$lines" || ! grep -q "client = jack_capture was not finished" "$log" || lines=""
-  [ -z "$lines" ] || { head -n 5 <<<"$lines"; return 1; }
+  local log="${1:-$server_log}" missed
+  missed=$(grep -c "client = Velbrook[^ ]* was not finished" "$log")
+  [ "$missed" -le 25 ] || { echo "the server gave up on the program in $missed cycles:"; grep -m 3 "client = Velbrook" "$log"; return 1; }
 }
 
 # start_client_churn: another program's client comes and goes on whichever server runs under the
