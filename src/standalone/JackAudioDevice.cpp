@@ -240,61 +240,87 @@ private:
 };
 
 //==============================================================================
-// The program's clients in libjack. Opened and closed only inside calls (one at a time); a device
-// lets its client go from the message thread, and the next call closes it.
+// The program's clients in libjack. Opened and closed only inside calls (one at a time). A client
+// that may not be closed yet, and a device's client the device lets go (from the message thread), is
+// kept as left; the calls close what was left as soon as it may be closed, and no client is opened
+// while anything left remains: the new one would not be the process's only client.
 class Clients
 {
 public:
-    // What a client's callbacks of ours are given: the client, and whether its server went (told on
-    // libjack's thread).
+    // What a client's callbacks of ours are given.
     struct State
     {
         std::atomic<jack_client_t*> client { nullptr };
-        std::atomic<bool> heard { false };
+        std::atomic<bool> serverGone { false };    // told by any of the client's threads
+        std::atomic<bool> activated { false };     // its notification thread ran onClientThread then
+        std::atomic<bool> heardOnNotificationThread { false };
+
+        // Whether closing it cannot leave libjack's lock held: its notification thread is cancelled
+        // only where it waits.
+        bool closable() const { return activated.load() || heardOnNotificationThread.load(); }
     };
 
     // The client's threads other than its process thread are cancelled only where they wait. libjack
     // runs the thread-initialisation callback on the notification thread when the client is
     // activated (and on its message thread, and on the process thread as it starts); the shutdown
-    // callbacks run on the notification thread. The process thread keeps libjack's own cancellation:
-    // it waits on a futex (no cancellation point) and holds no lock of libjack's.
-    static void onClientThread (void* arg)
+    // callbacks run on the notification thread (or, for an active client, on the process thread).
+    // The process thread keeps libjack's own cancellation: it waits on a futex (no cancellation
+    // point) and holds no lock of libjack's. Returns whether this was another thread than that.
+    static bool onClientThread (void* arg)
     {
         auto* const state = static_cast<State*> (arg);
         auto* const client = state != nullptr ? state->client.load() : nullptr;
-        if (client == nullptr || ! ::pthread_equal (::pthread_self(), Api::get()->client_thread_id (client)))
-            ::pthread_setcanceltype (PTHREAD_CANCEL_DEFERRED, nullptr);
+        if (client != nullptr && ::pthread_equal (::pthread_self(), Api::get()->client_thread_id (client)))
+            return false;
+        ::pthread_setcanceltype (PTHREAD_CANCEL_DEFERRED, nullptr);
+        return true;
     }
 
     static void heardShutdown (jack_status_t, const char*, void* arg)
     {
-        onClientThread (arg);
-        if (arg != nullptr)
-            static_cast<State*> (arg)->heard = true;
+        const auto notificationThread = onClientThread (arg);
+        if (auto* const state = static_cast<State*> (arg))
+        {
+            state->serverGone = true;
+            if (notificationThread)
+                state->heardOnNotificationThread = true;
+        }
     }
 
-    // Opens a client that never starts a server, its notification thread cancelled only where it
-    // waits once the client is activated. nullptr when no server answers.
+    // Opens a client that never starts a server, its shutdown told to state, its notification thread
+    // cancelled only where it waits once it is activated. nullptr when no server answers, or while a
+    // client left earlier is not closed yet.
     static jack_client_t* open (const Api& api, const char* name, State& state)
     {
+        closeLeft (api);
+        if (! nothingLeft())
+            return nullptr;
         jack_status_t status = {};
         auto* const client = api.client_open (name, JackNoStartServer, &status);
         if (client == nullptr)
             return nullptr;
         ++openCount;
         state.client = client;
-        api.set_thread_init_callback (client, onClientThread, &state);
+        api.set_thread_init_callback (client, [] (void* arg) { onClientThread (arg); }, &state);
+        api.on_info_shutdown (client, heardShutdown, &state);
         return client;
     }
 
-    // Closes a client activated before (or whose server was heard going: its notification thread has
-    // then only its socket left to wait on). A client whose activation failed gets a moment to hear
-    // its server's shutdown first: until its notification thread has run a callback of ours it may be
-    // cancelled anywhere.
-    static void close (const Api& api, jack_client_t* client, bool activated, const State& shutdown)
+    static bool activate (const Api& api, jack_client_t* client, State& state)
     {
-        for (int i = 0; ! activated && ! shutdown.heard.load() && i < 50; ++i)
-            std::this_thread::sleep_for (milliseconds (10));
+        state.activated = api.activate (client) == 0;
+        return state.activated.load();
+    }
+
+    // Closes a client, or leaves it to be closed once it may be (taking its state along when
+    // ownsState: the caller then lets go of it). True when it was closed.
+    static bool close (const Api& api, jack_client_t* client, State& state, bool ownsState)
+    {
+        if (! state.closable())
+        {
+            leave ({ client, &state, nullptr, std::make_shared<std::atomic<bool>> (false), 0, ownsState });
+            return false;
+        }
         {
             const std::lock_guard<std::mutex> sl (registryLock());
             if (client == device)
@@ -302,35 +328,40 @@ public:
         }
         api.client_close (client);
         --openCount;
+        return true;
     }
 
     // The device's client, which scans and probes read through while its server is there.
-    static void setDevice (jack_client_t* client, const State* shutdown)
+    static void setDevice (jack_client_t* client, const State* state)
     {
         const std::lock_guard<std::mutex> sl (registryLock());
         device = client;
-        deviceShutdown = shutdown;
+        deviceState = state;
     }
 
-    // A device's client the device lets go (any thread): closed by the next call, once no audio
-    // callback is held in it (closing it would wait for that thread). closed turns true then.
+    // A client left to be closed by a later call: once it may be closed and no audio callback is held
+    // in it (closing it would wait for that thread). closed turns true then.
     struct Left
     {
         jack_client_t* client;
-        const std::atomic<bool>* audioHeld;
-        const State* shutdown;
+        State* state;
+        const std::atomic<bool>* audioHeld; // none for a client without audio
         std::shared_ptr<std::atomic<bool>> closed;
+        std::int64_t since = 0;
+        bool ownsState = false;
     };
 
+    // Any thread.
     static void leave (Left left)
     {
+        left.since = nowMs();
         const std::lock_guard<std::mutex> sl (registryLock());
         if (left.client == device)
             device = nullptr;
         pending().push_back (std::move (left));
     }
 
-    // Inside a call: closes the clients let go that may be closed now.
+    // Inside a call: closes the clients left that may be closed now.
     static void closeLeft (const Api& api)
     {
         std::vector<Left> now;
@@ -339,7 +370,7 @@ public:
             auto& left = pending();
             for (auto i = left.begin(); i != left.end();)
             {
-                if (i->audioHeld->load())
+                if (! i->state->closable() || (i->audioHeld != nullptr && i->audioHeld->load()))
                 {
                     ++i;
                     continue;
@@ -350,14 +381,26 @@ public:
         }
         for (auto& left : now)
         {
-            close (api, left.client, true, *left.shutdown);
+            api.client_close (left.client);
+            --openCount;
             *left.closed = true;
+            if (left.ownsState)
+                delete left.state;
         }
     }
 
+    // Whether a client left has waited at least ms to be closed.
+    static bool leftFor (std::int64_t ms)
+    {
+        const auto now = nowMs();
+        const std::lock_guard<std::mutex> sl (registryLock());
+        return std::any_of (pending().begin(), pending().end(), [now, ms] (const Left& l) { return now - l.since >= ms; });
+    }
+
     // Calls fn with a client of this process on the server: the device's, or one opened for it and
-    // closed again (there is no other client of ours then). False when there is none (no server, or
-    // the device's server went and the device has not let its client go yet).
+    // closed again (there is no other client of ours then). False when there is none (no server, the
+    // device's server went and the device has not let its client go yet, or a client left earlier
+    // is not closed yet).
     template <typename Fn>
     static bool with (const Api& api, Fn&& fn)
     {
@@ -365,7 +408,7 @@ public:
         jack_client_t* current = nullptr;
         {
             const std::lock_guard<std::mutex> sl (registryLock());
-            if (device != nullptr && deviceShutdown->heard.load())
+            if (device != nullptr && deviceState->serverGone.load())
                 return false;
             current = device;
         }
@@ -375,15 +418,15 @@ public:
             return true;
         }
 
-        State shutdown;
-        auto* const client = open (api, scanClientName, shutdown);
+        auto state = std::make_unique<State>();
+        auto* const client = open (api, scanClientName, *state);
         if (client == nullptr)
             return false;
-        api.on_info_shutdown (client, heardShutdown, &shutdown);
-        const auto activated = api.activate (client) == 0;
+        const auto activated = activate (api, client, *state);
         if (activated)
             fn (client);
-        close (api, client, activated, shutdown);
+        if (! close (api, client, *state, true))
+            state.release(); // left with its client, which still tells its shutdown there
         return activated;
     }
 
@@ -401,13 +444,24 @@ public:
     static int openClients() { return openCount; }
 
 private:
+    static std::int64_t nowMs()
+    {
+        return std::chrono::duration_cast<milliseconds> (Clock::now().time_since_epoch()).count();
+    }
+
+    static bool nothingLeft()
+    {
+        const std::lock_guard<std::mutex> sl (registryLock());
+        return pending().empty();
+    }
+
     static std::mutex& registryLock()
     {
         static std::mutex l;
         return l;
     }
 
-    // Reachable to the end, never destroyed: a call left behind may still use it as the program ends.
+    // Reachable to the end, never destroyed: a call left behind may still use them as the program ends.
     static std::vector<Left>& pending()
     {
         static auto* left = new std::vector<Left>();
@@ -416,7 +470,7 @@ private:
 
     static inline int openCount = 0;
     static inline jack_client_t* device = nullptr;
-    static inline const State* deviceShutdown = nullptr;
+    static inline const State* deviceState = nullptr;
 };
 
 //==============================================================================
@@ -596,6 +650,7 @@ public:
         struct Opened
         {
             jack_client_t* client = nullptr;
+            bool leftWithCalls = false; // a client opened for it stays with the calls, which close it later
             juce::StringArray inputSources, outputDestinations; // the other client's ports, in order
             juce::Array<jack_port_t*> inputs, outputs;
         };
@@ -605,12 +660,11 @@ public:
         const auto returned = Calls::run ([opened, inName, outName, g] (Calls::Call& call)
         {
             const auto& api = *Api::get();
-            Clients::closeLeft (api);
-            if (Clients::openClients() > 0)
-                libjackMessage ("another client of this process is open beside the device's");
             auto* const newClient = Clients::open (api, deviceClientName, g->shutdown);
             if (newClient == nullptr)
                 return;
+            if (Clients::openClients() > 1)
+                libjackMessage ("another client of this process is open beside the device's");
 
             api.on_info_shutdown (newClient, infoShutdownCallback, g);
             {
@@ -641,22 +695,27 @@ public:
             api.set_process_callback (newClient, processCallback, g);
             api.set_port_connect_callback (newClient, portConnectCallback, g);
             api.set_xrun_callback (newClient, xrunCallback, g);
-            const auto activated = api.activate (newClient) == 0;
-            if (! activated)
-                g->shutdown.heard = true; // a server that refuses it is going
+            if (! Clients::activate (api, newClient, g->shutdown))
+            {
+                // The server is going: left to be closed once that is heard (the gate, kept for good,
+                // is what the client's callbacks reach until then).
+                g->closed = true;
+                Clients::close (api, newClient, g->shutdown, false);
+                opened->leftWithCalls = true;
+                return;
+            }
 
             Clients::setDevice (newClient, &g->shutdown);
             opened->client = newClient;
             if (call.handOver())
                 return;
 
-            // Given up on: closed here, the device never having seen it (its gate, kept for good, is
-            // what the client's callbacks reach until then).
+            // Given up on: closed here, the device never having seen it.
             g->closed = true;
-            Clients::close (api, newClient, activated, g->shutdown);
+            Clients::close (api, newClient, g->shutdown, false);
         }, Calls::openBound);
 
-        openingGivenUp = ! returned;
+        openingGivenUp = ! returned || opened->leftWithCalls;
         if (returned && opened->client != nullptr)
         {
             client = opened->client;
@@ -758,7 +817,7 @@ public:
         deviceIsOpen = false;
 
         // Its connections go (another set of channels may be opened next); not on a server that went.
-        if (client != nullptr && ! gate->shutdown.heard.load())
+        if (client != nullptr && ! gate->shutdown.serverGone.load())
         {
             std::vector<jack_port_t*> ports;
             for (auto* p : gate->inputPorts)
@@ -791,7 +850,7 @@ public:
     int getOutputLatencyInSamples() override { return latencyOf (gate->outputPorts, JackPlaybackLatency); }
     int getInputLatencyInSamples() override { return latencyOf (gate->inputPorts, JackCaptureLatency); }
 
-    bool lostItsServer() const { return gate->shutdown.heard.load(); }
+    bool lostItsServer() const { return gate->shutdown.serverGone.load(); }
 
     const String inputName, outputName;
 
@@ -884,7 +943,7 @@ private:
         waitForCallsToLeave (held, Clock::now() + Calls::closeBound);
 
         auto closed = std::make_shared<std::atomic<bool>> (false);
-        Clients::leave ({ std::exchange (client, nullptr), &gate->inAudioCallback, &gate->shutdown, closed });
+        Clients::leave ({ std::exchange (client, nullptr), &gate->shutdown, &gate->inAudioCallback, closed });
         if (! held)
             Calls::run ([] (Calls::Call&) { Clients::closeLeft (*Api::get()); }, Calls::closeBound);
         clientLeftOpen = ! closed->load();
@@ -1069,7 +1128,7 @@ bool serverAnswers (int boundMs)
 
 bool callLeftBehindFor (int ms)
 {
-    return Calls::leftBehindFor (ms);
+    return Calls::leftBehindFor (ms) || Clients::leftFor (ms);
 }
 
 bool runCall (std::function<void()> work, int boundMs)

@@ -44,8 +44,9 @@ namespace jack
 // before anything loaded libjack (a scan of the type does).
 bool serverAnswers (int boundMs);
 
-// Whether a call of libjack has been left behind for at least ms without returning: libjack is stuck,
-// and the program cannot play through JACK again before it is restarted.
+// Whether a call of libjack has been left behind for at least ms without returning, or a client of
+// the program's has waited that long to be closed (no other client opens before it is): libjack is
+// stuck, and the program cannot play through JACK again before it is restarted.
 bool callLeftBehindFor (int ms);
 
 // Runs work as a call of libjack (one at a time, on a thread of its own), waited for up to boundMs;
