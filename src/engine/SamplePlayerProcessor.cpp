@@ -473,6 +473,14 @@ double SamplePlayerProcessor::getSampleDuration (int boxNo) const
     return buffer != nullptr ? buffer->duration : 0.0;
 }
 
+double SamplePlayerProcessor::getSourceDuration (int boxNo) const
+{
+    const juce::ScopedLock sl (context->sampleLock);
+    const auto* voice = findVoice (boxNo);
+    const auto* buffer = voice != nullptr ? bufferOf (*voice) : nullptr;
+    return buffer != nullptr ? buffer->sourceDuration : 0.0;
+}
+
 SampleBuffer& SamplePlayerProcessor::getSampleBuffer (int index)
 {
     const juce::ScopedLock sl (context->sampleLock);

@@ -123,6 +123,7 @@ public:
     int getSamplePosition (int boxNo) const;
     double getSampleLength (int boxNo) const;   // frames of the voice's audio
     double getSampleDuration (int boxNo) const; // seconds of the voice's source file
+    double getSourceDuration (int boxNo) const; // seconds of that file before conversion, as its header says
 
     // The store entry at index, or of box n's voice; an index outside the store, or a box without
     // audio, answers an empty buffer.

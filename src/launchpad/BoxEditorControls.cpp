@@ -86,6 +86,10 @@ BoxEditorControls::BoxEditorControls (KrAudioProcessor& p, const juce::Identifie
     initButton (debugButtons[3], "Debug box", 32);
     debugButtons[3].onClick = [this] { showBoxJson(); };
 
+    // Clicks on the waveform under it still reach the editor.
+    loadingWheel.setInterceptsMouseClicks (false, false);
+    addChildComponent (loadingWheel);
+
     addAndMakeVisible (nameField);
     nameField.onTextChange = [this] (const juce::String& text) { setBoxName (text.substring (0, 12)); };
 
@@ -623,14 +627,28 @@ bool BoxEditorControls::loadMissingAudio()
 {
     if (boxObject() == nullptr || boxHasVoice())
         return false;
-    auto& loader = processor.getSampleLoader();
-    if (loader.busy.load() || ! rebuilds.isEmpty())
+    // A file may take seconds to open and decode (a slow drive, a crafted stream): never here.
+    requestRebuild (false);
+    showLoadingAudio (true);
+    return true;
+}
+
+void BoxEditorControls::showLoadingAudio (bool loading)
+{
+    loadingAudio = loading;
+    if (loading)
     {
-        requestRebuild (false);
-        return true;
+        // Centred on the waveform, where both editors draw it.
+        constexpr int wheelSize = 48;
+        loadingWheel.setBounds (juce::Rectangle<int> (15, 69, juce::jmax (1, getWidth() - 30), 136).withSizeKeepingCentre (wheelSize, wheelSize));
+        loadingWheel.toFront (false);
+        loadingWheel.start();
     }
-    loader.loadBox (boxVar);
-    return false;
+    else
+    {
+        loadingWheel.stop();
+    }
+    loadingWheel.setVisible (loading);
 }
 
 void BoxEditorControls::requestRebuild (bool forceReload)

@@ -8,6 +8,7 @@
 #include "tqgui/components/Knob.h"
 #include "tqgui/components/Panel.h"
 #include "tqgui/components/SearchableSelect.h"
+#include "tqgui/components/Spinner.h"
 #include "tqgui/components/Select.h"
 #include "tqgui/components/TextField.h"
 
@@ -107,6 +108,10 @@ public:
     SoundSettings applied;      // as the loaded sample was last built with
     bool changesPending = false;
     bool waitingForLoader = false; // the shown box waits for a rebuild of its sample
+    // The shown box had no audio and waits for its load: the busy wheel turns over the waveform
+    // (the rest of the window stays usable) until the load has ended.
+    bool loadingAudio = false;
+    tq::SpinnerWheel loadingWheel;
 
     // The rebuilds this editor asked for, one per box: leaving a box whose rebuild is still to come
     // neither drops it nor hands its end to the box shown next.
@@ -196,11 +201,13 @@ public:
     // The shown box has a voice (read under the sample lock: the loader and the audio thread
     // change the voice list).
     bool boxHasVoice() const;
-    // Gives the shown box its audio when it has none, through the loader with the box's own
-    // description (conversion, volume, pan, output), as a project load does. While the loader runs
-    // a job, which may be building this very box, nothing is decoded here: the box waits for a
-    // rebuild of its own instead. True when it waits.
+    // Gives the shown box its audio when it has none (its file was missing when the project loaded
+    // and is there now): a rebuild of its own on the loader's worker, with the box's description
+    // (conversion, volume, pan, output), as a project load does; the load marks or clears the box's
+    // error. Nothing is opened here. True when the box waits for it (showLoadingAudio).
     bool loadMissingAudio();
+    // Shows or hides the busy wheel over the waveform (loadingAudio).
+    void showLoadingAudio (bool loading);
     // Has the loader rebuild the shown box from its properties; the box waits for it.
     void requestRebuild (bool forceReload);
     // Leaving the box: the converted-cache copies made for its earlier settings while it was shown

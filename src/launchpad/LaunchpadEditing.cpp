@@ -856,9 +856,10 @@ void LaunchpadEditor::clearPastePreview()
 
 bool LaunchpadEditor::hasLoadableFile (const juce::var& box)
 {
-    // The header is enough to know the file can be read; the conversion job decodes it.
+    // The header is enough to know the file can be read (its load read it already when the box has
+    // its audio); the conversion job decodes it.
     const auto path = processor.getSampleLoader().boxTools.resolvePath (box[IDs::filePath].toString());
-    return ! processor.getSampleLoader().probeSampleFile (path).failed;
+    return ! processor.getSampleLoader().probeBoxFile (path, (int) box[IDs::id]).failed;
 }
 
 void LaunchpadEditor::convertSelectedTempo()

@@ -116,8 +116,9 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
         }
         else
         {
-            fileDuration = loader.readSampleInfo (filePath).duration;
-            // Decodes on this thread when the loader is idle; otherwise the box waits for its turn.
+            // The file's own length was read with its audio, on the loader's worker; a box still
+            // without its audio has it loaded there and learns it then (finishConversion).
+            fileDuration = player.getSourceDuration (boxNo);
             if (loadMissingAudio())
                 conversionPending = true;
         }
@@ -181,6 +182,7 @@ void LoopBoxEditor::forgetBox()
     resumePosition = 0.0;
     reloadPending = false;
     waitingForLoader = false;
+    showLoadingAudio (false);
     deleteOlderCacheCopies();
     loaded = false;
     boxVar = juce::var();
@@ -608,6 +610,13 @@ void LoopBoxEditor::finishConversion()
     lengthInSamples = newLength;
     bufferDuration = newDuration;
     playbackLength = LoopBoxTiming::playbackLength (expectedDuration, bufferDuration, lengthInSamples);
+    if (loadingAudio)
+    {
+        // The box shown without its audio has it now: its timing as updateFields would have made it.
+        showLoadingAudio (false);
+        fileDuration = player.getSourceDuration (boxNo);
+        computeLoopTiming();
+    }
     updateChartSpectrum();
     waveformDirty = true;
     repaintRequested = true;

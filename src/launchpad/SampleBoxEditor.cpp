@@ -183,14 +183,8 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot, int page)
     noteCacheCopy();
     if (filePath.isNotEmpty())
     {
-        // Decodes on this thread when the loader is idle; otherwise the box waits for its turn.
-        if (! boxHasVoice() && ! loadMissingAudio())
-        {
-            if (boxHasVoice())
-                boxObject()->removeProperty (IDs::error);
-            else
-                boxObject()->setProperty (IDs::error, true);
-        }
+        // A box without its audio waits for its load on the loader's worker (finishRebuild).
+        loadMissingAudio();
         sampleLength = player.getSampleLength (boxNo);
         repaint();
     }
@@ -275,6 +269,7 @@ void SampleBoxEditor::forgetBox()
     resumeRatio = 0.0;
     refreshThumbnail = false;
     waitingForLoader = false;
+    showLoadingAudio (false);
     deleteOlderCacheCopies();
     if (rebuilds.isEmpty())
         juce::Timer::stopTimer();
@@ -491,6 +486,11 @@ void SampleBoxEditor::finishRebuild()
 {
     auto& player = processor.getSamplePlayer();
     waitingForLoader = false;
+    if (loadingAudio)
+    {
+        showLoadingAudio (false);
+        repaintPending = true;
+    }
     // The rebuild built what was applied; a setting changed since stays pending.
     changesPending = sound != applied;
     sampleLength = player.getSampleLength (boxNo);

@@ -281,7 +281,7 @@ void MediaExplorer::stopWorkers()
 
 void MediaExplorer::setTimerRate()
 {
-    const bool previewActive = pendingStart || stretchLoading || previewRow != -1;
+    const bool previewActive = pendingStart || previewLoading || previewRow != -1;
     // A finished scan waits for the timer to take its results in, even one that could not start.
     const bool workersBusy = scanner->running || scanner->done || parser->running;
     const int rate = previewActive ? previewTimerMs : (workersBusy ? workerTimerMs : 0);
@@ -343,7 +343,7 @@ void MediaExplorer::timerCallback()
         needsRepaint = true;
     }
 
-    if (stretchLoading)
+    if (previewLoading)
     {
         if (++blinkCount >= 3)
         {
@@ -396,7 +396,7 @@ void MediaExplorer::timerCallback()
         }
     }
 
-    if (pendingStart || stretchLoading)
+    if (pendingStart || previewLoading)
         player.setPending (true, blinkOn);
 
     if (needsRepaint)
@@ -996,7 +996,7 @@ bool MediaExplorer::handlePreviewToggle (int row, const juce::String& path, bool
         return false;
 
     const bool voicePlaying = isPreviewVoicePlaying();
-    if ((stretchLoading || pendingStart) && pendingRow == row)
+    if ((previewLoading || pendingStart) && pendingRow == row)
     {
         cancelPendingPreview();
         player.stopDisplay();
@@ -1028,75 +1028,46 @@ bool MediaExplorer::handlePreviewToggle (int row, const juce::String& path, bool
             stretch = true;
         }
     }
-    const bool playLoop = rec.analysed ? loop : false;
-
-    if (stretch)
-    {
-        ++previewGeneration;
-        pendingRow = row;
-        pendingPath = path;
-        pendingLoop = playLoop;
-        stretchLoading = true;
-        blinkOn = true;
-        blinkCount = 0;
-        fileList.setPendingRow (row);
-        fileList.setBlink (true);
-        player.setFile (juce::File (path), rec);
-        player.setPending (true, true);
-        setTimerRate();
-        repaint();
-
-        const bool started = stretchLoader.startLoad (&processor.getSamplePlayer(), path, box, previewGeneration,
-                                                      [safe = juce::Component::SafePointer<MediaExplorer> (this)] (bool ok, int id)
-                                                      {
-                                                          if (safe != nullptr)
-                                                              safe->onStretchLoaded (ok, id);
-                                                      });
-        // An earlier load that would not end leaves no result to wait for: the request failed.
-        if (! started)
-            onStretchLoaded (false, previewGeneration);
-        return true;
-    }
-
-    auto& loader = processor.getSampleLoader();
-    if (! loader.loadFileIntoBox (path, previewBox, {}, false))
-        return false;
-    loader.setStatusText ({});
-    loader.setCurrentFileName ({});
-
-    if (running && playLoop)
-    {
-        lastBar = currentBar();
-        pendingRow = row;
-        pendingPath = path;
-        pendingLoop = playLoop;
-        pendingStart = true;
-        processor.getLoopPlayer().armBarStart (previewBox, playLoop, lastBar);
-        blinkOn = true;
-        blinkCount = 0;
-        fileList.setPendingRow (row);
-        fileList.setBlink (true);
-        player.setFile (juce::File (path), rec);
-        player.setPending (true, true);
-    }
-    else
-    {
-        if (! processor.getSamplePlayer().playSample (previewBox, 127, 0, 0, 0, playLoop))
-            return false;
-        previewRow = row;
-        fileList.setPlayingRow (row);
-        player.setFile (juce::File (path), rec);
-    }
-    setTimerRate();
-    repaint();
+    startPreviewLoad (row, path, rec, stretch ? box : juce::var(), rec.analysed ? loop : false);
     return true;
 }
 
-void MediaExplorer::onStretchLoaded (bool success, int requestId)
+void MediaExplorer::startPreviewLoad (int row, const juce::String& path, const MediaExplorerFileData& rec,
+                                      const juce::var& box, bool playLoop)
 {
-    if (requestId != previewGeneration || ! stretchLoading)
+    // The file is opened and decoded (and stretched, when the box asks) on the preview's worker:
+    // the row and the player blink until it has loaded, and a click on the row meanwhile cancels it.
+    ++previewGeneration;
+    pendingRow = row;
+    pendingPath = path;
+    pendingRecord = rec;
+    pendingLoop = playLoop;
+    previewLoading = true;
+    blinkOn = true;
+    blinkCount = 0;
+    fileList.setPendingRow (row);
+    fileList.setBlink (true);
+    player.setFile (juce::File (path), rec);
+    player.setPending (true, true);
+    setTimerRate();
+    repaint();
+
+    const bool started = stretchLoader.startLoad (&processor.getSamplePlayer(), path, box, previewGeneration,
+                                                  [safe = juce::Component::SafePointer<MediaExplorer> (this)] (bool ok, int id)
+                                                  {
+                                                      if (safe != nullptr)
+                                                          safe->onPreviewLoaded (ok, id);
+                                                  });
+    // An earlier load that would not end leaves no result to wait for: the request failed.
+    if (! started)
+        onPreviewLoaded (false, previewGeneration);
+}
+
+void MediaExplorer::onPreviewLoaded (bool success, int requestId)
+{
+    if (requestId != previewGeneration || ! previewLoading)
         return;
-    stretchLoading = false;
+    previewLoading = false;
 
     if (! success)
     {
@@ -1110,7 +1081,9 @@ void MediaExplorer::onStretchLoaded (bool success, int requestId)
         return;
     }
 
-    if (transportRunning() && pendingLoop)
+    // A listed loop waits for the next bar line while the transport runs; a file the list does not
+    // show (the player bar's own) plays at once.
+    if (pendingRow >= 0 && transportRunning() && pendingLoop)
     {
         lastBar = currentBar();
         pendingStart = true;
@@ -1128,7 +1101,7 @@ void MediaExplorer::onStretchLoaded (bool success, int requestId)
         previewRow = pendingRow;
         fileList.setPlayingRow (previewRow);
         const auto rec = previewRow >= 0 && previewRow < (int) fileList.getVisibleRows().size() ? fileList.getFileData (previewRow)
-                                                                                             : MediaExplorerFileData();
+                                                                                             : pendingRecord;
         player.setFile (juce::File (pendingPath), rec);
         player.setPending (false, false);
     }
@@ -1189,10 +1162,10 @@ void MediaExplorer::completePendingStart (bool ok)
 
 void MediaExplorer::cancelPendingPreview()
 {
-    const bool wasLoading = stretchLoading;
+    const bool wasLoading = previewLoading;
     ++previewGeneration;
     pendingStart = false;
-    stretchLoading = false;
+    previewLoading = false;
     if (wasLoading)
         stretchLoader.stop (stretchStopMs);
 
@@ -1228,7 +1201,7 @@ void MediaExplorer::togglePlayerPreview()
         stopPreview();
         return;
     }
-    if (pendingStart || stretchLoading)
+    if (pendingStart || previewLoading)
     {
         cancelPendingPreview();
         player.stopDisplay();
@@ -1250,16 +1223,7 @@ void MediaExplorer::togglePlayerPreview()
         return;
     }
 
-    auto& loader = processor.getSampleLoader();
-    if (! loader.loadFileIntoBox (path, previewBox, {}, false))
-        return;
-    loader.setStatusText ({});
-    loader.setCurrentFileName ({});
-    if (! processor.getSamplePlayer().playSample (previewBox, 127, 0, 0, 0, loop))
-        return;
-    player.setFile (juce::File (path), rec);
-    setTimerRate();
-    repaint();
+    startPreviewLoad (-1, path, rec, {}, loop);
 }
 
 void MediaExplorer::seekPreview (float fraction)

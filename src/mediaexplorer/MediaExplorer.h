@@ -24,7 +24,7 @@ class MediaExplorerParser;
 // The media explorer: the sample browser beside the pad grid. It keeps the user's media folders,
 // lists the audio files below the selected one (scanned in the background and cached for the
 // panel's life), analyses them in the background (tempo, key, type; results kept in the media
-// database), previews them in the project tempo through the scratch box 4608 and lets files and
+// database), previews them in the project tempo through the scratch box 4608 (loaded on the preview's worker) and lets files and
 // folders be dragged onto boxes.
 //
 // Threads. Everything here runs on the message thread. The workers (scanner, analysis, stretch
@@ -82,7 +82,11 @@ public:
     // Starts the waiting preview now, unless the audio thread started it on its bar line already.
     void startPendingPreview();
     bool isPreviewVoicePlaying() const;
-    void onStretchLoaded (bool success, int requestId);
+    // Loads path into the preview box on the preview's worker (stretched when box asks), then plays
+    // it as a click on row would (row -1: a file the list does not show).
+    void startPreviewLoad (int row, const juce::String& path, const MediaExplorerFileData& rec, const juce::var& box,
+                           bool playLoop);
+    void onPreviewLoaded (bool success, int requestId);
     void togglePlayerPreview();
     void seekPreview (float fraction);
     void onRowHover (int row, const juce::File& file, bool entered);
@@ -137,10 +141,11 @@ public:
     int dragStartY = 0;
     float dragStartRatio = 0.0f;
     bool pendingStart = false;
-    bool stretchLoading = false;
+    bool previewLoading = false;
     int previewGeneration = 0;
     int pendingRow = -1;
     juce::String pendingPath;
+    MediaExplorerFileData pendingRecord; // what the player shows of the file that loads
     bool pendingLoop = false;
     double lastBar = -1.0;
     bool blinkOn = false;

@@ -29,6 +29,7 @@ public:
     void stopDisplay();
     void clear();
     void setPending (bool pending, bool blinkOn);
+    bool isPending() const noexcept { return pending; }
     void setPlaying (bool playing);
 
     // Written by the panel's timer, which then repaints the bar.

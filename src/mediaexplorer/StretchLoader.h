@@ -5,9 +5,10 @@
 
 class SamplePlayerProcessor;
 
-// Decodes and time-stretches the media explorer's preview off the message thread: loads one file
-// into the scratch box 4608 through the processor's sample loader, then reports (success, request
-// number) on the message thread.
+// Loads the media explorer's preview off the message thread: opens and decodes one file (and
+// time-stretches it when the box description asks) into the scratch box 4608 through the
+// processor's sample loader, then reports (success, request number) on the message thread. Every
+// preview goes through it: a file slow to read never holds the window.
 //
 // Threads. startLoad() and the destructor run on the message thread and write the members only
 // while the worker is stopped. A stop asks the load to end and waits for it, for a bounded time

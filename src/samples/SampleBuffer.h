@@ -11,6 +11,8 @@ struct SampleBuffer
     double sampleRate = 44100.0;           // of audio
     juce::uint32 length = 0;               // samples in audio
     double duration = 0.0;                 // seconds
+    juce::uint32 sourceLength = 0;         // frames of the source file as its header gives them, before conversion
+    double sourceDuration = 0.0;           // their seconds
     juce::String filePath;                 // source file; empty marks a free entry
     int fileBpm = 0;                       // "acid tempo", else "tempo" rounded when above 0
     int timeSigNumerator = 0;              // "acid numerator", else from a "time signature" of "n/d"

@@ -87,7 +87,8 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const juce::File
 }
 
 std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPlan& plan,
-                                                                juce::AudioFormatManager& formats) const
+                                                                juce::AudioFormatManager& formats,
+                                                                SourceHeader* sourceHeader) const
 {
     const auto& request = plan.request;
     if (! request.wantsTimeStretch())
@@ -102,7 +103,8 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
     if (original == nullptr)
         return nullptr;
     // The length the stretch gives the decoded source; none beyond what a load may hold.
-    const double stretched = std::trunc ((double) readableLength (*original, source.getSize()) * request.tempoRatio);
+    const auto sourceFrames = readableLength (*original, source.getSize());
+    const double stretched = std::trunc ((double) sourceFrames * request.tempoRatio);
     if (! (stretched <= (double) std::numeric_limits<int>::max()))
         return nullptr;
     const auto expectedLength = (juce::int64) stretched;
@@ -122,6 +124,8 @@ std::unique_ptr<juce::AudioFormatReader> SampleCache::openCopy (const BoxLoadPla
                           && copy.getSize() >= smallestWavHeader + expectedLength * reader->numChannels * copyBitsPerSample / 8;
     if (complete)
     {
+        if (sourceHeader != nullptr)
+            *sourceHeader = { sourceFrames, original->metadataValues };
         markInUse (copy);
         return reader;
     }

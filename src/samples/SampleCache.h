@@ -38,7 +38,15 @@ public:
     // deleted, so the conversion that follows can store a sound one.
     std::unique_ptr<juce::AudioFormatReader> openCopy (const juce::File& source, const juce::var& box,
                                                        juce::AudioFormatManager& formats) const;
-    std::unique_ptr<juce::AudioFormatReader> openCopy (const BoxLoadPlan& plan, juce::AudioFormatManager& formats) const;
+    // What was read of the source of a copy that opens: its frames (as a load counts them) and
+    // its metadata, which the copy does not carry.
+    struct SourceHeader
+    {
+        juce::int64 length = 0;
+        juce::StringPairArray metadata;
+    };
+    std::unique_ptr<juce::AudioFormatReader> openCopy (const BoxLoadPlan& plan, juce::AudioFormatManager& formats,
+                                                       SourceHeader* sourceHeader = nullptr) const;
 
     // Stores the stretched audio as the copy for this source and box: written to a temporary file
     // beside it, checked, then renamed into place; then the oldest copies go while the folder's

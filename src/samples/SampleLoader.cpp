@@ -1012,11 +1012,12 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     bool fromCache = false;
+    SampleCache::SourceHeader source;
     if (convertible)
     {
         if (reload)
             copy.deleteFile();
-        reader = cache.openCopy (plan, formats);
+        reader = cache.openCopy (plan, formats, &source);
         fromCache = reader != nullptr;
     }
     if (reader == nullptr)
@@ -1061,7 +1062,11 @@ std::optional<SampleLoader::PreparedSample> SampleLoader::prepareSample (const B
     buffer.fromCache = fromCache;
     buffer.conversionHash = plan.conversionHash;
     buffer.numChannels = (int) reader->numChannels;
-    takeFileMetadata (reader->metadataValues, buffer);
+    // The source's header as readSampleInfo gives it (a copy has the source's rate): what the box
+    // editors and a conversion to a loop learn of the file without opening it again.
+    takeFileMetadata (fromCache ? source.metadata : reader->metadataValues, buffer);
+    buffer.sourceLength = (juce::uint32) juce::jmin (fromCache ? source.length : readable, (juce::int64) INT_MAX);
+    buffer.sourceDuration = buffer.sourceLength / reader->sampleRate;
 
     buffer.filePath = path;
     buffer.sampleRate = reader->sampleRate;
@@ -1220,6 +1225,31 @@ SampleFile SampleLoader::probeSampleFile (const juce::String& path)
     const auto info = readSampleInfo (path);
     if (info.length == 0)
         return SampleFile ("The file '" + info.filePath + "' cannot be loaded.");
+    return describeSampleFile (path, 0, info);
+}
+
+SampleFile SampleLoader::probeBoxFile (const juce::String& path, int boxNo)
+{
+    const auto p = LaunchpadData::localFilePath (path);
+    SampleBuffer info; // the fields describeSampleFile reads, without the audio
+    {
+        const juce::ScopedLock sl (context->sampleLock);
+        const int index = context->hasSampleVoice (boxNo) ? context->getSampleVoice (boxNo).bufferIndex : -1;
+        if (juce::isPositiveAndBelow (index, (int) context->sampleStore.size()))
+        {
+            const auto& b = context->sampleStore[(size_t) index];
+            if (b.filePath == p && b.sourceLength > 0)
+            {
+                info.length = b.sourceLength;
+                info.duration = b.sourceDuration;
+                info.fileBpm = b.fileBpm;
+                info.keySignature = b.keySignature;
+                info.metadataJson = b.metadataJson;
+            }
+        }
+    }
+    if (info.length == 0 || ! juce::File::isAbsolutePath (p) || ! juce::File (p).existsAsFile())
+        return probeSampleFile (path);
     return describeSampleFile (path, 0, info);
 }
 

@@ -103,6 +103,10 @@ public:
     // decoded and no voice or store entry is touched (the record's box is 0). An error record when
     // the file cannot be read.
     SampleFile probeSampleFile (const juce::String& path);
+    // The same description from what the load of box boxNo read of the file (its header and
+    // metadata), when the box holds audio of that file and the file is still there: nothing is
+    // opened (message thread). Otherwise the file's header is read, as probeSampleFile does.
+    SampleFile probeBoxFile (const juce::String& path, int boxNo);
 
     // The description of a file for box boxNo from what was read of it: loaded's length,
     // duration, tempo, key signature and stored box description.

@@ -309,7 +309,7 @@ int SampleTools::convertBoxType (int boxNo, int newType)
     if (path.isEmpty())
         return notConverted;
 
-    const auto probe = loader.probeSampleFile (path);
+    const auto probe = loader.probeBoxFile (path, boxNo);
     if (! probe.ok || probe.failed)
         return notConverted;
 

@@ -1,4 +1,5 @@
 #include "SidePanelRig.h"
+#include "common/SlowAudioFormat.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "engine/LoadedBox.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -265,6 +266,35 @@ TEST_F (BoxEditorTest, ASampleBecomesALoopAtTheProjectTempoAfterTheLoaderIsFree)
     EXPECT_EQ ((int) box (0, 0)[IDs::type], sample);
     EXPECT_FALSE (box (0, 0).hasProperty (IDs::obpm));
     EXPECT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+}
+
+// Convert > Loop learns the loop's length and tempo from what the box's load read of its file, and
+// the loop editor it shows takes the file's length from the loaded audio: neither the conversion nor
+// the editor, however often shown, opens the file on the message thread.
+TEST_F (BoxEditorTest, ConvertingASampleToALoopOpensNoFileOnTheMessageThread)
+{
+    vbtest::SlowReads reads;
+    reads.released.signal(); // counted, never held
+    settings().setProperty (IDs::bpm, 120, nullptr);
+    const auto beat = loopFile ("Beat 120bpm.wav", 120.0); // two seconds
+    setBox (0, 0, sampleJson (beat, 1, sample));
+    setBox (0, 1, R"({"type": 0})");
+    press (0);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return context().hasSampleVoice (1) && ! loader().busy.load(); }, 5000));
+    vbtest::readSlowly (loader().formatManager, reads, ".wav");
+
+    panel.convertSampleToLoop();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! panel.isConverting(); }, 10000));
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], loop);
+    EXPECT_EQ ((int) box (0, 0)[IDs::obpm], 120);
+    EXPECT_EQ ((int) box (0, 0)[IDs::length], 1);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+    EXPECT_DOUBLE_EQ (panel.loopEditor.fileDuration, 2.0);
+    press (1);
+    press (0);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+    EXPECT_DOUBLE_EQ (panel.loopEditor.fileDuration, 2.0);
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
 }
 
 TEST_F (BoxEditorTest, ABoxThatCannotBeConvertedStartsAgainFromItsTemplate)

@@ -3,6 +3,7 @@
 // thread has read it.
 #include "launchpad/LoopBoxRig.h"
 #include "launchpad/SampleEditorRig.h"
+#include "common/SlowAudioFormat.h"
 #include "engine/ThumbnailCacheHolder.h"
 #include "samples/AudioFormats.h"
 #include "tqgui/themes/Themes.h"
@@ -12,75 +13,7 @@
 
 namespace
 {
-// What happened to the ".slow" files: each open and read on the message thread is counted, and each
-// read on another thread is held until `released` (as a file slow to read holds its reader).
-struct SlowReads
-{
-    std::atomic<int> onMessageThread { 0 };
-    std::atomic<bool> held { false };
-    juce::WaitableEvent released { true };
-
-    void note()
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++onMessageThread;
-        else
-        {
-            held = true;
-            released.wait (10000);
-        }
-    }
-};
-
-// A ".slow" file is a WAV file read through SlowReads.
-class SlowFormat final : public juce::AudioFormat
-{
-public:
-    explicit SlowFormat (SlowReads& r) : juce::AudioFormat ("Slow WAV", ".slow"), reads (r) {}
-
-    juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
-    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++reads.onMessageThread;
-        auto* wav = juce::WavAudioFormat().createReaderFor (in, deleteStreamIfOpeningFails);
-        return wav != nullptr ? new Reader (wav, reads) : nullptr;
-    }
-
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
-    using juce::AudioFormat::createWriterFor;
-
-private:
-    struct Reader final : juce::AudioFormatReader
-    {
-        Reader (juce::AudioFormatReader* wav, SlowReads& r) : juce::AudioFormatReader (nullptr, "Slow WAV"), source (wav), reads (r)
-        {
-            sampleRate = source->sampleRate;
-            bitsPerSample = source->bitsPerSample;
-            lengthInSamples = source->lengthInSamples;
-            numChannels = source->numChannels;
-            usesFloatingPointData = source->usesFloatingPointData;
-        }
-
-        bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int num) override
-        {
-            reads.note();
-            return source->readSamples (dest, numDest, offset, start, num);
-        }
-
-        std::unique_ptr<juce::AudioFormatReader> source;
-        SlowReads& reads;
-    };
-
-    SlowReads& reads;
-};
+using vbtest::SlowReads;
 
 // A mono one-shot of `frames` frames, silent over its first half and loud over its second, as a
 // ".slow" file that the box loader reads as the WAV file it is, and the editors' thumbnail through
@@ -94,9 +27,7 @@ juce::File writeSlowOneShot (const juce::File& folder, int frames, ThumbnailCach
     const auto slow = folder.getChildFile ("one shot.slow");
     EXPECT_TRUE (wav.moveFileTo (slow));
     // First in line, as a reader handed the stream alone (not the file's name) asks them in turn.
-    overviews.formatManager->clearFormats();
-    overviews.formatManager->registerFormat (new SlowFormat (reads), false);
-    registerAudioFormats (*overviews.formatManager);
+    vbtest::readSlowly (*overviews.formatManager, reads);
     return slow;
 }
 

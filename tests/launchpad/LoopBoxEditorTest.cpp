@@ -189,9 +189,13 @@ TEST (LoopBoxEditor, MissingFileIsMarkedAndDisablesTheControls)
         vbtest::saveSnapshot (e, "launchpad", "loop-editor-no-file-" + theme);
     }
 
-    // The file is back: showing the box again loads it and clears the mark.
+    // The file is back: showing the box again loads it on the loader's worker, the wheel over the
+    // waveform turning meanwhile, and its load clears the mark.
     rig.writeLoop ("later.wav", 4.0);
     rig.editor->updateFields (box, 4, 0);
+    EXPECT_TRUE (e.loadingWheel.isVisible());
+    ASSERT_TRUE (rig.tickUntil ([&] { return ! e.loadingAudio; }));
+    EXPECT_FALSE (e.loadingWheel.isVisible());
     EXPECT_FALSE (box.hasProperty (IDs::error));
     EXPECT_FALSE (e.convertButton.disabled);
     EXPECT_FALSE (e.volumeKnob.switchedOff);
@@ -323,6 +327,7 @@ TEST (LoopBoxEditor, BusyLoaderDefersTheConversion)
     const auto file = rig.writeLoop ("busy.wav", 4.0);
     auto& box = rig.showLoop (6, file, 120.0, 2);
     auto& e = *rig.editor;
+    rig.modal.clear(); // what the box's own load announced
 
     e.tempoKnob.setSwitchedOff (false, true);
     e.tempoKnob.onValueChange (60);

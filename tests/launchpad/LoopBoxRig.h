@@ -61,12 +61,14 @@ struct LoopBoxRig
         return file;
     }
 
-    // Puts a box (JSON) into slot n - 1 of page 0 and shows it.
+    // Puts a box (JSON) into slot n - 1 of page 0 and shows it; a box without its audio is shown
+    // once the loader has loaded it.
     juce::var& showBox (int boxNo, const juce::String& json)
     {
         context().project[IDs::pages][0].getArray()->set (boxNo - 1, juce::JSON::parse (json));
         auto& box = context().getBoxVar (boxNo);
         editor->updateFields (box, boxNo - 1, 0);
+        EXPECT_TRUE (tickUntil ([this] { return ! editor->loadingAudio; })) << "the box's audio never loaded";
         return box;
     }
 

@@ -77,7 +77,14 @@ struct SampleEditorRig : BoxEditorRig
         show (slot);
     }
 
-    void show (int slot) { editor->updateFields (box (slot), slot, 0); }
+    // Shows the box; a box without its audio is shown once the loader has loaded it.
+    void show (int slot)
+    {
+        editor->updateFields (box (slot), slot, 0);
+        if (editor->loadingAudio)
+            EXPECT_TRUE (pumpUntil ([this] { editor->timerCallback(); return ! editor->loadingAudio; }, 20000))
+            << "the box's audio never loaded";
+    }
 
     // Runs timer ticks (and the message loop between them) until the condition holds.
     bool tickUntil (const std::function<bool()>& condition, int timeoutMs = 10000)

@@ -1,5 +1,6 @@
 #include "common/ChildProcess.h"
 #include "common/GuiHarness.h"
+#include "common/SlowAudioFormat.h"
 #include "editor/KrAudioProcessorEditor.h"
 #include "editor/MainMenu.h"
 #include "engine/LoopPlayerProcessor.h"
@@ -89,6 +90,9 @@ struct ExplorerRig
                 return row;
         return -1;
     }
+
+    // Waits for the preview's worker to load the file the last click asked for.
+    bool previewLoaded() { return vbtest::pumpUntil ([this] { return ! explorer.previewLoading; }, 30000); }
 
     bool previewVoice (bool& playing, bool& repeat, int& bufferLength)
     {
@@ -746,6 +750,7 @@ TEST (MediaExplorerPanel, ABarSyncedPreviewStartsOnTheBarLineFrame)
             render (false);
 
         ASSERT_TRUE (e.handlePreviewToggle (0, loopFile.getFullPathName(), true));
+        ASSERT_TRUE (rig.previewLoaded());
         ASSERT_TRUE (e.pendingStart);
         const int bar = (int) e.lastBar + 1;
         const int line = block + leadIn + bar * barFrames;
@@ -789,6 +794,7 @@ TEST (MediaExplorerPanel, ThePlayerBarStopsAPreviewOfAFileTheFilterHides)
     bool playing = false, repeat = false;
     int length = 0;
     ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopFile.getFullPathName(), true));
+    ASSERT_TRUE (rig.previewLoaded());
     ASSERT_TRUE (e.player.stopButton.isVisible());
     mouse.clickOn (e.player.stopButton);
     EXPECT_FALSE (rig.previewVoice (playing, repeat, length) && playing);
@@ -802,6 +808,7 @@ TEST (MediaExplorerPanel, ThePlayerBarStopsAPreviewOfAFileTheFilterHides)
     ASSERT_EQ (e.fileList.indexOfFile (loopFile), -1);
     ASSERT_TRUE (e.player.playButton.isVisible());
     mouse.clickOn (e.player.playButton);
+    ASSERT_TRUE (rig.previewLoaded());
     ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
     EXPECT_TRUE (playing);
     EXPECT_TRUE (repeat);
@@ -813,6 +820,7 @@ TEST (MediaExplorerPanel, ThePlayerBarStopsAPreviewOfAFileTheFilterHides)
     EXPECT_TRUE (e.player.playButton.isVisible());
     EXPECT_FALSE (e.player.stopButton.isVisible());
     mouse.clickOn (e.player.playButton);
+    ASSERT_TRUE (rig.previewLoaded());
     ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
     EXPECT_TRUE (playing) << "and the next press starts it again";
     e.stopPreview();
@@ -843,8 +851,10 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     bool playing = false, repeat = false;
     int length = 0;
 
-    // A one-shot with the transport stopped: at once; its end is seen by the timer.
+    // A one-shot with the transport stopped: as soon as it has loaded; its end is seen by the timer.
     ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    EXPECT_EQ (e.fileList.getPendingRow(), kickRow) << "the row shows that it loads";
+    ASSERT_TRUE (rig.previewLoaded());
     EXPECT_EQ (e.previewRow, kickRow);
     EXPECT_EQ (e.fileList.getPlayingRow(), kickRow);
     EXPECT_EQ (e.getTimerRate(), 30);
@@ -860,7 +870,9 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
 
     // Another row while one plays: the first stops, the second starts.
     ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    ASSERT_TRUE (rig.previewLoaded());
     ASSERT_TRUE (e.handlePreviewToggle (snareRow, e.fileList.getFiles()[snareRow].getFullPathName(), false));
+    ASSERT_TRUE (rig.previewLoaded());
     EXPECT_EQ (e.previewRow, snareRow);
     // The position bar at one half restarts the voice in its middle.
     ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
@@ -879,16 +891,16 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     rig.transport.beatPosition = 1.0;
     const auto loopPath = loopFile.getFullPathName();
     ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
-    EXPECT_TRUE (e.stretchLoading);
+    EXPECT_TRUE (e.previewLoading);
     EXPECT_EQ (e.fileList.getPendingRow(), loopRow);
     // Clicking the waiting row cancels it.
     EXPECT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
-    EXPECT_FALSE (e.stretchLoading);
+    EXPECT_FALSE (e.previewLoading);
     EXPECT_EQ (e.fileList.getPendingRow(), -1);
     EXPECT_FALSE (e.isTimerActive());
 
     ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.stretchLoading; }, 30000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.previewLoading; }, 30000));
     EXPECT_TRUE (e.pendingStart) << "loaded, waiting for the next bar";
     ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
     EXPECT_FALSE (playing);
@@ -913,13 +925,15 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     EXPECT_FALSE (rig.previewVoice (playing, repeat, length));
     EXPECT_FALSE (e.isTimerActive());
 
-    // A loop at the project tempo is not stretched and waits for the bar; a one-shot plays at once.
+    // A loop at the project tempo is not stretched and waits for the bar; a one-shot plays once loaded.
     rig.context().settings.setProperty (IDs::bpm, 90, nullptr);
     ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
-    EXPECT_FALSE (e.stretchLoading);
+    EXPECT_FALSE (e.stretchLoader.boxVar.hasProperty ("tempoRatio"));
+    ASSERT_TRUE (rig.previewLoaded());
     EXPECT_TRUE (e.pendingStart);
     e.stopPreview();
     ASSERT_TRUE (e.handlePreviewToggle (kickRow, e.fileList.getFiles()[kickRow].getFullPathName(), false));
+    ASSERT_TRUE (rig.previewLoaded());
     EXPECT_EQ (e.previewRow, kickRow);
     e.stopPreview();
 
@@ -933,7 +947,7 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
         records[(size_t) rows[(size_t) loopRow]].bpm = crafted;
         e.fileList.setFileData (records);
         ASSERT_TRUE (e.handlePreviewToggle (loopRow, loopPath, true));
-        ASSERT_TRUE (e.stretchLoading) << crafted;
+        ASSERT_TRUE (e.previewLoading) << crafted;
         const double ratio = e.stretchLoader.boxVar["tempoRatio"];
         EXPECT_GE (ratio, 0.1) << crafted;
         EXPECT_LE (ratio, 10.0) << crafted;
@@ -953,6 +967,48 @@ TEST (MediaExplorerPanel, PreviewTransitionsWithTheRealPlayers)
     rec.warning = true;
     rec.warningText = "File has an invalid sample rate.";
     EXPECT_TRUE (MediaExplorer::fileInfoText (small, rec).endsWith ("\n\nWarning: File has an invalid sample rate.\n"));
+}
+
+//==============================================================================
+// A click on a row's play button neither opens nor reads the file on the message thread (a file
+// slow to read held the window for as long): the preview's worker loads it while the row and the
+// player bar show that it loads, and the preview plays once it is in.
+TEST (MediaExplorerPanel, APreviewClickLoadsTheFileOnTheWorker)
+{
+    ExplorerRig rig;
+    auto& e = rig.explorer;
+    e.setBounds (0, 0, 464, 677);
+    e.setVisible (true);
+    const auto kick = rig.wav ("slow/Kick.wav", 0.3, 44100.0);
+    const auto folder = kick.getParentDirectory().getFullPathName();
+    ASSERT_TRUE (e.addMediaFolder (folder));
+    ASSERT_TRUE (rig.selectAndSettle (folder));
+    ASSERT_FALSE (e.fileList.getFileData (0).loop);
+    vbtest::SlowReads reads;
+    vbtest::readSlowly (rig.h.processor().getSampleLoader().formatManager, reads, ".wav");
+
+    vbtest::Mouse mouse (e);
+    mouse.click (e.fileList.getPosition().toFloat() + juce::Point<float> (15.0f, 15.0f)); // the first row's play icon
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return reads.held.load(); }, 10000)) << "the preview's worker never read the file";
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
+    EXPECT_TRUE (e.previewLoading);
+    EXPECT_EQ (e.fileList.getPendingRow(), 0);
+    EXPECT_TRUE (e.player.isPending());
+    vbtest::saveSnapshot (e, "mediaexplorer", "panel-preview-loading");
+
+    reads.released.signal();
+    ASSERT_TRUE (rig.previewLoaded());
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
+    EXPECT_EQ (e.previewRow, 0);
+    EXPECT_EQ (e.fileList.getPendingRow(), -1);
+    EXPECT_FALSE (e.player.isPending());
+    bool playing = false, repeat = false;
+    int length = 0;
+    ASSERT_TRUE (rig.previewVoice (playing, repeat, length));
+    EXPECT_TRUE (playing);
+    EXPECT_FALSE (repeat);
+    EXPECT_EQ (length, 13230);
+    e.stopPreview();
 }
 
 //==============================================================================

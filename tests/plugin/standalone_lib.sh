@@ -299,6 +299,30 @@ find_window() {
 # (a chooser); fails while there is none.
 other_window() { xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$1" | head -n1 | grep .; }
 
+# open_file_menu <window id>: opens the File menu (the first name of the editor's menu bar, a window
+# of its own once open) and sets menu to its window.
+open_file_menu() {
+  click_editor "$1" 22 12 || fail "xdotool could not click"
+  wait_for "the File menu" 300 other_window "$1" || fail "the File menu did not open within 30 s"
+  menu=$(other_window "$1")
+}
+
+# close_file_menu <window id>: closes the open File menu with a click on the logo below the grid
+# (which does nothing).
+close_file_menu() {
+  click_editor "$1" 300 665 || fail "xdotool could not click"
+  wait_for "the File menu to close" 100 bash -c "! xdotool search --onlyvisible --pid $program 2>/dev/null | grep -vxq $1" \
+    || fail "the File menu did not close"
+}
+
+# box_editor_shows <window id> <RRGGBB>: the box editor beside the grid (the window at the screen's
+# left edge) shows the box in that colour (its swatch beside "Color:").
+box_editor_shows() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xwd -silent -id "$1" -out "$work/swatch.xwd" 2>/dev/null || return 1
+  [ "$(python3 "$here/xwd_picture.py" pixel "$work/swatch.xwd" 733 $((HEIGHT - 687 + 332)))" = "$2" ]
+}
+
 # click_dialog_button <window id> <x> <y> <what> <check command...>: clicks a dialog's button (the
 # window's area in the dialog style's button blue, at x y on screen) and waits for what it opens.
 # On a loaded machine a click that comes the moment a dialog shows can go unanswered: while nothing

@@ -24,60 +24,7 @@ start_jack_server || fail "the JACK server did not start"
 # headers and its audio (the audio pages keep their place in the page count, every page its checksum).
 hit="$here/../../resources/sounds/drumpack/38_acoustic_snare.ogg"
 cp "$hit" "$work/snare.ogg"
-python3 - "$hit" "$work/slow snare.ogg" 500000 <<'PY' || fail "the slow file could not be written"
-import struct, sys
-source, target, pages = sys.argv[1], sys.argv[2], int(sys.argv[3])
-table = []
-for i in range(256):
-    r = i << 24
-    for _ in range(8):
-        r = ((r << 1) ^ 0x04C11DB7 if r & 0x80000000 else r << 1) & 0xFFFFFFFF
-    table.append(r)
-def crc(data):
-    c = 0
-    for b in data:
-        c = ((c << 8) & 0xFFFFFFFF) ^ table[(c >> 24) ^ b]
-    return c
-def page_size(data, pos):
-    n = data[pos + 26]
-    return 27 + n + sum(data[pos + 27:pos + 27 + n])
-def numbered(page, number):
-    page[18:22] = struct.pack("<I", number)
-    page[22:26] = bytes(4)
-    page[22:26] = struct.pack("<I", crc(page))
-data = open(source, "rb").read()
-end = 0  # the headers' pages: a granule position of 0
-while end + 27 <= len(data) and struct.unpack_from("<q", data, end + 6)[0] == 0:
-    end += page_size(data, end)
-first = struct.unpack_from("<I", data, end + 18)[0]
-empty = bytearray(27 + 255)
-empty[0:4] = b"OggS"
-empty[14:18] = data[14:18]  # the stream's serial number
-empty[26] = 255
-# The checksum has no start value and no final step, so it is linear: the empty page's checksum with
-# its number n is that of the page numbered 0 changed by that of n's four bytes alone (the bytes
-# before them count for nothing, the 260 after them do).
-base = crc(empty)
-byte_crcs = [[crc(bytes([0] * k + [v] + [0] * (3 - k)) + bytes(260)) for v in range(256)] for k in range(4)]
-chunks = [data[:end]]
-for n in range(pages):
-    number = first + n
-    empty[18:22] = struct.pack("<I", number)
-    empty[22:26] = struct.pack("<I", base ^ byte_crcs[0][number & 255] ^ byte_crcs[1][(number >> 8) & 255]
-                               ^ byte_crcs[2][(number >> 16) & 255] ^ byte_crcs[3][number >> 24])
-    chunks.append(bytes(empty))
-rest = bytearray(data[end:])
-pos = 0
-while pos + 27 <= len(rest):
-    size = page_size(rest, pos)
-    page = rest[pos:pos + size]
-    numbered(page, struct.unpack_from("<I", page, 18)[0] + pages)
-    rest[pos:pos + size] = page
-    pos += size
-chunks.append(bytes(rest))
-with open(target, "wb") as f:
-    f.write(b"".join(chunks))
-PY
+python3 "$here/empty_packet_ogg.py" "$hit" "$work/slow snare.ogg" 500000 || fail "the slow file could not be written"
 
 # Box 1 (colour 5, "Inch Worm"): the slow file; box 2 (colour 1, "Orange"): the plain one.
 write_project "$work/Slow Song.vbk" \
@@ -100,19 +47,6 @@ narrow=$WIDTH
 wider() { eval "$(xdotool getwindowgeometry --shell "$wid")"; [ "$WIDTH" -gt "$narrow" ]; }
 click_editor "$wid" 110 40 || fail "xdotool could not click" # the tool bar's box editor button
 wait_for "the box editor to open" 100 wider || fail "the box editor did not open"
-# shows_box <RRGGBB>: the box editor shows the box in that colour (its swatch beside "Color:").
-shows_box() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xwd -silent -id "$wid" -out "$work/swatch.xwd" 2>/dev/null || return 1
-  [ "$(python3 "$here/xwd_picture.py" pixel "$work/swatch.xwd" 733 $((HEIGHT - 687 + 332)))" = "$1" ]
-}
-# open_file_menu: opens the File menu (the first name of the editor's menu bar, a window of its own
-# once open) and sets menu to its window.
-open_file_menu() {
-  click_editor "$wid" 22 12 || fail "xdotool could not click"
-  wait_for "the File menu" 300 other_window "$wid" || fail "the File menu did not open within 30 s"
-  menu=$(other_window "$wid")
-}
 # show_box <RRGGBB>: clicks the pad in that colour and opens the File menu at once; sets answered_s to
 # the seconds from the click until the menu is open and the box editor shows the box.
 show_box() {
@@ -120,8 +54,8 @@ show_box() {
   local clicked
   clicked=$(date +%s.%N)
   xdotool mousemove --sync "$pad_x" "$pad_y" click 1 || fail "xdotool could not click"
-  open_file_menu
-  wait_for "the box editor to show the box in $1" 300 shows_box "$1" || fail "the box editor did not show the box in $1"
+  open_file_menu "$wid"
+  wait_for "the box editor to show the box in $1" 300 box_editor_shows "$wid" "$1" || fail "the box editor did not show the box in $1"
   answered_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$clicked")
 }
 
@@ -129,9 +63,7 @@ show_box() {
 # again by a click on the logo below the grid (which does nothing).
 show_box FF8800
 plain_s=$answered_s
-click_editor "$wid" 300 665 || fail "xdotool could not click"
-wait_for "the File menu to close" 100 bash -c "! xdotool search --onlyvisible --pid $program 2>/dev/null | grep -vxq $wid" \
-  || fail "the File menu did not close"
+close_file_menu "$wid"
 picture slow-waveform-plain
 
 show_box 94E729

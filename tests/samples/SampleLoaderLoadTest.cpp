@@ -336,3 +336,44 @@ TEST_F (LoaderFixture, SampleInfoReadsOnlyTheHeader)
     EXPECT_EQ (info.audio.getNumSamples(), 0);
     EXPECT_TRUE (context.sampleStore.empty());
 }
+
+// What a box's load read of its file describes it as the file's header does, also when the audio
+// came from a converted copy (which carries no metadata) and was resampled to the device's rate:
+// a conversion to a loop and the loop box editor take it from there and open nothing on the
+// message thread. A box without that file's audio has the header read.
+TEST_F (LoaderFixture, ALoadedBoxIsDescribedAsItsFilesHeaderDescribesIt)
+{
+    juce::StringPairArray tags;
+    tags.set ("acid tempo", "96");
+    tags.set ("ISFT", "{\"name\":\"Tagged\",\"group\":3}");
+    const auto file = temp / "Bass Am 96bpm.wav";
+    ASSERT_TRUE (writeTaggedWav (file, 11025.0, 27563, tags)); // 2.5 s at another rate than the device's
+    const auto path = file.getFullPathName();
+    const auto summary = [] (const SampleFile& f)
+    {
+        return juce::StringArray { f.ok ? "ok" : "not ok", f.failed ? "failed" : "", f.label, juce::String (f.lengthInSamples),
+                                   juce::String (f.duration, 9), juce::String (f.fileBpm), juce::String (f.bpm),
+                                   juce::String (f.obpm), juce::String (f.length), juce::String (f.group),
+                                   juce::String (f.key), f.loop ? "loop" : "one-shot", f.badLoopLength ? "bad length" : "" }
+            .joinIntoString ("|");
+    };
+    const auto header = summary (loader.probeSampleFile (path));
+    ASSERT_TRUE (header.startsWith ("ok||Tagged|27563|2.5")) << header;
+
+    const auto stretched = vbtest::box ({ { "tempoRatio", 1.25 } });
+    ASSERT_TRUE (loader.loadFileIntoBox (path, 1, {}, false));
+    ASSERT_TRUE (loader.loadFileIntoBox (path, 2, stretched, false)); // writes the copy
+    context.voices.clear();
+    context.freeUnusedSampleBuffers();
+    ASSERT_TRUE (loader.loadFileIntoBox (path, 1, {}, false));
+    ASSERT_TRUE (loader.loadFileIntoBox (path, 3, stretched, false));
+    ASSERT_TRUE (bufferOf (3)->fromCache);
+    ASSERT_EQ (bufferOf (3)->sampleRate, rate);
+    for (const int boxNo : { 1, 3, 4 }) // as decoded, from the copy, no audio
+        EXPECT_EQ (summary (loader.probeBoxFile (path, boxNo)), header) << boxNo;
+
+    // Gone since its load: what the header says of a missing file.
+    ASSERT_TRUE (file.moveFileTo (temp / "elsewhere.wav"));
+    EXPECT_EQ (summary (loader.probeBoxFile (path, 1)), summary (loader.probeSampleFile (path)));
+    EXPECT_TRUE (loader.probeBoxFile (path, 1).failed);
+}
