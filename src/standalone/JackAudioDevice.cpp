@@ -46,6 +46,8 @@ struct Api
     jack_client_t* (*client_open) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
     int (*client_close) (jack_client_t*) = nullptr;
     int (*activate) (jack_client_t*) = nullptr;
+    int (*deactivate) (jack_client_t*) = nullptr;
+    int (*port_unregister) (jack_client_t*, jack_port_t*) = nullptr;
     jack_nframes_t (*get_buffer_size) (jack_client_t*) = nullptr;
     jack_nframes_t (*get_sample_rate) (jack_client_t*) = nullptr;
     void (*on_info_shutdown) (jack_client_t*, JackInfoShutdownCallback, void*) = nullptr;
@@ -94,6 +96,8 @@ private:
         bind (api.client_open, "jack_client_open");
         bind (api.client_close, "jack_client_close");
         bind (api.activate, "jack_activate");
+        bind (api.deactivate, "jack_deactivate");
+        bind (api.port_unregister, "jack_port_unregister");
         bind (api.get_buffer_size, "jack_get_buffer_size");
         bind (api.get_sample_rate, "jack_get_sample_rate");
         bind (api.on_info_shutdown, "jack_on_info_shutdown");
@@ -240,200 +244,127 @@ private:
 };
 
 //==============================================================================
-// The program's clients in libjack. Opened and closed only inside calls (one at a time). A client
-// that may not be closed yet, and a device's client the device lets go (from the message thread), is
-// kept as left; the calls close what was left as soon as it may be closed, and no client is opened
-// while anything left remains: the new one would not be the process's only client.
-class Clients
+// The program's one client of the JACK server. Opened when a scan, a probe or a device first needs
+// it, kept while its server runs, lent to every device opened on that server (its ports and
+// callbacks are the device's while it is lent), and closed only once its server went and its
+// notification thread has ended: libjack cancels that thread wherever it is when a client closes,
+// and inside its lock of the process's table of semaphores (taken for every client coming or going,
+// with a cancellation point in it) that lock would stay held for good. Since it is the process's only
+// client, the table is made anew with it and its slot in the table is its own. Used inside calls only
+// (one at a time), but for what its callbacks and the devices read.
+class Connection
 {
 public:
-    // What a client's callbacks of ours are given.
+    // What the client's callbacks are given; kept for good (one for each server joined).
     struct State
     {
         std::atomic<jack_client_t*> client { nullptr };
-        std::atomic<bool> serverGone { false };    // told by any of the client's threads
-        std::atomic<bool> activated { false };     // its notification thread ran onClientThread then
-        std::atomic<bool> heardOnNotificationThread { false };
-
-        // Whether closing it cannot leave libjack's lock held: its notification thread is cancelled
-        // only where it waits.
-        bool closable() const { return activated.load() || heardOnNotificationThread.load(); }
+        std::atomic<bool> serverGone { false };
+        std::atomic<bool> activating { false };
+        std::atomic<pid_t> notificationThread { 0 };
+        std::atomic<std::int64_t> goneAtMs { 0 };
+        std::atomic<void*> device { nullptr }; // the gate of the device it is lent to, told of the shutdown
     };
 
-    // The client's threads other than its process thread are cancelled only where they wait. libjack
-    // runs the thread-initialisation callback on the notification thread when the client is
-    // activated (and on its message thread, and on the process thread as it starts); the shutdown
-    // callbacks run on the notification thread (or, for an active client, on the process thread).
-    // The process thread keeps libjack's own cancellation: it waits on a futex (no cancellation
-    // point) and holds no lock of libjack's. Returns whether this was another thread than that.
-    static bool onClientThread (void* arg)
-    {
-        auto* const state = static_cast<State*> (arg);
-        auto* const client = state != nullptr ? state->client.load() : nullptr;
-        if (client != nullptr && ::pthread_equal (::pthread_self(), Api::get()->client_thread_id (client)))
-            return false;
-        ::pthread_setcanceltype (PTHREAD_CANCEL_DEFERRED, nullptr);
-        return true;
-    }
+    // Set by the device: how a device the client is lent to is told of its server's shutdown.
+    static inline void (*tellDevice) (void* gate) = nullptr;
 
-    static void heardShutdown (jack_status_t, const char*, void* arg)
+    // Where the client is not lent, its threads reach nothing but its state.
+    static jack_client_t* get (const Api& api)
     {
-        const auto notificationThread = onClientThread (arg);
-        if (auto* const state = static_cast<State*> (arg))
-        {
-            state->serverGone = true;
-            if (notificationThread)
-                state->heardOnNotificationThread = true;
-        }
-    }
+        tidy (api);
+        if (client != nullptr)
+            return state->serverGone.load() ? nullptr : client;
 
-    // Opens a client that never starts a server, its shutdown told to state, its notification thread
-    // cancelled only where it waits once it is activated. nullptr when no server answers, or while a
-    // client left earlier is not closed yet.
-    static jack_client_t* open (const Api& api, const char* name, State& state)
-    {
-        closeLeft (api);
-        if (! nothingLeft())
-            return nullptr;
+        auto* const newState = keep (std::make_unique<State>());
         jack_status_t status = {};
-        auto* const client = api.client_open (name, JackNoStartServer, &status);
-        if (client == nullptr)
+        auto* const opened = api.client_open (deviceClientName, JackNoStartServer, &status);
+        if (opened == nullptr)
             return nullptr;
-        ++openCount;
-        state.client = client;
-        api.set_thread_init_callback (client, [] (void* arg) { onClientThread (arg); }, &state);
-        api.on_info_shutdown (client, heardShutdown, &state);
+        newState->client = opened;
+        api.set_thread_init_callback (opened, onClientThread, newState);
+        api.on_info_shutdown (opened, heardShutdown, newState);
+        client = opened;
+        state = newState;
+        if (! activate (api))
+            return nullptr;
         return client;
     }
 
-    static bool activate (const Api& api, jack_client_t* client, State& state)
-    {
-        state.activated = api.activate (client) == 0;
-        return state.activated.load();
-    }
+    static State* currentState() { return state; }
 
-    // Closes a client, or leaves it to be closed once it may be (taking its state along when
-    // ownsState: the caller then lets go of it). True when it was closed.
-    static bool close (const Api& api, jack_client_t* client, State& state, bool ownsState)
+    // Activates the client; false (its server counted as gone) when the server refuses.
+    static bool activate (const Api& api)
     {
-        if (! state.closable())
-        {
-            leave ({ client, &state, nullptr, std::make_shared<std::atomic<bool>> (false), 0, ownsState });
-            return false;
-        }
-        {
-            const std::lock_guard<std::mutex> sl (registryLock());
-            if (client == device)
-                device = nullptr;
-        }
-        api.client_close (client);
-        --openCount;
-        return true;
-    }
-
-    // The device's client, which scans and probes read through while its server is there.
-    static void setDevice (jack_client_t* client, const State* state)
-    {
-        const std::lock_guard<std::mutex> sl (registryLock());
-        device = client;
-        deviceState = state;
-    }
-
-    // A client left to be closed by a later call: once it may be closed and no audio callback is held
-    // in it (closing it would wait for that thread). closed turns true then.
-    struct Left
-    {
-        jack_client_t* client;
-        State* state;
-        const std::atomic<bool>* audioHeld; // none for a client without audio
-        std::shared_ptr<std::atomic<bool>> closed;
-        std::int64_t since = 0;
-        bool ownsState = false;
-    };
-
-    // Any thread.
-    static void leave (Left left)
-    {
-        left.since = nowMs();
-        const std::lock_guard<std::mutex> sl (registryLock());
-        if (left.client == device)
-            device = nullptr;
-        pending().push_back (std::move (left));
-    }
-
-    // Inside a call: closes the clients left that may be closed now.
-    static void closeLeft (const Api& api)
-    {
-        std::vector<Left> now;
-        {
-            const std::lock_guard<std::mutex> sl (registryLock());
-            auto& left = pending();
-            for (auto i = left.begin(); i != left.end();)
-            {
-                if (! i->state->closable() || (i->audioHeld != nullptr && i->audioHeld->load()))
-                {
-                    ++i;
-                    continue;
-                }
-                now.push_back (std::move (*i));
-                i = left.erase (i);
-            }
-        }
-        for (auto& left : now)
-        {
-            api.client_close (left.client);
-            --openCount;
-            *left.closed = true;
-            if (left.ownsState)
-                delete left.state;
-        }
-    }
-
-    // Whether a client left has waited at least ms to be closed.
-    static bool leftFor (std::int64_t ms)
-    {
-        const auto now = nowMs();
-        const std::lock_guard<std::mutex> sl (registryLock());
-        return std::any_of (pending().begin(), pending().end(), [now, ms] (const Left& l) { return now - l.since >= ms; });
-    }
-
-    // Calls fn with a client of this process on the server: the device's, or one opened for it and
-    // closed again (there is no other client of ours then). False when there is none (no server, the
-    // device's server went and the device has not let its client go yet, or a client left earlier
-    // is not closed yet).
-    template <typename Fn>
-    static bool with (const Api& api, Fn&& fn)
-    {
-        closeLeft (api);
-        jack_client_t* current = nullptr;
-        {
-            const std::lock_guard<std::mutex> sl (registryLock());
-            if (device != nullptr && deviceState->serverGone.load())
-                return false;
-            current = device;
-        }
-        if (current != nullptr)
-        {
-            fn (current);
-            return true;
-        }
-
-        auto state = std::make_unique<State>();
-        auto* const client = open (api, scanClientName, *state);
-        if (client == nullptr)
-            return false;
-        const auto activated = activate (api, client, *state);
-        if (activated)
-            fn (client);
-        if (! close (api, client, *state, true))
-            state.release(); // left with its client, which still tells its shutdown there
+        state->activating = true;
+        const auto activated = api.activate (client) == 0;
+        state->activating = false;
+        if (! activated)
+            heardShutdown ({}, nullptr, state);
         return activated;
     }
 
-    // Whether the server of a client answers a request (one that only reads).
-    static bool serves (const Api& api, jack_client_t* client)
+    // A device lets the client go (any thread): the next call takes its ports and callbacks back.
+    struct Lent
     {
-        if (auto* const uuid = api.get_uuid_for_client_name (client, api.get_client_name (client)))
+        jack_client_t* client = nullptr;
+        std::vector<jack_port_t*> ports;
+    };
+
+    static void giveBack (Lent lent)
+    {
+        const std::lock_guard<std::mutex> sl (givenBackLock());
+        givenBack().push_back (std::move (lent));
+    }
+
+    // Inside a call: takes back what devices gave back, and closes a client whose server went once its
+    // notification thread has ended (or, where that thread was never seen, 10 s after).
+    static void tidy (const Api& api)
+    {
+        std::vector<Lent> back;
+        {
+            const std::lock_guard<std::mutex> sl (givenBackLock());
+            back.swap (givenBack());
+        }
+        for (auto& lent : back)
+        {
+            if (lent.client != client)
+                continue; // closed meanwhile, with its ports
+            state->device = nullptr;
+            if (state->serverGone.load())
+                continue; // nothing more to take back from a server that went
+            api.deactivate (client);
+            for (auto* port : lent.ports)
+                api.port_unregister (client, port);
+            api.set_process_callback (client, nullptr, nullptr);
+            api.set_port_connect_callback (client, nullptr, nullptr);
+            api.set_xrun_callback (client, nullptr, nullptr);
+        }
+
+        if (client == nullptr || ! state->serverGone.load() || state->device.load() != nullptr)
+            return;
+        const auto thread = state->notificationThread.load();
+        const auto ended = thread != 0 ? (::tgkill (::getpid(), thread, 0) != 0 && errno == ESRCH)
+                                       : nowMs() - state->goneAtMs.load() >= 10000;
+        if (! ended)
+            return;
+        api.client_close (client);
+        state->client = nullptr;
+        client = nullptr;
+        state = nullptr;
+    }
+
+    // Whether the client waits to be closed, its server gone, for at least ms.
+    static bool goneFor (std::int64_t ms)
+    {
+        const auto* s = lastState.load();
+        return s != nullptr && s->serverGone.load() && s->client.load() != nullptr && nowMs() - s->goneAtMs.load() >= ms;
+    }
+
+    // Whether the server of a client answers a request (one that only reads).
+    static bool serves (const Api& api, jack_client_t* c)
+    {
+        if (auto* const uuid = api.get_uuid_for_client_name (c, api.get_client_name (c)))
         {
             api.free (uuid);
             return true;
@@ -441,36 +372,60 @@ public:
         return false;
     }
 
-    static int openClients() { return openCount; }
-
-private:
     static std::int64_t nowMs()
     {
         return std::chrono::duration_cast<milliseconds> (Clock::now().time_since_epoch()).count();
     }
 
-    static bool nothingLeft()
+private:
+    // The thread-initialisation callback: runs on the message-buffer thread as it is set, on the
+    // process thread as it starts, and on the notification thread at every activation (which is how
+    // that thread is known).
+    static void onClientThread (void* arg)
     {
-        const std::lock_guard<std::mutex> sl (registryLock());
-        return pending().empty();
+        auto* const s = static_cast<State*> (arg);
+        if (s == nullptr || ! s->activating.load())
+            return;
+        if (auto* const c = s->client.load(); c != nullptr && ::pthread_equal (::pthread_self(), Api::get()->client_thread_id (c)))
+            return;
+        s->notificationThread = static_cast<pid_t> (::gettid());
     }
 
-    static std::mutex& registryLock()
+    static void heardShutdown (jack_status_t, const char*, void* arg)
+    {
+        auto* const s = static_cast<State*> (arg);
+        if (s == nullptr)
+            return;
+        std::int64_t none = 0;
+        s->goneAtMs.compare_exchange_strong (none, nowMs());
+        s->serverGone = true;
+        if (auto* const gate = s->device.load(); gate != nullptr && tellDevice != nullptr)
+            tellDevice (gate);
+    }
+
+    static State* keep (std::unique_ptr<State> s)
+    {
+        static auto* states = new std::vector<std::unique_ptr<State>>();
+        states->push_back (std::move (s));
+        lastState = states->back().get();
+        return states->back().get();
+    }
+
+    static std::mutex& givenBackLock()
     {
         static std::mutex l;
         return l;
     }
 
-    // Reachable to the end, never destroyed: a call left behind may still use them as the program ends.
-    static std::vector<Left>& pending()
+    static std::vector<Lent>& givenBack()
     {
-        static auto* left = new std::vector<Left>();
-        return *left;
+        static auto* lent = new std::vector<Lent>();
+        return *lent;
     }
 
-    static inline int openCount = 0;
-    static inline jack_client_t* device = nullptr;
-    static inline const State* deviceState = nullptr;
+    static inline jack_client_t* client = nullptr;
+    static inline State* state = nullptr;
+    static inline std::atomic<State*> lastState { nullptr };
 };
 
 //==============================================================================
@@ -523,7 +478,7 @@ struct Gate
     explicit Gate (JackDevice& d) : device (d) {}
 
     JackDevice& device;
-    Clients::State shutdown;
+    std::atomic<Connection::State*> connection { nullptr }; // the client's, once it is lent to the device
 
     // Set before the client is activated, unchanged afterwards.
     juce::Array<jack_port_t*> inputPorts, outputPorts;
@@ -650,7 +605,6 @@ public:
         struct Opened
         {
             jack_client_t* client = nullptr;
-            bool leftWithCalls = false; // a client opened for it stays with the calls, which close it later
             juce::StringArray inputSources, outputDestinations; // the other client's ports, in order
             juce::Array<jack_port_t*> inputs, outputs;
         };
@@ -660,13 +614,17 @@ public:
         const auto returned = Calls::run ([opened, inName, outName, g] (Calls::Call& call)
         {
             const auto& api = *Api::get();
-            auto* const newClient = Clients::open (api, deviceClientName, g->shutdown);
+            auto* const newClient = Connection::get (api);
             if (newClient == nullptr)
                 return;
-            if (Clients::openClients() > 1)
-                libjackMessage ("another client of this process is open beside the device's");
+            auto* const connection = Connection::currentState();
+            if (connection->device.load() != nullptr)
+            {
+                libjackMessage ("the client is still lent to another device");
+                return;
+            }
+            api.deactivate (newClient); // its callbacks are set while it is inactive
 
-            api.on_info_shutdown (newClient, infoShutdownCallback, g);
             {
                 const PortList outputsThere (api, newClient, JackPortIsOutput), inputsThere (api, newClient, JackPortIsInput);
                 opened->inputSources = outputsThere.of (inName);
@@ -695,27 +653,31 @@ public:
             api.set_process_callback (newClient, processCallback, g);
             api.set_port_connect_callback (newClient, portConnectCallback, g);
             api.set_xrun_callback (newClient, xrunCallback, g);
-            if (! Clients::activate (api, newClient, g->shutdown))
+            g->connection = connection;
+            connection->device = g;
+
+            auto giveBack = [&]
             {
-                // The server is going: left to be closed once that is heard (the gate, kept for good,
-                // is what the client's callbacks reach until then).
                 g->closed = true;
-                Clients::close (api, newClient, g->shutdown, false);
-                opened->leftWithCalls = true;
+                Connection::Lent lent { newClient, {} };
+                for (auto* port : opened->inputs)
+                    lent.ports.push_back (port);
+                for (auto* port : opened->outputs)
+                    lent.ports.push_back (port);
+                Connection::giveBack (std::move (lent));
+                Connection::tidy (api);
+            };
+            if (! Connection::activate (api))
+            {
+                giveBack(); // the server is going
                 return;
             }
 
-            Clients::setDevice (newClient, &g->shutdown);
             opened->client = newClient;
-            if (call.handOver())
-                return;
-
-            // Given up on: closed here, the device never having seen it.
-            g->closed = true;
-            Clients::close (api, newClient, g->shutdown, false);
+            if (! call.handOver())
+                giveBack(); // given up on: the device never sees it
         }, Calls::openBound);
 
-        openingGivenUp = ! returned || opened->leftWithCalls;
         if (returned && opened->client != nullptr)
         {
             client = opened->client;
@@ -728,9 +690,8 @@ public:
     {
         closeClient();
 
-        // A client left open may still call: it finds the gate, saying closed.
-        if (clientLeftOpen || openingGivenUp)
-            Gate::keepForGood (std::move (gate));
+        // JACK's threads may still reach the gate (the client outlives the device): it says closed.
+        Gate::keepForGood (std::move (gate));
     }
 
     juce::StringArray getOutputChannelNames() override { return channelNames (outputDestinations); }
@@ -778,11 +739,11 @@ public:
                 activeOutputChannels.setBit (i);
 
         // Connected on a call (the server answers each connection).
-        struct Connection
+        struct PortPair
         {
             String from, to;
         };
-        std::vector<Connection> connections;
+        std::vector<PortPair> connections;
         const auto& api = *Api::get();
         for (int i = 0; i < gate->inputPorts.size() && i < inputSources.size(); ++i)
             if (inputChannels[i])
@@ -817,7 +778,7 @@ public:
         deviceIsOpen = false;
 
         // Its connections go (another set of channels may be opened next); not on a server that went.
-        if (client != nullptr && ! gate->shutdown.serverGone.load())
+        if (client != nullptr && ! lostItsServer())
         {
             std::vector<jack_port_t*> ports;
             for (auto* p : gate->inputPorts)
@@ -850,7 +811,11 @@ public:
     int getOutputLatencyInSamples() override { return latencyOf (gate->outputPorts, JackPlaybackLatency); }
     int getInputLatencyInSamples() override { return latencyOf (gate->inputPorts, JackCaptureLatency); }
 
-    bool lostItsServer() const { return gate->shutdown.serverGone.load(); }
+    bool lostItsServer() const
+    {
+        const auto* connection = gate->connection.load();
+        return connection != nullptr && connection->serverGone.load();
+    }
 
     const String inputName, outputName;
 
@@ -942,11 +907,13 @@ private:
         const auto held = audioCallbackHeld();
         waitForCallsToLeave (held, Clock::now() + Calls::closeBound);
 
-        auto closed = std::make_shared<std::atomic<bool>> (false);
-        Clients::leave ({ std::exchange (client, nullptr), &gate->shutdown, &gate->inAudioCallback, closed });
-        if (! held)
-            Calls::run ([] (Calls::Call&) { Clients::closeLeft (*Api::get()); }, Calls::closeBound);
-        clientLeftOpen = ! closed->load();
+        Connection::Lent lent { std::exchange (client, nullptr), {} };
+        for (auto* port : gate->inputPorts)
+            lent.ports.push_back (port);
+        for (auto* port : gate->outputPorts)
+            lent.ports.push_back (port);
+        Connection::giveBack (std::move (lent));
+        Calls::run ([] (Calls::Call&) { Connection::tidy (*Api::get()); }, Calls::closeBound);
     }
 
     // Inputs follow their connections; a change of them restarts the audio callback with the new set.
@@ -1003,15 +970,15 @@ private:
         g->callFromJack ([g] { g->device.portsChanged.post(); });
     }
 
-    // The server went: noted in the gate at once (scans no longer read through this client), and the
-    // device is closed on the message thread.
-    static void infoShutdownCallback (jack_status_t code, const char* reason, void* arg)
+public:
+    // The client's server went (on one of its threads): the device is closed on the message thread.
+    static void serverWent (void* arg)
     {
-        Clients::heardShutdown (code, reason, &static_cast<Gate*> (arg)->shutdown);
         auto* g = static_cast<Gate*> (arg);
         g->callFromJack ([g] { g->device.serverShutdown.post(); });
     }
 
+private:
     // Runs a function of the device on the message thread, as soon as it gets there.
     class OnMessageThread : private juce::AsyncUpdater
     {
@@ -1030,8 +997,6 @@ private:
     juce::StringArray inputSources, outputDestinations;
     bool deviceIsOpen = false;
     bool audioCallbackGivenUp = false;
-    bool clientLeftOpen = false;
-    bool openingGivenUp = false; // the client opened for it, if any, stays with the opening's call
     String lastError;
     juce::BigInteger activeInputChannels, activeOutputChannels;
     std::function<void()> notifyChannelsChanged;
@@ -1040,6 +1005,9 @@ private:
     OnMessageThread serverShutdown { [this] { closeClient(); } };
     OnMessageThread portsChanged { [this] { updateActivePorts(); } };
 };
+
+// How the client's shutdown reaches the device it is lent to.
+[[maybe_unused]] const bool deviceToldOfShutdown = (Connection::tellDevice = &JackDevice::serverWent, true);
 
 //==============================================================================
 class JackDeviceType final : public juce::AudioIODeviceType
@@ -1066,11 +1034,11 @@ public:
         auto found = std::make_shared<Found>();
         const auto scanned = Calls::run ([found, api] (Calls::Call&)
         {
-            Clients::with (*api, [&found, api] (jack_client_t* client)
+            if (auto* const client = Connection::get (*api))
             {
                 found->inputs = PortList (*api, client, JackPortIsOutput).clients();
                 found->outputs = PortList (*api, client, JackPortIsInput).clients();
-            });
+            }
         }, Calls::openBound);
 
         inputNames = scanned ? found->inputs : juce::StringArray();
@@ -1121,14 +1089,15 @@ bool serverAnswers (int boundMs)
     auto answered = std::make_shared<std::atomic<bool>> (false);
     const auto returned = Calls::run ([answered, api] (Calls::Call&)
     {
-        Clients::with (*api, [&answered, api] (jack_client_t* client) { *answered = Clients::serves (*api, client); });
+        if (auto* const client = Connection::get (*api))
+            *answered = Connection::serves (*api, client);
     }, milliseconds (boundMs));
     return returned && answered->load();
 }
 
 bool callLeftBehindFor (int ms)
 {
-    return Calls::leftBehindFor (ms) || Clients::leftFor (ms);
+    return Calls::leftBehindFor (ms) || Connection::goneFor (ms);
 }
 
 bool runCall (std::function<void()> work, int boundMs)
