@@ -13,40 +13,36 @@
 //   or closing a client, connecting ports, a scan): each runs on a thread of its own, one at a time,
 //   waited for with a bound; one that does not return is left behind with its thread, and while it is,
 //   no other call starts (they fail at once). A call left behind for seconds means libjack is stuck.
-// - A new device's client runs from its first cycle. libjack keeps one table of the clients'
-//   semaphores for the whole process, filled by what every client of the process is told of clients
-//   coming and going, and made anew only when the process's last client closes. A second client of
-//   ours beside the device's (one kept for scans, one left open for a server that went) can leave an
-//   entry of a client that came and went in the slot the server gives the new client: its process
-//   thread then waits on another client's semaphore, it never runs, and the server stalls for every
-//   other client. So the program has one client at a time: scans read through the device's client
-//   when there is one, and otherwise through a client of their own that is closed again at once; a
-//   device's client is closed before another is opened.
-// - Closing a client never leaves libjack's lock held. jack_client_close (and libjack's own clean-up
-//   of clients whose server went) cancel the client's threads; libjack makes them cancellable at any
-//   instruction, and its notification thread holds the process-wide lock of that table while it
-//   connects or disconnects a client's semaphore. A cancellation landing there left the lock held by
-//   a thread that no longer exists, and every later opening waited for it. So each client's
-//   notification thread is made cancellable only where it waits (in the thread-initialisation
-//   callback, which libjack runs there when the client is activated, and in the shutdown callback),
-//   every client is activated before it is closed, and libjack's messages go to a function of ours
-//   that never waits. (The process thread keeps libjack's own way: it waits on a futex, which is no
-//   cancellation point, and holds no lock of libjack's.)
+// - A device's client runs from its first cycle. libjack keeps one table of the clients' semaphores
+//   for the whole process, filled by what every client of the process is told of clients coming and
+//   going, and made anew only when the process's last client closes. A second client of ours beside
+//   the device's (one kept for scans, one left for a server that went) could leave the entry of a
+//   client that came and went in the slot the server gives a new client: its process thread then
+//   waited on another client's semaphore, it never ran, and the server stalled for every other
+//   client. So the program has one client for each server, opened when a scan, a probe or a device
+//   first needs it, and lent to every device opened on that server (the device's ports and callbacks
+//   are on it while it is lent): its slot in the table is its own for as long as it lives.
+// - That client is closed only once its server went and its notification thread has ended. Closing a
+//   client cancels that thread wherever it is, and inside libjack's lock of the table (taken for
+//   every client coming or going, around a descriptor's close, which is a cancellation point) the
+//   lock stayed held for good and no client could be opened again. A server that is still there
+//   keeps the client until the program ends. libjack's messages go to a function of ours that never
+//   waits.
 //
 // Everything of a device runs on the message thread but what JACK's threads call, which reaches the
-// device through a small gate that outlives it when a call of theirs is still inside at its close.
+// device through a small gate, kept for good: the client outlives the device.
 std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType();
 
 namespace jack
 {
-// Whether the JACK server answers a request, through the device's client or a short-lived one,
-// waited for up to boundMs on a call of its own; false at once while a call is left behind or
+// Whether the JACK server answers a request through the program's client (opened when there is
+// none), waited for up to boundMs on a call of its own; false at once while a call is left behind or
 // before anything loaded libjack (a scan of the type does).
 bool serverAnswers (int boundMs);
 
-// Whether a call of libjack has been left behind for at least ms without returning, or a client of
-// the program's has waited that long to be closed (no other client opens before it is): libjack is
-// stuck, and the program cannot play through JACK again before it is restarted.
+// Whether a call of libjack has been left behind for at least ms without returning, or the client of
+// a server that went has waited that long to be closed (no other client opens before it is): libjack
+// is stuck, and the program cannot play through JACK again before it is restarted.
 bool callLeftBehindFor (int ms);
 
 // Runs work as a call of libjack (one at a time, on a thread of its own), waited for up to boundMs;
