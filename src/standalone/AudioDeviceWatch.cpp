@@ -142,7 +142,7 @@ void AudioDeviceWatch::check (juce::uint32 nowMs, bool mayReopen)
         }
         // JACK: scanned and opened only right after the server answered a probe promptly (an answer
         // that comes while another window is up is dropped; the next look asks again).
-        else if (takePromptAnswer() && mayReopen)
+        else if (mayReopen && takePromptAnswer())
         {
             lookAgain();
         }

@@ -154,6 +154,12 @@ public:
             return ! givenUp;
         }
 
+        bool wasGivenUp()
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            return givenUp;
+        }
+
     private:
         friend class Calls;
         std::mutex lock;
@@ -171,7 +177,8 @@ public:
         {
             {
                 const std::lock_guard<std::mutex> one (oneAtATime());
-                work (*call);
+                if (! call->wasGivenUp())
+                    work (*call);
             }
             if (! call->handOver())
                 forget (*call);
@@ -690,7 +697,10 @@ public:
     {
         closeClient();
 
-        // JACK's threads may still reach the gate (the client outlives the device): it says closed.
+        // JACK's threads may still reach the gate (the client outlives the device, an opening given
+        // up on may still lend it the client): it says closed, and calls inside have left.
+        gate->closed = true;
+        waitForCallsToLeave (audioCallbackHeld(), Clock::now() + Calls::closeBound);
         Gate::keepForGood (std::move (gate));
     }
 
@@ -1026,7 +1036,6 @@ public:
             return;
         }
 
-        // Names are taken only from a scan that returned within its bound; one left behind finds nothing.
         struct Found
         {
             juce::StringArray inputs, outputs;
@@ -1041,8 +1050,13 @@ public:
             }
         }, Calls::openBound);
 
-        inputNames = scanned ? found->inputs : juce::StringArray();
-        outputNames = scanned ? found->outputs : juce::StringArray();
+        // A scan that did not complete (a call left behind) keeps the last lists: the device manager
+        // closes an open device that its type no longer lists.
+        if (scanned)
+        {
+            inputNames = found->inputs;
+            outputNames = found->outputs;
+        }
     }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override

@@ -492,13 +492,15 @@ TEST (JackDevice, ACloseThatTheServerNeverAnswersLeavesTheMessageThreadAndTheWat
     EXPECT_TRUE (watch.isLost());
     EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
 
-    // A scan meanwhile finds nothing, at once: it starts no call beside the one left.
+    // A scan meanwhile returns at once (it starts no call beside the one left) and keeps the lists it
+    // had: the device manager would close a device its type no longer lists.
+    const auto listed = type.getDeviceNames (false);
     for (int i = 0; i < 3; ++i)
     {
         const auto scanStart = Clock::now();
         type.scanForDevices();
         EXPECT_LT (secondsSince (scanStart), 0.5) << "scan " << i;
-        EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
+        EXPECT_EQ (type.getDeviceNames (false), listed);
     }
 
     // Once the server answers again, the calls left behind return, and a scan finds it again. It then
