@@ -66,12 +66,18 @@ startup_death() {
   click_first_pad_while_recording "$wid" jack-startup-death-playing
   takes_client || fail "the server did not take another client within 3 s"
   stop_program || fail "the program did not quit cleanly"
-  # The server is left as it would be by any client: it stops when asked, within its client
-  # timeout (10 s) at worst.
+  # The server is stopped before the next start takes its name. jackd's own stop can take several
+  # of its client timeouts on a loaded machine (seen: 20-30 s, with the program long gone): it is
+  # given a minute, then killed (the next start frees the entry it leaves).
   local asked=$SECONDS
   kill -TERM "$server"
-  wait_for "the server to stop" 300 not_running "$server" || fail "the server did not stop within 30 s of SIGTERM after the program quit"
-  echo "the server stopped $((SECONDS - asked)) s after SIGTERM"
+  if wait_for "the server to stop" 600 not_running "$server"; then
+    echo "the server stopped $((SECONDS - asked)) s after SIGTERM"
+  else
+    echo "the server had not stopped $((SECONDS - asked)) s after SIGTERM: killed"
+    kill -KILL "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
 }
 
 problems=()
