@@ -19,9 +19,8 @@ using juce::String;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The device's client, and the short-lived one a scan opens when there is no device.
+// The program's client of the server.
 constexpr const char* deviceClientName = "Velbrook";
-constexpr const char* scanClientName = "VelbrookScan";
 
 // libjack's messages. Its default writes to standard error, which may be cancelled in the middle of a
 // notification holding libjack's lock; these never are. Written only when VELBROOK_JACK_LOG is set.
@@ -259,6 +258,15 @@ private:
 // with a cancellation point in it) that lock would stay held for good. Since it is the process's only
 // client, the table is made anew with it and its slot in the table is its own. Used inside calls only
 // (one at a time), but for what its callbacks and the devices read.
+//
+// It is activated once, as it opens, and never deactivated: its callbacks, set before that, pass each
+// call on to the device it is lent to. The server answers an activation or a deactivation only after
+// its next cycle, and a server being stopped has no next cycle: one asked for as the server stopped
+// (a device opened or closed just then) kept it from ending for ten of its client timeouts (100 s
+// with a long timeout), and kept the program's calls of libjack waiting as long. A device now only
+// registers its ports and takes the callbacks' calls, which the server answers at once.
+struct Gate;
+
 class Connection
 {
 public:
@@ -270,11 +278,8 @@ public:
         std::atomic<bool> activating { false };
         std::atomic<pid_t> notificationThread { 0 };
         std::atomic<std::int64_t> goneAtMs { 0 };
-        std::atomic<void*> device { nullptr }; // the gate of the device it is lent to, told of the shutdown
+        std::atomic<Gate*> device { nullptr }; // the gate of the device it is lent to
     };
-
-    // Set by the device: how a device the client is lent to is told of its server's shutdown.
-    static inline void (*tellDevice) (void* gate) = nullptr;
 
     // Where the client is not lent, its threads reach nothing but its state.
     static jack_client_t* get (const Api& api)
@@ -291,6 +296,9 @@ public:
         newState->client = opened;
         api.set_thread_init_callback (opened, onClientThread, newState);
         api.on_info_shutdown (opened, heardShutdown, newState);
+        api.set_process_callback (opened, onProcess, newState);
+        api.set_port_connect_callback (opened, onPortConnect, newState);
+        api.set_xrun_callback (opened, onXrun, newState);
         client = opened;
         state = newState;
         if (! activate (api))
@@ -315,6 +323,7 @@ public:
     struct Lent
     {
         jack_client_t* client = nullptr;
+        Gate* gate = nullptr;
         std::vector<jack_port_t*> ports;
     };
 
@@ -325,10 +334,12 @@ public:
     }
 
     // Inside a call: takes back what devices gave back, and closes a client whose server went once its
-    // notification thread has ended (or, where that thread was never seen, 10 s after).
+    // notification thread has ended (or, where that thread was never seen, 10 s after). A device's
+    // ports are unregistered once its callbacks no longer reach its gate and every call of JACK's
+    // threads has left it; one still inside (an audio callback held) keeps them for a later call.
     static void tidy (const Api& api)
     {
-        std::vector<Lent> back;
+        std::vector<Lent> back, later;
         {
             const std::lock_guard<std::mutex> sl (givenBackLock());
             back.swap (givenBack());
@@ -337,15 +348,23 @@ public:
         {
             if (lent.client != client)
                 continue; // closed meanwhile, with its ports
-            state->device = nullptr;
+            auto* expected = lent.gate;
+            state->device.compare_exchange_strong (expected, nullptr);
             if (state->serverGone.load())
                 continue; // nothing more to take back from a server that went
-            api.deactivate (client);
+            if (! leftByJack (lent.gate))
+            {
+                later.push_back (std::move (lent));
+                continue;
+            }
             for (auto* port : lent.ports)
                 api.port_unregister (client, port);
-            api.set_process_callback (client, nullptr, nullptr);
-            api.set_port_connect_callback (client, nullptr, nullptr);
-            api.set_xrun_callback (client, nullptr, nullptr);
+        }
+        if (! later.empty())
+        {
+            const std::lock_guard<std::mutex> sl (givenBackLock());
+            for (auto& lent : later)
+                givenBack().push_back (std::move (lent));
         }
 
         if (client == nullptr || ! state->serverGone.load() || state->device.load() != nullptr)
@@ -398,17 +417,14 @@ private:
         s->notificationThread = static_cast<pid_t> (::gettid());
     }
 
-    static void heardShutdown (jack_status_t, const char*, void* arg)
-    {
-        auto* const s = static_cast<State*> (arg);
-        if (s == nullptr)
-            return;
-        std::int64_t none = 0;
-        s->goneAtMs.compare_exchange_strong (none, nowMs());
-        s->serverGone = true;
-        if (auto* const gate = s->device.load(); gate != nullptr && tellDevice != nullptr)
-            tellDevice (gate);
-    }
+    // The client's callbacks, passed on to the gate of the device it is lent to (after the device).
+    static void heardShutdown (jack_status_t, const char*, void* arg);
+    static int onProcess (jack_nframes_t numSamples, void* arg);
+    static void onPortConnect (jack_port_id_t, jack_port_id_t, int, void* arg);
+    static int onXrun (void* arg);
+
+    // Whether no call of JACK's threads is inside the gate (waited for a little).
+    static bool leftByJack (Gate* gate);
 
     static State* keep (std::unique_ptr<State> s)
     {
@@ -487,7 +503,7 @@ struct Gate
     JackDevice& device;
     std::atomic<Connection::State*> connection { nullptr }; // the client's, once it is lent to the device
 
-    // Set before the client is activated, unchanged afterwards.
+    // Set before the client is lent to the gate, unchanged afterwards.
     juce::Array<jack_port_t*> inputPorts, outputPorts;
     juce::HeapBlock<float*> inChans, outChans;
     std::unique_ptr<std::atomic<bool>[]> activeInputs, activeOutputs;
@@ -606,9 +622,9 @@ public:
           outputName (outName),
           notifyChannelsChanged (std::move (notifyIn))
     {
-        // Opened on a call of its own, with its ports, its callbacks aimed at the gate, and activated
-        // (its threads then cancelled only where they wait). The process callback writes silence
-        // until the device opens.
+        // The program's client is lent to the device on a call of its own (opened and activated first
+        // where there is none): the device's ports are registered on it and its callbacks then reach
+        // the gate. The process callback writes silence until the device opens.
         struct Opened
         {
             jack_client_t* client = nullptr;
@@ -630,7 +646,6 @@ public:
                 libjackMessage ("the client is still lent to another device");
                 return;
             }
-            api.deactivate (newClient); // its callbacks are set while it is inactive
 
             {
                 const PortList outputsThere (api, newClient, JackPortIsOutput), inputsThere (api, newClient, JackPortIsInput);
@@ -657,32 +672,17 @@ public:
             registerPorts (opened->outputDestinations, opened->outputs, false);
 
             g->prepare (opened->inputs, opened->outputs);
-            api.set_process_callback (newClient, processCallback, g);
-            api.set_port_connect_callback (newClient, portConnectCallback, g);
-            api.set_xrun_callback (newClient, xrunCallback, g);
             g->connection = connection;
             connection->device = g;
 
-            auto giveBack = [&]
-            {
-                g->closed = true;
-                Connection::Lent lent { newClient, {} };
-                for (auto* port : opened->inputs)
-                    lent.ports.push_back (port);
-                for (auto* port : opened->outputs)
-                    lent.ports.push_back (port);
-                Connection::giveBack (std::move (lent));
-                Connection::tidy (api);
-            };
-            if (! Connection::activate (api))
-            {
-                giveBack(); // the server is going
-                return;
-            }
-
             opened->client = newClient;
             if (! call.handOver())
-                giveBack(); // given up on: the device never sees it
+            {
+                // Given up on: the device never sees it.
+                g->closed = true;
+                Connection::giveBack (lentTo (*g, newClient));
+                Connection::tidy (api);
+            }
         }, Calls::openBound);
 
         if (returned && opened->client != nullptr)
@@ -917,12 +917,7 @@ private:
         const auto held = audioCallbackHeld();
         waitForCallsToLeave (held, Clock::now() + Calls::closeBound);
 
-        Connection::Lent lent { std::exchange (client, nullptr), {} };
-        for (auto* port : gate->inputPorts)
-            lent.ports.push_back (port);
-        for (auto* port : gate->outputPorts)
-            lent.ports.push_back (port);
-        Connection::giveBack (std::move (lent));
+        Connection::giveBack (lentTo (*gate, std::exchange (client, nullptr)));
         Calls::run ([] (Calls::Call&) { Connection::tidy (*Api::get()); }, Calls::closeBound);
     }
 
@@ -951,41 +946,29 @@ private:
             notifyChannelsChanged();
     }
 
-    static int processCallback (jack_nframes_t nframes, void* arg)
+    // What the client gives back when the device lets it go: the device's ports, from the gate.
+    static Connection::Lent lentTo (const Gate& g, jack_client_t* c)
     {
-        auto* g = static_cast<Gate*> (arg);
-        int cancelState = PTHREAD_CANCEL_ENABLE;
-        ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancelState);
-        g->callsInside.fetch_add (1);
-        g->process (nframes);
-        g->callsInside.fetch_sub (1);
-        if (g->closed.load())
-        {
-            const std::lock_guard<std::mutex> lock (g->idleLock);
-            g->idle.notify_all();
-        }
-        ::pthread_setcancelstate (cancelState, nullptr);
-        return 0;
-    }
-
-    static int xrunCallback (void* arg)
-    {
-        static_cast<Gate*> (arg)->xruns++;
-        return 0;
-    }
-
-    static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
-    {
-        auto* g = static_cast<Gate*> (arg);
-        g->callFromJack ([g] { g->device.portsChanged.post(); });
+        Connection::Lent lent { c, const_cast<Gate*> (&g), {} };
+        for (auto* port : g.inputPorts)
+            lent.ports.push_back (port);
+        for (auto* port : g.outputPorts)
+            lent.ports.push_back (port);
+        return lent;
     }
 
 public:
-    // The client's server went (on one of its threads): the device is closed on the message thread.
-    static void serverWent (void* arg)
+    // On one of JACK's threads: the ports' connections changed.
+    static void portsConnected (Gate& g)
     {
-        auto* g = static_cast<Gate*> (arg);
-        g->callFromJack ([g] { g->device.serverShutdown.post(); });
+        g.callFromJack ([&g] { g.device.portsChanged.post(); });
+    }
+
+    // On one of JACK's threads: the client's server went, and the device is closed on the message
+    // thread.
+    static void serverWent (Gate& g)
+    {
+        g.callFromJack ([&g] { g.device.serverShutdown.post(); });
     }
 
 private:
@@ -1016,8 +999,63 @@ private:
     OnMessageThread portsChanged { [this] { updateActivePorts(); } };
 };
 
-// How the client's shutdown reaches the device it is lent to.
-[[maybe_unused]] const bool deviceToldOfShutdown = (Connection::tellDevice = &JackDevice::serverWent, true);
+//==============================================================================
+void Connection::heardShutdown (jack_status_t, const char*, void* arg)
+{
+    auto* const s = static_cast<State*> (arg);
+    if (s == nullptr)
+        return;
+    std::int64_t none = 0;
+    s->goneAtMs.compare_exchange_strong (none, nowMs());
+    s->serverGone = true;
+    if (auto* const g = s->device.load())
+        JackDevice::serverWent (*g);
+}
+
+// The process thread: the gate of the device the client is lent to, counted while inside (a device
+// given back is waited for to leave before its ports go). The gate is looked at again once counted:
+// a gate no longer lent is not entered.
+int Connection::onProcess (jack_nframes_t numSamples, void* arg)
+{
+    auto* const s = static_cast<State*> (arg);
+    auto* const g = s->device.load();
+    if (g == nullptr)
+        return 0;
+    int cancelState = PTHREAD_CANCEL_ENABLE;
+    ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancelState);
+    g->callsInside.fetch_add (1);
+    if (s->device.load() == g)
+        g->process (numSamples);
+    g->callsInside.fetch_sub (1);
+    if (g->closed.load())
+    {
+        const std::lock_guard<std::mutex> lock (g->idleLock);
+        g->idle.notify_all();
+    }
+    ::pthread_setcancelstate (cancelState, nullptr);
+    return 0;
+}
+
+void Connection::onPortConnect (jack_port_id_t, jack_port_id_t, int, void* arg)
+{
+    if (auto* const g = static_cast<State*> (arg)->device.load())
+        JackDevice::portsConnected (*g);
+}
+
+int Connection::onXrun (void* arg)
+{
+    if (auto* const g = static_cast<State*> (arg)->device.load())
+        g->xruns++;
+    return 0;
+}
+
+bool Connection::leftByJack (Gate* g)
+{
+    if (g == nullptr)
+        return true;
+    std::unique_lock<std::mutex> lock (g->idleLock);
+    return g->idle.wait_for (lock, milliseconds (300), [g] { return g->callsInside.load() == 0; });
+}
 
 //==============================================================================
 class JackDeviceType final : public juce::AudioIODeviceType

@@ -18,14 +18,20 @@ namespace vbtest
 void tolerateBareXServer(); // common/BareXServer.cpp
 
 // Runs the message loop (the plug-in's editor and timers run on it) until done() holds, at most
-// timeoutMs; whether it holds.
+// timeoutMs; whether it held. done() is asked once a turn and its answer is the one returned: a
+// state that held only for a moment (a file open while it is read) counts as seen.
 inline bool pump (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    for (;;)
+    {
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (5);
-    return done();
+    }
 }
 
 // CPU milliseconds this process has used so far, all threads together.

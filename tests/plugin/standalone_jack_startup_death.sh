@@ -66,11 +66,15 @@ startup_death() {
   click_first_pad_while_recording "$wid" jack-startup-death-playing
   takes_client || fail "the server did not take another client within 3 s"
   stop_program || fail "the program did not quit cleanly"
-  # The server is stopped before the next start takes its name. jackd's own stop can take several
-  # of its client timeouts on a loaded machine (seen: 20-30 s, with the program long gone): it is
-  # given a minute, then killed (the next start frees the entry it leaves).
+  # The server is stopped before the next start takes its name, once it has let the program's client
+  # go: the server removes a client that ended on its own, and a server stopped while it still waits
+  # for the cycle that ends the removal waits two client timeouts more (20 s here) before it ends.
+  wait_for "the server to let the program go" 100 program_gone_from_server || fail "the server kept the program's ports after it ended"
+  takes_client || fail "the server did not take another client within 3 s after the program ended"
   local asked=$SECONDS
   kill -TERM "$server"
+  # jackd's own stop is not what is checked: a slow one is told and killed past a minute (the next
+  # start frees the entry it leaves).
   if wait_for "the server to stop" 600 not_running "$server"; then
     echo "the server stopped $((SECONDS - asked)) s after SIGTERM"
   else
@@ -78,6 +82,13 @@ startup_death() {
     kill -KILL "$server" 2>/dev/null
     wait "$server" 2>/dev/null
   fi
+  return 0
+}
+
+# Whether the server answers and lists no port of the program.
+program_gone_from_server() {
+  local ports
+  ports=$(timeout 5 jack_lsp 2>/dev/null) && ! grep -q '^Velbrook:' <<<"$ports"
 }
 
 problems=()

@@ -93,6 +93,27 @@ public:
             ::kill (pid, SIGCONT);
     }
 
+    // SIGTERM, without waiting.
+    void terminate()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGTERM);
+    }
+
+    // Whether the server ended within the given seconds.
+    bool endsWithin (double seconds)
+    {
+        const auto start = Clock::now();
+        while (pid > 0 && secondsSince (start) < seconds)
+        {
+            if (::waitpid (pid, nullptr, WNOHANG) != 0)
+                pid = 0;
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return pid == 0;
+    }
+
     // SIGTERM, then up to 10 s for the server to sign off (a server killed keeps its table entry).
     void stop()
     {
@@ -706,6 +727,41 @@ TEST (JackDevice, ADeviceOpenedWhileOtherClientsComeAndGoRunsEveryTime)
         << "the server takes no new client";
     churning = false;
     other.join();
+}
+
+// A server stopped while the program opens and closes devices on it ends at once. The server answers
+// a client's activation or deactivation only after its next cycle, and a server being stopped has
+// none: one asked for just then held the server for ten client timeouts (here 100 s), and the
+// program's calls of libjack as long. Devices are lent the program's client, activated once.
+TEST (JackDevice, AServerStoppedWhileDevicesOpenAndCloseOnItEndsAtOnce)
+{
+    JackServer server;
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+    auto type = createJackDeviceType();
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+    ASSERT_NE (openSystemOutputs (*type), nullptr);
+
+    // The stop comes in the middle of the openings and closings (each about one of the server's
+    // cycles long before).
+    std::atomic<bool> stopped { false };
+    std::thread stopper ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (400));
+        server.terminate();
+        stopped = true;
+    });
+    int openings = 0;
+    const auto start = Clock::now();
+    while (secondsSince (start) < 3.0)
+    {
+        if (openSystemOutputs (*type) == nullptr && stopped.load())
+            break;
+        ++openings;
+    }
+    stopper.join();
+    EXPECT_GT (openings, 3);
+    EXPECT_TRUE (server.endsWithin (5.0)) << "the server stopped during " << openings << " openings did not end within 5 s";
 }
 
 // A JACK device that says it plays but is not run while its server answers (a stand-in that never
