@@ -45,7 +45,6 @@ struct Api
     jack_client_t* (*client_open) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
     int (*client_close) (jack_client_t*) = nullptr;
     int (*activate) (jack_client_t*) = nullptr;
-    int (*deactivate) (jack_client_t*) = nullptr;
     int (*port_unregister) (jack_client_t*, jack_port_t*) = nullptr;
     jack_nframes_t (*get_buffer_size) (jack_client_t*) = nullptr;
     jack_nframes_t (*get_sample_rate) (jack_client_t*) = nullptr;
@@ -95,7 +94,6 @@ private:
         bind (api.client_open, "jack_client_open");
         bind (api.client_close, "jack_client_close");
         bind (api.activate, "jack_activate");
-        bind (api.deactivate, "jack_deactivate");
         bind (api.port_unregister, "jack_port_unregister");
         bind (api.get_buffer_size, "jack_get_buffer_size");
         bind (api.get_sample_rate, "jack_get_sample_rate");

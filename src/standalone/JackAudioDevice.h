@@ -21,7 +21,10 @@
 //   waited on another client's semaphore, it never ran, and the server stalled for every other
 //   client. So the program has one client for each server, opened when a scan, a probe or a device
 //   first needs it, and lent to every device opened on that server (the device's ports and callbacks
-//   are on it while it is lent): its slot in the table is its own for as long as it lives.
+//   are on it while it is lent): its slot in the table is its own for as long as it lives. It is
+//   activated once and never deactivated (its callbacks pass each call on to the device it is lent
+//   to): the server answers either only after its next cycle, and a server being stopped has none,
+//   so one asked for as it stopped held it, and the program's calls, for ten of its client timeouts.
 // - That client is closed only once its server went and its notification thread has ended. Closing a
 //   client cancels that thread wherever it is, and inside libjack's lock of the table (taken for
 //   every client coming or going, around a descriptor's close, which is a cancellation point) the
