@@ -317,7 +317,7 @@ public:
         return activated;
     }
 
-    // A device lets the client go (any thread): the next call takes its ports and callbacks back.
+    // A device lets the client go (any thread): the next call takes its ports back.
     struct Lent
     {
         jack_client_t* client = nullptr;
@@ -333,8 +333,10 @@ public:
 
     // Inside a call: takes back what devices gave back, and closes a client whose server went once its
     // notification thread has ended (or, where that thread was never seen, 10 s after). A device's
-    // ports are unregistered once its callbacks no longer reach its gate and every call of JACK's
-    // threads has left it; one still inside (an audio callback held) keeps them for a later call.
+    // gate, closed, writes silence for a cycle (the server's readers of a port read its buffer as it
+    // was left); then the callbacks no longer reach it, and once every call of JACK's threads has left
+    // it its ports are unregistered. One still inside (an audio callback held) keeps them for a later
+    // call, and no device is lent the client until then (its ports' names are taken).
     static void tidy (const Api& api)
     {
         std::vector<Lent> back, later;
@@ -346,6 +348,8 @@ public:
         {
             if (lent.client != client)
                 continue; // closed meanwhile, with its ports
+            if (! state->serverGone.load())
+                silentCycleThrough (lent.gate);
             auto* expected = lent.gate;
             state->device.compare_exchange_strong (expected, nullptr);
             if (state->serverGone.load())
@@ -376,6 +380,13 @@ public:
         state->client = nullptr;
         client = nullptr;
         state = nullptr;
+    }
+
+    // Inside a call: whether a device's ports are still to be taken back from the client.
+    static bool givingBack()
+    {
+        const std::lock_guard<std::mutex> sl (givenBackLock());
+        return std::any_of (givenBack().begin(), givenBack().end(), [] (const Lent& l) { return l.client == client; });
     }
 
     // Whether the client waits to be closed, its server gone, for at least ms.
@@ -423,6 +434,9 @@ private:
 
     // Whether no call of JACK's threads is inside the gate (waited for a little).
     static bool leftByJack (Gate* gate);
+
+    // Waits a little for a cycle of the process thread through the gate.
+    static void silentCycleThrough (Gate* gate);
 
     static State* keep (std::unique_ptr<State> s)
     {
@@ -511,6 +525,7 @@ struct Gate
     std::atomic<int> xruns { 0 };
 
     std::atomic<int> callsInside { 0 };
+    std::atomic<std::uint32_t> cycles { 0 }; // the process thread's calls
     std::atomic<bool> closed { false };
     std::mutex idleLock;
     std::condition_variable idle; // a call leaves a closed gate
@@ -551,8 +566,8 @@ struct Gate
     }
 
     // The process thread. The outputs carry silence unless the device is open and its audio callback
-    // writes them (also once the gate is closed: until the client is closed the server goes on reading
-    // them, and a port not written repeats its last block).
+    // writes them (also once the gate is closed: until its ports are unregistered the server goes on
+    // reading them, and a port not written repeats its last block).
     void process (jack_nframes_t numSamples)
     {
         const auto& api = *Api::get();
@@ -639,7 +654,7 @@ public:
             if (newClient == nullptr)
                 return;
             auto* const connection = Connection::currentState();
-            if (connection->device.load() != nullptr)
+            if (connection->device.load() != nullptr || Connection::givingBack())
             {
                 libjackMessage ("the client is still lent to another device");
                 return;
@@ -673,10 +688,14 @@ public:
             g->connection = connection;
             connection->device = g;
 
-            opened->client = newClient;
-            if (! call.handOver())
+            // A server that went as the client was lent (its shutdown told no device) leaves the device
+            // without a client, as one that was gone before.
+            const auto serverWent = connection->serverGone.load();
+            if (! serverWent)
+                opened->client = newClient;
+            if (serverWent || ! call.handOver())
             {
-                // Given up on: the device never sees it.
+                // Given up on, or no use: the device never sees it.
                 g->closed = true;
                 Connection::giveBack (lentTo (*g, newClient));
                 Connection::tidy (api);
@@ -896,12 +915,11 @@ private:
         });
     }
 
-    // Message thread: closes the device and lets its client go, waiting for JACK's threads about a
-    // second at most. Once the gate is closed and no call is inside, the client is closed on a call:
-    // none of JACK's threads is then inside a callback of the device when libjack stops them, and none
-    // calls it afterwards. A client not closed by then (an audio callback held in it, which closing
-    // would wait for; a call left behind) is closed by a later call, once that may be: until then its
-    // callbacks reach the gate, kept for good, which says closed.
+    // Message thread: closes the device and gives its client back, waiting for JACK's threads about a
+    // second at most. The gate is closed, and the client takes the device's ports back on a call (see
+    // Connection::tidy). Ports not taken back by then (an audio callback held in the gate; a call left
+    // behind) are taken back by a later call: until then the client's callbacks reach the gate, kept
+    // for good, which says closed.
     void closeClient()
     {
         const auto deadline = Clock::now() + Calls::closeBound;
@@ -1023,7 +1041,10 @@ int Connection::onProcess (jack_nframes_t numSamples, void* arg)
     ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancelState);
     g->callsInside.fetch_add (1);
     if (s->device.load() == g)
+    {
         g->process (numSamples);
+        g->cycles.fetch_add (1);
+    }
     g->callsInside.fetch_sub (1);
     if (g->closed.load())
     {
@@ -1045,6 +1066,15 @@ int Connection::onXrun (void* arg)
     if (auto* const g = static_cast<State*> (arg)->device.load())
         g->xruns++;
     return 0;
+}
+
+void Connection::silentCycleThrough (Gate* g)
+{
+    if (g == nullptr)
+        return;
+    const auto before = g->cycles.load();
+    std::unique_lock<std::mutex> lock (g->idleLock);
+    g->idle.wait_for (lock, milliseconds (300), [g, before] { return g->cycles.load() != before; });
 }
 
 bool Connection::leftByJack (Gate* g)
