@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +38,26 @@ void libjackMessage (const char* text)
     line += '\n';
     [[maybe_unused]] const auto written = ::write (2, line.data(), line.size());
     ::pthread_setcancelstate (state, nullptr);
+}
+
+// Whether the request socket of a jack2 server of the name the program's clients use is there (jack2
+// keeps it in /dev/shm, named after the server and the user while the server runs). libjack opens a
+// database of the user's servers at every client opening, server or not, and creates it where it is
+// missing: a server that ends removes it, and clients that create it side by side then die of a bus
+// error (libdb maps a file another is still growing). Openings while the server's socket is missing
+// would each be one of those.
+bool serverSocketThere()
+{
+    const auto* named = std::getenv ("JACK_DEFAULT_SERVER");
+    std::string name = named != nullptr && *named != 0 ? named : "default";
+    std::replace (name.begin(), name.end(), '/', '_');
+    std::replace (name.begin(), name.end(), '\\', '_');
+    const auto isSocket = [] (const std::string& path)
+    {
+        struct stat st {};
+        return ::stat (path.c_str(), &st) == 0 && S_ISSOCK (st.st_mode);
+    };
+    return isSocket ("/dev/shm/jack_" + name + "_" + std::to_string (::getuid()) + "_0") || isSocket ("/dev/shm/jack_" + name + "_0");
 }
 
 //==============================================================================
@@ -286,11 +308,16 @@ public:
         if (client != nullptr)
             return state->serverGone.load() ? nullptr : client;
 
+        // Where the server's socket was seen at an opening (jack2's libjack), no client is opened while
+        // it is missing: the server is not there, and the opening could die in libjack.
+        if (socketsSeen && ! serverSocketThere())
+            return nullptr;
         auto* const newState = keep (std::make_unique<State>());
         jack_status_t status = {};
         auto* const opened = api.client_open (deviceClientName, JackNoStartServer, &status);
         if (opened == nullptr)
             return nullptr;
+        socketsSeen = socketsSeen || serverSocketThere();
         newState->client = opened;
         api.set_thread_init_callback (opened, onClientThread, newState);
         api.on_info_shutdown (opened, heardShutdown, newState);
@@ -460,6 +487,7 @@ private:
 
     static inline jack_client_t* client = nullptr;
     static inline State* state = nullptr;
+    static inline bool socketsSeen = false;
     static inline std::atomic<State*> lastState { nullptr };
 };
 

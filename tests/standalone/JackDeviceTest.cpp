@@ -764,6 +764,41 @@ TEST (JackDevice, AServerStoppedWhileDevicesOpenAndCloseOnItEndsAtOnce)
     EXPECT_TRUE (server.endsWithin (5.0)) << "the server stopped during " << openings << " openings did not end within 5 s";
 }
 
+// While the server is gone, the program's probes and scans open no client: libjack opens (and, where
+// it is missing, creates) a database of the user's servers at every opening, a server that ends
+// removes it, and clients creating it side by side died of a bus error. Seen here as the database not
+// made again by the probes. Only with a /dev/shm of the test's own (tools/private-jack.sh), where no
+// other program's client makes it.
+TEST (JackDevice, ProbesAndScansWhileTheServerIsGoneOpenNoClient)
+{
+    if (std::getenv ("VELBROOK_PRIVATE_SHM") == nullptr)
+        GTEST_SKIP() << "needs a /dev/shm of its own (run it through tools/private-jack.sh)";
+    auto first = std::make_unique<JackServer>();
+    if (! first->started())
+        GTEST_SKIP() << "jackd is not installed";
+    auto type = createJackDeviceType();
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << first->name << "' did not start";
+    first->stop();
+
+    // The client of the server that went is closed once libjack's threads have ended.
+    const auto start = Clock::now();
+    while (secondsSince (start) < 3.0)
+        jack::serverAnswers (AudioDeviceWatch::probeBoundMs);
+    const juce::File database ("/dev/shm/jack_db-" + juce::String (::getuid()));
+    database.deleteRecursively();
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_FALSE (jack::serverAnswers (AudioDeviceWatch::probeBoundMs));
+        type->scanForDevices();
+    }
+    EXPECT_FALSE (database.exists()) << "a probe or a scan opened a client with no server";
+
+    // A server that comes is joined.
+    JackServer second;
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the new JACK server '" << second.name << "' was not joined";
+    EXPECT_NE (openSystemOutputs (*type), nullptr);
+}
+
 // A JACK device that says it plays but is not run while its server answers (a stand-in that never
 // calls back, beside a real server that answers the watch's probes) is dropped and opened again; when
 // the openings in a row are not run either, the watch says the program must be restarted. Once a
