@@ -35,6 +35,14 @@ struct BoxEditorTest : ::testing::Test, vbtest::SidePanelRig
         vbtest::pumpMessages (5);
     }
 
+    // Whether the box's audio is loaded and the loader has nothing more to do (read under the lock the
+    // loader writes the voices under).
+    bool loadedIdle (int boxNo)
+    {
+        const juce::ScopedLock sl (context().sampleLock);
+        return context().hasSampleVoice (boxNo) && ! loader().busy.load();
+    }
+
     juce::String sampleJson (const juce::File& file, int id, int type = sample)
     {
         return "{\"type\": " + juce::String (type) + ", \"name\": \"B\", \"id\": " + juce::String (id)
@@ -280,7 +288,7 @@ TEST_F (BoxEditorTest, ConvertingASampleToALoopOpensNoFileOnTheMessageThread)
     setBox (0, 0, sampleJson (beat, 1, sample));
     setBox (0, 1, R"({"type": 0})");
     press (0);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return context().hasSampleVoice (1) && ! loader().busy.load(); }, 5000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return loadedIdle (1); }, 5000));
     vbtest::readSlowly (loader().formatManager, reads, ".wav");
 
     panel.convertSampleToLoop();
@@ -320,7 +328,7 @@ TEST_F (BoxEditorTest, LeavingAPlayingLoopSilencesItUnlessTheTransportRuns)
     auto& player = processor->getSamplePlayer();
 
     press (0);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return context().hasSampleVoice (1) && ! loader().busy.load(); }, 5000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return loadedIdle (1); }, 5000));
     ASSERT_TRUE (player.playSample (1, 127, 0, 0, 0, true));
     press (1);
     EXPECT_FALSE (player.isSamplePlaying (1));
