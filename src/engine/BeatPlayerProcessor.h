@@ -81,7 +81,7 @@ public:
     double elapsedSteps = 0.0;
     std::array<BeatPattern, numRecords> patterns;
     std::atomic<bool> running { false };
-    int blockSize = 64;
+    std::atomic<int> blockSize { 64 }; // audio-write, any-read: the last block's length
     int bpm = 80;
     int playerSubscription = -1;
     double beatsPerBlock = 0.0;
