@@ -339,7 +339,7 @@ void BeatPlayerProcessor::process (juce::AudioBuffer<float>& output, juce::MidiB
 
     const double fromStep = (from - origin) * stepsPerBeat;
     const double toStep = (to - origin) * stepsPerBeat;
-    elapsedSteps += toStep - fromStep;
+    elapsedSteps.store (elapsedSteps.load (std::memory_order_relaxed) + (toStep - fromStep), std::memory_order_relaxed);
 
     // Note-offs first, so that a step's note-off and the next note-on of the same frame stay in order.
     for (auto& pattern : patterns)

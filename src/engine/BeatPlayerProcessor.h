@@ -78,7 +78,7 @@ public:
 
     // Transport and record state; the records are guarded by patternLock.
     std::atomic<double> stepPosition { -1.0 }; // audio-write, any-read: the step up to which notes are scheduled
-    double elapsedSteps = 0.0;
+    std::atomic<double> elapsedSteps { 0.0 }; // audio-write, reset by a transport stop on any thread
     std::array<BeatPattern, numRecords> patterns;
     std::atomic<bool> running { false };
     std::atomic<int> blockSize { 64 }; // audio-write, any-read: the last block's length
