@@ -67,7 +67,6 @@ struct Api
     jack_client_t* (*client_open) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
     int (*client_close) (jack_client_t*) = nullptr;
     int (*activate) (jack_client_t*) = nullptr;
-    int (*port_unregister) (jack_client_t*, jack_port_t*) = nullptr;
     jack_nframes_t (*get_buffer_size) (jack_client_t*) = nullptr;
     jack_nframes_t (*get_sample_rate) (jack_client_t*) = nullptr;
     void (*on_info_shutdown) (jack_client_t*, JackInfoShutdownCallback, void*) = nullptr;
@@ -116,7 +115,6 @@ private:
         bind (api.client_open, "jack_client_open");
         bind (api.client_close, "jack_client_close");
         bind (api.activate, "jack_activate");
-        bind (api.port_unregister, "jack_port_unregister");
         bind (api.get_buffer_size, "jack_get_buffer_size");
         bind (api.get_sample_rate, "jack_get_sample_rate");
         bind (api.on_info_shutdown, "jack_on_info_shutdown");
@@ -285,6 +283,13 @@ private:
 // (a device opened or closed just then) kept it from ending for ten of its client timeouts (100 s
 // with a long timeout), and kept the program's calls of libjack waiting as long. A device now only
 // registers its ports and takes the callbacks' calls, which the server answers at once.
+//
+// Its ports are kept while it lives, and every device lent it uses them from the first: a device
+// given back has its ports disconnected, never unregistered. libjack takes a port out of its client's
+// list of ports as it unregisters it, on the calling thread, while the notification thread walks that
+// list (unguarded) at every latency notification the server sends after a change of the graph: a port
+// unregistered just then crashed the program (seen as the server stopped, while devices opened and
+// closed on it). A port registered is added at the list's end, where a walk meets it whole.
 struct Gate;
 
 class Connection
@@ -344,7 +349,7 @@ public:
         return activated;
     }
 
-    // A device lets the client go (any thread): the next call takes its ports back.
+    // A device lets the client go (any thread): the next call takes its ports back (disconnects them).
     struct Lent
     {
         jack_client_t* client = nullptr;
@@ -362,8 +367,9 @@ public:
     // notification thread has ended (or, where that thread was never seen, 10 s after). A device's
     // gate, closed, writes silence for a cycle (the server's readers of a port read its buffer as it
     // was left); then the callbacks no longer reach it, and once every call of JACK's threads has left
-    // it its ports are unregistered. One still inside (an audio callback held) keeps them for a later
-    // call, and no device is lent the client until then (its ports' names are taken).
+    // it its ports are disconnected, ready for the next device. One still inside (an audio callback
+    // held in the gate, writing to those ports) keeps them for a later call, and no device is lent the
+    // client until then.
     static void tidy (const Api& api)
     {
         std::vector<Lent> back, later;
@@ -387,7 +393,8 @@ public:
                 continue;
             }
             for (auto* port : lent.ports)
-                api.port_unregister (client, port);
+                if (api.port_connected (port) > 0)
+                    api.port_disconnect (client, port);
         }
         if (! later.empty())
         {
@@ -407,6 +414,27 @@ public:
         state->client = nullptr;
         client = nullptr;
         state = nullptr;
+        inputPorts.clear();
+        outputPorts.clear();
+    }
+
+    // Inside a call: the client's first count input (or output) ports, "in_1" ("out_1") on, registered
+    // where a device needs more than any before it. Fewer where a port cannot be registered.
+    static juce::Array<jack_port_t*> ports (const Api& api, int count, bool input)
+    {
+        auto& kept = input ? inputPorts : outputPorts;
+        while (kept.size() < count)
+        {
+            auto* const port = api.port_register (client, ((input ? "in_" : "out_") + String (kept.size() + 1)).toRawUTF8(),
+                                                  JACK_DEFAULT_AUDIO_TYPE, input ? JackPortIsInput : JackPortIsOutput, 0);
+            if (port == nullptr)
+                break;
+            kept.add (port);
+        }
+        juce::Array<jack_port_t*> first;
+        for (int i = 0; i < juce::jmin (count, kept.size()); ++i)
+            first.add (kept.getUnchecked (i));
+        return first;
     }
 
     // Inside a call: whether a device's ports are still to be taken back from the client.
@@ -487,6 +515,7 @@ private:
 
     static inline jack_client_t* client = nullptr;
     static inline State* state = nullptr;
+    static inline juce::Array<jack_port_t*> inputPorts, outputPorts; // the client's, kept while it lives
     static inline bool socketsSeen = false;
     static inline std::atomic<State*> lastState { nullptr };
 };
@@ -594,7 +623,7 @@ struct Gate
     }
 
     // The process thread. The outputs carry silence unless the device is open and its audio callback
-    // writes them (also once the gate is closed: until its ports are unregistered the server goes on
+    // writes them (also once the gate is closed: until its ports are disconnected the server goes on
     // reading them, and a port not written repeats its last block).
     void process (jack_nframes_t numSamples)
     {
@@ -695,22 +724,10 @@ public:
             }
             // One port of ours for each of the other client's, in its order (channel i is port i: a
             // port that cannot be registered ends the list there).
-            auto registerPorts = [&api, newClient] (juce::StringArray& theirs, juce::Array<jack_port_t*>& ours, bool input)
-            {
-                for (int i = 0; i < theirs.size(); ++i)
-                {
-                    auto* const port = api.port_register (newClient, ((input ? "in_" : "out_") + String (i + 1)).toRawUTF8(),
-                                                          JACK_DEFAULT_AUDIO_TYPE, input ? JackPortIsInput : JackPortIsOutput, 0);
-                    if (port == nullptr)
-                    {
-                        theirs.removeRange (i, theirs.size() - i);
-                        return;
-                    }
-                    ours.add (port);
-                }
-            };
-            registerPorts (opened->inputSources, opened->inputs, true);
-            registerPorts (opened->outputDestinations, opened->outputs, false);
+            opened->inputs = Connection::ports (api, opened->inputSources.size(), true);
+            opened->outputs = Connection::ports (api, opened->outputDestinations.size(), false);
+            opened->inputSources.removeRange (opened->inputs.size(), opened->inputSources.size());
+            opened->outputDestinations.removeRange (opened->outputs.size(), opened->outputDestinations.size());
 
             g->prepare (opened->inputs, opened->outputs);
             g->connection = connection;

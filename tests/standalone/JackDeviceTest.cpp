@@ -389,6 +389,16 @@ void runToEnd (const juce::StringArray& command)
     if (child.start (command, 0))
         child.waitForProcessToFinish (10000);
 }
+
+// The ports of the server's clients, each followed by its connections (indented), as jack_lsp lists
+// them.
+juce::String portsAndConnections()
+{
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { "jack_lsp", "-c" }, juce::ChildProcess::wantStdOut))
+        return {};
+    return child.readAllProcessOutput().replace ("\r", "");
+}
 } // namespace
 
 // A JACK device whose audio callback never returns is stopped, closed and deleted as the device
@@ -727,6 +737,37 @@ TEST (JackDevice, ADeviceOpenedWhileOtherClientsComeAndGoRunsEveryTime)
         << "the server takes no new client";
     churning = false;
     other.join();
+}
+
+// A device the device manager lets go (stopped and deleted, never closed: another device chosen, the
+// program's quit) leaves none of its connections behind, and the next device plays through the same
+// ports: the program's ports stay with its client while the server runs (libjack's notification
+// thread walks a client's ports unguarded, and a port unregistered meanwhile crashed it).
+TEST (JackDevice, ADeviceLetGoLeavesNoConnectionBehindAndTheNextPlaysOnTheSamePorts)
+{
+    JackServer server;
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+    auto type = createJackDeviceType();
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        auto device = openSystemOutputs (*type);
+        ASSERT_NE (device, nullptr) << "round " << round;
+        BlockCounter blocks;
+        device->start (&blocks);
+        EXPECT_TRUE (vbtest::runMessageLoopUntil ([&] { return blocks.edges.load() >= 3; }, 5000)) << "round " << round;
+        const auto playing = portsAndConnections();
+        EXPECT_TRUE (playing.contains ("Velbrook:out_1\n   system:playback_1\n")) << playing;
+        EXPECT_TRUE (playing.contains ("Velbrook:out_2\n   system:playback_2\n")) << playing;
+
+        device->stop();
+        device.reset();
+        const auto gone = portsAndConnections();
+        EXPECT_FALSE (gone.contains ("Velbrook:out_1\n   ") || gone.contains ("Velbrook:out_2\n   ")) << "round " << round << ":\n" << gone;
+        EXPECT_FALSE (gone.contains ("Velbrook:out_3") || gone.contains ("Velbrook:in_3")) << gone;
+    }
 }
 
 // A server stopped while the program opens and closes devices on it ends at once. The server answers
