@@ -14,7 +14,8 @@ struct ChildOutcome
 
 // Runs body in a forked child whose address space is limited to 2 GB (or 1 GB beyond what the test
 // program maps already, when that is more) and which an alarm ends after 20 seconds; body's result
-// is the child's exit code.
+// is the child's exit code. The fork waits (a few seconds at most) for the test program's other
+// threads to end.
 ChildOutcome runInChild (const std::function<int()>& body);
 
 // For body of runInChild: the test runs as root, whom no permission denies, so a check of what a
