@@ -1008,9 +1008,9 @@ private:
     }
 
     // What the client gives back when the device lets it go: the device's ports, from the gate.
-    static Connection::Lent lentTo (const Gate& g, jack_client_t* c)
+    static Connection::Lent lentTo (Gate& g, jack_client_t* c)
     {
-        Connection::Lent lent { c, const_cast<Gate*> (&g), {} };
+        Connection::Lent lent { c, &g, {} };
         for (auto* port : g.inputPorts)
             lent.ports.push_back (port);
         for (auto* port : g.outputPorts)
