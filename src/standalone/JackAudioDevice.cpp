@@ -282,14 +282,18 @@ private:
 // its next cycle, and a server being stopped has no next cycle: one asked for as the server stopped
 // (a device opened or closed just then) kept it from ending for ten of its client timeouts (100 s
 // with a long timeout), and kept the program's calls of libjack waiting as long. A device now only
-// registers its ports and takes the callbacks' calls, which the server answers at once.
+// takes the client's ports (registered where it needs more than any device before) and the callbacks'
+// calls, which the server answers at once.
 //
 // Its ports are kept while it lives, and every device lent it uses them from the first: a device
 // given back has its ports disconnected, never unregistered. libjack takes a port out of its client's
 // list of ports as it unregisters it, on the calling thread, while the notification thread walks that
 // list (unguarded) at every latency notification the server sends after a change of the graph: a port
 // unregistered just then crashed the program (seen as the server stopped, while devices opened and
-// closed on it). A port registered is added at the list's end, where a walk meets it whole.
+// closed on it). Registering a port still adds to that list while the notification thread may walk it
+// (libjack's race, which every client registering ports after its activation has): the port is added
+// at the list's end, where a walk on x86-64 meets it whole, and only when a device needs more ports
+// than any before it.
 struct Gate;
 
 class Connection
@@ -392,9 +396,10 @@ public:
                 later.push_back (std::move (lent));
                 continue;
             }
+            // Unasked whether connected: libjack's answer waits for a pending change of the graph,
+            // and reads the graph the server runs, not the one it will.
             for (auto* port : lent.ports)
-                if (api.port_connected (port) > 0)
-                    api.port_disconnect (client, port);
+                api.port_disconnect (client, port);
         }
         if (! later.empty())
         {
@@ -414,15 +419,15 @@ public:
         state->client = nullptr;
         client = nullptr;
         state = nullptr;
-        inputPorts.clear();
-        outputPorts.clear();
+        portsOf (true).clear();
+        portsOf (false).clear();
     }
 
     // Inside a call: the client's first count input (or output) ports, "in_1" ("out_1") on, registered
     // where a device needs more than any before it. Fewer where a port cannot be registered.
     static juce::Array<jack_port_t*> ports (const Api& api, int count, bool input)
     {
-        auto& kept = input ? inputPorts : outputPorts;
+        auto& kept = portsOf (input);
         while (kept.size() < count)
         {
             auto* const port = api.port_register (client, ((input ? "in_" : "out_") + String (kept.size() + 1)).toRawUTF8(),
@@ -513,9 +518,17 @@ private:
         return *lent;
     }
 
+    // The client's input (or output) ports, kept while it lives; never destroyed (a call left behind
+    // may still register one as the program ends).
+    static juce::Array<jack_port_t*>& portsOf (bool input)
+    {
+        static auto* inputs = new juce::Array<jack_port_t*>();
+        static auto* outputs = new juce::Array<jack_port_t*>();
+        return input ? *inputs : *outputs;
+    }
+
     static inline jack_client_t* client = nullptr;
     static inline State* state = nullptr;
-    static inline juce::Array<jack_port_t*> inputPorts, outputPorts; // the client's, kept while it lives
     static inline bool socketsSeen = false;
     static inline std::atomic<State*> lastState { nullptr };
 };
@@ -693,8 +706,8 @@ public:
           notifyChannelsChanged (std::move (notifyIn))
     {
         // The program's client is lent to the device on a call of its own (opened and activated first
-        // where there is none): the device's ports are registered on it and its callbacks then reach
-        // the gate. The process callback writes silence until the device opens.
+        // where there is none): the device takes the client's ports and its callbacks then reach the
+        // gate. The process callback writes silence until the device opens.
         struct Opened
         {
             jack_client_t* client = nullptr;
@@ -1074,7 +1087,7 @@ void Connection::heardShutdown (jack_status_t, const char*, void* arg)
 }
 
 // The process thread: the gate of the device the client is lent to, counted while inside (a device
-// given back is waited for to leave before its ports go). The gate is looked at again once counted:
+// given back is waited for to leave before its ports are disconnected and passed on). The gate is looked at again once counted:
 // a gate no longer lent is not entered.
 int Connection::onProcess (jack_nframes_t numSamples, void* arg)
 {

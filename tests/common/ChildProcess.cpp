@@ -24,18 +24,6 @@ double addressSpaceBytes()
     fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
     return fields[0].getLargeIntValue() * (double) sysconf (_SC_PAGESIZE);
 }
-
-// Waits (a few seconds at most) until this program runs no thread but the calling one. A fork copies
-// the locks other threads hold at that moment, held for good in the child: a thread that had just
-// started (the media database's load, started by every context) left the framework's lock of its
-// threads' table held, and the child spun on it until its alarm.
-void waitUntilAlone()
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories) > 1
-           && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-}
 } // namespace
 
 ChildOutcome runInChild (const std::function<int()>& body)
@@ -44,7 +32,6 @@ ChildOutcome runInChild (const std::function<int()>& body)
     if (pipe (pipeEnds) != 0)
         return {};
     const auto limit = (rlim_t) juce::jmax (2.0e9, addressSpaceBytes() + 1.0e9);
-    waitUntilAlone();
     const pid_t pid = fork();
     if (pid == 0)
     {

@@ -14,8 +14,8 @@ struct ChildOutcome
 
 // Runs body in a forked child whose address space is limited to 2 GB (or 1 GB beyond what the test
 // program maps already, when that is more) and which an alarm ends after 20 seconds; body's result
-// is the child's exit code. The fork waits (a few seconds at most) for the test program's other
-// threads to end.
+// is the child's exit code. Fork only where the test program's other threads are idle: a lock one
+// holds at the fork stays held for good in the child.
 ChildOutcome runInChild (const std::function<int()>& body);
 
 // For body of runInChild: the test runs as root, whom no permission denies, so a check of what a

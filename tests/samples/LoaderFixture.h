@@ -18,7 +18,15 @@ struct LoaderFixture : ::testing::Test
 
     static constexpr double rate = 8000.0;
 
-    LoaderFixture() { loader.sampleRate = rate; }
+    // The context's media database load (a thread) has ended before a test starts: tests fork checked
+    // children, and a thread starting at the fork left the framework's lock of its threads held for
+    // good in the child, which then spun on it.
+    LoaderFixture()
+    {
+        loader.sampleRate = rate;
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return context.mediaDatabaseLoaded.load(); }, 20000));
+        context.mediaDatabase.stopLoad();
+    }
 
     ~LoaderFixture() override
     {
