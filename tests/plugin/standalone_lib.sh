@@ -95,9 +95,10 @@ export JACK_NO_AUDIO_RESERVATION=1
 # `pids` once it answers, its output kept in `server_log` (each server's its own file, the latest
 # also as jackd.log). JACK's table holds eight servers for the whole machine (a musician's own
 # server, other test runs): while it is full this waits for an entry, up to VELBROOK_JACK_WAIT seconds
-# (60 by default), and then fails saying so.
+# (60 by default), and then fails saying so. With "frozen", the server is stopped (SIGSTOP) the moment
+# its request socket appears, before any client can join it: a client's calls then wait on it.
 start_jack_server() {
-  local deadline=$((SECONDS + ${VELBROOK_JACK_WAIT:-60})) server
+  local deadline=$((SECONDS + ${VELBROOK_JACK_WAIT:-60})) server frozen="${1:-}"
   while :; do
     # Servers killed on earlier runs (a run cut short) leave entries in the table, which would fill
     # it; those are freed first (this server's own name is left alone: JACK gives its entry back).
@@ -112,7 +113,11 @@ start_jack_server() {
     jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$server_log" 2>&1 &
     server=$!
     pids+=("$server")
-    wait_for "the JACK server" 200 server_answers "$server" && kill -0 "$server" 2>/dev/null && return 0
+    if [ "$frozen" = frozen ]; then
+      freeze_at_socket "$server" && return 0
+    else
+      wait_for "the JACK server" 200 server_answers "$server" && kill -0 "$server" 2>/dev/null && return 0
+    fi
     # Another server took the last free entry between the look at the table and this one's start.
     if grep -q "Too many servers already active" "$server_log" && [ "$SECONDS" -lt "$deadline" ]; then
       echo "JACK's server table filled up as the server started; waiting for a free entry again"
@@ -124,6 +129,29 @@ start_jack_server() {
       && echo "JACK's server table is full: all 8 entries are held by running servers (see jackd.log)"
     return 1
   done
+}
+
+# freeze_at_socket <jackd pid>: stops the server with SIGSTOP as soon as its request socket is there
+# (polled every millisecond, for 20 s at most); false when it ended first or never made one.
+freeze_at_socket() {
+  python3 - "$1" "/dev/shm/jack_${JACK_DEFAULT_SERVER//\//_}_$(id -u)_0" <<'PY'
+import os, signal, stat, sys, time
+pid, socket = int(sys.argv[1]), sys.argv[2]
+end = time.monotonic() + 20
+while time.monotonic() < end:
+    try:
+        if stat.S_ISSOCK(os.stat(socket).st_mode):
+            os.kill(pid, signal.SIGSTOP)
+            sys.exit(0)
+    except FileNotFoundError:
+        pass
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        sys.exit(1)
+    time.sleep(0.001)
+sys.exit(1)
+PY
 }
 
 # server_answers <jackd pid>: the server answers a client, or it has ended (no use waiting longer).

@@ -57,9 +57,10 @@ wait_for "the band saying that the device stopped" 150 foot_is changed "$quiet_f
 restart_offered && fail "the band offers a restart before anything waits on libjack"
 
 during="the new server frozen"
-start_jack_server || fail "the new JACK server did not start"
+# Frozen before the program can join it (one joined in the moment before a freeze plays on a server
+# that is merely stalled, which this is not about).
+start_jack_server frozen || fail "the new JACK server did not start"
 server="${pids[-1]}"
-kill -STOP "$server"
 if ! wait_for "the band to offer \"Restart Velbrook\"" 600 restart_offered; then
   window_picture "$wid" "$work/not-offered.png" && keep_snapshot "$work/not-offered.png" restart-frozen-not-offered
   fail "the band did not offer \"Restart Velbrook\" within 60 s of the freeze"
