@@ -110,11 +110,14 @@ start_jack_server() {
     mkdir -p "$work/servers"
     server_log="$work/servers/jackd-$((++servers_started)).log"
     ln -sfn "$server_log" "$work/jackd.log"
+    local freezer=
+    [ "$frozen" = frozen ] && { start_freezer || return 1; freezer=$!; }
     jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$server_log" 2>&1 &
     server=$!
     pids+=("$server")
-    if [ "$frozen" = frozen ]; then
-      freeze_at_socket "$server" && return 0
+    if [ -n "$freezer" ]; then
+      echo "$server" >"$work/freeze.pid"
+      wait "$freezer" && return 0
     else
       wait_for "the JACK server" 200 server_answers "$server" && kill -0 "$server" 2>/dev/null && return 0
     fi
@@ -131,27 +134,43 @@ start_jack_server() {
   done
 }
 
-# freeze_at_socket <jackd pid>: stops the server with SIGSTOP as soon as its request socket is there
-# (polled every millisecond, for 20 s at most); false when it ended first or never made one.
-freeze_at_socket() {
-  python3 - "$1" "/dev/shm/jack_${JACK_DEFAULT_SERVER//\//_}_$(id -u)_0" <<'PY'
+# start_freezer: starts (in the background, $! its process) what stops the next server with SIGSTOP
+# the moment its request socket appears, and returns once it watches: it is running before the server
+# starts, so that no client can join the server first. It takes the server's process id from
+# $work/freeze.pid, and ends with 0 once the server is stopped (1 when the server ended first or made
+# no socket within 20 s).
+start_freezer() {
+  local socket="/dev/shm/jack_${JACK_DEFAULT_SERVER}_$(id -u)_0"
+  rm -f "$socket" "$work/freeze.pid" "$work/freezer.ready"
+  python3 - "$socket" "$work/freeze.pid" "$work/freezer.ready" <<'PY' &
 import os, signal, stat, sys, time
-pid, socket = int(sys.argv[1]), sys.argv[2]
+socket, pid_file, ready = sys.argv[1:4]
+open(ready, "w").close()
 end = time.monotonic() + 20
+pid = None
 while time.monotonic() < end:
+    if pid is None:
+        try:
+            pid = int(open(pid_file).read().strip() or 0) or None
+        except (FileNotFoundError, ValueError):
+            pass
     try:
-        if stat.S_ISSOCK(os.stat(socket).st_mode):
+        if stat.S_ISSOCK(os.stat(socket).st_mode) and pid is not None:
             os.kill(pid, signal.SIGSTOP)
             sys.exit(0)
     except FileNotFoundError:
         pass
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        sys.exit(1)
-    time.sleep(0.001)
+    if pid is not None:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            sys.exit(1)
+    time.sleep(0.0005)
 sys.exit(1)
 PY
+  local waited
+  for waited in $(seq 1 200); do [ -e "$work/freezer.ready" ] && return 0; sleep 0.05; done
+  return 1
 }
 
 # server_answers <jackd pid>: the server answers a client, or it has ended (no use waiting longer).
