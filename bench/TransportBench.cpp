@@ -96,7 +96,7 @@ void BM_AudioThreadWhileTheArrangementIsRebuilt (benchmark::State& state)
     std::atomic<bool> running { true };
     double longestWait = 0.0, totalWait = 0.0, longestBlock = 0.0;
     long long blocks = 0;
-    const double countedBefore = transport.loops.blockCount;
+    const double countedBefore = transport.loops.clockFrames;
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (4, blockSize);
@@ -112,8 +112,8 @@ void BM_AudioThreadWhileTheArrangementIsRebuilt (benchmark::State& state)
             }
             const double waited = microsecondsSince (start);
             buffer.clear();
-            transport.samples.renderNextBlock (buffer);
             transport.loops.process (buffer, 0.0, nullptr);
+            transport.samples.renderNextBlock (buffer);
             longestBlock = std::max (longestBlock, microsecondsSince (start));
             longestWait = std::max (longestWait, waited);
             totalWait += waited;
@@ -132,7 +132,7 @@ void BM_AudioThreadWhileTheArrangementIsRebuilt (benchmark::State& state)
     audio.join();
 
     state.counters["blocks"] = (double) blocks;
-    state.counters["skippedBlocks"] = (double) blocks - (transport.loops.blockCount - countedBefore);
+    state.counters["skippedBlocks"] = (double) blocks - (transport.loops.clockFrames - countedBefore) / blockSize;
     state.counters["lockMaxWaitUs"] = longestWait;
     state.counters["lockMeanWaitUs"] = blocks > 0 ? totalWait / (double) blocks : 0.0;
     state.counters["blockMaxUs"] = longestBlock;

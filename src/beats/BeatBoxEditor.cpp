@@ -278,7 +278,7 @@ void BeatBoxEditor::previewTrackNote()
     auto& preview = processor.getBeatPreview();
     const int noteGroup = juce::jlimit (1, 8, (int) box->getProperty (IDs::group));
     const auto velocity = (juce::uint8) (80 + juce::Random::getSystemRandom().nextInt (30));
-    const float time = (float) (preview.position.load() * preview.stepsPerBlock) - 1.0f;
+    const float time = (float) preview.stepsPlayed.load() - 1.0f;
     preview.pendingNotes.push_back ({ time, velocity, note, true, noteGroup });
     preview.pendingNotes.push_back ({ time + 0.5f, velocity, note, false, noteGroup });
     preview.auditionPendingNotes();

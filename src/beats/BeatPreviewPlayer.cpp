@@ -115,6 +115,7 @@ void BeatPreviewPlayer::play (int newTempo)
 {
     tempo = newTempo == -1 ? (int) context.settings.getProperty (IDs::bpm, 0) : newTempo;
     position = 0.0;
+    stepsPlayed = 0.0;
     pendingNotes.clear();
     updateTiming();
 
@@ -363,6 +364,7 @@ void BeatPreviewPlayer::process (juce::AudioBuffer<float>& output, juce::MidiBuf
         firstBlock = false;
         blocksPlayed += 1.0;
         position = blocksPlayed;
+        stepsPlayed = to;
         const double inPattern = std::fmod (from, length);
         currentStep = inPattern;
         PosInfo info { inPattern * p.quarterNotesPerStep };

@@ -90,6 +90,7 @@ public:
     double stepsPerBlock = 0.0;
     double beatsPerSample = 0.0;
     std::atomic<double> position { 0.0 };      // audio-write, message-read: blocks played since the start
+    std::atomic<double> stepsPlayed { 0.0 };   // audio-write, message-read: steps played since the start
     std::atomic<double> sampleRate { 44100.0 }; // device-write, message-read
     int quantization = 16;
     Context& context;

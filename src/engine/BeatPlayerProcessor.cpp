@@ -284,11 +284,15 @@ void BeatPlayerProcessor::process (juce::AudioBuffer<float>& output, juce::MidiB
 {
     const int numSamples = output.getNumSamples();
     blockSize = juce::jmax (1, numSamples);
+    scheduleBlock (midiOut, clock);
     for (int g = 0; g < numGroups; ++g)
         samplers[(size_t) g]->renderNextBlock (output, samplerPairs[(size_t) g], 0, numSamples);
     midiOut.addEvents (pendingMidi, 0, numSamples, 0);
     pendingMidi.clear();
+}
 
+void BeatPlayerProcessor::scheduleBlock (juce::MidiBuffer& midiOut, const BeatClock& clock)
+{
     const bool isRunning = running;
     if (! isRunning)
     {

@@ -15,8 +15,7 @@ class Context;
 class MidiMappings;
 
 // Where the transport clock stands for the block being scheduled: the loop player's position (the
-// block that the mixer plays next), its block length in beats, and its frames per beat and beats
-// per bar. The beat player plays in the same time as the loops by reading this clock.
+// block's first frame), the block's length in beats, and its frames per beat and beats per bar. The beat player plays in the same time as the loops by reading this clock.
 struct BeatClock
 {
     double position = 0.0;
@@ -33,7 +32,8 @@ struct BeatClock
 // Sound: while the transport runs, `process` plays the steps of every running pattern through a
 // drum sampler of the built-in pack per group, sample-accurately into the pattern's output pair,
 // and sends the same notes as MIDI on the group's channel (group1ch..group8ch). Like the loop player
-// it schedules one block ahead: what it schedules in one block sounds in the next, with the loops.
+// it schedules the block it plays: the steps that fall in a block sound and go out in that block, at
+// their frames, with the loops.
 //
 // Threads. The records are written under `patternLock`: the message thread (launches, stops,
 // transport events) takes it; the audio thread (`process`, and the transport starts and group stops
@@ -72,8 +72,8 @@ public:
     // step, even when the transport has passed it meanwhile (it joins in phase).
     void launchBeat (const juce::var& box, int pad, int page, double pressStep = -1.0);
 
-    // Audio thread, once per block after the loop player: renders what the last block scheduled into
-    // `output` and `midiOut`, then schedules the steps of the block at `clock`.
+    // Audio thread, once per block after the loop player: schedules the steps of the block at
+    // `clock`, then renders them into `output` and `midiOut`.
     void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midiOut, const BeatClock& clock);
 
     // Transport and record state; the records are guarded by patternLock.
@@ -94,6 +94,7 @@ public:
 
 private:
     void stopTransport();
+    void scheduleBlock (juce::MidiBuffer& midiOut, const BeatClock& clock);
     int applyPending();
     static bool isMessageThread();
     void schedule (BeatPattern& pattern, double fromStep, double toStep, const BeatClock& clock, bool noteOffs);

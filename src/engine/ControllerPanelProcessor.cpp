@@ -113,12 +113,12 @@ void ControllerPanelProcessor::prepareToPlay (double sampleRate, int blockSize) 
     lightState.setLightPeriod (sampleRate, blockSize);
 }
 
-void ControllerPanelProcessor::processBlock (juce::MidiBuffer& midi) noexcept
+void ControllerPanelProcessor::processBlock (juce::MidiBuffer& midi, int numSamples) noexcept
 {
     inputMap.processInput (midi);
     lights.drainInto (midi);
     drainPreviews (midi);
-    refreshLights();
+    refreshLights (numSamples);
 }
 
 void ControllerPanelProcessor::drainPreviews (juce::MidiBuffer& midi) noexcept

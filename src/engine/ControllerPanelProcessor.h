@@ -53,12 +53,13 @@ public:
     // first, whatever thread that runs on.
     void stop();
 
-    // prepareToPlay: the light period in blocks for the device.
+    // prepareToPlay: the light period for the device.
     void prepareToPlay (double sampleRate, int blockSize) noexcept;
 
-    // Audio thread, once per block while the panel type is 1, after the sample mixer: the controller
-    // input (the incoming MIDI is consumed), the light messages, the note previews, the light refresh.
-    void processBlock (juce::MidiBuffer& midi) noexcept;
+    // Audio thread, once per block of numSamples frames while the panel type is 1, before the
+    // sample mixer: the controller input (the incoming MIDI is consumed), the light messages, the
+    // note previews, the light refresh.
+    void processBlock (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     void onLaunchpadEvent (LaunchpadEvent& event);
     // pressStep: the beat transport's step at the moment of a controller press (-1: now).
@@ -72,7 +73,7 @@ public:
 
     void pushColours();
     void refreshController();
-    void refreshLights() noexcept { lightState.refreshLights(); }
+    void refreshLights (int numSamples) noexcept { lightState.refreshLights (numSamples); }
     void updateGroupLights() noexcept { lightState.updateGroupLights(); }
 
     // Message thread: handles the controller presses the audio thread handed over (the timer does it

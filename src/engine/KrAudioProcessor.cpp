@@ -1090,15 +1090,17 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     const int panel = context->panelType;
-    samplePlayer->renderNextBlock (buffer);
 
+    // What the panels and players start in this block begins at its frame in this block: they
+    // schedule first, and the mixer then plays the block. So no clock needs to know the size of a
+    // block to come, and blocks of any size keep every start on its frame.
     switch (panel)
     {
         case 1: // the controller panel: the transport, the loops and the beats advance with it
         {
             // Controller input becomes pad events (the MIDI is replaced by the light messages and
             // the note previews), then the lights follow the boxes every light period.
-            controllerPanel->processBlock (midi);
+            controllerPanel->processBlock (midi, buffer.getNumSamples());
             loopPlayer->process (buffer, 0.0, isStandalone ? nullptr : getPlayHead());
             BeatClock clock;
             {
@@ -1114,6 +1116,8 @@ void KrAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         default: // MIDI passes through
             break;
     }
+
+    samplePlayer->renderNextBlock (buffer);
 
     beatPreview->process (buffer, midi); // auditioned beats sound whatever the panel
     silenceNonFiniteChannels (buffer, outputs);

@@ -188,6 +188,7 @@ void LoopPlayerProcessor::prepareToPlay (double rate, int block)
     if (rate > 0.0)
         sampleRate = rate;
     blockSize = juce::jmax (0, block);
+    preparedBlockSize = blockSize;
     updateTiming();
 }
 
@@ -224,9 +225,14 @@ void LoopPlayerProcessor::applyPendingTempo (double hostBeat, bool atBarLine)
     if (anchor)
         position = nextBar - framesToBar / samplesPerBeat;
 
-    const double reference = hostPlaying ? (latencyCom ? hostBeat + beatsPerBlock : hostBeat)
-                                         : beatsPerBlock * blockCount - leadIn + tempoOffset;
-    tempoOffset += position - reference;
+    tempoOffset += position - clockPosition (hostBeat);
+}
+
+double LoopPlayerProcessor::clockPosition (double hostBeat) const
+{
+    if (hostPlaying)
+        return latencyCom ? hostBeat : hostBeat - preparedBlockSize * beatsPerSample;
+    return ownClockBeat() + tempoOffset;
 }
 
 //==============================================================================
@@ -261,12 +267,14 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
         }
     }
 
-    position = hostPlaying ? (latencyCom ? hostBeat + beatsPerBlock : hostBeat)
-                           : beatsPerBlock * blockCount - leadIn + tempoOffset;
+    position = clockPosition (hostBeat);
 
     // A jump of the host's position restarts the transport: the reset clears hostPlaying, so the
-    // start below runs once, at the new position.
-    if (isPlaying && joined && std::abs (hostBeat - lastHostBeat) > jumpThreshold)
+    // start below runs once, at the new position. A host that plays on moves by the frames of the
+    // last block, whatever their number; more than two blocks' worth (this one's or the prepared
+    // one's) away from that is a jump.
+    const double threshold = juce::jmax (jumpThreshold, 2.0 * preparedBlockSize * beatsPerSample);
+    if (isPlaying && joined && std::abs (hostBeat - expectedHostBeat) > threshold)
         resetTransport();
 
     bool render = false;
@@ -295,8 +303,9 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
     if (render)
     {
         renderBlock (hostBeat);
-        blockCount += 1.0;
+        clockFrames += numSamples;
         lastHostBeat = hostBeat;
+        expectedHostBeat = hostBeat + numSamples * (hostTempo > 0.0 ? hostTempo : (double) bpm.load()) / 60.0 / sampleRate;
     }
     else
     {
@@ -354,7 +363,7 @@ void LoopPlayerProcessor::pressLoop (const LoopBox& box, int frame)
 {
     if (! running && ! hostPlaying)
     {
-        // The press starts the transport, whose first bar line comes with the next block.
+        // The press starts the transport, whose first bar line comes in the block being scheduled.
         queueLoop (box, 0.0, -1, -1);
         return;
     }
@@ -489,8 +498,8 @@ void LoopPlayerProcessor::loopAround()
 
     // start() placed the start bar line (nextBar) a bar ahead of the clock: bring it to the frame.
     position = nextBar - framesToBar / samplesPerBeat;
-    // The own clock continues from here: the next block's position is this one's plus a block.
-    tempoOffset = position - (beatsPerBlock * blockCount - leadIn);
+    // The own clock continues from here: the next block's position is this one's plus its frames.
+    tempoOffset = position - ownClockBeat();
     joined = true; // on the bar line itself nothing is left to join
 
     fireSampleEvents (position + beatsPerBlock);
@@ -678,11 +687,11 @@ void LoopPlayerProcessor::start()
         {
             s = timelineStart;
         }
-        blockCount = beatsPerBlock > 0.0 ? s * beatsPerBar / beatsPerBlock : 0.0;
+        clockFrames = s * beatsPerBar * samplesPerBeat;
     }
     else
     {
-        blockCount = 0.0;
+        clockFrames = 0.0;
     }
 
     loopStartBar = roundHalfAway (s);
@@ -763,7 +772,7 @@ void LoopPlayerProcessor::rewind()
     const juce::ScopedLock tl (context.timelineLock);
     if (running || hostPlaying)
         return;
-    blockCount = 0.0;
+    clockFrames = 0.0;
     tempoOffset = 0.0;
     position = 0.0;
 }
@@ -912,6 +921,9 @@ void LoopPlayerProcessor::updateLoopLength (int boxNo, int lengthBars, int group
         samplePlayer.stopSample (currentSlots[g].boxNo);
     elapsedBeats = 0.0;
 
+    // The beat of the frame the mixer plays next: the last block the player handled has been played.
+    const double now = position + (running || hostPlaying ? beatsPerBlock : 0.0);
+    const double barStart = std::floor (now / beatsPerBar) * beatsPerBar;
     {
         const juce::ScopedLock sl (context.sampleLock);
         auto& voice = context.getSampleVoice (boxNo);
@@ -920,7 +932,7 @@ void LoopPlayerProcessor::updateLoopLength (int boxNo, int lengthBars, int group
             const auto& buffer = context.sampleStore[(size_t) voice.bufferIndex];
             // Rounded rather than truncated: a whole number of frames computed in beats may come out a
             // hair below itself, which would put the loop a frame behind the bar.
-            const int intoBar = roundHalfAway ((position - std::floor (position / beatsPerBar) * beatsPerBar) * samplesPerBeat);
+            const int intoBar = roundHalfAway ((now - barStart) * samplesPerBeat);
             voice.position = intoBar;
             voice.playing = intoBar < voice.end;
             voice.end = (int) juce::jmin ((double) buffer.length, lengthBars * samplesPerBar);
@@ -931,7 +943,7 @@ void LoopPlayerProcessor::updateLoopLength (int boxNo, int lengthBars, int group
     LoopSlot slot;
     slot.state = LoopSlot::idle;
     slot.boxNo = boxNo;
-    slot.startBeat = nextBar - beatsPerBar;
+    slot.startBeat = barStart;
     slot.endBeat = slot.startBeat + lengthBars * beatsPerBar;
     slot.loop = loop;
     slot.page = juce::jmax (0, LaunchpadData::pageOfBox (boxNo));

@@ -27,8 +27,10 @@ int frameOfBeat (double beat, double position, double samplesPerBeat, int blockS
 // stops the loops of the eight groups through the sample player's voices, so that a loop launched
 // at any moment enters in time at the next bar. With the arrangement active it walks the timeline
 // clips bar by bar and fires the sample events at their beats. In a host it follows the host's play
-// state and position; otherwise it runs its own clock, one block ahead of what is being heard (the
-// mixer runs before it in every block, so whatever it starts sounds in the next block).
+// state and position; otherwise it runs its own clock. Each block it handles the beats of that very
+// block (the mixer runs after it, so what it starts sounds at its frame in the same block), and its
+// own clock counts the frames it has played: blocks of any size, changing between any two blocks,
+// keep every bar line on its frame.
 //
 // Threads. `process` runs on the audio thread and takes the Context's timelineLock in every block,
 // so the clock advances and the bar-line work runs whatever the other threads do. Every other
@@ -142,12 +144,19 @@ public:
            samplesPerBeat = 0.0, samplesPerBar = 0.0;
     double nextBar = 0.0;
     double lastHostBeat = -9999.0;
-    double blockCount = 0.0;
+    // Where the host's position should be in the next block when it plays on without a jump: the
+    // last block's position plus that block's frames at the host's tempo.
+    double expectedHostBeat = -9999.0;
+    // The own clock: frames played since the last start (a start bar later than the first counts
+    // the frames before it as played). The position is the frames' beats at the tempo in force,
+    // with tempoOffset keeping it continuous where the tempo changed.
+    double clockFrames = 0.0;
     // Beats by which the own clock starts before the start bar, so that the first block holds the
     // start bar line; updateTiming makes it a whole number of frames (about 0.01 beats), so bar
     // lines never fall on half a frame and the rounding of their frames cannot waver.
     double leadIn = 0.01;
-    int blockSize = 64;
+    int blockSize = 64;         // the current block's length (from each block)
+    int preparedBlockSize = 64; // the device's block size from prepareToPlay
     int pendingBpm = 80;
     double sampleRate = 44100.0;
 
@@ -155,11 +164,16 @@ public:
 
 private:
     void applyPendingTempo (double hostBeat, bool atBarLine);
+    // The beat of the block's first frame: the host's (latency compensation off: a prepared block
+    // later, as a player scheduling for the next block would sound), or the own clock's.
+    double clockPosition (double hostBeat) const;
+    // The own clock's beat with no tempo offset.
+    double ownClockBeat() const { return beatsPerSample * clockFrames - leadIn; }
     void timelineStep (double hostBeat);
     void groupStep (bool& anyActive);
     void joinStep (double hostBeat);
     void fireSampleEvents (double endBeat);
-    void releaseAllVoices (int frame); // each fades out so that it ends `frame` frames into the next block
+    void releaseAllVoices (int frame); // each fades out so that it ends `frame` frames into the block the mixer plays next
     void stopAt (int frame);
     void startPlaying (int tempo); // play without the rebuild (the caller did it before the lock)
     void rebuildBeforeStart();     // when the transport is about to start: message thread now, else posted

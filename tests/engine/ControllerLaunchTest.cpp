@@ -143,8 +143,8 @@ TEST (ControllerLaunch, LaunchesAndStopsTakeTheFirstBarLineAfterThePress)
         int line = 0, scheduling = 0, frameInBlock = 0;
         for (int k = 2; k < 12; ++k)
         {
-            line = c.block + leadIn + k * barFrames;
-            scheduling = line / c.block - 1; // the block before the one the line sounds in
+            line = leadIn + k * barFrames;
+            scheduling = line / c.block; // the block the line sounds in, which schedules it
             frameInBlock = line % c.block;
             if (frameInBlock + c.offset >= 0 && frameInBlock + c.offset < c.block && (c.offset == 0 || frameInBlock > 0))
                 break;
@@ -179,8 +179,8 @@ TEST (ControllerLaunch, BeatPressedBeforeABarLineKeepsThatBarLine)
     rig.context.launchpadBus.emit (LaunchpadEvent::boxesChanged, 0, (juce::uint8) 0, 0);
     rig.click (0);
 
-    const int line = 512 + leadIn + 2 * barFrames;
-    rig.runUntilFrame ((line / 512 - 1) * 512);
+    const int line = leadIn + 2 * barFrames;
+    rig.runUntilFrame ((line / 512) * 512);
     rig.runBlock ({ { line % 512 - 1, { 0x90, padNote (3), 100 } } });
     rig.runUntilFrame (rig.frames + 4 * 512); // the bar line passes before the message thread runs
     vbtest::runMessageLoopUntil ([] { return false; }, 300); // a few ticks of the controller's timer

@@ -75,7 +75,7 @@ struct PanelFixture
             std::vector<juce::uint8> raw (m.begin(), m.end());
             midi.addEvent (raw.data(), (int) raw.size(), position += 8);
         }
-        panel.processBlock (midi);
+        panel.processBlock (midi, 512);
         Messages out;
         for (const auto m : midi)
             out.push_back ({ m.data, m.data + m.numBytes });
@@ -224,7 +224,7 @@ TEST (ControllerPanel, NoteBoxesSendOnTheirGroupsChannel)
         juce::MidiBuffer midi;
         const juce::uint8 press[] = { 0x90, 81, 90 };
         midi.addEvent (press, 3, 33);
-        f.panel.processBlock (midi);
+        f.panel.processBlock (midi, 512);
         ASSERT_EQ (midi.getNumEvents(), 1);
         const auto event = *midi.begin();
         EXPECT_EQ (event.samplePosition, 33);
@@ -424,7 +424,7 @@ TEST (ControllerPanel, PlayingLoopPulsesItsPadAndLightsItsGroup)
     const juce::ScopedLock tl (f.context.timelineLock);
     std::thread audio ([&] {
         for (int i = 0; i < 8; ++i)
-            f.panel.refreshLights();
+            f.panel.refreshLights (512);
     });
     audio.join();
     EXPECT_EQ (f.context.boxStateTable.groupStates[2], 1);
@@ -459,7 +459,7 @@ TEST (ControllerPanel, PressAndLightCycleAllocatesNothing)
 
         const vbtest::ScopedAllocationCount count;
         f.samplePlayer.renderNextBlock (audio);
-        f.panel.processBlock (midi);
+        f.panel.processBlock (midi, 512);
         EXPECT_EQ (count.count(), 0) << "block " << block;
         played += f.playing (1) ? 1 : 0;
     }

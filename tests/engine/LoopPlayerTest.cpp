@@ -443,9 +443,9 @@ TEST_F (PlayerRig, AudioThreadWorkAllocatesNothing)
         const vbtest::ScopedAllocationCount count;
         buffer.clear();
         blockMidi.clear();
-        samples.renderNextBlock (buffer);
         loops.process (buffer, 0.0, nullptr);
         beats.process (buffer, blockMidi, clock());
+        samples.renderNextBlock (buffer);
         allocations += count.count();
     }
     EXPECT_EQ (allocations, 0);

@@ -28,8 +28,8 @@ struct TestPlayHead : juce::AudioPlayHead
     }
 };
 
-// The players on one Context, driven block by block the way processBlock drives them: the mixer
-// first, then the loop player, then the beat player on the loop player's clock. Every rendered
+// The players on one Context, driven block by block the way processBlock drives them: the loop
+// player, then the beat player on the loop player's clock, then the mixer. Every rendered
 // block is appended to `out` (two channels per output pair), and the MIDI of each block to `midi`
 // at its frame in the whole run.
 //
@@ -145,23 +145,24 @@ struct PlayerRig : ::testing::Test
         return { loops.position, loops.beatsPerBlock, loops.samplesPerBeat, loops.beatsPerBar };
     }
 
-    // One block as processBlock runs it.
-    void runBlock()
+    // One block as processBlock runs it, of the prepared size or of `length` frames.
+    void runBlock (int length = -1)
     {
-        juce::AudioBuffer<float> buffer (2 * numPairs, block);
+        const int n = length < 0 ? block : length;
+        juce::AudioBuffer<float> buffer (2 * numPairs, n);
         buffer.clear();
         juce::MidiBuffer blockMidi;
-        samples.renderNextBlock (buffer);
         loops.process (buffer, 0.0, useHost ? &host : nullptr);
         beats.process (buffer, blockMidi, clock());
-        if (out.getNumSamples() < frames + block)
-            out.setSize (out.getNumChannels(), juce::jmax (frames + block, 2 * out.getNumSamples()), true, true, true);
+        samples.renderNextBlock (buffer);
+        if (out.getNumSamples() < frames + n)
+            out.setSize (out.getNumChannels(), juce::jmax (frames + n, 2 * out.getNumSamples()), true, true, true);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            out.copyFrom (ch, frames, buffer, ch, 0, block);
-        midi.addEvents (blockMidi, 0, block, frames);
-        frames += block;
+            out.copyFrom (ch, frames, buffer, ch, 0, n);
+        midi.addEvents (blockMidi, 0, n, frames);
+        frames += n;
         if (useHost && host.playing)
-            host.ppq += block * host.tempo / 60.0 / rate;
+            host.ppq += n * host.tempo / 60.0 / rate;
     }
 
     void runUntilFrame (int frame)
@@ -199,12 +200,12 @@ struct PlayerRig : ::testing::Test
     double samplesPerBar (int bpm) const { return rate * 60.0 / bpm * context.timeSigNumerator.load(); }
 
     // Where the own clock puts beat `beat` of a transport started before the first block at a
-    // constant tempo: one block of scheduling ahead, and the lead-in of about 0.01 beats, a whole
-    // number of frames.
+    // constant tempo: after the lead-in of about 0.01 beats, a whole number of frames, whatever the
+    // blocks' sizes.
     int ownClockFrame (double beat, int bpm) const
     {
         const double samplesPerBeat = rate * 60.0 / bpm;
-        return block + (int) std::lround (0.01 * samplesPerBeat) + (int) std::lround (beat * samplesPerBeat);
+        return (int) std::lround (0.01 * samplesPerBeat) + (int) std::lround (beat * samplesPerBeat);
     }
 
     bool silentFrom (int from, int ch = 0) const

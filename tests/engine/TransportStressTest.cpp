@@ -130,11 +130,11 @@ TEST (TransportStress, NoBlockIsLostWhileTheMessageThreadWorksTheTransport)
         audio.join();
 
         EXPECT_GT (rebuilds, 10);
-        EXPECT_EQ (loops.blockCount, (double) numBlocks) << "the clock advanced in every block";
+        EXPECT_EQ (loops.clockFrames, (double) numBlocks * blockSize) << "the clock advanced in every block";
 
-        // The first bar line lies one block plus the lead-in after the start; every later one a
-        // whole number of bars after it.
-        const long long first = blockSize + std::lround (0.01 * rate / 2.0);
+        // The first bar line lies the lead-in after the start; every later one a whole number of
+        // bars after it.
+        const long long first = std::lround (0.01 * rate / 2.0);
         std::vector<long long> expected;
         for (long long frame = first; frame < (long long) numBlocks * blockSize; frame += barFrames)
             expected.push_back (frame);

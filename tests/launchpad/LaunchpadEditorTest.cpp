@@ -296,7 +296,7 @@ TEST (LaunchpadEditor, ControllerPressesFromTheAudioThreadWaitForTheNextTickWith
             std::vector<juce::uint8> raw (bytes.begin(), bytes.end());
             midi.addEvent (raw.data(), (int) raw.size(), 0);
             const vbtest::ScopedAllocationCount count;
-            panel.processBlock (midi);
+            panel.processBlock (midi, 512);
             allocations = count.count();
         });
         audio.join();

@@ -565,8 +565,10 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     double bar = 0.0, phaseFrames = 0.0;
     {
         const juce::ScopedLock lock (rig.context().timelineLock);
-        bar = std::floor (loopPlayer.position / loopPlayer.beatsPerBar);
-        phaseFrames = (loopPlayer.position - bar * loopPlayer.beatsPerBar) * loopPlayer.samplesPerBeat;
+        // The beat of the frame the mixer plays next: the player's last block has been played.
+        const double now = loopPlayer.position + loopPlayer.beatsPerBlock;
+        bar = std::floor (now / loopPlayer.beatsPerBar);
+        phaseFrames = (now - bar * loopPlayer.beatsPerBar) * loopPlayer.samplesPerBeat;
         EXPECT_EQ (loopPlayer.currentSlots[1].boxNo == 11 || loopPlayer.pendingSlots[1].boxNo == 11, true);
     }
     EXPECT_GT (bar, startBar);

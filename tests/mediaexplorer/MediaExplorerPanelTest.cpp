@@ -753,7 +753,7 @@ TEST (MediaExplorerPanel, ABarSyncedPreviewStartsOnTheBarLineFrame)
         ASSERT_TRUE (rig.previewLoaded());
         ASSERT_TRUE (e.pendingStart);
         const int bar = (int) e.lastBar + 1;
-        const int line = block + leadIn + bar * barFrames;
+        const int line = leadIn + bar * barFrames;
         while ((int) heard.size() < line + 4 * block)
             render (true);
 

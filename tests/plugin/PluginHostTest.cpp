@@ -547,6 +547,99 @@ TEST (PluginHost, TheHostsTempoAndSignatureReachTheProject)
     p->setPlayHead (nullptr);
 }
 
+// A host that varies its blocks (split at automation points and loop ends, or sized freely each
+// cycle) with its transport stopped: the plug-in's own clock plays a loop box and a beat box started
+// from the controller on the beat, every beat, through blocks of 512, 256, 170, 128 and one frame.
+TEST (PluginHost, VaryingBlockSizesKeepLoopsAndBeatsOnTheBeat)
+{
+    const auto folder = vbtest::freshTempFolder ("velbrook-host");
+    ASSERT_TRUE (folder.isDirectory());
+    // One bar at 120 bpm with a click on each beat (22,050 frames apart) and silence between.
+    const auto wav = folder.getChildFile ("clicks.wav");
+    {
+        juce::AudioBuffer<float> audio (2, 4 * 22050);
+        audio.clear();
+        for (int beat = 0; beat < 4; ++beat)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, beat * 22050, 0.9f);
+        std::unique_ptr<juce::OutputStream> out (wav.createOutputStream());
+        ASSERT_NE (out, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    juce::XmlElement xml ("saveData");
+    xml.setAttribute ("data", "{\"pages\": [[{\"type\": 6, \"name\": \"Clicks\", \"id\": 1, \"out\": 2, \"group\": 1, \"bpm\": 120, "
+                              "\"length\": 1, \"loop\": true, \"filePath\": " + juce::JSON::toString (wav.getFullPathName()) + "}, "
+                              "{\"type\": 2, \"name\": \"Kick\", \"id\": 2, \"out\": 3, \"group\": 2, \"loop\": true, "
+                              "\"data\": {\"s\": 4, \"g\": [{\"n\": 36, \"d\": [100, 131]}]}}]]}");
+    xml.setAttribute ("version", 1);
+    xml.setAttribute ("launchpadType", 3);
+    xml.setAttribute ("bpm", 120.0);
+    const auto state = hostStateFor (xml.toString());
+
+    Host host;
+    auto p = host.create (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->enableAllBuses();
+    p->setRateAndBufferSizeDetails (44100.0, 512);
+    p->prepareToPlay (44100.0, 512);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+
+    long long frame = 0;
+    std::vector<long long> clicks, kicks;
+    juce::AudioBuffer<float> buffer (p->getTotalNumOutputChannels(), 512);
+    const auto play = [&] (int n, int padNote) {
+        juce::MidiBuffer midi;
+        if (padNote > 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, padNote, (juce::uint8) 100), 0);
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            if (buffer.getSample (4, i) > 0.5f)
+                clicks.push_back (frame + i);
+        for (const auto m : midi)
+            if (m.getMessage().isNoteOn() && m.getMessage().getChannel() == 5) // group 2's channel
+                kicks.push_back (frame + m.samplePosition);
+        frame += n;
+    };
+
+    // Pad 0 starts the loop; it sounds from a bar line once the box has loaded.
+    play (512, 81);
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (clicks.empty() && juce::Time::getMillisecondCounter() < end)
+    {
+        for (int b = 0; b < 16; ++b)
+            play (512, 0);
+        juce::Thread::sleep (5);
+    }
+    ASSERT_FALSE (clicks.empty()) << "the loop box never sounded";
+    play (512, 82); // pad 1: the beat joins at the next bar line
+
+    const std::vector<int> sizes { 512, 256, 256, 128, 128, 128, 128, 512, 170, 512, 1, 1, 1, 64, 333 };
+    for (size_t i = 0; frame < clicks.front() + 12 * 22050; ++i)
+        play (sizes[i % sizes.size()], 0);
+
+    const auto gaps = [] (const std::vector<long long>& onsets) {
+        std::vector<long long> result;
+        for (size_t i = 1; i < onsets.size(); ++i)
+            result.push_back (onsets[i] - onsets[i - 1]);
+        return result;
+    };
+    ASSERT_GE (clicks.size(), 10u);
+    EXPECT_EQ (gaps (clicks), std::vector<long long> (clicks.size() - 1, 22050)) << "a click on every beat";
+    ASSERT_GE (kicks.size(), 6u);
+    EXPECT_EQ (gaps (kicks), std::vector<long long> (kicks.size() - 1, 22050)) << "a kick on every beat";
+    EXPECT_EQ ((kicks.front() - clicks.front()) % 22050, 0) << "the beat in time with the loop";
+
+    p->releaseResources();
+    p.reset();
+    folder.deleteRecursively();
+}
+
 // A host removes instances on its own thread, not the plug-in's message thread, right after their
 // audio thread has stopped, while the message thread still handles the wake-ups that audio thread
 // wrote: the host's tempo changes at every block (a tempo ramp), and every change wakes the

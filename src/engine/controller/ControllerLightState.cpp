@@ -26,6 +26,7 @@ void ControllerLightState::setLightPeriod (double sampleRate, int blockSize) noe
         return;
     // std::round takes halves away from zero; a block longer than 0.1 s still refreshes every block.
     lightPeriod = juce::jmax (1, (int) std::round (lightPeriodSeconds * sampleRate / blockSize));
+    lightPeriodFrames = lightPeriod.load() * blockSize;
 }
 
 int ControllerLightState::currentPage() const noexcept
@@ -82,11 +83,13 @@ void ControllerLightState::refreshController()
 }
 
 //==============================================================================
-void ControllerLightState::refreshLights() noexcept
+void ControllerLightState::refreshLights (int numSamples) noexcept
 {
-    ++blockCounter;
-    if (blockCounter % juce::jmax (1, lightPeriod.load()) != 0 && ! refreshDue)
+    const int period = juce::jmax (1, lightPeriodFrames.load());
+    framesSinceRefresh += juce::jmax (0, numSamples);
+    if (framesSinceRefresh < period && ! refreshDue)
         return;
+    framesSinceRefresh %= period;
 
     activity = {};
     if (readPlayers && ! readPlayers (activity))

@@ -39,7 +39,8 @@ public:
     std::function<void (const juce::var& page)> onPageShown;
 
     // The light period in blocks for a device rate and block size: 50 ms rounded to whole blocks,
-    // never below one block.
+    // never below one block. The refresh counts frames: one comes every period's worth of frames
+    // (the period times that block size), whatever the blocks' sizes in between.
     void setLightPeriod (double sampleRate, int blockSize) noexcept;
     int getLightPeriod() const noexcept { return lightPeriod.load(); }
 
@@ -50,8 +51,8 @@ public:
     // Back to a known device and display state (refreshDevice).
     void refreshController();
 
-    // Audio thread, every block: the periodic light refresh.
-    void refreshLights() noexcept;
+    // Audio thread, every block of numSamples frames: the periodic light refresh.
+    void refreshLights (int numSamples) noexcept;
     // Recomputes groupStates from the players; updates the group lights when one changed.
     void process (const PlayerActivity& activity) noexcept;
     // Stop boxes and top-row buttons from groupStates.
@@ -70,8 +71,9 @@ private:
     BoxStateTable& boxStates;
     LaunchpadOut& lights;
 
-    std::atomic<int> lightPeriod { 10 }; // message-write (prepareToPlay), audio-read
-    long long blockCounter = 0;          // audio thread
+    std::atomic<int> lightPeriod { 10 };        // message-write (prepareToPlay), audio-read
+    std::atomic<int> lightPeriodFrames { 5120 }; // message-write (prepareToPlay), audio-read
+    long long framesSinceRefresh = 0;            // audio thread
     bool refreshDue = false;             // audio thread: a refresh skipped for a busy lock or player
     PlayerActivity activity;             // audio thread, reused each refresh
     // Per page: stop boxes whose group has a stop pending; they flash (under the light lock).

@@ -36,7 +36,7 @@ struct LightStateFixture : vbtest::ControllerFixture
     void nextRefresh()
     {
         for (int i = 0; i < state.getLightPeriod(); ++i)
-            state.refreshLights();
+            state.refreshLights (512);
     }
 
     LaunchpadOut lights { context };
@@ -99,7 +99,7 @@ TEST (ControllerLightState, LoopFlashesWhileQueuedAndPulsesWhilePlaying)
 
     // Queued: it flashes at the next refresh, not before.
     f.activity.pendingSlots[1] = { PlayerActivity::loopActive, 0, 9 };
-    f.state.refreshLights();
+    f.state.refreshLights (512);
     EXPECT_TRUE (f.drain().empty());
     f.nextRefresh();
     EXPECT_EQ (f.drain(), (Messages { light (1, 9, 0), light (2, 9, loopCode) }));
@@ -242,7 +242,7 @@ TEST (ControllerLightState, BusyLightsDelayTheRefreshByOneBlockOnly)
     release = true;
     messageThread.join();
 
-    f.state.refreshLights(); // the very next block catches up
+    f.state.refreshLights (512); // the very next block catches up
     EXPECT_TRUE (f.context.boxStateTable.pulsing[9]);
 }
 
@@ -267,9 +267,38 @@ TEST (ControllerLightState, PressAndLightCycleAllocatesNothing)
         const vbtest::ScopedAllocationCount count;
         input.processInput (midi);
         f.lights.drainInto (out);
-        f.state.refreshLights();
+        f.state.refreshLights (512);
         out.clear();
         EXPECT_EQ (count.count(), 0) << "block " << block;
     }
     EXPECT_FALSE (f.events.empty());
+}
+
+// The light period is 50 ms of frames, whatever the blocks: blocks of changing size, single frames
+// among them and blocks longer than the period, refresh as often as blocks of the prepared size.
+TEST (ControllerLightState, RefreshesFollowFramesNotBlocks)
+{
+    LightStateFixture f;
+    int refreshes = 0;
+    f.state.readPlayers = [&refreshes] (PlayerActivity&) { ++refreshes; return true; };
+
+    struct Case
+    {
+        std::vector<int> sizes;
+        int expected; // refreshes in 2048 * 40 frames (4 blocks of 512 a period)
+    };
+    for (const auto& c : { Case { { 512 }, 40 }, Case { { 512, 256, 256, 128, 128, 128, 128, 512, 170, 512 }, 40 },
+                           Case { { 1, 1, 1, 2045 }, 40 }, Case { { 4096 }, 20 } })
+    {
+        refreshes = 0;
+        f.state.setLightPeriod (44100.0, 512);
+        long long frames = 0;
+        for (size_t i = 0; frames + c.sizes[i % c.sizes.size()] <= 2048 * 40; ++i)
+        {
+            const int n = c.sizes[i % c.sizes.size()];
+            f.state.refreshLights (n);
+            frames += n;
+        }
+        EXPECT_NEAR (refreshes, c.expected, 1) << c.sizes.size() << " sizes from " << c.sizes.front();
+    }
 }
