@@ -585,13 +585,17 @@ struct Gate
     JackDevice& device;
     std::atomic<Connection::State*> connection { nullptr }; // the client's, once it is lent to the device
 
-    // Set before the client is lent to the gate, unchanged afterwards.
+    // Set before the client is lent to the gate, unchanged afterwards (the channel pointers'
+    // contents aside, which only the process thread writes).
     juce::Array<jack_port_t*> inputPorts, outputPorts;
-    juce::HeapBlock<float*> inChans, outChans;
+    juce::HeapBlock<float*> inChans, outChans, inPart, outPart;
     std::unique_ptr<std::atomic<bool>[]> activeInputs, activeOutputs;
 
     std::atomic<bool> open { false };                 // the device is open: the audio callback may run
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+    // The block size the audio callback was started with (set with it, under audioLock): the server
+    // may change its size at any cycle, and a callback is never handed more than it prepared for.
+    std::atomic<int> callbackBlockSize { 0 };
     std::atomic<int> xruns { 0 };
 
     std::atomic<int> callsInside { 0 };
@@ -610,6 +614,8 @@ struct Gate
         outputPorts = outputs;
         inChans.calloc (inputs.size() + 2);
         outChans.calloc (outputs.size() + 2);
+        inPart.calloc (inputs.size() + 2);
+        outPart.calloc (outputs.size() + 2);
         activeInputs = std::make_unique<std::atomic<bool>[]> ((size_t) inputs.size() + 1);
         activeOutputs = std::make_unique<std::atomic<bool>[]> ((size_t) outputs.size() + 1);
     }
@@ -663,10 +669,12 @@ struct Gate
 
         // The call of the audio callback is marked, where a switch of the callback waits for it.
         juce::AudioIODeviceCallback* current = nullptr;
+        int blockSize = 0;
         {
             const std::lock_guard<std::mutex> sl (audioLock);
             if (numIns + numOuts > 0)
                 current = callback.load();
+            blockSize = callbackBlockSize.load();
             inAudioCallback = (current != nullptr);
         }
 
@@ -677,7 +685,25 @@ struct Gate
             return;
         }
 
-        current->audioDeviceIOCallbackWithContext (inChans.getData(), numIns, outChans.getData(), numOuts, (int) numSamples, {});
+        // A cycle larger than the callback was started with (the server's size raised since) is
+        // handed over in consecutive parts no larger than that; a smaller one goes whole.
+        const auto frames = (int) numSamples;
+        if (blockSize <= 0 || frames <= blockSize)
+        {
+            current->audioDeviceIOCallbackWithContext (inChans.getData(), numIns, outChans.getData(), numOuts, frames, {});
+        }
+        else
+        {
+            for (int done = 0; done < frames; done += blockSize)
+            {
+                for (int i = 0; i < numIns; ++i)
+                    inPart[i] = inChans[i] + done;
+                for (int i = 0; i < numOuts; ++i)
+                    outPart[i] = outChans[i] + done;
+                current->audioDeviceIOCallbackWithContext (inPart.getData(), numIns, outPart.getData(), numOuts,
+                                                           juce::jmin (blockSize, frames - done), {});
+            }
+        }
         {
             const std::lock_guard<std::mutex> sl (audioLock);
             inAudioCallback = false;
@@ -797,7 +823,15 @@ public:
     }
 
     int getDefaultBufferSize() override { return getCurrentBufferSizeSamples(); }
-    int getCurrentBufferSizeSamples() override { return client != nullptr ? (int) Api::get()->get_buffer_size (client) : 0; }
+
+    // The server's size, but while an audio callback is told that it starts: the size it is started
+    // with, read once, so that however often it asks it prepares for the blocks it will be handed.
+    int getCurrentBufferSizeSamples() override
+    {
+        if (const auto starting = startingBlockSize.load(); starting > 0)
+            return starting;
+        return client != nullptr ? (int) Api::get()->get_buffer_size (client) : 0;
+    }
     double getCurrentSampleRate() override { return client != nullptr ? (double) Api::get()->get_sample_rate (client) : 0.0; }
     int getCurrentBitDepth() override { return 32; }
 
@@ -934,8 +968,14 @@ private:
         if (! deviceIsOpen || newCallback == gate->callback.load())
             return;
 
+        int blockSize = 0;
         if (newCallback != nullptr)
+        {
+            blockSize = juce::jmax (1, getCurrentBufferSizeSamples());
+            startingBlockSize = blockSize;
             newCallback->audioDeviceAboutToStart (this);
+            startingBlockSize = 0;
+        }
 
         auto* const oldCallback = gate->callback.load();
         bool callLeft = false;
@@ -944,6 +984,7 @@ private:
             callLeft = gate->audioDone.wait_until (lock, audioCallbackGivenUp ? Clock::now() : deadline,
                                                    [this] { return ! gate->inAudioCallback.load(); });
             gate->callback = newCallback;
+            gate->callbackBlockSize = blockSize;
         }
         audioCallbackGivenUp = ! callLeft;
 
@@ -1064,6 +1105,7 @@ private:
     juce::StringArray inputSources, outputDestinations;
     bool deviceIsOpen = false;
     bool audioCallbackGivenUp = false;
+    std::atomic<int> startingBlockSize { 0 }; // while a callback is told that it starts
     String lastError;
     juce::BigInteger activeInputChannels, activeOutputChannels;
     std::function<void()> notifyChannelsChanged;

@@ -31,6 +31,10 @@
 //   lock stayed held for good and no client could be opened again. A server that is still there
 //   keeps the client until the program ends. libjack's messages go to a function of ours that never
 //   waits.
+// - An audio callback is never handed a block larger than the size it was started with (the server's
+//   size then): the server may change its size at any cycle, and a larger cycle reaches the callback
+//   in consecutive parts of that size (a smaller one whole). It is not started again for the new
+//   size, which would stop what plays (a start prepares the processor anew).
 //
 // Everything of a device runs on the message thread but what JACK's threads call, which reaches the
 // device through a small gate, kept for good: the client outlives the device.

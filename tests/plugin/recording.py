@@ -8,8 +8,14 @@ when given. Exits with a message when the click is not inside the recording.
 check_tone_after_click(path, click_at, ...): silence up to the click, then a tone of a known
 frequency that starts within a window after it; exits with a message naming what is wrong.
 
-Run as a program, the last one checks a recording from a script:
+check_tones_hold(path, tones, marks): tones of known frequencies that play on through a recording
+whose moments of change (file sizes taken at them) are marked; exits with a message naming what is
+wrong.
+
+Run as a program, check_tone_after_click checks a recording from a script:
   recording.py <rec.wav> <click time> --sound "the preview" --tone "the file's tone" [options]
+and check_tones_hold:
+  recording.py hold <rec.wav> --tones 440 660 --marks "Start:<bytes>" "128 frames:<bytes>" ...
 """
 import argparse
 import math
@@ -147,7 +153,111 @@ def check_tone_after_click(path, click_at, sound, tone, event="the click", hz=44
     return onset
 
 
+def tone_level(part, hz, rate, _tables={}):
+    """The amplitude of the hz component of part (a whole number of its periods fits the part best)."""
+    key = (hz, rate, len(part))
+    if key not in _tables:
+        step = 2 * math.pi * hz / rate
+        _tables[key] = ([math.cos(step * i) for i in range(len(part))], [math.sin(step * i) for i in range(len(part))])
+    cos, sin = _tables[key]
+    re = sum(v * c for v, c in zip(part, cos))
+    im = sum(v * c for v, c in zip(part, sin))
+    return 2 * math.hypot(re, im) / len(part)
+
+
+def check_tones_hold(path, tones, marks, starts_within=3.5, window=0.05, least=0.5, longest_silence=0.1):
+    """Checks that the tones (Hz) play on through the recording at path (16-bit, as start_recording
+    takes it) from the moment they all sound to its end. `marks` are (name, bytes): the recording's
+    file size at each moment, which places it in the recording's own time line; the first is the
+    start of what plays (all tones must sound within `starts_within` seconds after it), the others
+    the changes it must play through. The steady level of each tone is its median from the moment
+    they all sound to the second mark; from there on no two `window`s in a row of the recording may
+    hold a tone below `least` of that level, and no stretch longer than `longest_silence` seconds may
+    be silent (5 ms at a time below LOUD on both channels). (A single window may: frames lost to an
+    x-run, on a loaded machine, leave a jump in the tone's phase, and the window across it measures
+    the tone lower.) Prints what each span after a mark holds; exits naming what is wrong.
+    """
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        data = w.readframes(w.getnframes())
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)
+    left, right = samples[0::channels], samples[1::channels]
+    offset = data_offset(path)
+    frames = [(name, max(0, (size - offset) // (2 * channels))) for name, size in marks]
+    print("recorded %.2f s at %d Hz; %s" % (len(left) / rate, rate,
+                                               ", ".join("%s at %.2f s" % (n, f / rate) for n, f in frames)))
+    size = int(window * rate)
+    steady_end = frames[1][1] if len(frames) > 1 else len(left)
+    before = frames[1][0] if len(frames) > 1 else "the end"
+    starts = list(range(frames[0][1], len(left) - size + 1, size))
+    levels = {hz: [tone_level(left[s : s + size], hz, rate) for s in starts] for hz in tones}
+    # The tones all sound from the first window in which each holds half its loudest level before the
+    # second mark (the next window on, since a tone may start inside one).
+    early = [k for k, s in enumerate(starts) if s + size <= steady_end]
+    loudest = {hz: max((levels[hz][k] for k in early), default=0) for hz in tones}
+    sounding = [k for k in early if all(levels[hz][k] >= 0.5 * loudest[hz] > LOUD for hz in tones)]
+    if not sounding:
+        sys.exit("the tones (%s Hz) do not all sound before %s" % (", ".join("%g" % hz for hz in tones), before))
+    first = sounding[0] + 1
+    begin = starts[min(first, len(starts) - 1)]
+    print("all tones sound %.2f s after %s" % ((begin - frames[0][1]) / rate, frames[0][0]))
+    if begin - frames[0][1] > starts_within * rate:
+        sys.exit("the tones do not all sound within %g s after %s" % (starts_within, frames[0][0]))
+    if steady_end - begin < 5 * size:
+        sys.exit("less than %g s of the recording lies between the tones' start and %s" % (5 * window, before))
+    starts, levels = starts[first:], {hz: levels[hz][first:] for hz in tones}
+    steady = {}
+    for hz in tones:
+        inside = sorted(l for s, l in zip(starts, levels[hz]) if s + size <= steady_end)
+        steady[hz] = inside[len(inside) // 2]
+        print("%g Hz: steady level %.0f" % (hz, steady[hz]))
+
+    # Silent stretches, in 5 ms steps, from the settled start on.
+    step = rate // 200
+    silences, run = [], 0
+    for s in range(begin, len(left) - step + 1, step):
+        quiet = max(max(abs(v) for v in left[s : s + step]), max(abs(v) for v in right[s : s + step])) <= LOUD
+        run = run + step if quiet else 0
+        silences.append((s, run))
+
+    problems = []
+    spans = [("the tones' start", begin)] + frames[1:]
+    for n, (name, at) in enumerate(spans):
+        until = spans[n + 1][1] if n + 1 < len(spans) else len(left)
+        inside = [k for k, s in enumerate(starts) if at <= s and s + size <= until]
+        longest = max((r for s, r in silences if at <= s < until), default=0) / rate
+        if not inside:
+            print("after %s: no whole window" % name)
+            continue
+        # The level of two windows in a row: the louder one's.
+        pair = {hz: {k: max(levels[hz][k], levels[hz][k + 1]) if k + 1 < len(starts) else levels[hz][k] for k in inside}
+                for hz in tones}
+        lowest = {hz: min(levels[hz][k] for k in inside) / steady[hz] for hz in tones}
+        lowest_pair = {hz: min(pair[hz].values()) / steady[hz] for hz in tones}
+        print("after %s (%.2f s): lowest level %s of the steady one (two windows in a row: %s), longest silence %.0f ms"
+              % (name, (until - at) / rate, ", ".join("%g Hz %.0f %%" % (hz, 100 * lowest[hz]) for hz in tones),
+                 ", ".join("%.0f %%" % (100 * lowest_pair[hz]) for hz in tones), longest * 1000))
+        for hz in tones:
+            if lowest_pair[hz] < least:
+                k = min(inside, key=lambda k: pair[hz][k])
+                problems.append("after %s the %g Hz tone falls to %.0f %% of its steady level at %.2f s"
+                                % (name, hz, 100 * lowest_pair[hz], starts[k] / rate))
+        if longest > longest_silence:
+            problems.append("after %s the recording is silent for %.0f ms" % (name, longest * 1000))
+    if problems:
+        sys.exit("; ".join(problems))
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "hold":
+        parser = argparse.ArgumentParser(description="Checks that tones play on through marked changes.")
+        parser.add_argument("recording")
+        parser.add_argument("--tones", type=float, nargs="+", required=True)
+        parser.add_argument("--marks", nargs="+", required=True, metavar="NAME:BYTES",
+                            help="the file size of the recording at the start, then at each change")
+        a = parser.parse_args(sys.argv[2:])
+        check_tones_hold(a.recording, a.tones, [(m.rsplit(":", 1)[0], int(m.rsplit(":", 1)[1])) for m in a.marks])
+        return
     parser = argparse.ArgumentParser(description="Checks a recording for a tone after a click.")
     parser.add_argument("recording")
     parser.add_argument("click_at", type=float, help="system time of the click")

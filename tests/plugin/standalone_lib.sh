@@ -96,7 +96,8 @@ export JACK_NO_AUDIO_RESERVATION=1
 # also as jackd.log). JACK's table holds eight servers for the whole machine (a musician's own
 # server, other test runs): while it is full this waits for an entry, up to VELBROOK_JACK_WAIT seconds
 # (60 by default), and then fails saying so. With "frozen", the server is stopped (SIGSTOP) the moment
-# its request socket appears, before any client can join it: a client's calls then wait on it.
+# its request socket appears, before any client can join it: a client's calls then wait on it. Its
+# period is jack_period frames where the script sets that, 2048 otherwise.
 start_jack_server() {
   local deadline=$((SECONDS + ${VELBROOK_JACK_WAIT:-60})) server frozen="${1:-}"
   while :; do
@@ -112,7 +113,7 @@ start_jack_server() {
     ln -sfn "$server_log" "$work/jackd.log"
     local freezer=
     [ "$frozen" = frozen ] && { start_freezer || return 1; freezer=$!; }
-    jackd --no-realtime -t 10000 -d dummy -r 48000 -p 2048 >"$server_log" 2>&1 &
+    jackd --no-realtime -t 10000 -d dummy -r 48000 -p "${jack_period:-2048}" >"$server_log" 2>&1 &
     server=$!
     pids+=("$server")
     if [ -n "$freezer" ]; then

@@ -6,6 +6,8 @@
                                                   given); exit 1 if there is none
   xwd_picture.py mean <in.xwd> <x0> <y0> <x1> <y1>  the mean brightness (0-255) of that area
   xwd_picture.py pixel <in.xwd> <x> <y>           "RRGGBB": the colour of that pixel
+  xwd_picture.py differ <a.xwd> <b.xwd> <x0> <y0> <x1> <y1>  the number of pixels of that area that
+                                                  differ between two pictures of the same size
   xwd_picture.py listtext <in.xwd>                "pixels background": a file chooser's list (the
                                                   commonest colour of the picture's middle) and the
                                                   number of its pixels, right of the file icons,
@@ -120,6 +122,13 @@ def main():
         if not (0 <= x < width and 0 <= y < height):
             sys.exit("no pixel at %d, %d on a %d x %d picture" % (x, y, width, height))
         print(rows[y][x * 3 : x * 3 + 3].hex().upper())
+    elif mode == "differ":
+        other_width, other_height, other_rows = read_xwd(sys.argv[3])
+        if (other_width, other_height) != (width, height):
+            sys.exit("the pictures differ in size: %d x %d and %d x %d" % (width, height, other_width, other_height))
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[4:8])
+        print(sum(1 for a, b in zip(rows[y0:y1], other_rows[y0:y1]) for x in range(x0, x1)
+                  if a[x * 3 : x * 3 + 3] != b[x * 3 : x * 3 + 3]))
     elif mode == "listtext":
         print("%d %s" % list_text(width, height, rows))
     else:

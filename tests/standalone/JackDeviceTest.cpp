@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,13 +26,39 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
+// Starts a program (looked up on PATH) as a child that ends with this test program, should that end
+// first (a test run cut short), its input and output /dev/null; its process id, or -1. The child
+// only calls what is safe after a fork of a program with threads: everything is made before.
+pid_t startChild (const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back (const_cast<char*> (word.c_str()));
+    argv.push_back (nullptr);
+    const auto parent = ::getpid();
+    const auto pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit (1);
+        const auto quiet = ::open ("/dev/null", O_RDWR);
+        ::dup2 (quiet, 0);
+        ::dup2 (quiet, 1);
+        ::dup2 (quiet, 2);
+        ::execvp (argv[0], argv.data());
+        ::_exit (127);
+    }
+    return pid;
+}
+
 // A JACK server of the test's own on the dummy backend, under a name of its own that this program's
 // JACK clients use while it runs (as the end-to-end scripts do: tests/plugin/standalone_lib.sh).
 // Stopped with SIGTERM, the way a musician's server is stopped.
 class JackServer
 {
 public:
-    JackServer()
+    explicit JackServer (int period = 1024)
         : name ("velbrook-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30)))
     {
         if (! onPath ("jackd"))
@@ -50,20 +77,7 @@ public:
                                                "--keep", name, "--wait-free", "60" }))
             reclaim.waitForProcessToFinish (90000);
 
-        // The server ends with this program, should the program end first (a test run cut short).
-        const auto parent = ::getpid();
-        pid = ::fork();
-        if (pid == 0)
-        {
-            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit (1);
-            const auto quiet = ::open ("/dev/null", O_WRONLY);
-            ::dup2 (quiet, 1);
-            ::dup2 (quiet, 2);
-            ::execlp ("jackd", "jackd", "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "1024", nullptr);
-            ::_exit (127);
-        }
+        pid = startChild ({ "jackd", "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period) });
     }
 
     ~JackServer()
@@ -389,6 +403,99 @@ void runToEnd (const juce::StringArray& command)
     if (child.start (command, 0))
         child.waitForProcessToFinish (10000);
 }
+
+// Writes a ramp (one step a frame, every value a whole number of half steps off zero, so that none is
+// silence) on all its outputs across the blocks it is handed, reads all its inputs, and records the
+// size of every block and the size its device said as it started.
+struct RampWriter final : juce::AudioIODeviceCallback
+{
+    static constexpr int steps = 4096;
+    static float valueAt (juce::int64 frame) { return ((float) (frame % steps) + 0.5f) / steps - 0.5f; }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { startedWith = device->getCurrentBufferSizeSamples(); }
+    void audioDeviceStopped() override {}
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        float heard = 0.0f;
+        for (int i = 0; i < numInputs; ++i)
+            for (int n = 0; n < numSamples; ++n)
+                heard += std::abs (inputs[i][n]);
+        inputLevel = heard;
+        const auto first = written.load();
+        for (int n = 0; n < numSamples; ++n)
+            for (int i = 0; i < numOutputs; ++i)
+                outputs[i][n] = valueAt (first + n);
+        written = first + numSamples;
+        if (const auto k = blocks.load(); k < sizes.size())
+            sizes[k] = numSamples;
+        blocks.fetch_add (1);
+    }
+
+    int startedWith = 0;
+    std::atomic<juce::int64> written { 0 };
+    std::atomic<size_t> blocks { 0 };
+    std::vector<int> sizes = std::vector<int> (1 << 18); // those below `blocks` are written
+    float inputLevel = 0.0f;
+};
+
+// jack_capture recording one port of the server into a 32-bit float WAV file, from when it says it
+// records (the first frame's time stamp written) until it is stopped with SIGINT, as a musician stops it.
+class PortRecording
+{
+public:
+    PortRecording (const juce::String& port, const juce::File& wavFile)
+        : wav (wavFile),
+          pid (startChild ({ "jack_capture", "-ns", "-dc", "-S", "-b", "FLOAT", "-c", "1", "-p", port.toStdString(),
+                             wav.getFullPathName().toStdString() }))
+    {
+    }
+
+    ~PortRecording()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool recording() const { return pid > 0 && juce::File (wav.getFullPathName() + ".tme").getSize() > 0; }
+
+    // Whether it ended within 10 s of SIGINT, its file written.
+    bool stop()
+    {
+        if (pid <= 0)
+            return false;
+        ::kill (pid, SIGINT);
+        for (int i = 0; i < 100; ++i)
+        {
+            if (::waitpid (pid, nullptr, WNOHANG) == pid)
+            {
+                pid = 0;
+                return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
+    // The samples recorded (none when the file cannot be read).
+    std::vector<float> samples() const
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    }
+
+private:
+    juce::File wav;
+    pid_t pid = -1;
+};
 
 // The ports of the server's clients, each followed by its connections (indented), as jack_lsp lists
 // them.
@@ -890,4 +997,67 @@ TEST (JackDevice, TheWatchDropsADeviceTheServerDoesNotRunAndSaysWhenThatDoesNotH
     }, 20000)) << "a device that runs was not taken back";
     EXPECT_FALSE (watch.isLost());
     EXPECT_FALSE (watch.isStuck());
+}
+
+// The server's size changed while the device plays (jack_bufsize, as a musician lowers the latency
+// while playing, and raises it again): the audio callback, prepared at its start for the server's
+// size then, is never handed a larger block. A smaller period reaches it whole, a larger one in parts
+// of the size it started with, the frames keep flowing, and what it writes reaches the port in full:
+// a recording of the port holds its ramp without a gap or a repeat (but where the server lost
+// cycles, x-runs on a loaded machine). The device says the server's size.
+TEST (JackDevice, AnAudioCallbackIsNeverHandedMoreThanItStartedWithWhileTheServerChangesItsSize)
+{
+    JackServer server (256);
+    if (! server.started())
+        GTEST_SKIP() << "jackd is not installed";
+    auto type = createJackDeviceType();
+    ASSERT_TRUE (waitForSystemDevice (*type, 30000)) << "the JACK server '" << server.name << "' did not start";
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open (3, 3, 48000, 256), juce::String());
+    ASSERT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    RampWriter ramp;
+    device->start (&ramp);
+    ASSERT_EQ (ramp.startedWith, 256);
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ramp.blocks.load() >= 10; }, 20000)) << "the device did not play";
+
+    const juce::TemporaryFile wav (".wav");
+    PortRecording recording ("Velbrook:out_1", wav.getFile());
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return recording.recording(); }, 20000)) << "jack_capture did not record";
+
+    for (const int size : { 128, 512, 256 })
+    {
+        const auto blocksBefore = ramp.blocks.load();
+        runToEnd ({ "jack_bufsize", juce::String (size) });
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return device->getCurrentBufferSizeSamples() == size; }, 10000))
+            << "the device says " << device->getCurrentBufferSizeSamples() << " frames, not the server's " << size;
+        const auto writtenBefore = ramp.written.load();
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ramp.written.load() >= writtenBefore + 24000; }, 20000))
+            << "the frames stopped after the server's size became " << size;
+
+        const auto blocksAfter = juce::jmin (ramp.blocks.load(), ramp.sizes.size());
+        const auto largest = *std::max_element (ramp.sizes.begin() + (long) blocksBefore, ramp.sizes.begin() + (long) blocksAfter);
+        EXPECT_LE (largest, ramp.startedWith) << "at a server's size of " << size;
+        EXPECT_EQ (ramp.sizes[blocksAfter - 1], std::min (size, ramp.startedWith)) << "at a server's size of " << size;
+    }
+
+    ASSERT_TRUE (recording.stop()) << "jack_capture did not stop";
+    const auto xruns = device->getXRunCount();
+    device->stop();
+    const auto recorded = recording.samples();
+    auto first = std::find_if (recorded.begin(), recorded.end(), [] (float v) { return v != 0.0f; });
+    ASSERT_GT (recorded.end() - first, 48000) << "the recording holds " << recorded.size() << " frames";
+    int breaks = 0;
+    juce::String where;
+    for (auto at = first; at + 1 != recorded.end(); ++at)
+    {
+        const auto step = *(at + 1) - *at;
+        if (std::abs (step - 1.0f / RampWriter::steps) > 1e-6f && std::abs (step + (RampWriter::steps - 1.0f) / RampWriter::steps) > 1e-6f)
+        {
+            if (++breaks <= 5)
+                where << " " << (int) (at - recorded.begin()) << " (" << *at << " to " << *(at + 1) << ")";
+        }
+    }
+    EXPECT_LE (breaks, xruns) << "the ramp breaks at" << where << " in " << recorded.size() << " frames, with " << xruns << " x-runs";
 }
