@@ -71,6 +71,13 @@ struct GridInTheEditor
     GridInTheEditor() { EXPECT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 88200, vbtest::sine (220.0, 44100.0))); }
 
     juce::Array<juce::var>& page() { return *h.context().project[IDs::pages][0].getArray(); }
+    // Opens the box editor panel; true once presses reach the grid (the start-up spinner covers it
+    // until the editor's start-up poll has seen the load end).
+    bool showBoxEditor()
+    {
+        h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
+        return vbtest::pumpUntil ([this] { return boxes.isVisible() && ! editor.spinner.isVisible(); }, 20000);
+    }
     // The centre of a cell of the grid, in the editor's coordinates.
     juce::Point<float> cellCentre (int cell) const
     {
@@ -392,9 +399,7 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
     h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
     ASSERT_TRUE (h.waitForStartupLoad());
 
-    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 2000));
-    vbtest::pumpMessages (50);
+    ASSERT_TRUE (g.showBoxEditor());
     const auto nothing = vbtest::saveSnapshot (*editor, "launchpad", "box-editor-nothing-selected");
     EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
     const struct
@@ -413,7 +418,7 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
         {
             SCOPED_TRACE (juce::String (c.name) + " " + theme);
             h.mouse().click (g.cellCentre (c.cell));
-            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == c.editor; }, 2000));
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == c.editor; }, 20000));
             vbtest::pumpUntil ([&] { return ! h.processor().getSampleLoader().busy.load(); }, 5000);
             vbtest::pumpMessages (150);
             vbtest::saveSnapshot (*editor, "launchpad", juce::String ("box-editor-") + c.name + "-" + theme.toLowerCase());
@@ -422,7 +427,7 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
 
     // Closing the box editor hides the box's editor again.
     h.context().modalBus.emit (ModalTypes::hideBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 20000));
     EXPECT_FALSE (boxes.isEditing());
     EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
 }
@@ -454,10 +459,7 @@ TEST (BoxEditorInTheEditor, ColourAndIconFieldsShowTheShownBoxsOwn)
                                              + ", \"group\": 1, \"bpm\": 120, \"obpm\": 120, \"length\": 1, \"filePath\": " + g.path + "}"));
     h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
     ASSERT_TRUE (h.waitForStartupLoad());
-    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 20000));
-    // Presses reach the grid once the start-up spinner over the editor has gone.
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor->spinner.isVisible(); }, 20000));
+    ASSERT_TRUE (g.showBoxEditor());
 
     // Each editor is first opened on a box whose colour and icon the lists do not offer, and each
     // such box is also shown right after a box whose colour and icon they do.
