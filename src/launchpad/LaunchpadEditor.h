@@ -103,6 +103,8 @@ public:
 
     // One timer step; public so that tests can step the grid's clock by hand.
     void timerCallback() override;
+    // Whether the grid has taken the keyboard focus it takes once, at a tick the first time it shows.
+    bool hasTakenFocus() const noexcept { return focusTaken; }
 
     // The launchpad-bus handler (any thread; see the class comment).
     void onLaunchpadEvent (LaunchpadEvent& event);

@@ -41,7 +41,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
 
     boxVar = box;
     colourCode = LoopBoxTiming::intProperty (box, IDs::color, 0);
-    colourPicker.setSelectedId (colourCode);
+    colourPicker.showPaletteColour (colourCode);
     outputPair = LoopBoxTiming::intProperty (box, IDs::out, 0);
     loop = (bool) box.getProperty (IDs::loop, true);
     loopCheckbox.setActive (loop);
@@ -73,7 +73,7 @@ void LoopBoxEditor::updateFields (const juce::var& box, int boxSlot, int page)
     length = LoopBoxTiming::intProperty (box, IDs::length, 0);
     iconPicker.clearSearch();
     boxIcon = LoopBoxTiming::intProperty (box, IDs::icon, 0);
-    iconPicker.setSelectedId (boxIcon);
+    iconPicker.showIcon (boxIcon);
     volume = LoopBoxTiming::intProperty (box, IDs::vol, 0);
     volumeKnob.setValue (volume, false);
     pan = LoopBoxTiming::intProperty (box, IDs::pan, 0);
@@ -253,10 +253,10 @@ void LoopBoxEditor::applyLoadedFile (const SampleFile& file)
     group = file.group;
     boxIcon = file.icon;
     colourCode = file.color;
-    colourPicker.setSelectedId (colourCode);
+    colourPicker.showPaletteColour (colourCode);
     setBoxName (name);
     pathField.editor.setText (filePath, false);
-    iconPicker.setSelectedId (boxIcon);
+    iconPicker.showIcon (boxIcon);
     groupCombo.setSelectedId (group, false);
     bpmField.editor.setText (juce::String (LoopBoxTiming::toInt (bpm)), false);
     durationCombo.setSelectedId (length, false);

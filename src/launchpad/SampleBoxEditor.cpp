@@ -124,7 +124,7 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot, int page)
     boxVar = box.getDynamicObject() != nullptr ? box : juce::var (new juce::DynamicObject());
 
     colourCode = box[IDs::color];
-    colourPicker.setSelectedId (colourCode);
+    colourPicker.showPaletteColour (colourCode);
     outputPair = juce::jlimit (0, 15, (int) box[IDs::out]);
     outputSelect.setSelectedId (outputPair, false);
 
@@ -152,7 +152,7 @@ void SampleBoxEditor::updateFields (const juce::var& box, int newSlot, int page)
 
     boxIcon = box[IDs::icon];
     iconPicker.clearSearch();
-    iconPicker.setSelectedId (boxIcon);
+    iconPicker.showIcon (boxIcon);
     volume = LoopBoxTiming::intProperty (box, IDs::vol, 100);
     pan = LoopBoxTiming::intProperty (box, IDs::pan, 0);
     volumeKnob.setValue (volume, false);
@@ -427,8 +427,8 @@ void SampleBoxEditor::finishOpen()
         boxObject()->setProperty (IDs::icon, sf.icon);
         colourCode = sf.color;
         boxIcon = sf.icon;
-        colourPicker.setSelectedId (colourCode);
-        iconPicker.setSelectedId (boxIcon);
+        colourPicker.showPaletteColour (colourCode);
+        iconPicker.showIcon (boxIcon);
         sampleLength = sf.lengthInSamples;
         volume = 100;
         pan = 0;

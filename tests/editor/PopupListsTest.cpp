@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 
@@ -21,6 +22,30 @@
 // beneath, and only a press on an item picks.
 namespace
 {
+// The bound of every wait for something the tests can see: generous, since a loaded machine (a
+// sanitizer run beside other test programs) holds each step up for seconds; a wait ends as soon as
+// what it waits for is there.
+constexpr int waitMs = 30000;
+
+// Runs the message loop until everything posted so far has run (focus reports, the framework's
+// asynchronous updates, a drop-down's calls): a call posted now runs after them.
+void runPostedCalls()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    EXPECT_TRUE (vbtest::pumpUntil ([done] { return *done; }, waitMs)) << "the message loop never ran a posted call";
+}
+
+// Whether the drop-down that holds the keyboard focus (if any) takes presses again: the press that
+// focuses one opens it, and its guard keeps that press from closing it again for a moment.
+bool noDropDownGuarded()
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* dropDown = dynamic_cast<MyDropDown*> (c))
+            return ! dropDown->isFocusGuarded();
+    return true;
+}
+
 struct PopupRig
 {
     PopupRig() { padEvents = h.context().launchpadBus.subscribe ([this] (LaunchpadEvent&) { ++events; }); }
@@ -42,8 +67,11 @@ struct PopupRig
     // The start-up load of the boxes; the report of files that could not be read is closed.
     bool loadBoxes()
     {
-        const bool loaded = h.waitForStartupLoad();
-        vbtest::pumpMessages (50);
+        const bool loaded = h.waitForStartupLoad (waitMs);
+        // The start-up spinner covers the editor until the editor's start-up poll has seen the load
+        // end; the same poll then reports the files that could not be read.
+        EXPECT_TRUE (vbtest::pumpUntil ([this] { return ! editor.spinner.isVisible(); }, waitMs)) << "the start-up spinner stayed";
+        runPostedCalls();
         editor.alertOverlay.close();
         editor.dialogOverlay.close();
         return loaded;
@@ -56,17 +84,21 @@ struct PopupRig
         if (! panel.boxEditor.isVisible())
         {
             h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-            if (! vbtest::pumpUntil ([&] { return panel.boxEditor.isVisible(); }, 2000))
+            if (! vbtest::pumpUntil ([&] { return panel.boxEditor.isVisible(); }, waitMs))
                 return false;
-            vbtest::pumpMessages (50);
+            runPostedCalls();
         }
         h.mouse().click (editor.getLocalPoint (&panel.launchpadEditor, juce::Point<float> (8.0f + 63.0f * (float) slot + 30.0f, 104.0f)));
-        const bool shown = vbtest::pumpUntil ([&] { return panel.boxEditor.getVisibleEditor() == &expected && expected.isVisible(); }, 2000);
+        const bool shown = vbtest::pumpUntil ([&] { return panel.boxEditor.getVisibleEditor() == &expected && expected.isVisible(); }, waitMs);
         if (! shown)
         {
             auto* visible = panel.boxEditor.getVisibleEditor();
             ADD_FAILURE() << "box editor shows " << (visible != nullptr ? visible->getName() + " " + typeid (*visible).name() : juce::String ("nothing"))
                           << " for slot " << slot;
+        }
+        else
+        {
+            runPostedCalls();
         }
         return shown;
     }
@@ -86,10 +118,14 @@ struct PopupRig
         editor.setTopLeftPosition (juce::Desktop::getMousePosition() + juce::Point<int> (20, 20));
         h.showOnDesktop();
         ASSERT_NE (editor.getPeer(), nullptr);
-        ASSERT_TRUE (vbtest::takeWindowFocus (editor)) << "the window never got the display's keyboard focus";
-        // Once the start-up spinner over the editor has gone and the grid took the focus it takes once.
-        vbtest::pumpUntil ([this] { return ! editor.spinner.isVisible(); }, 5000);
-        vbtest::pumpMessages (200);
+        ASSERT_TRUE (vbtest::takeWindowFocus (editor, waitMs)) << "the window never got the display's keyboard focus";
+        // Once the start-up spinner over the editor has gone and a grid shown took the focus it takes
+        // once (at a tick of its own): later, it would take it from a field a test clicked.
+        ASSERT_TRUE (vbtest::pumpUntil ([this] { return ! editor.spinner.isVisible(); }, waitMs)) << "the start-up spinner stayed";
+        auto& grid = editor.controllerPanel.launchpadEditor;
+        ASSERT_TRUE (vbtest::pumpUntil ([&grid] { return grid.hasTakenFocus() || ! grid.isShowing(); }, waitMs))
+            << "the grid never took the keyboard focus";
+        runPostedCalls();
     }
 
     void send (juce::Point<float> at, juce::ModifierKeys buttons)
@@ -98,19 +134,22 @@ struct PopupRig
                                             juce::MouseInputSource::defaultPressure,
                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
-    // A click as the window gets it, then the message loop past a drop-down's focus guard.
+    // A click as the window gets it, then the message loop until what it posted has run and past a
+    // drop-down's focus guard.
     void click (juce::Point<float> at)
     {
         send (at, {});
         send (at, juce::ModifierKeys::leftButtonModifier);
         send (at, {});
-        vbtest::pumpMessages (40);
+        runPostedCalls();
+        EXPECT_TRUE (vbtest::pumpUntil (noDropDownGuarded, waitMs)) << "a drop-down's focus guard stayed";
+        runPostedCalls();
     }
     void click (juce::Component& c) { click (centreOf (c)); }
     bool key (const juce::KeyPress& k)
     {
         const bool used = editor.getPeer()->handleKeyPress (k);
-        vbtest::pumpMessages (20);
+        runPostedCalls();
         return used;
     }
     void type (const juce::String& text)
@@ -235,8 +274,10 @@ void chooseFromMenu (PopupRig& rig, int menuIndex, const juce::String& text)
         return nullptr;
     };
     menu.getMenuBarComponent().showMenu (menuIndex);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() != nullptr && menuWindow()->getPeer() != nullptr; }, 3000)) << "no menu window";
-    vbtest::pumpMessages (400); // a menu takes no release in its first moments
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() != nullptr && menuWindow()->getPeer() != nullptr; }, waitMs)) << "no menu window";
+    // The framework's menu takes no release in the first 250 ms after it was made (by the clock, so
+    // a loaded machine does not stretch it): there is nothing else to wait for.
+    vbtest::pumpMessages (400);
     auto* shown = menuWindow();
     ASSERT_LT (index, shown->getNumChildComponents());
     auto* item = shown->getChildComponent (index);
@@ -247,14 +288,17 @@ void chooseFromMenu (PopupRig& rig, int menuIndex, const juce::String& text)
         juce::ModifierKeys::currentModifiers = buttons;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        vbtest::pumpMessages (100);
+        runPostedCalls();
     };
     send ({});
+    // As the display does it, the press reaches the menu once its window has the keyboard focus
+    // (which the display hands over in its own time).
     peer->toFront (true);
+    ASSERT_TRUE (vbtest::takeWindowFocus (*shown, waitMs)) << "the menu window never got the display's keyboard focus";
     send (juce::ModifierKeys::leftButtonModifier);
     send ({});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() == nullptr; }, 3000)) << "the menu stayed open";
-    vbtest::pumpMessages (100);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return menuWindow() == nullptr; }, waitMs)) << "the menu stayed open";
+    runPostedCalls();
 }
 
 // A menu command first (the theme switch, or Turn off All Sounds), chosen while `field` has the
@@ -343,7 +387,7 @@ TEST (PopupLists, BeatEditorListsCloseWithoutAChoice)
     ASSERT_TRUE (rig.loadBoxes());
     auto& beats = rig.editor.controllerPanel.boxEditor.beatEditor;
     ASSERT_TRUE (rig.openBox (2, beats));
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return beats.loaded; }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return beats.loaded; }, waitMs));
     rig.showInWindow();
 
     const juce::Point<float> step { BeatBoxEditor::x0 + 2 * BeatBoxEditor::rowHeight + 5.5f + 2.5f * beats.stepWidth,
@@ -392,7 +436,7 @@ TEST (PopupLists, BeatEditorListsCloseWithoutAChoice)
     rig.click (beats.loadBtn);
     auto* load = dynamic_cast<LoadBeatModal*> (rig.editor.modalsOld.loadBeatModal.get());
     ASSERT_NE (load, nullptr);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return load->isShowing(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return load->isShowing(); }, waitMs));
     const std::vector<Beneath> dialogControls { { &load->presetList, {} }, { &load->variantList, {} }, { &load->translationCheckbox, {} },
                                                 { &load->dawBtn, {} }, { &load->presetBtn, {} } };
     const auto loadState = [load]
@@ -424,7 +468,7 @@ TEST (PopupLists, ListsOpenedAfterAMenuCommandOwnTheKeyboard)
     auto& boxes = rig.editor.controllerPanel.boxEditor;
     auto& beats = boxes.beatEditor;
     ASSERT_TRUE (rig.openBox (2, beats));
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return beats.loaded; }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return beats.loaded; }, waitMs));
     rig.showInWindow();
 
     const juce::Point<float> step { BeatBoxEditor::x0 + 2 * BeatBoxEditor::rowHeight + 5.5f + 2.5f * beats.stepWidth,
@@ -445,7 +489,6 @@ TEST (PopupLists, ListsOpenedAfterAMenuCommandOwnTheKeyboard)
     // The sample box's selects open in the editor's widget overlay: the same holds for them.
     auto& sample = boxes.sampleEditor;
     ASSERT_TRUE (rig.openBox (4, sample));
-    vbtest::pumpMessages (30);
     checkListAfterMenuCommand (rig, "sample-key", sample.chokeField.editor, sample.keySelect, pad, [&] { return valueOf (sample.keySelect); });
 }
 
@@ -495,7 +538,6 @@ TEST (PopupLists, BoxEditorListsCloseWithoutAChoice)
         for (const auto& c : cases)
         {
             ASSERT_TRUE (rig.openBox (c.slot, c.editor)) << c.name;
-            vbtest::pumpMessages (30);
             // A loop whose file is missing offers no duration.
             if (auto* b = dynamic_cast<tq::ButtonBase*> (&c.dropDown); b != nullptr && b->disabled)
                 continue;
@@ -524,7 +566,7 @@ TEST (PopupLists, DialogListsCloseWithoutAChoice)
     {
         rig.h.setTheme (theme);
         p.openEditBoxDialog();
-        ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, 2000));
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, waitMs));
         const std::vector<Beneath> fields { { &edit.chokeField, {} }, { &edit.obpmField, {} }, { &edit.loopCheckbox, {} },
                                             { &edit.velocityCheckbox, {} }, { &edit.volumeKnob, {} } };
         for (auto [name, dropDown] : { std::pair<const char*, juce::Component*> { "editbox-icon", &edit.iconPicker },
@@ -540,7 +582,7 @@ TEST (PopupLists, DialogListsCloseWithoutAChoice)
         rig.click (edit.cancelButton);
 
         p.openSettingsDialog();
-        ASSERT_TRUE (vbtest::pumpUntil ([&] { return settings.isShowing(); }, 2000));
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return settings.isShowing(); }, waitMs));
         const std::vector<Beneath> settingsBeneath { { &settings.latencyCheckbox, {} }, { &settings.relativePathsCheckbox, {} },
                                                      { &settings.autoConvertTempoCheckbox, {} }, { &settings.zoomSelect, {} },
                                                      { &settings.themeSelect, {} }, { &settings.closeButton, {} } };
@@ -558,7 +600,7 @@ TEST (PopupLists, DialogListsCloseWithoutAChoice)
         rig.dialogs().dialogOverlay->closeDialog (&settings);
 
         p.openRenderDialog ([] (juce::String, int) {});
-        ASSERT_TRUE (vbtest::pumpUntil ([&] { return render.isShowing(); }, 2000));
+        ASSERT_TRUE (vbtest::pumpUntil ([&] { return render.isShowing(); }, waitMs));
         const std::vector<Beneath> renderBeneath { { &render.bitrateSelect, {} }, { &render.formatSelect, {} },
                                                    { &render.cancelButton, {} }, { &render, juce::Point<float> (10.0f, 10.0f) } };
         for (auto [name, dropDown] : { std::pair<const char*, tq::Select*> { "render-format", &render.formatSelect },
@@ -578,7 +620,7 @@ TEST (PopupLists, MediaExplorerListCloseWithoutAChoice)
     rig.showInWindow();
     auto& panel = rig.editor.controllerPanel;
     rig.h.context().modalBus.emit (ModalTypes::showMediaExplorer, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.mediaExplorer.isShowing(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return panel.mediaExplorer.isShowing(); }, waitMs));
     auto& filter = panel.mediaExplorer.filter;
     if (! filter.keySelect.isShowing())
         rig.click (filter.detailsButton);
@@ -631,10 +673,10 @@ TEST (PopupLists, InstrumentPanelListsCloseWithoutAChoice)
     ASSERT_TRUE (rig.loadBoxes());
     rig.h.settings().setProperty (IDs::panelType, 2, nullptr);
     auto& instruments = rig.editor.instrumentPanel;
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return instruments.getParentComponent() == &rig.editor; }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return instruments.getParentComponent() == &rig.editor; }, waitMs));
     rig.showInWindow();
     ASSERT_TRUE (instruments.isShowing());
-    vbtest::pumpMessages (50);
+    runPostedCalls();
     // Presses on the instrument panel's keys and pads below its selectors, which would announce notes.
     const std::vector<Beneath> below { { &instruments, juce::Point<float> (100.0f, 300.0f) },
                                        { &instruments, juce::Point<float> (500.0f, 300.0f) },
@@ -660,7 +702,7 @@ TEST (PopupLists, EditBoxFocusStaysWhereTheMusicianPutIt)
     rig.showInWindow();
     auto& edit = rig.dialogs().editBoxContent;
     rig.h.processor().openEditBoxDialog();
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, waitMs));
     ASSERT_FALSE (edit.chokeField.isEnabled());
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
@@ -699,7 +741,7 @@ TEST (PopupLists, EditBoxApplyEnablesOnlyForAChange)
     rig.showInWindow();
     auto& edit = rig.dialogs().editBoxContent;
     rig.h.processor().openEditBoxDialog();
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return edit.isShowing(); }, waitMs));
     rig.click (edit.chokeField);
     ASSERT_TRUE (edit.chokeField.editor.hasKeyboardFocus (false));
 

@@ -5,8 +5,11 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "launchpad/BoxEditor.h"
 #include "model/LaunchpadData.h"
+#include "model/Palette.h"
+#include "tqgui/IconSet.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 
 // The box editor panel: which editor a pad press shows (from the grid in the real editor and from a
@@ -60,6 +63,35 @@ struct BoxEditorTest : ::testing::Test, vbtest::SidePanelRig
 
     vbtest::ThemeScope keepTheme;
     BoxEditor panel { *processor };
+};
+
+// The real editor, a short WAV file for the boxes of its grid, and where the grid's cells lie.
+struct GridInTheEditor
+{
+    GridInTheEditor() { EXPECT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 88200, vbtest::sine (220.0, 44100.0))); }
+
+    juce::Array<juce::var>& page() { return *h.context().project[IDs::pages][0].getArray(); }
+    // Opens the box editor panel; true once presses reach the grid (the start-up spinner covers it
+    // until the editor's start-up poll has seen the load end).
+    bool showBoxEditor()
+    {
+        h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
+        return vbtest::pumpUntil ([this] { return boxes.isVisible() && ! editor.spinner.isVisible(); }, 20000);
+    }
+    // The centre of a cell of the grid, in the editor's coordinates.
+    juce::Point<float> cellCentre (int cell) const
+    {
+        return panel.launchpadEditor.getPosition().toFloat()
+               + juce::Point<float> (8.0f + 63.0f * (float) (cell % 8) + 30.0f, 74.0f + 63.0f * (float) (cell / 8) + 30.0f);
+    }
+
+    vbtest::EditorHarness h;
+    KrAudioProcessorEditor& editor = dynamic_cast<KrAudioProcessorEditor&> (h.editor());
+    ControllerPanelEditor& panel = editor.controllerPanel;
+    BoxEditor& boxes = panel.boxEditor;
+    vbtest::TempFolder files;
+    const juce::File wav = files / "Groove 120bpm.wav";
+    const juce::String path = juce::JSON::toString (wav.getFullPathName());
 };
 } // namespace
 
@@ -348,17 +380,12 @@ TEST_F (BoxEditorTest, LeavingAPlayingLoopSilencesItUnlessTheTransportRuns)
 // The real editor: a press on the grid opens the pressed box's editor in the box panel.
 TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
 {
-    vbtest::EditorHarness h;
-    auto* editor = dynamic_cast<KrAudioProcessorEditor*> (&h.editor());
-    ASSERT_NE (editor, nullptr);
-    auto& panel = editor->controllerPanel;
-    auto& boxes = panel.boxEditor;
-
-    vbtest::TempFolder files;
-    const auto wav = files / "Groove 120bpm.wav";
-    ASSERT_TRUE (vbtest::writeAudioFile (wav, 44100.0, 1, 88200, vbtest::sine (220.0, 44100.0)));
-    const auto path = juce::JSON::toString (wav.getFullPathName());
-    auto& page = *h.context().project[IDs::pages][0].getArray();
+    GridInTheEditor g;
+    auto& h = g.h;
+    auto* editor = &g.editor;
+    auto& boxes = g.boxes;
+    const auto& path = g.path;
+    auto& page = g.page();
     const char* boxJson[] = {
         R"({"type": 0})",
         R"({"type": 1, "no": 36, "group": 1, "name": "Kick", "color": 5})",
@@ -372,17 +399,9 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
     h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
     ASSERT_TRUE (h.waitForStartupLoad());
 
-    h.context().modalBus.emit (ModalTypes::showBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.isVisible(); }, 2000));
-    vbtest::pumpMessages (50);
+    ASSERT_TRUE (g.showBoxEditor());
     const auto nothing = vbtest::saveSnapshot (*editor, "launchpad", "box-editor-nothing-selected");
     EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
-
-    const auto cellCentre = [&] (int cell)
-    {
-        return panel.launchpadEditor.getPosition().toFloat()
-               + juce::Point<float> (8.0f + 63.0f * (float) (cell % 8) + 30.0f, 74.0f + 63.0f * (float) (cell / 8) + 30.0f);
-    };
     const struct
     {
         int cell;
@@ -398,8 +417,8 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.name) + " " + theme);
-            h.mouse().click (cellCentre (c.cell));
-            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == c.editor; }, 2000));
+            h.mouse().click (g.cellCentre (c.cell));
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == c.editor; }, 20000));
             vbtest::pumpUntil ([&] { return ! h.processor().getSampleLoader().busy.load(); }, 5000);
             vbtest::pumpMessages (150);
             vbtest::saveSnapshot (*editor, "launchpad", juce::String ("box-editor-") + c.name + "-" + theme.toLowerCase());
@@ -408,9 +427,119 @@ TEST (BoxEditorInTheEditor, PressingPadsOpensTheirEditors)
 
     // Closing the box editor hides the box's editor again.
     h.context().modalBus.emit (ModalTypes::hideBoxEditor, {});
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 2000));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 20000));
     EXPECT_FALSE (boxes.isEditing());
     EXPECT_EQ (boxes.getVisibleEditor(), nullptr);
+}
+
+// The Color and Icon fields show the shown box's own colour and icon, also those the lists do not
+// offer (a file's description or a project may hold any palette position and any icon of the set):
+// its palette name and swatch, its icon's drawing and name, nothing for a box without a colour, and
+// never what the box shown before had. Showing boxes, and opening a list and leaving it without a
+// choice, write no colour or icon into any box.
+TEST (BoxEditorInTheEditor, ColourAndIconFieldsShowTheShownBoxsOwn)
+{
+    GridInTheEditor g;
+    auto& h = g.h;
+    auto* editor = &g.editor;
+    auto& boxes = g.boxes;
+
+    // The lists offer colours 5, 10 and 13 and icons 0 ("Blank"), 44, 60 and 264, not the others.
+    const struct
+    {
+        int slot, type, colour, icon;
+    } onPage[] = {
+        { 0, sample, 5, 60 }, { 1, loop, 20, 30 }, { 2, sample, 10, 44 }, { 3, sample, 12, 12 },
+        { 4, loop, 0, 300 },  { 5, loop, 13, 0 },  { 6, sample, 52, 264 },
+    };
+    auto& page = g.page();
+    for (const auto& b : onPage)
+        page.set (b.slot, juce::JSON::parse ("{\"type\": " + juce::String (b.type) + ", \"name\": \"B\", \"id\": " + juce::String (b.slot + 1)
+                                             + ", \"color\": " + juce::String (b.colour) + ", \"icon\": " + juce::String (b.icon)
+                                             + ", \"group\": 1, \"bpm\": 120, \"obpm\": 120, \"length\": 1, \"filePath\": " + g.path + "}"));
+    h.context().boxStateTable.updatePage (h.context().project[IDs::pages][0]);
+    ASSERT_TRUE (h.waitForStartupLoad());
+    ASSERT_TRUE (g.showBoxEditor());
+
+    // Each editor is first opened on a box whose colour and icon the lists do not offer, and each
+    // such box is also shown right after a box whose colour and icon they do.
+    const int visits[] = { 3, 1, 0, 6, 5, 4, 1, 2, 3 };
+    BoxEditorControls* shown = nullptr;
+    for (const auto& theme : vbtest::themeNames())
+    {
+        h.setTheme (theme);
+        for (const int slot : visits)
+        {
+            const auto& b = onPage[slot];
+            auto& controls = b.type == sample ? static_cast<BoxEditorControls&> (boxes.sampleEditor)
+                                              : static_cast<BoxEditorControls&> (boxes.loopEditor);
+            const auto name = "box-editor-colour-icon-" + juce::String (b.colour) + "-" + juce::String (b.icon) + "-" + theme.toLowerCase();
+            SCOPED_TRACE (name);
+            h.mouse().click (g.cellCentre (slot));
+            ASSERT_TRUE (vbtest::pumpUntil ([&] { return boxes.getVisibleEditor() == &controls && controls.loaded && controls.boxNo == slot + 1; }, 20000));
+            vbtest::pumpUntil ([&] { return ! controls.loadingAudio && ! h.processor().getSampleLoader().busy.load(); }, 20000);
+            shown = &controls;
+            const auto image = vbtest::saveSnapshot (*editor, "launchpad", name);
+
+            // The colour: its palette name and swatch, or no colour at all.
+            auto& colour = controls.colourPicker;
+            const auto& cs = *colour.pickerStyle;
+            const bool hasColour = b.colour != 0;
+            EXPECT_EQ (colour.hasValue, hasColour);
+            EXPECT_EQ (colour.selectedCode, hasColour ? b.colour : -1);
+            EXPECT_EQ (colour.text, hasColour ? juce::String (boxPalette[(size_t) b.colour].name) : juce::String());
+            const auto listed = std::find (boxPickerColours.begin(), boxPickerColours.end(), b.colour);
+            EXPECT_EQ (colour.grid.selectedIndex, listed != boxPickerColours.end() ? (int) (listed - boxPickerColours.begin()) : -1);
+            const auto swatch = editor->getLocalPoint (&colour, juce::Point<float> (cs.paddingLeft + cs.swatchWidth / 2.0f,
+                                                                                       (float) colour.getHeight() / 2.0f)).toInt();
+            const auto atSwatch = image.getPixelAt (swatch.x, swatch.y);
+            if (hasColour)
+                EXPECT_TRUE (vbtest::nearColour (atSwatch, juce::Colour (boxPalette[(size_t) b.colour].colour), 6))
+                    << vbtest::colourAt (image, swatch.x, swatch.y);
+            else
+                EXPECT_TRUE (vbtest::nearColour (atSwatch, image.getPixelAt (swatch.x + 40, swatch.y)))
+                    << "a swatch where the box has no colour: " << vbtest::colourAt (image, swatch.x, swatch.y);
+
+            // The icon: its name, and its drawing in the icon box (none for a blank icon).
+            auto& icon = controls.iconPicker;
+            const auto& is = *icon.pickerStyle;
+            const bool drawn = tq::iconSet[(size_t) b.icon].byteSize > 0;
+            EXPECT_TRUE (icon.hasIconSelected);
+            EXPECT_EQ (icon.selectedId, b.icon);
+            EXPECT_EQ (icon.text, tq::iconSet[(size_t) b.icon].name);
+            EXPECT_EQ (icon.selectedPath.isEmpty(), ! drawn);
+            const auto boxSide = is.iconBoxSize;
+            const juce::Rectangle<float> iconBox (is.paddingLeft, ((float) icon.getHeight() - boxSide) / 2.0f, boxSide, boxSide);
+            const auto area = editor->getLocalArea (&icon, iconBox.withSizeKeepingCentre (0.6f * boxSide, 0.6f * boxSide).toNearestInt());
+            const auto gap = editor->getLocalPoint (&icon, juce::Point<float> (iconBox.getRight() + is.iconBoxGap / 2.0f, iconBox.getCentreY())).toInt();
+            const auto background = image.getPixelAt (gap.x, gap.y);
+            const auto ink = vbtest::inkColour (image, area, background);
+            EXPECT_EQ (vbtest::contrastRatio (ink, background) > 1.5, drawn) << ink.toDisplayString (true) << " on " << background.toDisplayString (true);
+        }
+    }
+
+    // The last box shown has a colour and an icon the lists do not offer: each list opens with
+    // nothing marked, and a press outside it closes it without a choice.
+    ASSERT_NE (shown, nullptr);
+    for (auto* picker : { static_cast<tq::PickerPopup*> (&shown->colourPicker), static_cast<tq::PickerPopup*> (&shown->iconPicker) })
+    {
+        const auto before = shown->colourPicker.text + "|" + shown->iconPicker.text;
+        ASSERT_TRUE (picker->open());
+        EXPECT_EQ (shown->colourPicker.grid.selectedIndex, -1);
+        EXPECT_EQ (shown->iconPicker.filter.grid.selectedIndex, -1);
+        h.mouse().click (editor->getLocalPoint (shown, juce::Point<float> (30.0f, 120.0f)));
+        EXPECT_FALSE (picker->isOpen());
+        EXPECT_EQ (shown->colourPicker.text + "|" + shown->iconPicker.text, before);
+    }
+
+    h.context().modalBus.emit (ModalTypes::hideBoxEditor, {});
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! boxes.isVisible(); }, 20000));
+    for (const auto& b : onPage)
+    {
+        SCOPED_TRACE (b.slot);
+        EXPECT_EQ (page[b.slot][IDs::color], juce::var (b.colour));
+        EXPECT_EQ (page[b.slot][IDs::icon], juce::var (b.icon));
+    }
 }
 
 // The real editor with the page editor open: keys reach it through the controller panel.

@@ -158,6 +158,29 @@ void ColorPicker::setSelectedId (int code)
     repaint();
 }
 
+void ColorPicker::showPaletteColour (int position)
+{
+    if (grid.indexOfCode (position) >= 0)
+    {
+        setSelectedId (position);
+        return;
+    }
+    // Whatever showed before belongs to another box: it never stays.
+    const auto* entry = position != 0 ? findPaletteEntry (position) : nullptr;
+    if (entry == nullptr)
+    {
+        clearSelection();
+        return;
+    }
+    grid.selectedIndex = -1;
+    grid.repaint();
+    hasValue = true;
+    selectedCode = position;
+    text = juce::String (entry->name);
+    selectedColour = juce::Colour (entry->colour);
+    repaint();
+}
+
 void ColorPicker::clearSelection()
 {
     grid.selectedIndex = -1;

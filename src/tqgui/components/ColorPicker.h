@@ -87,6 +87,11 @@ public:
     // Shows the swatch with the code, without notifying. A code that no swatch has changes nothing,
     // except one outside the palette (a damaged project's colour), which shows no colour at all.
     void setSelectedId (int code);
+    // Shows a box's colour, whether or not a swatch offers it: the swatch with the position when
+    // there is one (as setSelectedId does), else that palette entry's colour and name with no swatch
+    // selected. Position 0 (a box without a colour) and positions outside the palette show none.
+    // Never notifies: a box shown is not a box changed.
+    void showPaletteColour (int position);
     void clearSelection();
 
     float getContentWidth() override { return grid.gridWidth; }

@@ -386,6 +386,16 @@ void IconPicker::setSelectedId (int iconNumber)
     repaint();
 }
 
+void IconPicker::showIcon (int iconNumber)
+{
+    setSelectedId (iconNumber);
+    if (! hasIconSelected || filter.grid.selectedIndex >= 0)
+        return;
+    text = iconSet[(size_t) selectedId].name;
+    selectedPath = icons.getIcon (selectedId); // scaled to the icon box when painted
+    repaint();
+}
+
 void IconPicker::clearSearch()
 {
     const bool hadText = filter.searchField.getText().isNotEmpty();

@@ -128,6 +128,10 @@ public:
     void addIcon (int iconNumber);
     // -1, or a number outside the icon set (a damaged project's icon), shows no icon and no name.
     void setSelectedId (int iconNumber);
+    // Shows a box's icon, whether or not the pop-up offers it: as setSelectedId, except that an icon
+    // of the set that the grid does not hold shows its own drawing and name (no cell selected).
+    // Never notifies.
+    void showIcon (int iconNumber);
     void clearSearch();
     float getPopupHeight() const noexcept { return pickerStyle != nullptr ? pickerStyle->popupHeight : 200.0f; }
 
