@@ -6,6 +6,7 @@
 #include "samples/BoxLoadPlan.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -21,6 +22,7 @@ SamplePlayerProcessor::SamplePlayerProcessor (Context& owner) : loader (owner), 
 
 SamplePlayerProcessor::~SamplePlayerProcessor()
 {
+    missingLoads.cancel();
     loader.stopLoading();
     loader.onStopSample = nullptr;
 }
@@ -31,10 +33,41 @@ bool SamplePlayerProcessor::loadFileIntoBox (const juce::String& path, int boxNo
     return loader.loadFileIntoBox (path, boxNo, {}, false);
 }
 
-void SamplePlayerProcessor::loadMissingBoxes()
+void SamplePlayerProcessor::loadMissingBoxes (std::function<void()> onLoaded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto docFolder = context->settings.getProperty (IDs::docFolder).toString();
+    if (onLoaded)
+        afterMissingLoads.push_back (std::move (onLoaded));
+    // Boxes the step took away lose their voices now (nothing while a job runs: its end prunes).
+    context->pruneSampleVoices();
+    // While the loader runs a job the boxes are only shown waiting; which of them load is decided
+    // when the job starts, from the document as it is then.
+    if (loader.busy.load())
+        showAwaiting (boxesToLoad());
+    missingLoads.start ([this] (SampleLoader& l)
+                        {
+                            showAwaiting (boxesToLoad());
+                            const bool taken = ! awaitingAudio.isEmpty() && l.loadBoxesAsync (awaitingAudio);
+                            missingLoadRan = missingLoadRan || taken;
+                            return taken;
+                        },
+                        [this] { finishMissingLoads(); });
+}
+
+bool SamplePlayerProcessor::isAwaitingAudio (int boxNo) const
+{
+    return awaitingAudio.contains (boxNo);
+}
+
+void SamplePlayerProcessor::showAwaiting (juce::Array<int> boxes)
+{
+    awaitingAudio = std::move (boxes);
+    awaitingShown = awaitingShown || ! awaitingAudio.isEmpty();
+}
+
+juce::Array<int> SamplePlayerProcessor::boxesToLoad()
+{
+    juce::Array<int> boxes;
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
     {
         const auto box = context->getBoxVar (n);
@@ -45,22 +78,59 @@ void SamplePlayerProcessor::loadMissingBoxes()
         if (filePath.isEmpty())
             continue;
 
-        const auto path = LaunchpadData::localFilePath (LaunchpadData::resolveFilePath (filePath, docFolder));
-        const auto wanted = BoxLoadPlan::make (path, box).conversionHash;
+        // Resolved as the loader resolves it, so that what is found missing here is what it loads.
+        const auto path = LaunchpadData::localFilePath (loader.boxTools.resolvePath (filePath));
+        const auto plan = BoxLoadPlan::make (path, box);
+        bool hasVoice = false, matches = false;
         {
             const juce::ScopedLock sl (context->sampleLock);
             if (const auto* voice = findVoice (n))
-                if (const auto* buffer = bufferOf (*voice); buffer != nullptr && buffer->conversionHash == wanted)
-                    continue;
+            {
+                hasVoice = true;
+                const auto* buffer = bufferOf (*voice);
+                matches = buffer != nullptr && buffer->conversionHash == plan.conversionHash;
+            }
         }
-
-        // The box's own description goes with it, so a loop comes back at its converted tempo and
-        // the box at its volume, pan and output.
-        if (loader.loadFileIntoBox (path, n, box, false))
-            loader.setVolumePan (n, box.getProperty (IDs::vol, 100), box.getProperty (IDs::pan, 0),
-                                 box.getProperty (IDs::out, 0));
+        const bool marked = box.getProperty (IDs::error, false);
+        if (matches)
+        {
+            // A load that ended after the step wrote its mark into the document it had read, which
+            // the step had replaced: the box has its audio, whatever its copy in the history said.
+            if (marked)
+            {
+                box.getDynamicObject()->removeProperty (IDs::error);
+                errorMarksCleared = true;
+            }
+            continue;
+        }
+        // Its load would only fail again and be reported again at every step. (A box that still
+        // plays other audio loads, so that its failure takes that audio away.)
+        if (marked && ! hasVoice && ! plan.file.existsAsFile())
+            continue;
+        boxes.add (n);
     }
-    context->pruneSampleVoices();
+    return boxes;
+}
+
+void SamplePlayerProcessor::finishMissingLoads()
+{
+    awaitingAudio.clear();
+    auto waiting = std::exchange (afterMissingLoads, {});
+    const bool ran = std::exchange (missingLoadRan, false);
+    const bool shown = std::exchange (awaitingShown, false);
+    const bool cleared = std::exchange (errorMarksCleared, false);
+    if (ran)
+    {
+        // A job cut short leaves its pruning to whoever comes next; the aliases follow their boxes.
+        context->pruneSampleVoices();
+        context->refreshBoxAliases();
+    }
+    // The error marks changed and the boxes no longer wait: the grid and the controller read them again.
+    if (ran || shown || cleared)
+        context->launchpadBus.emit (LaunchpadEvent { LaunchpadEvent::boxesChanged, 0, 0, 0 });
+    if (ran)
+        for (auto& done : waiting)
+            done();
 }
 
 //==============================================================================

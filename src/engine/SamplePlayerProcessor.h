@@ -1,9 +1,12 @@
 #pragma once
 
+#include "samples/ReloadWhenIdle.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleLoader.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 class Context;
 struct SampleVoice;
@@ -111,11 +114,24 @@ public:
     //==============================================================================
     // Binds a file to box n on the calling thread, without conversion (the loader's own load).
     bool loadFileIntoBox (const juce::String& path, int boxNo);
-    // Message thread: loads the audio of every sample or loop box of the grid whose voice does not
-    // match it: it has none (an undo brought back a box whose audio had been pruned), or its voice
-    // plays another file or another conversion (an undo took back a time-stretch). Then prunes the
-    // store.
-    void loadMissingBoxes();
+    // Message thread, after an undo, a redo or a paste: has the loader's worker load, as a project's
+    // boxes load (the box's own description, its volume, pan and output, its error mark set or
+    // cleared, a failure in the load log), every sample or loop box of the grid whose voice does not
+    // match it: it has none (an undo brought back a box whose audio had been pruned, or a box marked
+    // as an error whose file is there again), or its voice plays another file or another conversion
+    // (an undo took back a time-stretch). A box marked as an error, without audio, whose file is
+    // still missing is left as it is; a box marked as an error whose voice matches it loses the
+    // mark (a load that ended after the step marked the document it had read). Nothing is opened or decoded here: it returns at once, and the
+    // boxes wait (isAwaitingAudio) until the load has ended. A loader busy with another job delays
+    // the load until it is idle. A call while an earlier one still waits or loads is answered by one
+    // load that starts after the running job and follows the document as it is then: the boxes end
+    // as the last step left the document. Once no load is left to come, the voices no box uses are
+    // pruned, the timeline aliases refreshed and the grid told that the boxes changed, and then every
+    // onLoaded given meanwhile runs (message thread); when nothing needed loading none of this
+    // happens and onLoaded is dropped.
+    void loadMissingBoxes (std::function<void()> onLoaded = {});
+    // Box n (1-512) waits for the load loadMissingBoxes asked for (message thread).
+    bool isAwaitingAudio (int boxNo) const;
 
     //==============================================================================
     // Queries of the box editors (message thread); a box without a voice answers false or 0.
@@ -142,8 +158,23 @@ private:
     // Frames of an entry that may be read: its length, never past its audio.
     static int playableLength (const SampleBuffer& buffer);
 
+    // The boxes of the grid whose voice does not match their description (see loadMissingBoxes);
+    // a box whose voice matches loses an error mark it has.
+    juce::Array<int> boxesToLoad();
+    void showAwaiting (juce::Array<int> boxes);
+    void finishMissingLoads();
+
     Context* context;
     SampleBuffer noSample; // what the buffer lookups answer when there is nothing to answer
+
+    // The loads loadMissingBoxes asks for, one loader job at a time; gone before the loader.
+    static constexpr int missingLoadPollMs = 100;
+    ReloadWhenIdle missingLoads { loader, missingLoadPollMs };
+    juce::Array<int> awaitingAudio;                       // the boxes the load in hand or to come is for
+    std::vector<std::function<void()>> afterMissingLoads; // the onLoaded still to run
+    bool missingLoadRan = false;                          // a job of these loads ran since the last end
+    bool awaitingShown = false;                           // a box was shown waiting since the last end
+    bool errorMarksCleared = false;                       // boxesToLoad cleared a mark since the last end
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayerProcessor)
 };

@@ -118,6 +118,13 @@ void LaunchpadBoxBase::loopGlyph (BoxPaintContext& c, bool loop)
                          whole (c.x + 3.0f, c.y, 57.0f, 60.0f), juce::Justification::topLeft, false);
 }
 
+void LaunchpadBoxBase::loadingGlyph (BoxPaintContext& c)
+{
+    c.graphics.setFont (tq::Fonts::materialIcons().withHeight (16.0f));
+    c.graphics.drawText (tq::MaterialIcons::hourglass_empty, whole (c.x + 3.0f, c.y, 57.0f, 60.0f),
+                         juce::Justification::topLeft, false);
+}
+
 void LaunchpadBoxBase::boxIcon (BoxPaintContext& c, int icon)
 {
     icons().drawIcon (c.graphics, icon, c.x + 15.0f, c.y + 15.0f, 30.0f, 30.0f);
@@ -261,6 +268,8 @@ void LaunchpadSampleBox::paint (BoxPaintContext& c, const BoxStateRecord& record
         g.setColour (juce::Colour (labelColour));
         smallName (c, sample.name);
     }
+    if (c.loading)
+        loadingGlyph (c);
 
     if (c.progress.playing)
     {
@@ -440,6 +449,8 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
             warningIcon (c);
         if (c.hovered && c.pulsing)
             stopMarker (c);
+        else if (c.loading)
+            loadingGlyph (c);
         else
             loopGlyph (c, loop.loop);
     }
@@ -447,7 +458,10 @@ void LaunchpadLoopBox::paint (BoxPaintContext& c, const BoxStateRecord& record) 
     {
         if (hasIcon)
             smallName (c, loop.name);
-        loopGlyph (c, loop.loop);
+        if (c.loading)
+            loadingGlyph (c);
+        else
+            loopGlyph (c, loop.loop);
     }
 
     auto groupNumber = [&] {

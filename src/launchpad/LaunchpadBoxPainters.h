@@ -39,6 +39,7 @@ struct BoxPaintContext
     bool ghost = false;
     bool highlighted = false;
     bool outputOk = true; // samples and loops: the voice's output pair exists
+    bool loading = false; // samples and loops: the box waits for its audio
 
     const juce::Array<juce::Colour>* palette = nullptr; // the theme's box palette
     juce::Colour textColour;                            // theme colour 13
@@ -98,6 +99,8 @@ protected:
     static void smallName (BoxPaintContext& c, const juce::String& text);
     static void groupLabel (BoxPaintContext& c, int group);
     static void loopGlyph (BoxPaintContext& c, bool loop);
+    // An hourglass in the top-left corner: the box waits for its audio.
+    static void loadingGlyph (BoxPaintContext& c);
     static void boxIcon (BoxPaintContext& c, int icon);
     static void errorIcon (BoxPaintContext& c);
     static void warningIcon (BoxPaintContext& c);

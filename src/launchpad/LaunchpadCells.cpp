@@ -14,7 +14,8 @@ bool CellDisplayState::looksLike (const CellDisplayState& o) const noexcept
     return hovered == o.hovered && highlighted == o.highlighted && selected == o.selected
         && dragSource == o.dragSource && flashing == o.flashing && pulsing == o.pulsing
         && std::abs (pulseLevel - o.pulseLevel) <= 0.01f && loopPlayerRunning == o.loopPlayerRunning
-        && loopPlayerTempo == o.loopPlayerTempo && outputOk == o.outputOk && progress == o.progress;
+        && loopPlayerTempo == o.loopPlayerTempo && outputOk == o.outputOk && loading == o.loading
+        && progress == o.progress;
 }
 
 //==============================================================================
@@ -208,6 +209,7 @@ void describeCell (BoxPaintContext& c, const GridPaintSource& source, int cell, 
     c.selected = state.selected;
     c.highlighted = state.highlighted;
     c.outputOk = state.outputOk;
+    c.loading = state.loading;
     c.palette = &theme.paletteColors;
     c.textColour = theme.colors[tq::Theme::textColorSlot];
     c.errorColour = theme.colors[GridColours::errorBox];

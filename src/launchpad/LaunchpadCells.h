@@ -46,6 +46,7 @@ struct CellDisplayState
     bool loopPlayerRunning = false;
     int loopPlayerTempo = 120;
     bool outputOk = true;
+    bool loading = false; // the box waits for its audio (after an undo, a redo or a paste)
     BoxProgress progress;
 
     // Equal for drawing: pulse levels closer than 0.01 count as the same.

@@ -763,7 +763,8 @@ void LaunchpadEditor::paste()
         context.pushUndoSnapshot();
         const int first = pageNo() * numCells + 1;
         std::vector<BoxMove> moves;
-        std::vector<juce::var> copies, toLoad;
+        std::vector<juce::var> copies;
+        bool withAudio = false;
 
         for (const auto& placement : placements)
         {
@@ -776,7 +777,8 @@ void LaunchpadEditor::paste()
                 if (cutPending)
                     moves.push_back ({ (int) copy[IDs::id], newNumber });
                 copy.getDynamicObject()->setProperty (IDs::id, newNumber);
-                toLoad.push_back (copy);
+                context.addLog ("Pasting, type: " + juce::String (type));
+                withAudio = true;
             }
             copies.push_back (copy);
         }
@@ -794,12 +796,10 @@ void LaunchpadEditor::paste()
         for (size_t i = 0; i < placements.size(); ++i)
             page->set (placements[i].cell, copies[i]);
 
-        auto& loader = processor.getSampleLoader();
-        for (const auto& box : toLoad)
-        {
-            context.addLog ("Pasting, type: " + juce::String (typeOf (box)));
-            loader.loadBox (box);
-        }
+        // A pasted box shares the audio its original has, or loads it on the loader's worker (the
+        // original was cut, or marked as an error while its file was missing) as an undo's boxes do.
+        if (withAudio)
+            processor.getSamplePlayer().loadMissingBoxes ([&p = processor] { p.reportLoadErrors(); });
         // Voices of overwritten boxes that are no sample or loop any more.
         context.pruneSampleVoices();
         if (! moves.empty())

@@ -10,6 +10,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "model/Context.h"
 #include "model/Identifiers.h"
+#include "model/LaunchpadData.h"
 #include "tqgui/Fonts.h"
 #include "tqgui/themes/Themes.h"
 
@@ -294,6 +295,7 @@ CellDisplayState LaunchpadEditor::computeState (int cell) const
     s.loopPlayerTempo = loopPlayerTempo;
     s.progress = voices.progress[(size_t) cell];
     s.outputOk = voices.outputOk[(size_t) cell];
+    s.loading = processor.getSamplePlayer().isAwaitingAudio (LaunchpadData::boxNoAt (pageNo(), cell));
     return s;
 }
 

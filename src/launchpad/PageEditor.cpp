@@ -283,7 +283,10 @@ void PageEditor::redo()
 
 void PageEditor::afterHistoryStep()
 {
-    processor.getSamplePlayer().loadMissingBoxes();
+    // The boxes the step brought back load on the loader's worker while the grid shows them
+    // waiting; what failed is reported as a project load reports it. (The processor outlives the
+    // sample player that keeps the call.)
+    processor.getSamplePlayer().loadMissingBoxes ([&p = processor] { p.reportLoadErrors(); });
     context.timelineBuilder.rebuild();
     context.refreshBoxAliases();
     refreshPageStates();

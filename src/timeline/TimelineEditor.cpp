@@ -329,7 +329,14 @@ void TimelineEditor::redo()
 
 void TimelineEditor::afterHistoryStep()
 {
-    processor.getSamplePlayer().loadMissingBoxes();
+    // The boxes the step brought back load on the loader's worker: their clips are judged again
+    // once they have their audio, and what failed is reported as a project load reports it.
+    processor.getSamplePlayer().loadMissingBoxes ([safe = juce::Component::SafePointer<TimelineEditor> (this), &p = processor]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->grid.validateTempos (true);
+        p.reportLoadErrors();
+    });
     grid.validateTempos (true);
     processor.getContext().refreshBoxAliases();
     updateButtons();

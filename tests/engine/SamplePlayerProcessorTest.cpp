@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/GuiHarness.h"
 #include "common/TestSupport.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "model/AllocationCounter.h"
@@ -520,13 +521,16 @@ TEST_F (SamplePlayerTest, LoadCompletesAtTheFirstCheckAfterTheLoaderWentIdle)
 
 TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
 {
-    // Three boxes after an undo: a relative sample path without a voice, a loop box whose voice is
-    // still there, and a box whose file is gone.
+    // Four boxes after an undo: a relative sample path (a project saved with relative paths)
+    // without a voice, a loop box whose voice is still there (marked as an error by a load that
+    // ended after the undo, in the document that load had read), a box whose file is gone, and a
+    // box marked as an error whose file is still missing.
     const auto projectFolder = folder.get().getChildFile ("project");
     ASSERT_TRUE (projectFolder.createDirectory());
     const auto file = projectFolder.getChildFile ("kick.wav");
     ASSERT_TRUE (vbtest::writeAudioFile (file, rate, 1, 4410, vbtest::sine (220.0, rate)));
     context.settings.setProperty (IDs::docFolder, projectFolder.getFullPathName(), nullptr);
+    context.settings.setProperty (IDs::relativePaths, true, nullptr);
 
     auto makeBox = [] (int id, int type, const juce::String& path)
     {
@@ -541,7 +545,10 @@ TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
     };
     context.getBoxVar (3) = makeBox (3, 5, "kick.wav");
     context.getBoxVar (4) = makeBox (4, 6, file.getFullPathName());
+    context.getBoxVar (4).getDynamicObject()->setProperty (IDs::error, true);
     context.getBoxVar (5) = makeBox (5, 5, "missing.wav");
+    context.getBoxVar (6) = makeBox (6, 5, "still missing.wav");
+    context.getBoxVar (6).getDynamicObject()->setProperty (IDs::error, true);
     const int kept = addBuffer (makeAudio (1, 4410, constant (0.25f)));
     // The kept voice holds what box 4 asks for (its file, unconverted); a voice holding anything
     // else is loaded again. Box 3 names the same file, so it may share the kept buffer.
@@ -549,7 +556,17 @@ TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
         = BoxLoadPlan::make (file.getFullPathName(), context.getBoxVar (4)).conversionHash;
     addVoice (4, kept);
 
-    player.loadMissingBoxes();
+    // Nothing is loaded on this thread: the boxes wait for the loader's worker.
+    int loaded = 0;
+    player.loadMissingBoxes ([&] { ++loaded; });
+    EXPECT_FALSE (context.hasSampleVoice (3));
+    EXPECT_TRUE (player.isAwaitingAudio (3));
+    EXPECT_TRUE (player.isAwaitingAudio (5));
+    EXPECT_FALSE (player.isAwaitingAudio (4));
+    EXPECT_FALSE (player.isAwaitingAudio (6));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return loaded > 0; }, 10000));
+    EXPECT_EQ (loaded, 1);
+    EXPECT_FALSE (player.isAwaitingAudio (3));
 
     ASSERT_TRUE (context.hasSampleVoice (3));
     const auto& voice = context.getSampleVoice (3);
@@ -557,7 +574,17 @@ TEST_F (SamplePlayerTest, MissingBoxesLoadWithTheirDescriptionAndLoadedOnesStay)
     EXPECT_EQ (2, voice.output);
     EXPECT_FLOAT_EQ (0.5f, voice.leftGain);
     EXPECT_EQ (kept, context.getSampleVoice (4).bufferIndex); // not loaded again
+    EXPECT_FALSE (context.getBoxVar (4).hasProperty (IDs::error)) << "a box with its audio is no error";
     EXPECT_FALSE (context.hasSampleVoice (5));
+    EXPECT_TRUE ((bool) context.getBoxVar (5)[IDs::error]) << "marked as a project load marks it";
+    EXPECT_TRUE (player.loader.getLoadLog().contains ("missing.wav"));
+    EXPECT_FALSE (player.loader.getLoadLog().contains ("still missing.wav"));
+
+    // With every box as its description asks, nothing loads and nothing is told.
+    player.loadMissingBoxes ([&] { ++loaded; });
+    EXPECT_FALSE (player.loader.busy.load());
+    vbtest::pumpMessages (50);
+    EXPECT_EQ (loaded, 1);
 }
 
 TEST_F (SamplePlayerTest, AudioThreadWorkAllocatesNothing)

@@ -392,6 +392,10 @@ TEST (GridEditing, CutAndPasteMovesReferencesOnceAndRefusesToOverflow)
     EXPECT_EQ (rig.json (rig.box (8)[IDs::choke]), "[46]");
     EXPECT_EQ ((int) rig.context().project[IDs::timeline][0][IDs::s][0][IDs::i], 46);
     EXPECT_EQ (rig.context().log[rig.context().log.size() - 1], "Pasting, type: 5");
+    // Its audio went with the cut: it loads on the loader's worker, not inside the paste.
+    auto& player = rig.processor->getSamplePlayer();
+    EXPECT_TRUE (player.isAwaitingAudio (46));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! player.isAwaitingAudio (46); }, 10000));
     {
         const juce::ScopedLock lock (rig.context().sampleLock);
         EXPECT_GE (rig.context().getSampleVoice (46).bufferIndex, 0) << "the pasted box is loaded";

@@ -356,13 +356,17 @@ TEST_F (PageEditorTest, UndoAndRedoReloadBoxesWhoseConversionChanged)
     ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
     ASSERT_NEAR (player.getSampleDuration (1), 2.0, 0.01);
 
+    // Each step's load runs on the loader's worker.
+    const auto loaded = [&] { return vbtest::pumpUntil ([&] { return ! player.isAwaitingAudio (1); }, 10000); };
     editor.undoBtn.onClick();
     EXPECT_EQ ((int) box (0, 0)[IDs::type], 5);
     EXPECT_FALSE (box (0, 0).hasProperty (IDs::tempoRatio));
+    ASSERT_TRUE (loaded());
     EXPECT_NEAR (player.getSampleDuration (1), 4 * 60.0 / 90.0, 0.01);
 
     editor.redoBtn.onClick();
     EXPECT_DOUBLE_EQ ((double) box (0, 0)[IDs::tempoRatio], 0.75);
+    ASSERT_TRUE (loaded());
     EXPECT_NEAR (player.getSampleDuration (1), 2.0, 0.01);
     const juce::ScopedLock sl (context().sampleLock);
     EXPECT_EQ (std::count_if (context().voices.begin(), context().voices.end(), [] (const SampleVoice& v) { return v.boxNo == 1; }), 1);

@@ -363,6 +363,36 @@ close_file_menu() {
     || fail "the File menu did not close"
 }
 
+# menu_after <window id> <command...>: runs the command (a click, a key) and opens the File menu at
+# once; sets answered_s to the seconds from the command until the menu is open.
+menu_after() {
+  local id="$1" started
+  shift
+  started=$(date +%s.%N)
+  "$@" || fail "xdotool could not $*"
+  open_file_menu "$id"
+  answered_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$started")
+}
+
+# answered_promptly <what>: the menu came (answered_s) about as soon as with nothing to do (plain_s,
+# a click on the logo and the menu, measured by the script), with room for a loaded machine: a load
+# of a file slow to read on the message thread held it five to ten seconds.
+answered_promptly() {
+  echo "the window answered $answered_s s after $1 ($plain_s s with nothing to do)"
+  python3 -c "import sys; sys.exit(float(sys.argv[1]) > 2.0 * float(sys.argv[2]) + 1.0)" "$answered_s" "$plain_s" \
+    || fail "the window did not answer while $1 ($answered_s s)"
+}
+
+# load_errors_shown <window id>: the files a project load could not load are reported, in an alert
+# as wide as the grid (its middle in the alert's grey); its "Close" button sits at (508, 529) in the
+# editor.
+load_errors_shown() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xwd -silent -id "$1" -out "$work/alert.xwd" 2>/dev/null || return 1
+  [ "$(python3 "$here/xwd_picture.py" pixel "$work/alert.xwd" 300 $((HEIGHT - 687 + 372)))" = ECECEC ]
+}
+
 # box_editor_shows <window id> <RRGGBB>: the box editor beside the grid (the window at the screen's
 # left edge) shows the box in that colour (its swatch beside "Color:").
 box_editor_shows() {

@@ -47,14 +47,8 @@ start_program "$work/Slow Song.vbk"
 wait_for "the program's JACK ports" 300 jack_port_exists Velbrook:out_2 || fail "the program did not join the JACK server"
 wid=$(find_window) || fail "no program window"
 picture() { window_picture "$wid" "$work/$1.png" && keep_snapshot "$work/$1.png" "$1"; }
-# Once every box has loaded, the missing files are reported in an alert as wide as the grid (its
-# middle in the alert's grey); its "Close" button sits at its bottom right.
-load_errors_shown() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xwd -silent -id "$wid" -out "$work/alert.xwd" 2>/dev/null || return 1
-  [ "$(python3 "$here/xwd_picture.py" pixel "$work/alert.xwd" 300 $((HEIGHT - 687 + 372)))" = ECECEC ]
-}
-wait_for "the report of the missing files" 1800 load_errors_shown || fail "the project's missing files were not reported within three minutes"
+# Once every box has loaded, the missing files are reported in an alert.
+wait_for "the report of the missing files" 1800 load_errors_shown "$wid" || fail "the project's missing files were not reported within three minutes"
 picture slow-loads-missing-files
 click_editor "$wid" 508 529 || fail "xdotool could not click"
 # The plain and the slow loop's pads in their exact colours twice, a second apart: loaded, uncovered.
@@ -77,23 +71,8 @@ locate_panel
 first_x=$pad_x first_y=$pad_y
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 narrow=$WIDTH
-# click_and_menu <x> <y>: clicks there and opens the File menu at once; sets answered_s to the
-# seconds from the click until the menu is open.
-click_and_menu() {
-  local clicked
-  clicked=$(date +%s.%N)
-  xdotool mousemove --sync "$1" "$2" click 1 || fail "xdotool could not click"
-  open_file_menu "$wid"
-  answered_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$clicked")
-}
-# answered_promptly <what>: the menu came about as soon as with nothing to do (plain_s), with room for
-# a loaded machine: a load of the slow file on the message thread held it five to ten seconds. (Its
-# header read alone, a second, is the unit tests' to catch.)
-answered_promptly() {
-  echo "the window answered $answered_s s after $1 ($plain_s s with nothing to do)"
-  python3 -c "import sys; sys.exit(float(sys.argv[1]) > 2.0 * float(sys.argv[2]) + 1.0)" "$answered_s" "$plain_s" \
-    || fail "the window did not answer while $1 ($answered_s s)"
-}
+# click_and_menu <x> <y>: clicks there and opens the File menu at once (answered_s).
+click_and_menu() { menu_after "$wid" xdotool mousemove --sync "$1" "$2" click 1; }
 
 # The time the window takes to answer on this machine now: a click on the logo, then the menu.
 read -r lx ly <<<"$(editor_origin "$wid")"
