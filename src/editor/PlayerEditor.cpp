@@ -143,7 +143,7 @@ void PlayerEditor::timerCallback()
         return;
 
     // The ring trails the heard position: by the host's offset in sixteenths, or by a sixty-fourth
-    // note on the own clock, which runs a block ahead of what is heard.
+    // note on the own clock, so that it never shows a beat before it is heard.
     const double offsetSteps = t.hostPlaying
                                    ? (double) processor.getContext().settings.getProperty (IDs::offsetSteps, 0.0)
                                    : 0.25;

@@ -15,7 +15,8 @@ class Context;
 class MidiMappings;
 
 // Where the transport clock stands for the block being scheduled: the loop player's position (the
-// block's first frame), the block's length in beats, and its frames per beat and beats per bar. The beat player plays in the same time as the loops by reading this clock.
+// block's first frame), the block's length in beats, and its frames per beat and beats per bar.
+// The beat player plays in the same time as the loops by reading this clock.
 struct BeatClock
 {
     double position = 0.0;

@@ -40,12 +40,6 @@ double barLineAtOrAfter (double position, double beatsPerBar)
     return std::ceil (position / m) * m;
 }
 
-double barLineAfter (double position, double beatsPerBar)
-{
-    const double m = juce::jmax (1.0, beatsPerBar);
-    return (std::floor (juce::jmax (position, 0.0) / m) + 1.0) * m;
-}
-
 int frameOfBeat (double beat, double position, double samplesPerBeat, int blockSize)
 {
     return juce::jlimit (0, blockSize, roundHalfAway ((beat - position) * samplesPerBeat));
@@ -245,13 +239,13 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
         return;
 
     const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0) // nothing played: the timing stays that of the blocks that are
+        return;
     if (numSamples != blockSize)
     {
         blockSize = numSamples;
         updateTiming();
     }
-    if (numSamples == 0)
-        return;
 
     bool isPlaying = false;
     double hostBeat = 0.0;
@@ -271,9 +265,10 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
 
     // A jump of the host's position restarts the transport: the reset clears hostPlaying, so the
     // start below runs once, at the new position. A host that plays on moves by the frames of the
-    // last block, whatever their number; more than two blocks' worth (this one's or the prepared
-    // one's) away from that is a jump.
-    const double threshold = juce::jmax (jumpThreshold, 2.0 * preparedBlockSize * beatsPerSample);
+    // last block at its tempo, whatever their number; more than two blocks' worth (this one's or
+    // the prepared one's, at the host's tempo) away from that is a jump.
+    const double hostBeatsPerSample = (hostTempo > 0.0 ? hostTempo : (double) bpm.load()) / 60.0 / sampleRate;
+    const double threshold = 2.0 * juce::jmax (numSamples, preparedBlockSize) * hostBeatsPerSample;
     if (isPlaying && joined && std::abs (hostBeat - expectedHostBeat) > threshold)
         resetTransport();
 
@@ -288,6 +283,7 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
             tempoDiffers = false;
             running = false;
             start();
+            position = clockPosition (hostBeat); // the first block plays where the host stands
             render = true;
         }
         else
@@ -305,11 +301,13 @@ void LoopPlayerProcessor::process (juce::AudioBuffer<float>& buffer, double fall
         renderBlock (hostBeat);
         clockFrames += numSamples;
         lastHostBeat = hostBeat;
-        expectedHostBeat = hostBeat + numSamples * (hostTempo > 0.0 ? hostTempo : (double) bpm.load()) / 60.0 / sampleRate;
+        expectedHostBeat = hostBeat + numSamples * hostBeatsPerSample;
+        nextFrameBeat = position + beatsPerBlock;
     }
     else
     {
         numPresses = 0; // a stopped transport has no bar line to wait for
+        nextFrameBeat = position.load();
     }
 }
 
@@ -347,16 +345,14 @@ void LoopPlayerProcessor::renderBlock (double hostBeat)
         elapsedBeats = 0.0;
     barStartStep();
 
-    nextBar = LoopTiming::barLineAfter (position, beatsPerBar);
     if (hostPlaying)
         tempoDiffers = bpm != hostBpm;
 
-    // nextBar still names this block's bar line (the next block moves it on); the presses after
-    // that line are queued for the one that follows it.
-    const double barLine = nextBar;
-    nextBar = barLine + beatsPerBar;
+    // The mixer plays this block's bar line right after: from here on the next bar line is the
+    // one after it, for the presses after the line and for what the other threads queue before
+    // the next block.
+    nextBar = nextBar + juce::jmax (1.0, beatsPerBar);
     applyPresses (std::numeric_limits<double>::max());
-    nextBar = barLine;
 }
 
 void LoopPlayerProcessor::pressLoop (const LoopBox& box, int frame)
@@ -696,6 +692,7 @@ void LoopPlayerProcessor::start()
 
     loopStartBar = roundHalfAway (s);
     position = beatsPerBar * s - beatsPerBar;
+    nextFrameBeat = position.load();
     nextBar = beatsPerBar * s;
     tempoOffset = 0.0;
     updateTiming();
@@ -760,6 +757,7 @@ void LoopPlayerProcessor::resetTransport()
     const juce::ScopedLock tl (context.timelineLock);
     hostPlaying = false;
     position = 0.0;
+    nextFrameBeat = position.load();
     context.nextSampleEvent = 0;
     timelineMode = timelineActive;
     resetSlots();
@@ -775,6 +773,7 @@ void LoopPlayerProcessor::rewind()
     clockFrames = 0.0;
     tempoOffset = 0.0;
     position = 0.0;
+    nextFrameBeat = position.load();
 }
 
 int LoopPlayerProcessor::getStartTempo()
@@ -921,8 +920,7 @@ void LoopPlayerProcessor::updateLoopLength (int boxNo, int lengthBars, int group
         samplePlayer.stopSample (currentSlots[g].boxNo);
     elapsedBeats = 0.0;
 
-    // The beat of the frame the mixer plays next: the last block the player handled has been played.
-    const double now = position + (running || hostPlaying ? beatsPerBlock : 0.0);
+    const double now = nextFrameBeat;
     const double barStart = std::floor (now / beatsPerBar) * beatsPerBar;
     {
         const juce::ScopedLock sl (context.sampleLock);

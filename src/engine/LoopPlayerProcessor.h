@@ -17,8 +17,6 @@ namespace LoopTiming
 {
 // The first bar line at or after `position` (a bar is beatsPerBar beats, at least 1).
 double barLineAtOrAfter (double position, double beatsPerBar);
-// The first bar line strictly after `position` (negative positions count as 0).
-double barLineAfter (double position, double beatsPerBar);
 // The frame of beat `beat` inside a block starting at beat `position`: the nearest frame, at most blockSize.
 int frameOfBeat (double beat, double position, double samplesPerBeat, int blockSize);
 } // namespace LoopTiming
@@ -126,6 +124,12 @@ public:
     std::atomic<bool> running { false };
     double elapsedBeats = 0.0;
     std::atomic<double> position { -1.0 };
+    // The beat of the frame the mixer plays next (audio-write, any-read): the player handles a
+    // block before the mixer plays it, so once a block has been played, `position` names the
+    // beat of a block already heard, and whatever is placed from the message thread between two
+    // blocks (a loop joined at the bar's phase, a restart from where the transport stands) takes
+    // this one.
+    std::atomic<double> nextFrameBeat { 0.0 };
     bool timelineMode = false;
     std::array<LoopSlot, numGroups> pendingSlots;
     std::array<LoopSlot, numGroups> currentSlots;

@@ -29,11 +29,10 @@ juce::AudioBuffer<float> LoopPlayerProcessor::getRenderRange()
     hostPlaying = false;
     const bool loopWasOn = context.timelineLoop;
     context.timelineLoop = false;
-    if (blockSize <= 0)
-    {
-        blockSize = 512; // no device block yet: any size renders the same audio
-        updateTiming();
-    }
+    // Blocks of the device's prepared size (512 before there is a device): any size renders the
+    // same audio, but the last live block may have been a host's single frame.
+    blockSize = preparedBlockSize > 0 ? preparedBlockSize : 512;
+    updateTiming();
 
     samplePlayer.stopAllSamples();
     clearGroupClips();

@@ -357,7 +357,7 @@ bool LoopBoxEditor::readLoopPlayerBar (double& bar) const
     if (! lock.isLocked())
         return false;
     const double beatsPerBar = loopPlayer.beatsPerBar;
-    const double position = loopPlayer.position;
+    const double position = loopPlayer.nextFrameBeat;
     if (! (beatsPerBar > 0.0) || ! std::isfinite (position))
         return false;
     bar = std::floor (position / beatsPerBar);

@@ -107,7 +107,7 @@ void SoloMuteButtons::applySoloMute (bool restart)
     if (restarting)
     {
         const int numerator = juce::jmax (1, (int) settings->getProperty (IDs::timeSigNumerator, 4));
-        position = wasHostPlaying ? hostPosition.load() : player.position.load();
+        position = wasHostPlaying ? hostPosition.load() : player.nextFrameBeat.load();
         if (wasRunning)
             playerBus().emit (PlayerEvent { PlayerEvent::stop, 1, 0, 0, 0 });
         position /= numerator;

@@ -174,22 +174,36 @@ TEST (BlockSizeChanges, TheArrangementKeepsItsFrames)
 // passes keep the frames a fixed size gives.
 TEST (BlockSizeChanges, AHostsVaryingBlocksAreNoJump)
 {
-    const auto followHost = [] (const Sizer& sizer) {
+    const auto followHost = [] (const Sizer& sizer, bool latencyCompensated = true) {
         FreshRig rig;
         rig.prepare (44100.0, 512);
+        rig.setSetting (IDs::latencyCom, latencyCompensated);
         rig.makeLoop (1, 1, 1, 120);
         rig.setTimeline ({ { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } });
         rig.setSetting (IDs::timelineActive, true);
         rig.useHost = true;
         rig.host.playing = true;
         int index = 0;
-        while (rig.frames < 6 * 88200 + 100)
+        while (rig.frames < 6 * 88200)
             rig.runBlock (sizer (rig.frames, index++));
         return PlayerRig::passFrames (rig.marks (0));
     };
 
+    const auto varied = cycle ({ 512, 256, 256, 128, 128, 128, 128, 512, 170, 512, 1, 64 });
     const auto fixed = followHost (cycle ({ 512 }));
     ASSERT_GE (fixed.size(), 5u);
     EXPECT_EQ (fixed.back() - fixed[fixed.size() - 2], 88200) << "a pass every bar";
-    EXPECT_EQ (followHost (cycle ({ 512, 256, 256, 128, 128, 128, 128, 512, 170, 512, 1, 64 })), fixed);
+    EXPECT_EQ (fixed[1] % 88200, 0) << "on the host's bar lines";
+    EXPECT_EQ (followHost (varied), fixed);
+
+    // Without latency compensation the loops sound a prepared block after the host's bar lines,
+    // whatever the blocks.
+    std::vector<int> late, uncompensated;
+    for (size_t i = 1; i < fixed.size(); ++i)
+        if (fixed[i] + 512 < 6 * 88200)
+            late.push_back (fixed[i] + 512);
+    for (const int pass : followHost (varied, false))
+        if (pass > fixed[1])
+            uncompensated.push_back (pass);
+    EXPECT_EQ (uncompensated, late);
 }

@@ -114,6 +114,21 @@ TEST_F (PlayerRig, LoopRestartLeavesNoSilenceBeforeTheBarLine)
     }
 }
 
+// A loop launched from the message thread right after a block that played a bar line enters on the
+// next bar line, from its first frame: the line just heard is not the one it waits for.
+TEST_F (PlayerRig, ALoopQueuedJustAfterABarLineTakesTheNextOne)
+{
+    prepare (44100.0, 512, 2);
+    makeLoop (1, 1, 1, 120);
+    makeLoop (2, 2, 1, 120, true, 1);
+    loops.queueLoop (context.getBoxVar (1), 0.0, -1, -1);
+    const int line = ownClockFrame (8.0, 120);
+    runUntilFrame (line + 1); // the block holding the bar line of bar 2 has been played
+    loops.queueLoop (context.getBoxVar (2), 0.0, -1, -1);
+    runUntilFrame (ownClockFrame (16.0, 120) + 10);
+    EXPECT_EQ (passFrames (marks (2)), (std::vector<int> { ownClockFrame (12.0, 120), ownClockFrame (16.0, 120) }));
+}
+
 // A loop of tempo 100 launched while a loop of 120 plays: the 120 loop finishes its bar and stops
 // on the bar line where the new loop starts; from there the clock runs at 100 without a jump.
 TEST_F (PlayerRig, PendingTempoTakesEffectAtTheBarLine)

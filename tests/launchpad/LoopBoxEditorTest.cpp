@@ -565,8 +565,7 @@ TEST (LoopBoxEditor, PlayStartsOnTheNextBarOfTheRunningTransport)
     double bar = 0.0, phaseFrames = 0.0;
     {
         const juce::ScopedLock lock (rig.context().timelineLock);
-        // The beat of the frame the mixer plays next: the player's last block has been played.
-        const double now = loopPlayer.position + loopPlayer.beatsPerBlock;
+        const double now = loopPlayer.nextFrameBeat;
         bar = std::floor (now / loopPlayer.beatsPerBar);
         phaseFrames = (now - bar * loopPlayer.beatsPerBar) * loopPlayer.samplesPerBeat;
         EXPECT_EQ (loopPlayer.currentSlots[1].boxNo == 11 || loopPlayer.pendingSlots[1].boxNo == 11, true);
