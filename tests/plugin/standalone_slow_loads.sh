@@ -77,15 +77,6 @@ locate_panel
 first_x=$pad_x first_y=$pad_y
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 narrow=$WIDTH
-# click_and_menu <x> <y>: clicks there and opens the File menu at once; sets answered_s to the
-# seconds from the click until the menu is open.
-click_and_menu() {
-  local clicked
-  clicked=$(date +%s.%N)
-  xdotool mousemove --sync "$1" "$2" click 1 || fail "xdotool could not click"
-  open_file_menu "$wid"
-  answered_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$clicked")
-}
 # answered_promptly <what>: the menu came about as soon as with nothing to do (plain_s), with room for
 # a loaded machine: a load of the slow file on the message thread held it five to ten seconds. (Its
 # header read alone, a second, is the unit tests' to catch.)
