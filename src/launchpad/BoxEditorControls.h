@@ -156,10 +156,9 @@ public:
     void filterChanged (bool lowPass, int hz);
     void transposeSwitched();
     void transposeChanged();
-    // The tempo knob's actions and what it shows for a ratio differ per editor.
     // The sample tools the editor works with.
     virtual SampleTools& getSampleTools() = 0;
-
+    // The tempo knob's actions and what it shows for a ratio differ per editor.
     virtual void tempoSwitched() = 0;
     virtual void tempoChanged (int value) = 0;
     virtual int tempoKnobValue (double ratio) const = 0;

@@ -72,7 +72,8 @@ public:
     // Runs task on this thread as a job of its own: what it reads or writes of a box's file (a header
     // read, a metadata write) never overlaps a load, and never holds the message thread. The task
     // tests shouldStop() between its steps; onDone, when given, is posted to the message thread once
-    // it returned, stopped or not.
+    // it returned, stopped or not (as the other jobs' completions, maybe a moment before the loader
+    // counts as idle again). False while busy.
     bool runTaskAsync (std::function<void()> task, std::function<void()> onDone);
 
     // Asks a running job to stop and waits up to stopWaitMs for the thread; nothing when idle. A job

@@ -27,13 +27,14 @@ struct OpenCommand
 };
 
 // The sample tools of one owner component (the grid, the box editors, the page editor, ...): the
-// four open commands with their choosers, box type conversion between samples and loops, and the
-// worker that sorts freshly dropped files into samples and loops.
+// four open commands with their choosers, box type conversion between samples and loops, metadata
+// writes into box files, and the worker that sorts freshly dropped files into samples and loops.
 //
 // Threads: everything runs on the message thread except loadSampleFile, detectLoop and the body of
 // the dropped-files worker, which run on the worker's own juce::Thread and reach the project
-// document only through withProjectDocument. The object lives as long as its owner; the context and
-// the loader outlive it.
+// document only through withProjectDocument, and the file reads and writes of probeFilesAsync and
+// writeMetadataAsync, which run as loader jobs on copies of what they need. The object lives as long
+// as its owner; the context and the loader outlive it.
 class KrAudioProcessor;
 
 class SampleTools
