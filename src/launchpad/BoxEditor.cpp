@@ -12,6 +12,7 @@
 #include "model/LaunchpadData.h"
 #include "samples/SampleLoader.h"
 #include "tqgui/themes/Themes.h"
+#include <utility>
 
 namespace
 {
@@ -394,8 +395,39 @@ void BoxEditor::convertSampleToLoop()
 
     const int id = boxObject->getProperty (IDs::id);
     const int result = id != 0 ? sampleTools.convertBoxType (id, loopType) : (int) SampleTools::notConverted;
+    if (result != SampleTools::fileToRead)
+    {
+        continueToLoop (result);
+        return;
+    }
+
+    // The box's audio is not in (its load may still run): its file is read on the loader's thread,
+    // once the loader is free, under the spinner.
+    converting = true;
+    processor.showSpinner ("Converting...", {});
+    auto probes = std::make_shared<SampleTools::Probes>();
+    reloader.start ([this, id, probes] (SampleLoader&) { return sampleTools.probeFilesAsync ({ id }, probes); },
+                    [this, id, probes]
+                    {
+                        const auto probe = probes->find (id);
+                        continueToLoop (sampleTools.convertBoxType (id, loopType, probe != probes->end() ? probe->second : SampleFile()));
+                    });
+}
+
+void BoxEditor::continueToLoop (int result)
+{
+    if (boxObject == nullptr)
+    {
+        // The box editor closed while the file was read.
+        converting = false;
+        processor.hideSpinner();
+        return;
+    }
+
     if (result == SampleTools::notConverted)
     {
+        if (std::exchange (converting, false))
+            processor.hideSpinner();
         remakeBox (sampleType); // what cannot be converted starts again as a new sample
         emitBoxesChanged();
         emitConversionDone();
@@ -405,14 +437,15 @@ void BoxEditor::convertSampleToLoop()
     }
 
     const bool stretched = LoopConversion::stretchToProjectTempo (*boxObject, settings);
-    converting = true;
     if (! stretched && result != SampleTools::convertedReload)
     {
+        converting = true;
         finishConversion();
         return;
     }
 
-    processor.showSpinner ("Converting...", {});
+    if (! std::exchange (converting, true))
+        processor.showSpinner ("Converting...", {});
     reloader.start ([box = juce::var (boxObject.get())] (SampleLoader& loader) { return loader.loadBoxAsync (box, false); },
                     [this] { finishConversion(); });
 }

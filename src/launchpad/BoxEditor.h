@@ -100,6 +100,9 @@ private:
     void stopRunningLoopPlayer();
     void emitBoxesChanged();
     void emitConversionDone();
+    // A sample to loop conversion once the box's file is known (a ConvertResult): a reload when the
+    // loop's tempo changed, the new sample from the template when the file could not be read.
+    void continueToLoop (int result);
     juce::Array<juce::Component*> typeEditors();
 
     KrAudioProcessor& processor;

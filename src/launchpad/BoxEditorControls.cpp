@@ -16,6 +16,7 @@
 #include "samples/SampleCodes.h"
 #include "samples/SampleLoader.h"
 #include "samples/SampleMetadata.h"
+#include "samples/SampleTools.h"
 
 #include <cmath>
 #include <utility>
@@ -89,6 +90,8 @@ BoxEditorControls::BoxEditorControls (KrAudioProcessor& p, const juce::Identifie
     // Clicks on the waveform under it still reach the editor.
     loadingWheel.setInterceptsMouseClicks (false, false);
     addChildComponent (loadingWheel);
+    savingWheel.setInterceptsMouseClicks (false, false);
+    addChildComponent (savingWheel);
 
     addAndMakeVisible (nameField);
     nameField.onTextChange = [this] (const juce::String& text) { setBoxName (text.substring (0, 12)); };
@@ -534,23 +537,47 @@ void BoxEditorControls::openInExternalApplication()
 
 void BoxEditorControls::saveMetadata (bool isLoop)
 {
-    if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath) || ! juce::File (filePath).existsAsFile())
+    if (savingMetadata || filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath) || ! juce::File (filePath).existsAsFile())
         return;
     const juce::File file (filePath);
     const auto box = boxVar;
-    juce::WeakReference<BoxEditorControls> self (this);
-    auto write = [self, file, box, isLoop]
-    {
-        const auto error = writeSampleMetadata (file, box, isLoop);
-        if (error.isNotEmpty() && self != nullptr && self->processor.alert)
-            self->processor.alert (saveMetadataTitle, "The metadata could not be written to " + file.getFullPathName()
-                                                          + ":\n\n" + error);
-    };
     if (! processor.confirm)
         return;
+    juce::WeakReference<BoxEditorControls> self (this);
     processor.confirm (saveMetadataTitle,
                        "Write this box's settings into the audio file?\n\n" + file.getFullPathName(), "Save",
-                       [write] (bool confirmed) { if (confirmed) write(); });
+                       [self, file, box, isLoop] (bool confirmed)
+                       {
+                           if (confirmed && self != nullptr)
+                               self->writeMetadata (file, box, isLoop);
+                       });
+}
+
+void BoxEditorControls::writeMetadata (const juce::File& file, const juce::var& box, bool isLoop)
+{
+    if (savingMetadata)
+        return;
+    juce::WeakReference<BoxEditorControls> self (this);
+    const auto done = [self] (std::vector<SampleTools::MetadataWrite> writes)
+    {
+        auto* editor = self.get();
+        if (editor == nullptr)
+            return;
+        editor->savingMetadata = false;
+        editor->savingWheel.hide();
+        editor->updateFileButtons();
+        for (const auto& w : writes)
+            if (w.error.isNotEmpty() && editor->processor.alert)
+                editor->processor.alert (saveMetadataTitle, "The metadata could not be written to " + w.file.getFullPathName()
+                                                                + ":\n\n" + w.error);
+    };
+    if (! getSampleTools().writeMetadataAsync ({ { file, box, isLoop, {} } }, done))
+        return;
+    savingMetadata = true;
+    updateFileButtons();
+    // Around the small icon button, so that it shows.
+    constexpr int wheelSize = 28;
+    savingWheel.showOver (saveMetadataButton.getBounds(), wheelSize);
 }
 
 void BoxEditorControls::showBoxJson()
@@ -636,19 +663,12 @@ bool BoxEditorControls::loadMissingAudio()
 void BoxEditorControls::showLoadingAudio (bool loading)
 {
     loadingAudio = loading;
+    // Centred on the waveform, where both editors draw it.
+    constexpr int wheelSize = 48;
     if (loading)
-    {
-        // Centred on the waveform, where both editors draw it.
-        constexpr int wheelSize = 48;
-        loadingWheel.setBounds (juce::Rectangle<int> (15, 69, juce::jmax (1, getWidth() - 30), 136).withSizeKeepingCentre (wheelSize, wheelSize));
-        loadingWheel.toFront (false);
-        loadingWheel.start();
-    }
+        loadingWheel.showOver (juce::Rectangle<int> (15, 69, juce::jmax (1, getWidth() - 30), 136), wheelSize);
     else
-    {
-        loadingWheel.stop();
-    }
-    loadingWheel.setVisible (loading);
+        loadingWheel.hide();
 }
 
 void BoxEditorControls::requestRebuild (bool forceReload)
@@ -724,5 +744,5 @@ void BoxEditorControls::updateFileButtons()
     const bool exists = filePath.isNotEmpty() && juce::File::isAbsolutePath (filePath) && juce::File (filePath).existsAsFile();
     convertButton.setDisabled (! exists);
     openExternalButton.setDisabled (! exists);
-    saveMetadataButton.setDisabled (! exists || ! supportsMetadata (juce::File (filePath)));
+    saveMetadataButton.setDisabled (savingMetadata || ! exists || ! supportsMetadata (juce::File (filePath)));
 }

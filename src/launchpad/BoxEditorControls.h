@@ -17,6 +17,7 @@
 
 class Context;
 class KrAudioProcessor;
+class SampleTools;
 
 // Theme colour positions the box editors paint with.
 namespace BoxEditorColours
@@ -155,6 +156,8 @@ public:
     void filterChanged (bool lowPass, int hz);
     void transposeSwitched();
     void transposeChanged();
+    // The sample tools the editor works with.
+    virtual SampleTools& getSampleTools() = 0;
     // The tempo knob's actions and what it shows for a ratio differ per editor.
     virtual void tempoSwitched() = 0;
     virtual void tempoChanged (int value) = 0;
@@ -183,8 +186,12 @@ public:
     void askToClear (const juce::String& title, const juce::String& message, std::function<void()> onConfirmed);
     // Opens the box's file in the desktop's default application (existing audio files only).
     void openInExternalApplication();
-    // Asks, naming the file, then writes the box description into it; a failure is shown.
+    // Asks, naming the file, then has the box description written into it on the loader's thread
+    // (a file of hundreds of megabytes takes a second): the wheel turns over the button until the
+    // write ended, and a failure is shown then.
     void saveMetadata (bool isLoop);
+    bool savingMetadata = false; // a write saveMetadata started has not ended
+    tq::SpinnerWheel savingWheel;
     // "Debug box": the box as JSON text into the export dialog.
     void showBoxJson();
 
@@ -243,6 +250,7 @@ private:
     void initKnob (tq::Knob& k, const char* label, const char* suffix, const char* tooltip,
                    int minValue, int maxValue, int defaultValue);
     void initLists();
+    void writeMetadata (const juce::File& file, const juce::var& box, bool isLoop);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BoxEditorControls)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoxEditorControls)

@@ -78,6 +78,7 @@ public:
     void setControlsEnabled (bool fileLoaded);
 
     // The tempo knob shows beats per minute: the original tempo over the ratio.
+    SampleTools& getSampleTools() override { return tools; }
     void tempoSwitched() override;
     void tempoChanged (int value) override;
     int tempoKnobValue (double ratio) const override;

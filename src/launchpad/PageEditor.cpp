@@ -11,6 +11,7 @@
 #include "samples/SampleLoader.h"
 #include "samples/SampleMetadata.h"
 #include "tqgui/themes/Themes.h"
+#include <utility>
 
 namespace
 {
@@ -89,6 +90,9 @@ PageEditor::PageEditor (KrAudioProcessor& p)
 
     for (auto* button : { &editBtn, &toSampleBtn, &toLoopBtn, &tempoBtn, &saveMetaBtn })
         button->setDisabled (true);
+    // The button stays usable under it (disabled while the write runs).
+    savingWheel.setInterceptsMouseClicks (false, false);
+    addChildComponent (savingWheel);
 
     subscribeEvents();
 }
@@ -217,7 +221,7 @@ void PageEditor::updateButtons()
     toSampleBtn.setDisabled (! hasLoop);
     tempoBtn.setDisabled (! hasLoop);
     toLoopBtn.setDisabled (! hasSample);
-    saveMetaBtn.setDisabled (! metadata);
+    saveMetaBtn.setDisabled (! metadata || savingMetadata);
     // A box whose file went missing keeps its type: the Edit Box still sets its group, length,
     // tempo and chokes, so it counts here although the buttons above skip it.
     editBtn.setDisabled (! (context.hasSelection()
@@ -328,31 +332,65 @@ void PageEditor::convertToLoops()
         return;
     context.pushUndoSnapshot();
 
-    juce::Array<int> reload;
+    juce::Array<int> reload, toRead;
     for (const auto& selected : selectedBoxes())
     {
-        auto* box = selected.box.getDynamicObject();
         const int id = selected.box[IDs::id];
-        if (box == nullptr || (int) selected.box[IDs::type] != sampleType || (bool) selected.box[IDs::error] || id == 0)
+        if ((int) selected.box[IDs::type] != sampleType || (bool) selected.box[IDs::error] || id == 0)
             continue;
-
         const int result = sampleTools.convertBoxType (id, loopType);
-        if (result == SampleTools::notConverted)
-            continue;
-        if (LoopConversion::stretchToProjectTempo (*box, settings) || result == SampleTools::convertedReload)
+        if (result == SampleTools::fileToRead)
+            toRead.add (id);
+        else if (stretchNewLoop (id, result))
             reload.addIfNotAlreadyThere (id);
     }
 
+    if (toRead.isEmpty())
+    {
+        reloadConverted (std::move (reload));
+        return;
+    }
+
+    // Boxes whose audio is not in have their files read on the loader's thread, once it is free.
+    converting = true;
+    processor.showSpinner ("Converting...", {});
+    auto probes = std::make_shared<SampleTools::Probes>();
+    reloader.start ([this, toRead, probes] (SampleLoader&) { return sampleTools.probeFilesAsync (toRead, probes); },
+                    [this, toRead, probes, reload]() mutable
+                    {
+                        for (const int id : toRead)
+                        {
+                            const auto probe = probes->find (id);
+                            const auto file = probe != probes->end() ? probe->second : SampleFile();
+                            if (stretchNewLoop (id, sampleTools.convertBoxType (id, loopType, file)))
+                                reload.addIfNotAlreadyThere (id);
+                        }
+                        reloadConverted (std::move (reload));
+                    });
+}
+
+bool PageEditor::stretchNewLoop (int id, int result)
+{
+    auto* box = context.getBoxVar (id).getDynamicObject();
+    if (box == nullptr || result == SampleTools::notConverted)
+        return false;
+    return LoopConversion::stretchToProjectTempo (*box, settings) || result == SampleTools::convertedReload;
+}
+
+void PageEditor::reloadConverted (juce::Array<int> reload)
+{
     if (reload.isEmpty())
     {
+        if (std::exchange (converting, false))
+            processor.hideSpinner();
         emitBoxesChanged();
         context.modalBus.emit (ModalTypes::conversionDone, {});
         repaint();
         return;
     }
 
-    converting = true;
-    processor.showSpinner ("Converting...", {});
+    if (! std::exchange (converting, true))
+        processor.showSpinner ("Converting...", {});
     reloader.start ([reload] (SampleLoader& loader) { return loader.loadBoxesAsync (reload); },
                     [this] { finishConversion(); });
 }
@@ -400,22 +438,43 @@ void PageEditor::saveMetadata()
 
 void PageEditor::writeMetadata (const std::vector<std::pair<int, juce::String>>& targets)
 {
-    if (! context.hasSelection())
+    if (! context.hasSelection() || savingMetadata)
         return;
 
     // Only the files the confirmation named, and each only while its box still names it: the
     // document may have changed while the question was open.
-    juce::StringArray failures;
+    std::vector<SampleTools::MetadataWrite> writes;
     for (const auto& [boxNo, path] : targets)
     {
         const auto& box = context.getBoxVar (boxNo);
-        if (metadataTarget (box) != path)
-            continue;
-        const auto error = writeSampleMetadata (juce::File (path), box, (int) box[IDs::type] == loopType);
-        if (error.isNotEmpty())
-            failures.add (juce::File (path).getFileName() + ": " + error);
+        if (metadataTarget (box) == path)
+            writes.push_back ({ juce::File (path), box, (int) box[IDs::type] == loopType, {} });
     }
+    if (writes.empty())
+        return;
 
+    const auto done = [safe = juce::WeakReference<PageEditor> (this)] (std::vector<SampleTools::MetadataWrite> written)
+    {
+        if (auto* editor = safe.get())
+            editor->metadataWritten (written);
+    };
+    if (! sampleTools.writeMetadataAsync (std::move (writes), done))
+        return;
+    savingMetadata = true;
+    updateButtons();
+    savingWheel.showOver (saveMetaBtn.getBounds(), juce::jmin (saveMetaBtn.getWidth(), saveMetaBtn.getHeight()));
+}
+
+void PageEditor::metadataWritten (const std::vector<SampleTools::MetadataWrite>& written)
+{
+    savingMetadata = false;
+    savingWheel.hide();
+    updateButtons();
+
+    juce::StringArray failures;
+    for (const auto& w : written)
+        if (w.error.isNotEmpty())
+            failures.add (w.file.getFileName() + ": " + w.error);
     if (! failures.isEmpty() && processor.alert)
         processor.alert ("Metadata Error",
                          countOfFiles (failures.size()) + " failed to save metadata.\n\n" + listNames (failures, maxListedFiles));

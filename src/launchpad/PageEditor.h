@@ -4,6 +4,7 @@
 #include "samples/SampleTools.h"
 #include "tqgui/components/Button.h"
 #include "tqgui/components/Panel.h"
+#include "tqgui/components/Spinner.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     tq::Button toSampleBtn { buttonVariant }, toLoopBtn { buttonVariant }, tempoBtn { buttonVariant };
     tq::Button deselectBtn { buttonVariant }, undoBtn { buttonVariant }, redoBtn { buttonVariant };
     tq::Button saveMetaBtn { buttonVariant };
+    tq::SpinnerWheel savingWheel; // turns over Save Meta while its files are written
+    bool isSavingMetadata() const noexcept { return savingMetadata; }
 
     static constexpr const char* tipText = "Tip: Right-click and drag to select multiple boxes.";
 
@@ -86,10 +89,18 @@ private:
     void refreshPageStates();
     void emitBoxesChanged();
     void finishConversion();
+    // A box a conversion to loops has just turned (result: a SampleTools::ConvertResult) follows the
+    // project tempo when automatic conversion is on; true when it must be loaded again for it.
+    bool stretchNewLoop (int id, int result);
+    // The end of a conversion to loops: the listed boxes reloaded under the spinner, then done.
+    void reloadConverted (juce::Array<int> reload);
     void afterHistoryStep();
     // The resolved path of a box's file when its description can be written into it, else empty.
     juce::String metadataTarget (const juce::var& box) const;
+    // Has the descriptions written on the loader's thread, the wheel turning over Save Meta until
+    // they are; then reports the files that failed.
     void writeMetadata (const std::vector<std::pair<int, juce::String>>& targets);
+    void metadataWritten (const std::vector<SampleTools::MetadataWrite>& written);
 
     KrAudioProcessor& processor;
     Context& context;
@@ -98,6 +109,7 @@ private:
 
     int modalSubscription = -1;
     bool converting = false;
+    bool savingMetadata = false;
     ReloadWhenIdle reloader;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PageEditor)

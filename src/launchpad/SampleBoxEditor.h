@@ -90,6 +90,7 @@ public:
     juce::StringArray failedFiles; // of the last open, each "<path>: <why>"
 
     // The tempo knob is a speed in percent: 200 % plays in half the time (ratio 0.5).
+    SampleTools& getSampleTools() override { return sampleTools; }
     void tempoSwitched() override;
     void tempoChanged (int value) override;
     int tempoKnobValue (double ratio) const override;

@@ -170,6 +170,16 @@ bool SampleLoader::updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::
     return true;
 }
 
+bool SampleLoader::runTaskAsync (std::function<void()> work, std::function<void()> onDone)
+{
+    if (busy || work == nullptr)
+        return false;
+    task = std::move (work);
+    onTaskDone = std::move (onDone);
+    startJob (jobTask);
+    return true;
+}
+
 void SampleLoader::stopLoading()
 {
     if (! busy)
@@ -185,6 +195,8 @@ void SampleLoader::stopLoading()
     onBpmDone = nullptr;
     onLoopDone = nullptr;
     onRateDone = nullptr;
+    onTaskDone = nullptr;
+    task = nullptr;
     // The stopped run could not reach the document to prune; the voices and buffers that no box
     // uses are dropped here instead.
     context->loaderRunning = false;
@@ -208,6 +220,8 @@ void SampleLoader::finishJob()
     onSampleDone = nullptr;
     onBpmDone = nullptr;
     onRateDone = nullptr;
+    onTaskDone = nullptr;
+    task = nullptr;
     {
         const juce::ScopedLock sl (listLock);
         overMemoryLimit.clear();
@@ -264,6 +278,12 @@ void SampleLoader::runJob()
         case jobUpdateBpm: updateBpm(); break;
         case jobClearCache: clearCache(); break;
         case jobDeviceRate: loadAtDeviceRate(); break;
+        case jobTask:
+            if (task != nullptr)
+                task();
+            if (onTaskDone != nullptr)
+                post ([done = onTaskDone] { done(); });
+            break;
         default: break;
     }
 }
@@ -1230,6 +1250,13 @@ SampleFile SampleLoader::probeSampleFile (const juce::String& path)
 
 SampleFile SampleLoader::probeBoxFile (const juce::String& path, int boxNo)
 {
+    if (auto loaded = describeLoadedBoxFile (path, boxNo))
+        return std::move (*loaded);
+    return probeSampleFile (path);
+}
+
+std::optional<SampleFile> SampleLoader::describeLoadedBoxFile (const juce::String& path, int boxNo)
+{
     const auto p = LaunchpadData::localFilePath (path);
     SampleBuffer info; // the fields describeSampleFile reads, without the audio
     {
@@ -1249,7 +1276,7 @@ SampleFile SampleLoader::probeBoxFile (const juce::String& path, int boxNo)
         }
     }
     if (info.length == 0 || ! juce::File::isAbsolutePath (p) || ! juce::File (p).existsAsFile())
-        return probeSampleFile (path);
+        return std::nullopt;
     return describeSampleFile (path, 0, info);
 }
 

@@ -50,7 +50,8 @@ public:
         jobLoopFolder = 8,
         jobUpdateBpm = 9,
         jobClearCache = 10,
-        jobDeviceRate = 11
+        jobDeviceRate = 11,
+        jobTask = 12
     };
 
     explicit SampleLoader (Context& context);
@@ -68,6 +69,12 @@ public:
     void openSampleFilesAsync (int boxNo, juce::Array<juce::File> files,
                                std::function<void (SampleFile, juce::Array<int>)> onDone);
     bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone);
+    // Runs task on this thread as a job of its own: what it reads or writes of a box's file (a header
+    // read, a metadata write) never overlaps a load, and never holds the message thread. The task
+    // tests shouldStop() between its steps; onDone, when given, is posted to the message thread once
+    // it returned, stopped or not (as the other jobs' completions, maybe a moment before the loader
+    // counts as idle again). False while busy.
+    bool runTaskAsync (std::function<void()> task, std::function<void()> onDone);
 
     // Asks a running job to stop and waits up to stopWaitMs for the thread; nothing when idle. A job
     // stops within about 100 ms; the thread is never killed, and one that outlasts the wait keeps
@@ -107,6 +114,9 @@ public:
     // metadata), when the box holds audio of that file and the file is still there: nothing is
     // opened (message thread). Otherwise the file's header is read, as probeSampleFile does.
     SampleFile probeBoxFile (const juce::String& path, int boxNo);
+    // That description when the box holds audio of that file and the file is still there; nothing
+    // (and nothing opened) otherwise.
+    std::optional<SampleFile> describeLoadedBoxFile (const juce::String& path, int boxNo);
 
     // The description of a file for box boxNo from what was read of it: loaded's length,
     // duration, tempo, key signature and stored box description.
@@ -198,6 +208,7 @@ public:
     std::function<void (SampleFile)> onLoopDone;
     std::function<void (SampleFile, juce::Array<int>)> onSampleDone;
     std::function<void()> onRateDone;
+    std::function<void()> onTaskDone;
 
     // Called with a box number before that box's sounding voice is replaced (set by the sample player).
     std::function<void (int)> onStopSample;
@@ -211,6 +222,7 @@ public:
     int targetBox = 0;                              // jobs 5 to 8: box of the next file
     int newBpm = 0;                                 // job 9
     juce::Array<int> bpmBoxList;                    // job 9
+    std::function<void()> task;                     // job 12
 
     // The extensions the folder jobs pick up, compared in any letter case.
     static bool isLoadableAudioFile (const juce::File& file);

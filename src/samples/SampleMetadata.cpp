@@ -22,6 +22,11 @@ const char* const tempSuffix = "_vbtmp";
 // size never sets how long reading its description takes.
 constexpr int maxDescriptionBytes = 64 * 1024;
 
+// A metadata write copies the audio in pieces of this many frames, asking between two whether to stop,
+// and hands what it wrote to the disk every syncEveryBytes.
+constexpr int copyChunkFrames = 65536;
+constexpr juce::int64 syncEveryBytes = 8 << 20;
+
 constexpr int minDescriptionTempo = 20;
 constexpr int maxDescriptionTempo = 999;
 
@@ -167,14 +172,20 @@ int getAcidRootNote (int keyCode)
 
 juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, bool isLoop)
 {
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    return writeSampleMetadata (file, box, isLoop, formats, [] { return false; });
+}
+
+juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, bool isLoop,
+                                  juce::AudioFormatManager& formats, const std::function<bool()>& shouldStop)
+{
     const auto path = file.getFullPathName();
     if (path.isEmpty() || ! file.existsAsFile())
         return "File does not exist: " + path;
 
     const auto description = makeMetadataJson (box, isLoop);
 
-    juce::AudioFormatManager formats;
-    registerAudioFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (formats, file));
     if (reader == nullptr)
         return "Cannot read audio file: " + path;
@@ -231,13 +242,33 @@ juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, 
         stream.reset();
         return removeTemp ("Failed to create audio writer for: " + ext);
     }
-    stream.release(); // the writer owns it now
+    auto* out = stream.release(); // the writer owns it now
 
     // Integer samples pass through unchanged, so tagging never degrades the audio. A streamed file's
-    // placeholder length would copy gigabytes of silence: only what the file holds is copied.
+    // placeholder length would copy gigabytes of silence: only what the file holds is copied. The
+    // copy is synced to the disk as it goes: synced only at its end, a file of hundreds of megabytes
+    // held its last step (and a quit waiting for it) for a second.
     const auto length = readableLength (*reader, file.getSize());
-    const bool written = length > 0 && writer->writeFromAudioReader (*reader, 0, length);
+    bool written = length > 0, stopped = false;
+    juce::int64 synced = 0;
+    for (juce::int64 start = 0; written && start < length; start += copyChunkFrames)
+    {
+        if (shouldStop())
+        {
+            stopped = true;
+            break;
+        }
+        written = writer->writeFromAudioReader (*reader, start, juce::jmin ((juce::int64) copyChunkFrames, length - start));
+        if (written && out->getPosition() - synced >= syncEveryBytes)
+        {
+            out->flush();
+            synced = out->getPosition();
+            written = out->getStatus().wasOk();
+        }
+    }
     writer.reset(); // finishes the file and closes the stream, which notes whether every byte went out
+    if (stopped)
+        return removeTemp (writeStoppedError);
     if (! written || ! streamOk)
         return removeTemp ("Failed to write audio data");
 

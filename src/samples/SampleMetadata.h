@@ -1,6 +1,12 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
+
+namespace juce
+{
+class AudioFormatManager;
+}
 
 // The box description that sample and loop boxes write into their audio files, so that a file brings
 // its name, colour, icon, group, instrument, key, tempo and length into the next box that loads it.
@@ -36,6 +42,13 @@ int getAcidRootNote (int keyCode);
 // success, else the reason; on any failure the file is left as it was and the temporary file is gone.
 // Metadata the file carried that is not the description's (cue points, loops, other INFO texts) is kept.
 juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, bool isLoop);
+// The same through the given formats (registerAudioFormats' readers), for a worker: shouldStop is
+// asked between pieces of the copy, which goes to the disk piece by piece, and a stop gives up at
+// once (the file as it was, the temporary file gone, writeStoppedError returned), so that a quit
+// never waits for the rest of a large file.
+juce::String writeSampleMetadata (const juce::File& file, const juce::var& box, bool isLoop,
+                                  juce::AudioFormatManager& formats, const std::function<bool()>& shouldStop);
+constexpr const char* writeStoppedError = "The write was stopped";
 
 // A box description read from a file, which may come from anywhere: void unless the text is a JSON
 // object. The result is a new object holding only the known keys whose values are usable: "name" and

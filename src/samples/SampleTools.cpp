@@ -6,6 +6,7 @@
 #include "model/DocumentAccess.h"
 #include "model/Identifiers.h"
 #include "samples/SampleLoader.h"
+#include "samples/SampleMetadata.h"
 #include <climits>
 #include <cmath>
 
@@ -304,30 +305,72 @@ int SampleTools::convertBoxType (int boxNo, int newType)
     }
 
     // Sample to loop: learn the loop's length, group and tempo first, and change the box only when
-    // the file could be read.
+    // the file could be read. What the box's load read of the file tells at once; otherwise its
+    // header must be read, which may take seconds (a slow drive, a crafted stream): not here.
     const auto path = boxTools.resolvePath (box->getProperty (IDs::filePath).toString());
     if (path.isEmpty())
         return notConverted;
+    if (auto loaded = loader.describeLoadedBoxFile (path, boxNo))
+        return applyLoopProbe (*box, boxNo, *loaded);
+    const auto local = LaunchpadData::localFilePath (path);
+    if (! juce::File::isAbsolutePath (local) || ! juce::File (local).existsAsFile())
+        return notConverted;
+    return fileToRead;
+}
 
-    const auto probe = loader.probeBoxFile (path, boxNo);
+int SampleTools::convertBoxType (int boxNo, int newType, const SampleFile& probe)
+{
+    auto* box = boxTools.getBoxVar (boxNo).getDynamicObject();
+    if (box == nullptr || newType != loopType || (int) box->getProperty (IDs::type) != sampleType)
+        return convertBoxType (boxNo, newType);
+    // The box may have been given another file while its file was read.
+    if (probe.path != boxTools.resolvePath (box->getProperty (IDs::filePath).toString()))
+        return notConverted;
+    return applyLoopProbe (*box, boxNo, probe);
+}
+
+bool SampleTools::probeFilesAsync (const juce::Array<int>& boxes, std::shared_ptr<Probes> into)
+{
+    std::vector<std::pair<int, juce::String>> files; // box number and resolved path
+    for (const int boxNo : boxes)
+        if (const auto path = boxTools.resolvePath (boxTools.getBoxVar (boxNo)[IDs::filePath].toString()); path.isNotEmpty())
+            files.push_back ({ boxNo, path });
+    if (files.empty() || into == nullptr)
+        return false;
+
+    auto& l = loader;
+    return loader.runTaskAsync ([&l, files, into]
+                                {
+                                    for (const auto& [boxNo, path] : files)
+                                    {
+                                        if (l.shouldStop())
+                                            return;
+                                        (*into)[boxNo] = l.probeBoxFile (path, boxNo);
+                                    }
+                                },
+                                nullptr);
+}
+
+int SampleTools::applyLoopProbe (juce::DynamicObject& box, int boxNo, const SampleFile& probe)
+{
     if (! probe.ok || probe.failed)
         return notConverted;
 
     if (stopSampleNow)
         stopSampleNow (boxNo);
-    box->setProperty (IDs::type, loopType);
-    box->setProperty (IDs::length, probe.length);
-    box->setProperty (IDs::loop, probe.loop);
-    box->setProperty (IDs::group, probe.group);
+    box.setProperty (IDs::type, loopType);
+    box.setProperty (IDs::length, probe.length);
+    box.setProperty (IDs::loop, probe.loop);
+    box.setProperty (IDs::group, probe.group);
 
     const int originalBpm = probe.obpm;
     int bpm = originalBpm;
     bool changed = false;
-    if (box->hasProperty (IDs::tempoRatio) || originalBpm <= 0)
+    if (box.hasProperty (IDs::tempoRatio) || originalBpm <= 0)
     {
         // A file without a tempo is treated as if a ratio of 1 were stored: its box tempo is raised
         // into the range instead of storing the ratio 0 / 0.
-        const double ratio = box->hasProperty (IDs::tempoRatio) ? (double) box->getProperty (IDs::tempoRatio) : 1.0;
+        const double ratio = box.hasProperty (IDs::tempoRatio) ? (double) box.getProperty (IDs::tempoRatio) : 1.0;
         if (ratio != 1.0)
             bpm = tempoFromRatio (originalBpm, ratio);
         if (! ((double) originalBpm / (double) bpm == ratio))
@@ -339,8 +382,40 @@ int SampleTools::convertBoxType (int boxNo, int newType)
         }
     }
 
-    box->setProperty (IDs::tempoRatio, (double) originalBpm / (double) bpm);
-    box->setProperty (IDs::obpm, originalBpm);
-    box->setProperty (IDs::bpm, bpm);
+    box.setProperty (IDs::tempoRatio, (double) originalBpm / (double) bpm);
+    box.setProperty (IDs::obpm, originalBpm);
+    box.setProperty (IDs::bpm, bpm);
     return changed ? convertedReload : converted;
+}
+
+//==============================================================================
+bool SampleTools::writeMetadataAsync (std::vector<MetadataWrite> writes, std::function<void (std::vector<MetadataWrite>)> onDone)
+{
+    if (loader.busy)
+    {
+        if (alert)
+            alert (busyTitle, busyMessage);
+        return false;
+    }
+
+    // The worker gets copies: the document belongs to this thread.
+    for (auto& w : writes)
+    {
+        w.box = w.box.clone();
+        w.error = writeStoppedError;
+    }
+    auto results = std::make_shared<std::vector<MetadataWrite>> (std::move (writes));
+    auto& l = loader;
+    auto done = whileAlive (this, std::move (onDone));
+    return loader.runTaskAsync ([&l, results]
+                                {
+                                    for (auto& w : *results)
+                                    {
+                                        if (l.shouldStop())
+                                            return;
+                                        w.error = writeSampleMetadata (w.file, w.box, w.isLoop, l.formatManager,
+                                                                       [&l] { return l.shouldStop(); });
+                                    }
+                                },
+                                [results, done] { done (std::move (*results)); });
 }

@@ -8,7 +8,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 class Context;
 class SampleLoader;
@@ -25,13 +27,14 @@ struct OpenCommand
 };
 
 // The sample tools of one owner component (the grid, the box editors, the page editor, ...): the
-// four open commands with their choosers, box type conversion between samples and loops, and the
-// worker that sorts freshly dropped files into samples and loops.
+// four open commands with their choosers, box type conversion between samples and loops, metadata
+// writes into box files, and the worker that sorts freshly dropped files into samples and loops.
 //
 // Threads: everything runs on the message thread except loadSampleFile, detectLoop and the body of
 // the dropped-files worker, which run on the worker's own juce::Thread and reach the project
-// document only through withProjectDocument. The object lives as long as its owner; the context and
-// the loader outlive it.
+// document only through withProjectDocument, and the file reads and writes of probeFilesAsync and
+// writeMetadataAsync, which run as loader jobs on copies of what they need. The object lives as long
+// as its owner; the context and the loader outlive it.
 class KrAudioProcessor;
 
 class SampleTools
@@ -94,13 +97,40 @@ public:
     {
         converted = 1,       // or already of that type; nothing to reload
         convertedReload = 2, // became a loop at a changed tempo: reload the box to stretch it again
-        notConverted = 3
+        notConverted = 3,
+        fileToRead = 4       // left as it was: its file must be read first (probeFilesAsync)
     };
 
     // Turns sample box boxNo into a loop box (newType 6) or back (newType 5). A sample becomes a
-    // loop only when its file could be read: the file is probed on its own, without a voice, and
-    // the box is left as it was when the probe fails.
+    // loop only when its file could be read, which its load tells when the box holds the file's
+    // audio; the box is left as it was when it cannot. A box whose audio is not loaded gives
+    // fileToRead: nothing is opened here.
     int convertBoxType (int boxNo, int newType);
+    // Sample to loop with what probeFilesAsync read of the box's file; notConverted when the probe
+    // failed or is of another file than the box now has.
+    int convertBoxType (int boxNo, int newType, const SampleFile& probe);
+
+    // The descriptions of box files probeFilesAsync reads, by box number.
+    using Probes = std::map<int, SampleFile>;
+    // Reads the files of the listed boxes as a conversion to loops needs them (SampleLoader::
+    // probeBoxFile) in a job of the loader. The job fills `into`, which may be read once the loader
+    // is idle again. False while the loader is busy, or when no box has a file.
+    bool probeFilesAsync (const juce::Array<int>& boxes, std::shared_ptr<Probes> into);
+
+    //==============================================================================
+    // Metadata writes: each box description into its file, in a job of the loader (no load reads or
+    // replaces the file meanwhile, and the message thread never touches it).
+    struct MetadataWrite
+    {
+        juce::File file;
+        juce::var box;      // the box whose description is written (copied as the write starts)
+        bool isLoop = false;
+        juce::String error; // after the write: empty when it was written, else why not
+    };
+    // Starts the writes; onDone gets them back with their errors, on the message thread, after the
+    // last one (a stopped job's remaining ones say writeStoppedError). While the loader is busy the
+    // alert says so, nothing is written and onDone is not called: false. Message thread.
+    bool writeMetadataAsync (std::vector<MetadataWrite> writes, std::function<void (std::vector<MetadataWrite>)> onDone);
 
     //==============================================================================
     // The dropped-files worker.
@@ -132,6 +162,8 @@ private:
     void startOpenCommand (Command command, std::function<void (juce::Array<juce::File>)> onChosen);
     void startFolderJob (Command command, int boxNo, const juce::File& folder);
     bool reportIfLoaderBusy();
+    // The loop a sample box becomes, from what was read of its file.
+    int applyLoopProbe (juce::DynamicObject& box, int boxNo, const SampleFile& probe);
     // The common part of every command's answer: remembers where the user looked, answers a cancel
     // at once through onCancel, and refuses while the loader is busy. True when the job may start.
     bool acceptAnswer (Command command, const juce::Array<juce::File>& chosen, const std::function<void()>& onCancel);

@@ -57,10 +57,12 @@ public:
     using juce::AudioFormat::createWriterFor;
 
 private:
+    // To whoever reads it, a WAV file as its WAV reader has it: format name and metadata included.
     struct Reader final : juce::AudioFormatReader
     {
-        Reader (juce::AudioFormatReader* wav, SlowReads& r) : juce::AudioFormatReader (nullptr, "Slow WAV"), source (wav), reads (r)
+        Reader (juce::AudioFormatReader* wav, SlowReads& r) : juce::AudioFormatReader (nullptr, wav->getFormatName()), source (wav), reads (r)
         {
+            metadataValues = source->metadataValues;
             sampleRate = source->sampleRate;
             bitsPerSample = source->bitsPerSample;
             lengthInSamples = source->lengthInSamples;

@@ -337,6 +337,40 @@ TEST_F (BoxEditorTest, ConvertingASampleToALoopOpensNoFileOnTheMessageThread)
     EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
 }
 
+// Convert > Loop on a box whose file came back after the project loaded and still loads: the
+// conversion waits for that load under the spinner and learns the file from it on the loader's
+// thread. Its header read on the message thread held the window for seconds.
+TEST_F (BoxEditorTest, ConvertingABoxWhoseFileStillLoadsReadsNothingOnTheMessageThread)
+{
+    vbtest::SlowReads reads;
+    settings().setProperty (IDs::bpm, 120, nullptr);
+    const auto beat = loopFile ("Beat 120bpm.wav", 120.0); // two seconds
+    vbtest::readSlowly (loader().formatManager, reads, ".wav");
+    setBox (0, 0, sampleJson (beat, 1, sample).replace ("}", R"(, "error": true})"));
+    press (0);
+    ASSERT_EQ (panel.getVisibleEditor(), &panel.sampleEditor);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { panel.sampleEditor.timerCallback(); return reads.held.load(); }, 10000))
+        << "the box's file did not load on the worker";
+
+    panel.convertSampleToLoop();
+    EXPECT_TRUE (panel.isConverting());
+    EXPECT_EQ (spinnerTitles(), juce::StringArray ("Converting..."));
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], sample);
+    vbtest::pumpMessages (300);
+    EXPECT_TRUE (panel.isConverting()) << "the conversion did not wait for the load";
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
+
+    reads.released.signal();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! panel.isConverting(); }, 10000));
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened or read on the message thread";
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], loop);
+    EXPECT_EQ ((int) box (0, 0)[IDs::obpm], 120);
+    EXPECT_EQ ((int) box (0, 0)[IDs::length], 1);
+    EXPECT_EQ (count (ModalTypes::hideSpinner), 1);
+    EXPECT_EQ (count (ModalTypes::conversionDone), 1);
+    EXPECT_EQ (panel.getVisibleEditor(), &panel.loopEditor);
+}
+
 TEST_F (BoxEditorTest, ABoxThatCannotBeConvertedStartsAgainFromItsTemplate)
 {
     setBox (0, 3, R"({"type": 5, "name": "Gone", "id": 4, "filePath": "/nowhere/gone.wav"})");

@@ -1,4 +1,5 @@
 #include "SidePanelRig.h"
+#include "common/SlowAudioFormat.h"
 #include "launchpad/PageEditor.h"
 #include "samples/SampleMetadata.h"
 
@@ -190,25 +191,35 @@ TEST_F (PageEditorTest, ButtonsSendGridCommandsAndPastePreviewsFollowThePointer)
     EXPECT_EQ (dialogs, 1);
 }
 
+// The boxes' audio is not loaded: their files are read on the loader's thread, under the spinner,
+// and never on the message thread (a header read of a slow file held the window for seconds).
 TEST_F (PageEditorTest, LoopsBecomeSamplesAndSamplesBecomeLoopsAtTheProjectTempo)
 {
     const auto beat90 = loopFile ("Beat 90bpm.wav", 90.0);
     const auto beat120 = loopFile ("Beat 120bpm.wav", 120.0);
     settings().setProperty (IDs::bpm, 120, nullptr);
+    vbtest::SlowReads reads;
+    reads.released.signal(); // counted, never held
+    vbtest::readSlowly (loader().formatManager, reads, ".wav");
 
-    // Without automatic tempo conversion and with nothing to reload, the conversion ends at once.
+    // Without automatic tempo conversion nothing is reloaded.
     settings().setProperty (IDs::autoConvertTempo, false, nullptr);
     setBox (0, 0, sampleJson (beat90, 1));
     setBox (0, 8, sampleJson (beat120, 9));
     setBox (0, 1, sampleJson (beat120, 2, true)); // an error: skipped
     select (0, 0, 1, 1);
     editor.convertToLoops();
-    EXPECT_FALSE (editor.isConverting());
+    EXPECT_TRUE (editor.isConverting());
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], 5) << "converted before its file was read";
+    EXPECT_EQ (spinnerTitles(), juce::StringArray ("Converting..."));
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "a file was opened on the message thread";
     EXPECT_EQ ((int) box (0, 0)[IDs::type], 6);
     EXPECT_EQ ((int) box (0, 8)[IDs::type], 6);
     EXPECT_EQ ((int) box (0, 1)[IDs::type], 5);
+    EXPECT_EQ ((int) box (0, 0)[IDs::obpm], 90);
     EXPECT_DOUBLE_EQ ((double) box (0, 0)[IDs::tempoRatio], 1.0);
-    EXPECT_TRUE (spinnerTitles().isEmpty());
+    EXPECT_EQ (count (ModalTypes::hideSpinner), 1);
     EXPECT_EQ (count (ModalTypes::conversionDone), 1);
     EXPECT_EQ (count (LaunchpadEvent::boxesChanged), 1);
     EXPECT_EQ (context().undoStack.size(), 1u);
@@ -220,21 +231,29 @@ TEST_F (PageEditorTest, LoopsBecomeSamplesAndSamplesBecomeLoopsAtTheProjectTempo
     EXPECT_EQ (context().undoStack.size(), 2u);
 
     // With automatic conversion the 90 BPM loop is stretched to the project's 120 and reloaded
-    // under the spinner; the 120 BPM one needs nothing.
+    // under the same spinner; the 120 BPM one needs nothing.
     settings().setProperty (IDs::autoConvertTempo, true, nullptr);
     modal.clear();
     editor.convertToLoops();
     EXPECT_TRUE (editor.isConverting());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
     EXPECT_EQ (spinnerTitles(), juce::StringArray ("Converting..."));
     EXPECT_DOUBLE_EQ ((double) box (0, 0)[IDs::tempoRatio], 0.75);
     EXPECT_EQ ((int) box (0, 0)[IDs::bpm], 120);
     EXPECT_EQ ((int) box (0, 0)[IDs::obpm], 90);
     EXPECT_DOUBLE_EQ ((double) box (0, 8)[IDs::tempoRatio], 1.0);
-    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
     EXPECT_EQ (count (ModalTypes::hideSpinner), 1);
     EXPECT_EQ (count (ModalTypes::conversionDone), 1);
     // The reload stretched the loop: 4 beats of 90 BPM now last 4 beats of 120.
     EXPECT_NEAR (processor->getSamplePlayer().getSampleDuration (1), 2.0, 0.01);
+
+    // The stretched loop is loaded now: it is converted at once, from what its load read.
+    editor.convertToSamples();
+    editor.convertToLoops();
+    EXPECT_EQ ((int) box (0, 0)[IDs::type], 6);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isConverting(); }, 10000));
+    EXPECT_EQ ((int) box (0, 8)[IDs::type], 6);
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "a file was opened on the message thread";
 }
 
 TEST_F (PageEditorTest, ABusyLoaderDelaysTheReloadInsteadOfDroppingIt)
@@ -293,9 +312,33 @@ TEST_F (PageEditorTest, SaveMetaNamesItsTargetsWritesThemAndReportsFailures)
     ASSERT_TRUE (kick.loadFileAsData (kickAfter));
     EXPECT_EQ (kickAfter, kickBefore);
 
-    // Confirmed: the damaged file fails, the others are written, the failure is shown.
+    // Confirmed: the files are written on the loader's thread, where the first read is held (as a
+    // large file holds it) while the window goes on: the wheel turns over Save Meta, which takes no
+    // second write, and no load of the files runs meanwhile.
+    vbtest::SlowReads reads;
+    vbtest::readSlowly (loader().formatManager, reads, ".wav");
     confirmAnswer = true;
     editor.saveMetadata();
+    EXPECT_TRUE (editor.isSavingMetadata());
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return reads.held.load(); }, 10000)) << "no file was read on a worker";
+    EXPECT_TRUE (editor.savingWheel.isVisible());
+    EXPECT_TRUE (editor.savingWheel.getBounds().intersects (editor.saveMetaBtn.getBounds()));
+    EXPECT_TRUE (editor.saveMetaBtn.disabled);
+    editor.updateButtons();
+    EXPECT_TRUE (editor.saveMetaBtn.disabled);
+    EXPECT_FALSE (loader().loadBoxAsync (box (0, 0), false)) << "a load started while the file was written";
+    vbtest::saveSnapshot (editor, "launchpad", "page-editor-saving-metadata");
+    juce::MemoryBlock kickMeanwhile;
+    ASSERT_TRUE (kick.loadFileAsData (kickMeanwhile));
+    EXPECT_EQ (kickMeanwhile, kickBefore);
+    EXPECT_TRUE (alerts.isEmpty());
+
+    // The writes end: the damaged file fails, the others are written, the failure is shown.
+    reads.released.signal();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! editor.isSavingMetadata(); }, 10000));
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "a file was opened on the message thread";
+    EXPECT_FALSE (editor.savingWheel.isVisible());
+    EXPECT_FALSE (editor.saveMetaBtn.disabled);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -303,8 +346,9 @@ TEST_F (PageEditorTest, SaveMetaNamesItsTargetsWritesThemAndReportsFailures)
     ASSERT_NE (reader, nullptr);
     const auto description = parseMetadataJson (readFileMetadata (reader->metadataValues).description);
     EXPECT_EQ (description[IDs::name].toString(), "Kick");
-    ASSERT_TRUE (kick.loadFileAsData (kickAfter));
-    EXPECT_NE (kickAfter, kickBefore);
+    juce::MemoryBlock kickWritten; // loadFileAsData appends
+    ASSERT_TRUE (kick.loadFileAsData (kickWritten));
+    EXPECT_NE (kickWritten, kickBefore);
 
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_TRUE (alerts[0].startsWith ("Metadata Error|1 file failed to save metadata.\n\nhat.wav: ")) << alerts[0];

@@ -1,4 +1,5 @@
 #include "launchpad/SampleEditorRig.h"
+#include "common/SlowAudioFormat.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "samples/SampleMetadata.h"
 #include "common/OggInWav.h"
@@ -467,25 +468,45 @@ TEST (SampleBoxEditor, SavingMetadataAsksAndReportsAFailedWrite)
 
     // Declined: nothing written.
     rig.confirmAnswer = false;
-    const auto original = file.loadFileAsString().length();
+    juce::MemoryBlock original, now;
+    ASSERT_TRUE (file.loadFileAsData (original));
     e.saveMetadataButton.onClick();
     ASSERT_EQ (rig.confirms.size(), 1u);
     EXPECT_EQ (rig.confirms[0].title, "Save Metadata");
     EXPECT_TRUE (rig.confirms[0].message.contains (file.getFullPathName()));
     EXPECT_TRUE (rig.loader().readSampleInfo (file.getFullPathName()).metadataJson.isEmpty());
 
-    // Confirmed: the description is in the file.
+    // Confirmed: the file is written on the loader's thread, where its read is held (as a large
+    // file holds it) while the window goes on, the wheel turning over the button, which takes no
+    // second write. Then the description is in the file.
+    vbtest::SlowReads reads;
+    vbtest::readSlowly (rig.loader().formatManager, reads, ".wav");
     rig.confirmAnswer = true;
     e.saveMetadataButton.onClick();
+    EXPECT_TRUE (e.savingMetadata);
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return reads.held.load(); }, 10000)) << "the file was not read on a worker";
+    EXPECT_TRUE (e.savingWheel.isVisible());
+    EXPECT_TRUE (e.savingWheel.getBounds().intersects (e.saveMetadataButton.getBounds()));
+    EXPECT_TRUE (e.saveMetadataButton.disabled);
+    e.updateFileButtons();
+    EXPECT_TRUE (e.saveMetadataButton.disabled);
+    vbtest::saveSnapshot (e, "launchpad", "sample-editor-saving-metadata");
+    ASSERT_TRUE (file.loadFileAsData (now));
+    EXPECT_EQ (now, original) << "written before the worker's read ended";
+    reads.released.signal();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.savingMetadata; }, 10000));
+    EXPECT_EQ (reads.onMessageThread.load(), 0) << "the file was opened on the message thread";
+    EXPECT_FALSE (e.savingWheel.isVisible());
+    EXPECT_FALSE (e.saveMetadataButton.disabled);
     EXPECT_TRUE (rig.loader().readSampleInfo (file.getFullPathName()).metadataJson.contains ("\"instrument\""));
     EXPECT_TRUE (rig.alerts.empty());
-    juce::ignoreUnused (original);
 
     // A file that is not audio: the write fails, the alert says so and the file is untouched.
     const auto broken = rig.files / "broken.wav";
     broken.replaceWithText ("not a wave file");
     e.filePath = broken.getFullPathName();
     e.saveMetadataButton.onClick();
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! e.savingMetadata; }, 10000));
     ASSERT_EQ (rig.alerts.size(), 1u);
     EXPECT_EQ (rig.alerts[0].title, "Save Metadata");
     EXPECT_TRUE (rig.alerts[0].message.contains (broken.getFullPathName()));

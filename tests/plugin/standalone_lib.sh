@@ -355,6 +355,16 @@ open_file_menu() {
   menu=$(other_window "$1")
 }
 
+# click_and_menu <x> <y>: clicks there on the screen and opens the File menu of the window $wid at
+# once; sets answered_s to the seconds from the click until the menu is open.
+click_and_menu() {
+  local clicked
+  clicked=$(date +%s.%N)
+  click_at "$1" "$2" || fail "xdotool could not click"
+  open_file_menu "$wid"
+  answered_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$clicked")
+}
+
 # close_file_menu <window id>: closes the open File menu with a click on the logo below the grid
 # (which does nothing).
 close_file_menu() {

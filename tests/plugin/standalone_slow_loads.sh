@@ -71,8 +71,6 @@ locate_panel
 first_x=$pad_x first_y=$pad_y
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 narrow=$WIDTH
-# click_and_menu <x> <y>: clicks there and opens the File menu at once (answered_s).
-click_and_menu() { menu_after "$wid" xdotool mousemove --sync "$1" "$2" click 1; }
 
 # The time the window takes to answer on this machine now: a click on the logo, then the menu.
 read -r lx ly <<<"$(editor_origin "$wid")"

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "samples/AudioFormats.h"
 #include "samples/BoxDescriptions.h"
 #include "samples/SampleMetadata.h"
 
@@ -143,6 +144,34 @@ TEST (SampleMetadata, WavRoundTripKeepsAudioAndCarriesTheDescription)
         sf_close (sf);
     }
     EXPECT_EQ (filesIn (temp.get()), 2); // no temporary file left beside them
+}
+
+// A worker's write copies the audio in pieces, asking between two whether to stop: stopped, it
+// leaves the file byte for byte as it was and no temporary file; not stopped, the pieces join into
+// the same audio.
+TEST (SampleMetadata, AWriteStopsBetweenPiecesOfItsCopy)
+{
+    vbtest::TempFolder temp;
+    const auto file = temp / "long.wav";
+    ASSERT_TRUE (vbtest::writeAudioFile (file, 44100, 2, 200000, vbtest::sine (330, 44100, 0.7f), 16));
+    const auto bytes = bytesOf (file);
+    const auto before = decode (file);
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+
+    int asked = 0;
+    EXPECT_EQ (writeSampleMetadata (file, beatLoop(), true, formats, [&] { return ++asked > 2; }), writeStoppedError);
+    EXPECT_EQ (asked, 3) << "not asked between the pieces";
+    EXPECT_EQ (bytesOf (file), bytes);
+    EXPECT_EQ (filesIn (temp.get()), 1);
+
+    asked = 0;
+    ASSERT_EQ (writeSampleMetadata (file, beatLoop(), true, formats, [&] { ++asked; return false; }), "");
+    EXPECT_GE (asked, 4);
+    const auto after = decode (file);
+    EXPECT_TRUE (vbtest::sameAudio (before.audio, after.audio));
+    EXPECT_EQ (readFileMetadata (after.metadata).description, makeMetadataJson (beatLoop(), true));
+    EXPECT_EQ (filesIn (temp.get()), 1);
 }
 
 // A second write replaces what the first one owned and keeps what the file carried of its own.

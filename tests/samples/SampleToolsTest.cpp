@@ -344,21 +344,59 @@ TEST_F (SampleToolsConversion, WhatCannotBeConvertedIsLeftAsItWas)
     setBox (42, { { "type", 1 }, { "note", 60 } }); // a note box
     setBox (43, { { "id", 43 } });                  // no type at all
     sampleBox (44, beat120);
+    setFileBox (45, juce::File (beat120.getFullPathName() + ".gone"), 5);
 
     struct Case
     {
         int boxNo, newType;
     };
-    for (const auto& c : { Case { 40, 6 }, Case { 41, 6 }, Case { 42, 6 }, Case { 42, 5 }, Case { 43, 6 },
-                           Case { 44, 7 }, Case { 44, 0 }, Case { 0, 6 } })
+    for (const auto& c : { Case { 41, 6 }, Case { 42, 6 }, Case { 42, 5 }, Case { 43, 6 }, Case { 44, 7 },
+                           Case { 44, 0 }, Case { 45, 6 }, Case { 0, 6 } })
     {
         SCOPED_TRACE (juce::String (c.boxNo) + " to " + juce::String (c.newType));
         const auto before = juce::JSON::toString (box (c.boxNo), true);
         EXPECT_EQ (tools->convertBoxType (c.boxNo, c.newType), 3);
         EXPECT_EQ (juce::JSON::toString (box (c.boxNo), true), before);
     }
+
+    // A box whose audio is not loaded waits for its file to be read on the loader's thread (never
+    // here); a damaged file then leaves it as it was, like a probe of another file than it now has.
+    const auto before = juce::JSON::toString (box (40), true);
+    EXPECT_EQ (tools->convertBoxType (40, 6), (int) SampleTools::fileToRead);
+    auto probes = std::make_shared<SampleTools::Probes>();
+    ASSERT_TRUE (tools->probeFilesAsync ({ 40 }, probes));
+    ASSERT_TRUE (pumpUntil ([&] { return ! loader.busy.load(); }, 10000));
+    ASSERT_EQ (probes->count (40), 1u);
+    EXPECT_TRUE ((*probes)[40].failed);
+    EXPECT_EQ (tools->convertBoxType (40, 6, (*probes)[40]), 3);
+    EXPECT_EQ (juce::JSON::toString (box (40), true), before);
+    auto otherFile = loader.probeSampleFile (beat120.getFullPathName());
+    ASSERT_FALSE (otherFile.failed);
+    EXPECT_EQ (tools->convertBoxType (40, 6, otherFile), 3);
+    EXPECT_EQ (juce::JSON::toString (box (40), true), before);
+
     EXPECT_TRUE (stoppedBoxes.isEmpty());
     EXPECT_TRUE (isPlaying (44));
+}
+
+// The file of a box whose audio is not loaded (it came back after the project loaded) is read in a
+// job of the loader; the box becomes the loop that file makes.
+TEST_F (SampleToolsConversion, AFileReadOnTheLoaderMakesTheLoop)
+{
+    setFileBox (20, groove128, 5);
+    ASSERT_EQ (tools->convertBoxType (20, 6), (int) SampleTools::fileToRead);
+    EXPECT_EQ ((int) box (20)[IDs::type], 5);
+
+    auto probes = std::make_shared<SampleTools::Probes>();
+    ASSERT_TRUE (tools->probeFilesAsync ({ 20 }, probes));
+    EXPECT_FALSE (tools->probeFilesAsync ({ 20 }, probes)) << "a second job while the loader is busy";
+    ASSERT_TRUE (pumpUntil ([&] { return ! loader.busy.load(); }, 10000));
+    ASSERT_EQ (probes->count (20), 1u);
+    EXPECT_EQ (tools->convertBoxType (20, 6, (*probes)[20]), 1);
+    EXPECT_EQ ((int) box (20)[IDs::type], 6);
+    EXPECT_EQ ((int) box (20)[IDs::obpm], 128);
+    EXPECT_EQ ((int) box (20)[IDs::length], 1);
+    EXPECT_EQ (stoppedBoxes, juce::Array<int> ({ 20 }));
 }
 
 TEST_F (SampleToolsConversion, TheProbeLeavesThePreviewVoiceAndTheSampleStoreAlone)

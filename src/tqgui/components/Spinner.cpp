@@ -8,6 +8,20 @@ void SpinnerWheel::resized()
     centre = { (int) ((float) getWidth() / 2.0f), (int) ((float) getHeight() / 2.0f) };
 }
 
+void SpinnerWheel::showOver (juce::Rectangle<int> area, int side)
+{
+    setBounds (area.withSizeKeepingCentre (side, side));
+    toFront (false);
+    start();
+    setVisible (true);
+}
+
+void SpinnerWheel::hide()
+{
+    stop();
+    setVisible (false);
+}
+
 void SpinnerWheel::timerCallback()
 {
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;

@@ -20,6 +20,10 @@ public:
 
     void start() { startTimer (tickMs); }
     void stop() { stopTimer(); }
+    // Shows the wheel turning in front of its siblings, a square of side `side` centred on area (in
+    // its parent's coordinates), or stops and hides it: a busy sign that leaves the rest usable.
+    void showOver (juce::Rectangle<int> area, int side);
+    void hide();
 
     float alpha = 0.5f;
     bool growing = false;
