@@ -126,7 +126,7 @@ TEST (SoloMute, AChangeWhilePlayingRestartsFromTheCurrentBarAndIsHeardAtOnce)
     EXPECT_GT (peakOver (rig, 150), 0.05f); // past the first bar line: the loop sounds
 
     TransportNotices notices;
-    const double beat = loops.position.load();
+    const double beat = loops.nextFrameBeat.load(); // the beat the mixer plays next
     strip.muteButton (0).onClick();
     EXPECT_EQ (notices.kinds.front(), (int) PlayerEvent::stop);
     EXPECT_NE (std::find (notices.kinds.begin(), notices.kinds.end(), (int) PlayerEvent::play), notices.kinds.end());
@@ -154,7 +154,7 @@ TEST (SoloMute, TheRestartCountsBarsByTheTimeSignature)
     auto& loops = rig.h.processor().getLoopPlayer();
     rig.view.player.startBtn.onClick();
     peakOver (rig, 200);
-    const double beat = loops.position.load();
+    const double beat = loops.nextFrameBeat.load();
     ASSERT_GT (beat, 3.0);
     rig.view.soloMute.soloButton (0).onClick();
     EXPECT_NEAR ((double) rig.settings()[IDs::timelineTempStart], beat / 3.0, 1e-9);
