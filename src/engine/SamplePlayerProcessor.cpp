@@ -65,6 +65,13 @@ void SamplePlayerProcessor::showAwaiting (juce::Array<int> boxes)
     awaitingShown = awaitingShown || ! awaitingAudio.isEmpty();
 }
 
+BoxLoadPlan SamplePlayerProcessor::planFor (const juce::var& box) const
+{
+    // Resolved as the loader resolves it, so that what is found missing here is what it loads.
+    const auto filePath = box.getProperty (IDs::filePath, {}).toString();
+    return BoxLoadPlan::make (LaunchpadData::localFilePath (loader.boxTools.resolvePath (filePath)), box);
+}
+
 juce::Array<int> SamplePlayerProcessor::boxesToLoad()
 {
     juce::Array<int> boxes;
@@ -78,9 +85,7 @@ juce::Array<int> SamplePlayerProcessor::boxesToLoad()
         if (filePath.isEmpty())
             continue;
 
-        // Resolved as the loader resolves it, so that what is found missing here is what it loads.
-        const auto path = LaunchpadData::localFilePath (loader.boxTools.resolvePath (filePath));
-        const auto plan = BoxLoadPlan::make (path, box);
+        const auto plan = planFor (box);
         bool hasVoice = false, matches = false;
         {
             const juce::ScopedLock sl (context->sampleLock);
@@ -94,6 +99,9 @@ juce::Array<int> SamplePlayerProcessor::boxesToLoad()
         const bool marked = box.getProperty (IDs::error, false);
         if (matches)
         {
+            // The audio is the same, the level, pan and output are the document's (a paste over a box
+            // of the same file, an undo of a volume change).
+            loader.setVolumePan (n, box.getProperty (IDs::vol, 100), box.getProperty (IDs::pan, 0), box.getProperty (IDs::out, 0));
             // A load that ended after the step wrote its mark into the document it had read, which
             // the step had replaced: the box has its audio, whatever its copy in the history said.
             if (marked)
@@ -107,6 +115,9 @@ juce::Array<int> SamplePlayerProcessor::boxesToLoad()
         // plays other audio loads, so that its failure takes that audio away.)
         if (marked && ! hasVoice && ! plan.file.existsAsFile())
             continue;
+        // A file that is there but failed to load: again only once it (or how it converts) changed.
+        if (marked && ! hasVoice && failedLoads[(size_t) n] == plan.conversionHash)
+            continue;
         boxes.add (n);
     }
     return boxes;
@@ -114,6 +125,20 @@ juce::Array<int> SamplePlayerProcessor::boxesToLoad()
 
 void SamplePlayerProcessor::finishMissingLoads()
 {
+    // The boxes whose load failed (marked, without audio) are not tried again while their file and
+    // its conversion stay as they are: each step would only report them again.
+    for (const int n : awaitingAudio)
+    {
+        const auto box = context->getBoxVar (n);
+        bool hasVoice = false;
+        {
+            const juce::ScopedLock sl (context->sampleLock);
+            hasVoice = findVoice (n) != nullptr;
+        }
+        const bool failed = (bool) box.getProperty (IDs::error, false) && ! hasVoice;
+        if (juce::isPositiveAndNotGreaterThan (n, LaunchpadData::numBoxes))
+            failedLoads[(size_t) n] = failed ? planFor (box).conversionHash : juce::String();
+    }
     awaitingAudio.clear();
     auto waiting = std::exchange (afterMissingLoads, {});
     const bool ran = std::exchange (missingLoadRan, false);

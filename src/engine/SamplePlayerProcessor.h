@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/LaunchpadData.h"
 #include "samples/ReloadWhenIdle.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleLoader.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -161,6 +163,7 @@ private:
     // The boxes of the grid whose voice does not match their description (see loadMissingBoxes);
     // a box whose voice matches loses an error mark it has.
     juce::Array<int> boxesToLoad();
+    BoxLoadPlan planFor (const juce::var& box) const; // the box's file resolved as the loader resolves it
     void showAwaiting (juce::Array<int> boxes);
     void finishMissingLoads();
 
@@ -175,6 +178,9 @@ private:
     bool missingLoadRan = false;                          // a job of these loads ran since the last end
     bool awaitingShown = false;                           // a box was shown waiting since the last end
     bool errorMarksCleared = false;                       // boxesToLoad cleared a mark since the last end
+    // Per box (1-512), the file and conversion whose load a step's load found failing (empty: none):
+    // a file that is there but cannot be loaded is tried again only once it changed.
+    std::array<juce::String, LaunchpadData::numBoxes + 1> failedLoads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayerProcessor)
 };

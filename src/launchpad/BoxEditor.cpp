@@ -407,8 +407,17 @@ void BoxEditor::convertSampleToLoop()
     processor.showSpinner ("Converting...", {});
     auto probes = std::make_shared<SampleTools::Probes>();
     reloader.start ([this, id, probes] (SampleLoader&) { return sampleTools.probeFilesAsync ({ id }, probes); },
-                    [this, id, probes]
+                    [this, id, probes, asked = boxObject]
                     {
+                        if (boxObject != asked)
+                        {
+                            // Another box is shown, the editor closed or the document was replaced
+                            // while the file was read: the conversion asked for is dropped, and
+                            // nothing is done to whatever box is shown now.
+                            converting = false;
+                            processor.hideSpinner();
+                            return;
+                        }
                         const auto probe = probes->find (id);
                         continueToLoop (sampleTools.convertBoxType (id, loopType, probe != probes->end() ? probe->second : SampleFile()));
                     });

@@ -271,7 +271,7 @@ bool PageEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void PageEditor::undo()
 {
-    if (context.undoStack.empty())
+    if (context.undoStack.empty() || converting) // a conversion waiting for its files works on this document
         return;
     context.undo();
     afterHistoryStep();
@@ -279,7 +279,7 @@ void PageEditor::undo()
 
 void PageEditor::redo()
 {
-    if (context.redoStack.empty())
+    if (context.redoStack.empty() || converting)
         return;
     context.redo();
     afterHistoryStep();
@@ -356,8 +356,16 @@ void PageEditor::convertToLoops()
     processor.showSpinner ("Converting...", {});
     auto probes = std::make_shared<SampleTools::Probes>();
     reloader.start ([this, toRead, probes] (SampleLoader&) { return sampleTools.probeFilesAsync (toRead, probes); },
-                    [this, toRead, probes, reload]() mutable
+                    [this, toRead, probes, reload, document = juce::DynamicObject::Ptr (context.project.getDynamicObject())]() mutable
                     {
+                        if (context.project.getDynamicObject() != document.get())
+                        {
+                            // The document was replaced while the files were read (a project
+                            // opened, an undo elsewhere): nothing is converted in the new one.
+                            if (std::exchange (converting, false))
+                                processor.hideSpinner();
+                            return;
+                        }
                         for (const int id : toRead)
                         {
                             const auto probe = probes->find (id);

@@ -260,3 +260,37 @@ TEST (HistoryLoads, AnUndoInTheArrangementLoadsABoxWhoseFileCameBackOnTheWorker)
     EXPECT_FALSE (rig.arrangement.grid.clipAt (0, 0).error) << "the clip was not judged again once its box loaded";
     EXPECT_EQ (rig.reads.onMessageThread.load(), 0) << "the file was opened on the message thread";
 }
+
+// A box whose file is there but is no audio stays marked after its load failed: the steps that come
+// after do not load it (and report it) again while the file stays as it is, and do once it changed.
+TEST (HistoryLoads, AFileThatCannotBeLoadedIsNotTriedAgainAtEveryStep)
+{
+    vbtest::TempFolder files;
+    const auto broken = files.get().getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not a wave file"));
+    HistoryRig rig (boxJson (broken));
+    ASSERT_TRUE ((bool) rig.box1()[IDs::error]);
+    ASSERT_FALSE (rig.hasVoice (1));
+
+    // An unrelated change: a stop box beside it.
+    rig.context().pushUndoSnapshot();
+    rig.page().set (5, juce::JSON::parse (R"({"type": 3, "group": 1})"));
+
+    rig.pages.undoBtn.onClick();
+    EXPECT_TRUE (rig.player().isAwaitingAudio (1)) << "the first step tries it";
+    ASSERT_TRUE (rig.loadsEnd());
+    EXPECT_TRUE ((bool) rig.box1()[IDs::error]);
+
+    rig.pages.redoBtn.onClick();
+    rig.pages.undoBtn.onClick();
+    EXPECT_FALSE (rig.player().isAwaitingAudio (1)) << "tried again while the file stays as it is";
+    ASSERT_TRUE (rig.loadsEnd());
+
+    writeWav (files.get(), "broken.wav", 1000);
+    broken.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)); // whatever the clock's grain
+    rig.pages.redoBtn.onClick();
+    EXPECT_TRUE (rig.player().isAwaitingAudio (1)) << "the changed file is tried";
+    ASSERT_TRUE (rig.loadsEnd());
+    EXPECT_EQ (rig.frames (1), 1000);
+    EXPECT_FALSE (rig.box1().hasProperty (IDs::error));
+}

@@ -501,7 +501,9 @@ TEST (SampleBoxEditor, SavingMetadataAsksAndReportsAFailedWrite)
     EXPECT_TRUE (rig.loader().readSampleInfo (file.getFullPathName()).metadataJson.contains ("\"instrument\""));
     EXPECT_TRUE (rig.alerts.empty());
 
-    // A file that is not audio: the write fails, the alert says so and the file is untouched.
+    // A file that is not audio: the write fails, the alert says so and the file is untouched. (The
+    // write's result comes a moment before the loader counts as free again.)
+    ASSERT_TRUE (vbtest::pumpUntil ([&] { return ! rig.loader().busy.load(); }, 10000));
     const auto broken = rig.files / "broken.wav";
     broken.replaceWithText ("not a wave file");
     e.filePath = broken.getFullPathName();

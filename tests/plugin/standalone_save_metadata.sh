@@ -98,8 +98,10 @@ size=$(stat -c %s "$big")
 undimmed() { for _ in 1 2 3 4 5; do find_colour_region "$wid" 94E729 >/dev/null || return 1; sleep 0.5; done; }
 wait_for "the changed file's reload" 600 undimmed || fail "the editor did not load the changed file again"
 
-# Again, and SIGTERM while it writes.
+# Again, and SIGTERM while it writes (once its temporary file is there, where the machine is slow
+# enough to see it).
 save_confirmed 2
+wait_for "the write to begin" 20 bash -c "find '$work' -maxdepth 1 -name '*_vbtmp*' | grep -q ." || true
 quit_at=$(date +%s.%N)
 stop_program || fail "the program did not end cleanly within 10 s of SIGTERM while the file was written"
 quit_s=$(python3 -c "import sys, time; print('%.2f' % (time.time() - float(sys.argv[1])))" "$quit_at")
