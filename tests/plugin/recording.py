@@ -165,17 +165,19 @@ def tone_level(part, hz, rate, _tables={}):
     return 2 * math.hypot(re, im) / len(part)
 
 
-def check_tones_hold(path, tones, marks, starts_within=3.5, window=0.05, least=0.5, longest_silence=0.1):
+def check_tones_hold(path, tones, marks, starts_within=3.5, window=0.05, least=0.5, longest_silence=0.1, span=10):
     """Checks that the tones (Hz) play on through the recording at path (16-bit, as start_recording
     takes it) from the moment they all sound to its end. `marks` are (name, bytes): the recording's
     file size at each moment, which places it in the recording's own time line; the first is the
     start of what plays (all tones must sound within `starts_within` seconds after it), the others
     the changes it must play through. The steady level of each tone is its median from the moment
-    they all sound to the second mark; from there on no two `window`s in a row of the recording may
-    hold a tone below `least` of that level, and no stretch longer than `longest_silence` seconds may
-    be silent (5 ms at a time below LOUD on both channels). (A single window may: frames lost to an
-    x-run, on a loaded machine, leave a jump in the tone's phase, and the window across it measures
-    the tone lower.) Prints what each span after a mark holds; exits naming what is wrong.
+    they all sound to the second mark; from there on the median of any `span` windows in a row of
+    the recording may not hold a tone below `least` of that level, and no stretch longer than
+    `longest_silence` seconds may be silent (5 ms at a time below LOUD on both channels). (Single
+    windows may: frames lost to x-runs, on a loaded machine or under a sanitizer, leave jumps in the
+    tone's phase, and a window across one measures the tone lower; a loop that stopped leaves every
+    window of a stretch without it.) Prints what each span after a mark holds; exits naming what is
+    wrong.
     """
     with wave.open(path) as w:
         rate, channels = w.getframerate(), w.getnchannels()
@@ -229,13 +231,15 @@ def check_tones_hold(path, tones, marks, starts_within=3.5, window=0.05, least=0
         if not inside:
             print("after %s: no whole window" % name)
             continue
-        # The level of two windows in a row: the louder one's.
-        pair = {hz: {k: max(levels[hz][k], levels[hz][k + 1]) if k + 1 < len(starts) else levels[hz][k] for k in inside}
-                for hz in tones}
+        # The level of `span` windows in a row (fewer at the recording's end): their median.
+        def median_from(hz, k):
+            run = sorted(levels[hz][k : k + span])
+            return run[len(run) // 2]
+        pair = {hz: {k: median_from(hz, k) for k in inside} for hz in tones}
         lowest = {hz: min(levels[hz][k] for k in inside) / steady[hz] for hz in tones}
         lowest_pair = {hz: min(pair[hz].values()) / steady[hz] for hz in tones}
-        print("after %s (%.2f s): lowest level %s of the steady one (two windows in a row: %s), longest silence %.0f ms"
-              % (name, (until - at) / rate, ", ".join("%g Hz %.0f %%" % (hz, 100 * lowest[hz]) for hz in tones),
+        print("after %s (%.2f s): lowest level %s of the steady one (median of %d windows in a row: %s), longest silence %.0f ms"
+              % (name, (until - at) / rate, ", ".join("%g Hz %.0f %%" % (hz, 100 * lowest[hz]) for hz in tones), span,
                  ", ".join("%.0f %%" % (100 * lowest_pair[hz]) for hz in tones), longest * 1000))
         for hz in tones:
             if lowest_pair[hz] < least:
