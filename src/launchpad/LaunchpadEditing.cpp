@@ -854,14 +854,6 @@ void LaunchpadEditor::clearPastePreview()
     repaint();
 }
 
-bool LaunchpadEditor::hasLoadableFile (const juce::var& box)
-{
-    // The header is enough to know the file can be read (its load read it already when the box has
-    // its audio); the conversion job decodes it.
-    const auto path = processor.getSampleLoader().boxTools.resolvePath (box[IDs::filePath].toString());
-    return ! processor.getSampleLoader().probeBoxFile (path, (int) box[IDs::id]).failed;
-}
-
 void LaunchpadEditor::convertSelectedTempo()
 {
     if (! context.hasSelection())
@@ -884,8 +876,7 @@ void LaunchpadEditor::convertSelectedTempo()
             if (typeOf (box) != loopType || box[IDs::filePath].toString().isEmpty() || id == 0 || bpm == 0
                 || bpm == tempo)
                 continue;
-            if (hasLoadableFile (box))
-                boxes.add (id);
+            boxes.add (id);
         }
     }
 
@@ -910,8 +901,7 @@ void LaunchpadEditor::convertTempoAll()
         const int bpm = (int) box[IDs::bpm];
         if (typeOf (box) != loopType || bpm == 0 || bpm == tempo || box[IDs::filePath].toString().isEmpty())
             continue;
-        if (hasLoadableFile (box))
-            boxes.add (n);
+        boxes.add (n);
     }
 
     if (! boxes.isEmpty())
@@ -935,7 +925,8 @@ bool LaunchpadEditor::startTempoConversion (juce::Array<int> boxNumbers, int tem
         if (self != nullptr)
             self->onTempoConverted();
     };
-    if (processor.getSampleLoader().updateBpmAsync (std::move (boxNumbers), tempo, std::move (onDone)))
+    // Boxes whose file cannot be read keep their tempo; the loader reads the files, not this thread.
+    if (processor.getSampleLoader().updateBpmAsync (std::move (boxNumbers), tempo, std::move (onDone), true))
         return true;
 
     // The loader runs another job and took nothing: no completion will come to end the spinner.

@@ -303,7 +303,6 @@ private:
     int cellAt (juce::Point<float> position) const;
     // A conversion of these boxes to the tempo, under the spinner; false when the loader refused.
     bool startTempoConversion (juce::Array<int> boxNumbers, int tempo);
-    bool hasLoadableFile (const juce::var& box);
     void startDropLoad (int boxNo, juce::Array<juce::File> files);
     void onDropLoaded (juce::Array<int> boxNumbers);
     void setDropHover (int cell);

@@ -6,6 +6,7 @@
 #include "model/Context.h"
 #include "model/Identifiers.h"
 #include "model/LaunchpadData.h"
+#include "samples/AudioFormats.h"
 #include "samples/SampleLoader.h"
 
 void LoopBoxEditor::groupChanged (int newGroup)
@@ -38,12 +39,18 @@ void LoopBoxEditor::runNameAnalyserTable()
 void LoopBoxEditor::readAllMetadata()
 {
     const auto path = LaunchpadData::localFilePath (filePath);
-    const juce::File file (path);
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! file.existsAsFile())
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return;
-    std::unique_ptr<juce::AudioFormatReader> reader (processor.getSampleLoader().formatManager.createReaderFor (file));
-    if (reader == nullptr)
-        return;
-    for (const auto& key : reader->metadataValues.getAllKeys())
-        juce::ignoreUnused (reader->metadataValues[key]);
+    // The file is opened by the loader, between its loads, never by this thread; a busy loader
+    // skips the read (nothing is shown either way).
+    auto& loader = processor.getSampleLoader();
+    loader.runTaskAsync ([&loader, file = juce::File (path)]
+                         {
+                             std::unique_ptr<juce::AudioFormatReader> reader (createAudioReader (loader.formatManager, file));
+                             if (reader == nullptr)
+                                 return;
+                             for (const auto& key : reader->metadataValues.getAllKeys())
+                                 juce::ignoreUnused (reader->metadataValues[key]);
+                         },
+                         {});
 }

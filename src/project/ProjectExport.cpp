@@ -9,9 +9,11 @@
 #include "project/ProjectArchive.h"
 #include "project/RenderedAudioWriter.h"
 #include "project/SafeFileName.h"
+#include "samples/AudioFormats.h"
 #include "samples/BoxTools.h"
 #include "samples/ConversionKey.h"
 #include "samples/ConversionRequest.h"
+#include "samples/SampleLoader.h"
 #include "samples/SampleMetadata.h"
 #include "samples/SampleTools.h"
 #include <cmath>
@@ -105,69 +107,123 @@ void ProjectExport::exportProject()
     });
 }
 
+// What one export works on and what it found: filled on the message thread, then by the loader's
+// job alone, then read on the message thread again once the job ended.
+struct ProjectExport::Job
+{
+    juce::String projectName, safeName;
+    juce::File chosenFolder, folder;
+    juce::Result folderMade = juce::Result::ok();
+    juce::var document;             // the exported project, every sample path absolute
+    juce::ValueTree exportedSettings; // a copy; read on the message thread only
+    float gain = 1.0f;
+
+    int written = 0, errors = 0;
+    juce::StringArray failures, leftOut;
+    bool stopped = false;
+};
+
 void ProjectExport::exportProjectToFolder (const juce::String& projectName, const juce::File& chosenFolder)
 {
     if (chosenFolder == juce::File())
         return;
 
     auto& context = processor.getContext();
-    // The loader replaces store entries while it runs: the buffers are read without the sample
-    // lock (which the audio thread needs in every block), so only while it is idle.
-    if (context.isLoadingSamples())
+    // The files are written by the loader as a job of its own: while it runs no load replaces a
+    // store entry or frees one, so the buffers are read without the sample lock (which the audio
+    // thread needs in every block).
+    auto& loader = processor.getSampleLoader();
+    if (context.isLoadingSamples() || loader.busy)
     {
         processor.alert (SampleTools::busyTitle, SampleTools::busyMessage);
         return;
     }
 
-    const auto safeName = makeSafeFileName (projectName, fallbackName);
-    const auto folder = safeChildOf (chosenFolder, safeName, fallbackName);
-    const auto folderMade = folder.createDirectory();
-    const juce::File subfolders[] = { platform::childFile (folder, "loops"), platform::childFile (folder, "one-shots") };
-    for (const auto& f : subfolders)
-        f.createDirectory();
-
-    processor.showSpinner ("Exporting project...", {});
+    auto job = std::make_shared<Job>();
+    job->projectName = projectName;
+    job->chosenFolder = chosenFolder;
+    job->safeName = makeSafeFileName (projectName, fallbackName);
+    job->folder = safeChildOf (chosenFolder, job->safeName, fallbackName);
+    job->folderMade = job->folder.createDirectory();
 
     const auto& settings = context.settings;
     const int level = settings.getProperty (IDs::sampleOverallVol, 100);
-    const float gain = (float) level / 100.0f;
+    job->gain = (float) level / 100.0f;
 
     // The exported project: a deep copy, every sample path made absolute against the live project's
     // folder, so that the paths that are not exported can be related to the export folder below.
-    auto document = context.project.clone();
-    auto exportedSettings = settings.createCopy();
+    job->document = context.project.clone();
+    job->exportedSettings = settings.createCopy();
     const BoxTools boxTools (&context);
-    int written = 0, errors = 0;
-    juce::StringArray failures, leftOut;
+    for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
+        if (auto* found = LaunchpadData::findBox (job->document, n))
+            if (auto* box = found->getDynamicObject(); box != nullptr && box->hasProperty (IDs::filePath))
+                box->setProperty (IDs::filePath, boxTools.resolvePath (box->getProperty (IDs::filePath).toString()));
+
+    processor.showSpinner ("Exporting project...", {});
+    juce::WeakReference<ProjectExport> self (this);
+    const bool started = loader.runTaskAsync ([job, &context, &loader] { writeFiles (*job, context, loader); },
+                                              [self, job]
+                                              {
+                                                  if (self != nullptr)
+                                                      self->finish (*job);
+                                              });
+    if (! started)
+    {
+        processor.hideSpinner();
+        processor.alert (SampleTools::busyTitle, SampleTools::busyMessage);
+    }
+}
+
+void ProjectExport::writeFiles (Job& job, Context& context, SampleLoader& loader)
+{
+    const auto shouldStop = [&loader] { return loader.shouldStop(); };
+    const juce::File subfolders[] = { platform::childFile (job.folder, "loops"), platform::childFile (job.folder, "one-shots") };
+    for (const auto& f : subfolders)
+        f.createDirectory();
+    juce::AudioFormatManager formats; // the loader's own belongs to its loads
+    registerAudioFormats (formats);
 
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
     {
-        auto* found = LaunchpadData::findBox (document, n);
+        if (shouldStop())
+        {
+            job.stopped = true;
+            return;
+        }
+        auto* found = LaunchpadData::findBox (job.document, n);
         auto* box = found != nullptr ? found->getDynamicObject() : nullptr;
         if (box == nullptr)
             continue;
         const int type = box->getProperty (IDs::type);
-        const auto storedPath = box->getProperty (IDs::filePath).toString();
-        if ((type != (int) LaunchpadData::BoxType::sample && type != (int) LaunchpadData::BoxType::loop) || storedPath.isEmpty())
+        const auto path = box->getProperty (IDs::filePath).toString();
+        if ((type != (int) LaunchpadData::BoxType::sample && type != (int) LaunchpadData::BoxType::loop) || path.isEmpty())
             continue;
-        const auto path = boxTools.resolvePath (storedPath);
-        box->setProperty (IDs::filePath, path);
 
         // A box with a file but no audio keeps its path in the exported project; the summary says
         // which boxes those are and why, so that a missing sound is not found only on the next machine.
         const auto sourceName = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-        const auto leaveOut = [&] (const juce::String& why) { leftOut.add (sourceName + " (box " + juce::String (n) + "): " + why); };
+        const auto leaveOut = [&] (const juce::String& why) { job.leftOut.add (sourceName + " (box " + juce::String (n) + "): " + why); };
         if ((bool) box->getProperty (IDs::error))
         {
             leaveOut ("its file failed to load");
             continue;
         }
-        const auto& buffer = processor.getSamplePlayer().getBoxSampleBuffer (n);
-        if (! context.hasSampleVoice (n) || buffer.length == 0)
+        // The entry stays where it is while this job runs (no load moves or frees one); the voice
+        // naming it may go meanwhile, hence the lock for the look-up alone.
+        const SampleBuffer* stored = nullptr;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const int index = context.hasSampleVoice (n) ? context.getSampleVoice (n).bufferIndex : -1;
+            if (juce::isPositiveAndBelow (index, (int) context.sampleStore.size()))
+                stored = &context.sampleStore[(size_t) index];
+        }
+        if (stored == nullptr || stored->length == 0)
         {
             leaveOut ("no audio is loaded");
             continue;
         }
+        const auto& buffer = *stored;
 
         const bool isLoop = type == (int) LaunchpadData::BoxType::loop;
         const auto& subfolder = subfolders[isLoop ? 0 : 1];
@@ -181,16 +237,21 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
         }
 
         // Nothing the export writes may land outside the chosen folder, whatever the names hold.
-        if (target == juce::File() || subfolder.getParentDirectory() != folder || folder.getParentDirectory() != chosenFolder)
+        if (target == juce::File() || subfolder.getParentDirectory() != job.folder || job.folder.getParentDirectory() != job.chosenFolder)
         {
-            ++errors;
-            failures.add (subfolder.getFileName() + "/" + name + ".wav: it would not be inside the chosen folder");
+            ++job.errors;
+            job.failures.add (subfolder.getFileName() + "/" + name + ".wav: it would not be inside the chosen folder");
             continue;
         }
-        if (const auto error = writeWavFile (buffer, target, gain); error.isNotEmpty())
+        if (const auto error = writeWavFile (buffer, target, job.gain, shouldStop); error.isNotEmpty())
         {
-            ++errors;
-            failures.add (subfolder.getFileName() + "/" + target.getFileName() + ": " + error);
+            if (shouldStop())
+            {
+                job.stopped = true;
+                return;
+            }
+            ++job.errors;
+            job.failures.add (subfolder.getFileName() + "/" + target.getFileName() + ": " + error);
             continue;
         }
 
@@ -198,34 +259,45 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
         // the box asks for is the audio known to carry it.
         if (buffer.conversionHash == getConversionHash (buffer.filePath, juce::var (box)))
             describeWrittenAudio (*box);
-        writeSampleMetadata (target, juce::var (box), isLoop); // a file without metadata still counts
+        writeSampleMetadata (target, juce::var (box), isLoop, formats, shouldStop); // a file without metadata still counts
         box->setProperty (IDs::filePath, subfolder.getFileName() + "\\" + name + ".wav");
-        ++written;
+        ++job.written;
     }
+}
 
-    // The level is in the files now.
-    exportedSettings.setProperty (IDs::sampleOverallVol, 100, nullptr);
-    exportedSettings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
-    exportedSettings.setProperty (IDs::relativePaths, true, nullptr);
-    LaunchpadData::makeFilePathsRelative (document, folder.getFullPathName());
+void ProjectExport::finish (Job& job)
+{
+    auto& context = processor.getContext();
+    const auto& settings = context.settings;
+    const auto& folder = job.folder;
+    juce::Result saved = juce::Result::fail ("the export was stopped before it ended");
+    if (! job.stopped)
+    {
+        // The level is in the files now.
+        auto& exportedSettings = job.exportedSettings;
+        exportedSettings.setProperty (IDs::sampleOverallVol, 100, nullptr);
+        exportedSettings.setProperty (IDs::docFolder, folder.getFullPathName(), nullptr);
+        exportedSettings.setProperty (IDs::relativePaths, true, nullptr);
+        LaunchpadData::makeFilePathsRelative (job.document, folder.getFullPathName());
 
-    const auto text = processor.makeStateText (document, exportedSettings, true);
-    const auto projectFile = platform::childFile (folder, safeName + projectExtensionOf (settings));
-    const auto saved = projectFile != juce::File() && folder.getParentDirectory() == chosenFolder
-                           ? ProjectArchive::writeProjectFile (projectFile, ProjectArchive::makeEntryText (text, context.signingKey))
-                           : juce::Result::fail ("it would not be inside the chosen folder");
+        const auto text = processor.makeStateText (job.document, exportedSettings, true);
+        const auto projectFile = platform::childFile (folder, job.safeName + projectExtensionOf (settings));
+        saved = projectFile != juce::File() && folder.getParentDirectory() == job.chosenFolder
+                    ? ProjectArchive::writeProjectFile (projectFile, ProjectArchive::makeEntryText (text, context.signingKey))
+                    : juce::Result::fail ("it would not be inside the chosen folder");
+    }
 
     processor.hideSpinner();
 
-    juce::String message = "Exported " + juce::String (written) + " file(s)";
-    if (errors > 0)
-        message << " with " << errors << " error(s)";
+    juce::String message = "Exported " + juce::String (job.written) + " file(s)";
+    if (job.errors > 0)
+        message << " with " << job.errors << " error(s)";
     message << " to:\n" << folder.getFullPathName();
-    if (folderMade.failed())
-        message << "\n\nThe folder could not be created: " << folderMade.getErrorMessage();
-    appendList (message, "Not written:", failures);
-    appendList (message, "Left out:", leftOut);
-    if (safeFileNameShortens (projectName))
+    if (job.folderMade.failed())
+        message << "\n\nThe folder could not be created: " << job.folderMade.getErrorMessage();
+    appendList (message, "Not written:", job.failures);
+    appendList (message, "Left out:", job.leftOut);
+    if (safeFileNameShortens (job.projectName))
         message << "\n\n" << nameShortenedNote;
     if (saved.failed())
         message << "\n\nThe project file was not written: " << saved.getErrorMessage();

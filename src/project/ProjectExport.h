@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+class Context;
 class KrAudioProcessor;
+class SampleLoader;
 
 // The export command: the project with its audio, collected in one folder that can move to another
 // machine. Inside the chosen folder a folder named after the project holds "loops" and "one-shots"
@@ -11,8 +13,9 @@ class KrAudioProcessor;
 // file, whose boxes point to those files by paths relative to it.
 //
 // The exported project is built from a copy of the document and the settings: the live project,
-// its master level and the audio thread's mirrors are only read. Message thread only; the export
-// blocks it until the summary is shown.
+// its master level and the audio thread's mirrors are only read. Called on the message thread; the
+// audio files are written by the sample loader as a job of its own, under the spinner, and the
+// project file and the summary follow on the message thread once that job ended.
 class ProjectExport
 {
 public:
@@ -29,6 +32,12 @@ public:
     static constexpr const char* summaryTitle = "Export Complete";
 
 private:
+    struct Job;
+    // The loader's part: every box's WAV file and metadata, into job (loader thread).
+    static void writeFiles (Job& job, Context& context, SampleLoader& loader);
+    // The project file and the summary (message thread).
+    void finish (Job& job);
+
     KrAudioProcessor& processor;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectExport)

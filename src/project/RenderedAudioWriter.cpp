@@ -11,6 +11,7 @@ namespace
 constexpr int streamBufferSize = 32768;
 constexpr int mp3ChunkFrames = 1152;
 constexpr int mp3BufferBytes = 25024;
+constexpr int writeChunkFrames = 65536;
 
 // Writes the file through a temporary sibling: `writeTo` fills the temporary file and returns ""
 // or an error; only then is it renamed over the target. The temporary file goes in every case.
@@ -34,9 +35,12 @@ juce::String writeThroughTemporary (const juce::File& target, const std::functio
 
 // The framework writer of the format, on a new file: "" or the error text. When the file cannot be
 // opened, openError (if given) receives the system's reason.
+// The audio goes in pieces, each times gain (unless within 0.001 of 1), with a stop tested between
+// them.
 juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, int numFrames,
                                  double sampleRate, const juce::File& file, const juce::String& noWriterText,
-                                 juce::String* openError = nullptr)
+                                 juce::String* openError = nullptr, float gain = 1.0f,
+                                 const std::function<bool()>& shouldStop = {})
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
     if (! stream->openedOk())
@@ -52,7 +56,23 @@ juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuf
         return noWriterText;
     stream.release(); // the writer owns it now
 
-    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, numFrames);
+    const bool scale = std::abs (gain - 1.0f) >= 0.001f;
+    juce::AudioBuffer<float> scaled (scale ? audio.getNumChannels() : 0, scale ? juce::jmin (writeChunkFrames, numFrames) : 0);
+    bool written = true;
+    for (int offset = 0; written && offset < numFrames; offset += writeChunkFrames)
+    {
+        if (shouldStop && shouldStop())
+            return writeStopped; // the caller's temporary file goes with the writer's stream
+        const int n = juce::jmin (writeChunkFrames, numFrames - offset);
+        if (! scale)
+        {
+            written = writer->writeFromAudioSampleBuffer (audio, offset, n);
+            continue;
+        }
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            scaled.copyFrom (ch, 0, audio.getReadPointer (ch, offset), n, gain);
+        written = writer->writeFromAudioSampleBuffer (scaled, 0, n);
+    }
     writer.reset(); // finishes the header and closes the file
     if (! written)
         return writeFailed;
@@ -177,28 +197,20 @@ juce::String write (const juce::AudioBuffer<float>& audio, double sampleRate, co
 }
 } // namespace RenderedAudio
 
-juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain)
+juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain,
+                           const std::function<bool()>& shouldStop)
 {
     const int length = juce::jmin ((int) buffer.length, buffer.audio.getNumSamples());
     if (buffer.length == 0 || length <= 0 || buffer.audio.getNumChannels() <= 0)
         return RenderedAudio::bufferEmpty;
 
-    // The store's audio is written as it is; only a gain makes a copy.
-    juce::AudioBuffer<float> scaled;
-    const auto* audio = &buffer.audio;
-    if (std::abs (gain - 1.0f) >= 0.001f)
-    {
-        scaled.makeCopyOf (buffer.audio);
-        scaled.applyGain (0, length, gain);
-        audio = &scaled;
-    }
-
+    // The store's audio is written as it is, scaled piece by piece.
     juce::WavAudioFormat wav;
     return RenderedAudio::writeThroughTemporary (file, [&] (const juce::File& temp)
     {
         juce::String why;
-        const auto error = RenderedAudio::writeFrameworkFile (wav, *audio, length, buffer.sampleRate, temp,
-                                                              "Failed to create WAV writer", &why);
+        const auto error = RenderedAudio::writeFrameworkFile (wav, buffer.audio, length, buffer.sampleRate, temp,
+                                                              "Failed to create WAV writer", &why, gain, shouldStop);
         if (error != RenderedAudio::cannotOpen)
             return error;
         return RenderedAudio::cannotCreate + file.getFullPathName() + (why.isNotEmpty() ? " (" + why + ")" : juce::String());

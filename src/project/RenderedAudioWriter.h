@@ -9,7 +9,7 @@
 // beside the target and renames it over the target only once the whole file was written and
 // checked, so a failure leaves an old file as it was and no half-written one behind.
 //
-// Stateless; they run on the caller's thread (the message thread) and block it while they write.
+// Stateless; they run on the caller's thread and block it while they write.
 namespace RenderedAudio
 {
 // What the save chooser proposes for the render dialog's format text (compared case-sensitively;
@@ -44,10 +44,14 @@ inline const juce::String lameInitFailed { "Failed to initialise LAME encoder" }
 inline const juce::String lameParamsFailed { "LAME parameter initialisation failed" };
 inline const juce::String cannotCreate { "Cannot create output file: " }; // + the target's full path
 inline const juce::String writeFailed { "Failed writing audio data" };
+inline const juce::String writeStopped { "Stopped before the end" };
 } // namespace RenderedAudio
 
 // Writes the sample buffer (its first `length` frames, every channel, at its own sample rate) as a
 // 24-bit WAV file, multiplied by gain unless the gain is within 0.001 of 1 (the store's audio is
 // never changed). Returns "" on success, else "Buffer is empty", "Cannot create output file: " +
 // path + the system's reason in brackets, "Failed to create WAV writer" or "Failed writing audio data".
-juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain);
+// shouldStop, when given, is asked between pieces of the audio: a stop leaves the target as it was
+// and answers "Stopped before the end". Any thread; the buffer must not change meanwhile.
+juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain,
+                           const std::function<bool()>& shouldStop = {});

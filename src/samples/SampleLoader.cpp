@@ -158,13 +158,15 @@ bool SampleLoader::loadAtDeviceRateAsync (std::function<void()> onDone)
     return true;
 }
 
-bool SampleLoader::updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone)
+bool SampleLoader::updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone,
+                                   bool loadableOnly)
 {
     // A tempo of 0 or below would write an infinite tempo ratio into the boxes.
     if (busy || boxNumbers.isEmpty() || tempo <= 0)
         return false;
     bpmBoxList = std::move (boxNumbers);
     newBpm = tempo;
+    bpmLoadableOnly = loadableOnly;
     onBpmDone = std::move (onDone);
     startJob (jobUpdateBpm);
     return true;
@@ -471,6 +473,37 @@ void SampleLoader::loadFiles (bool loops)
 void SampleLoader::updateBpm()
 {
     setStatusText ("Updating BPM");
+
+    // Files that cannot be read are left out when asked, read here with the document let go: the
+    // path a box had when its file was read, so that a box given another file meanwhile is read anew
+    // by its load.
+    std::map<int, juce::String> unreadable;
+    if (bpmLoadableOnly)
+    {
+        struct Stored
+        {
+            int box;
+            juce::String path, resolved;
+        };
+        std::vector<Stored> paths;
+        if (! withDocument ([&]
+                            {
+                                for (int n : bpmBoxList)
+                                {
+                                    const auto stored = boxTools.getBoxVar (n)[IDs::filePath].toString();
+                                    paths.push_back ({ n, stored, boxTools.resolvePath (stored) });
+                                }
+                            }))
+            return;
+        for (const auto& p : paths)
+        {
+            if (shouldStop())
+                return;
+            if (probeBoxFile (p.resolved, p.box).failed)
+                unreadable[p.box] = p.path;
+        }
+    }
+
     // Each box gets its new ratio right before its own load, so a stop leaves the boxes whose turn
     // had not come as they were; the conversion starts earlier from a copy that has it already.
     std::vector<BoxLoad> loads;
@@ -481,6 +514,9 @@ void SampleLoader::updateBpm()
                                 const auto box = boxTools.getBoxVar (n);
                                 auto* object = box.getDynamicObject();
                                 if (object == nullptr || ! isSampleOrLoop (object->getProperty (IDs::type)))
+                                    continue;
+                                if (const auto u = unreadable.find (n);
+                                    u != unreadable.end() && u->second == object->getProperty (IDs::filePath).toString())
                                     continue;
                                 const int bpm = object->hasProperty (IDs::bpm) ? (int) object->getProperty (IDs::bpm) : 120;
                                 const int obpm = object->hasProperty (IDs::obpm) ? (int) object->getProperty (IDs::obpm) : bpm;

@@ -68,7 +68,10 @@ public:
     bool loadBoxesAsync (juce::Array<int> boxNumbers);
     void openSampleFilesAsync (int boxNo, juce::Array<juce::File> files,
                                std::function<void (SampleFile, juce::Array<int>)> onDone);
-    bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone);
+    // Converts the listed loop boxes to tempo. With loadableOnly, a box whose file cannot be read
+    // (its header, or what its load read) is left as it is; the reads run in the job.
+    bool updateBpmAsync (juce::Array<int> boxNumbers, int tempo, std::function<void()> onDone,
+                         bool loadableOnly = false);
     // Runs task on this thread as a job of its own: what it reads or writes of a box's file (a header
     // read, a metadata write) never overlaps a load, and never holds the message thread. The task
     // tests shouldStop() between its steps; onDone, when given, is posted to the message thread once
@@ -222,6 +225,7 @@ public:
     int targetBox = 0;                              // jobs 5 to 8: box of the next file
     int newBpm = 0;                                 // job 9
     juce::Array<int> bpmBoxList;                    // job 9
+    bool bpmLoadableOnly = false;                   // job 9
     std::function<void()> task;                     // job 12
 
     // The extensions the folder jobs pick up, compared in any letter case.

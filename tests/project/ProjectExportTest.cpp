@@ -5,7 +5,9 @@
 #include "project/ProjectExport.h"
 #include "platform/ChildFile.h"
 #include "project/SafeFileName.h"
+#include "samples/SampleLoader.h"
 #include "samples/SampleMetadata.h"
+#include "samples/SampleTools.h"
 
 namespace
 {
@@ -47,11 +49,14 @@ struct ExportCommand : vbtest::ProjectFixture
         ASSERT_TRUE (p->getSampleLoader().loadFileIntoBox (file.getFullPathName(), boxNo, context().getBoxVar (boxNo), false));
     }
 
+    // The summary comes once the loader wrote the files.
     void exportAs (const juce::String& projectName)
     {
         settings().setProperty (IDs::newProjectName, projectName, nullptr);
         answerNext (destination.get());
+        const auto before = alerts.size();
         exporter.exportProject();
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return alerts.size() > before; }, 30000));
         settle();
     }
 };
@@ -279,6 +284,44 @@ TEST_F (ExportCommand, NamesLongInBytesAreCutToWhatTheFileSystemTakes)
                                               + "\n\nNot written:\none-shots/" + sample + ".wav: Cannot create output file: "))
         << alerts[0].second;
     EXPECT_TRUE (alerts[0].second.contains ("(Not a directory)")) << alerts[0].second;
+}
+
+// The files are written by the loader, not the message thread: a busy loader refuses the export,
+// the command returns while the job waits for the store (held here), and a job stopped meanwhile
+// (a quit, the spinner's cancel) writes no project file and says so.
+TEST_F (ExportCommand, TheLoaderWritesTheFilesAndAStoppedExportSaysSo)
+{
+    loadBox (1, temp / "a/Kick.wav", false);
+    auto& loader = p->getSampleLoader();
+
+    loader.busy = true;
+    exportAs ("Busy");
+    loader.busy = false;
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, SampleTools::busyTitle);
+    EXPECT_FALSE ((destination / "Busy").exists());
+
+    alerts.clear();
+    settings().setProperty (IDs::newProjectName, "Stopped", nullptr);
+    {
+        const juce::ScopedLock held (context().sampleLock);
+        answerNext (destination.get());
+        exporter.exportProject();
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return loader.busy.load(); }, 10000));
+        EXPECT_TRUE (alerts.empty());
+        loader.requestStop();
+    }
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! alerts.empty(); }, 30000));
+    const auto folder = destination / "Stopped";
+    EXPECT_EQ (alerts[0].second, "Exported 0 file(s) to:\n" + folder.getFullPathName()
+                                     + "\n\nThe project file was not written: the export was stopped before it ended");
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+
+    // The next export writes everything.
+    alerts.clear();
+    exportAs ("Stopped");
+    EXPECT_TRUE (folder.getChildFile ("one-shots/Kick.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Stopped.vbk").existsAsFile());
 }
 
 TEST (SafeFileName, OnePathComponentOrTheFallback)

@@ -325,14 +325,17 @@ TEST (RenderedAudioWriter, ReplacesOnSuccessAndKeepsTheOldFileOnFailure)
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 3);
 }
 
-// The export's writer: the store's frames at its own rate, a gain applied to a copy only.
+// The export's writer: the store's frames at its own rate, a gain applied piece by piece to a
+// copy only (the buffer spans several pieces), and a stop between pieces that leaves the target
+// as it was and no temporary file.
 TEST (RenderedAudioWriter, WavFileOfASampleBuffer)
 {
     vbtest::TempFolder temp;
+    constexpr int length = 150001;
     SampleBuffer buffer;
-    buffer.audio = stereoSine (22050.0, 3000);
-    buffer.audio.setSize (2, 4000, true, true); // room beyond the length is not written
-    buffer.length = 3000;
+    buffer.audio = stereoSine (22050.0, length);
+    buffer.audio.setSize (2, length + 1000, true, true); // room beyond the length is not written
+    buffer.length = length;
     buffer.sampleRate = 22050.0;
     const auto original = buffer.audio;
 
@@ -347,17 +350,26 @@ TEST (RenderedAudioWriter, WavFileOfASampleBuffer)
         ASSERT_EQ (writeWavFile (buffer, temp / c.name, c.gain), "");
         const auto reader = readerFor (temp / c.name);
         ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->lengthInSamples, 3000);
+        EXPECT_EQ (reader->lengthInSamples, length);
         EXPECT_EQ (reader->sampleRate, 22050.0);
         EXPECT_EQ (reader->bitsPerSample, 24u);
-        juce::AudioBuffer<float> back (2, 3000);
-        reader->read (&back, 0, 3000, 0, true, true);
+        juce::AudioBuffer<float> back (2, length);
+        reader->read (&back, 0, length, 0, true, true);
         for (int ch = 0; ch < 2; ++ch)
-            for (int f = 0; f < 3000; f += 7)
-                ASSERT_NEAR (back.getSample (ch, f), c.expectedFactor * original.getSample (ch, f), 1.0e-6);
+            for (int f = 0; f < length; ++f)
+                ASSERT_NEAR (back.getSample (ch, f), c.expectedFactor * original.getSample (ch, f), 1.0e-6) << f;
     }
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (0, std::memcmp (buffer.audio.getReadPointer (ch), original.getReadPointer (ch), 4000 * sizeof (float)));
+        EXPECT_EQ (0, std::memcmp (buffer.audio.getReadPointer (ch), original.getReadPointer (ch), (length + 1000) * sizeof (float)));
+
+    // Stopped after the first piece: the file there before stays, byte for byte.
+    const auto target = temp / "stopped.wav";
+    ASSERT_TRUE (target.replaceWithText ("an older file"));
+    int asked = 0;
+    EXPECT_EQ (writeWavFile (buffer, target, 0.5f, [&] { return ++asked > 1; }), RenderedAudio::writeStopped);
+    EXPECT_EQ (asked, 2);
+    EXPECT_EQ (target.loadFileAsString(), "an older file");
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file left";
 
     EXPECT_EQ (writeWavFile (SampleBuffer(), temp / "empty.wav", 1.0f), "Buffer is empty");
     EXPECT_EQ (writeWavFile (buffer, temp / "missing/x.wav", 1.0f),

@@ -350,6 +350,35 @@ TEST_F (LoaderJobs, TempoUpdateSetsRatiosAndReloads)
     EXPECT_FALSE (loader.updateBpmAsync ({ 1 }, 0, [] {})) << "a tempo of 0 would give an infinite ratio";
 }
 
+// The grid's conversion asks for boxes whose file can be read; the job reads the files itself. A
+// box whose file is missing or no audio keeps its tempo then; the host's conversion, which asks
+// for every loop, sets it on them all.
+TEST_F (LoaderJobs, TempoUpdateOfLoadableBoxesLeavesUnreadableFilesAlone)
+{
+    const auto good = audioFile ("Loop 90bpm.wav", 0.5);
+    const auto notAudio = temp / "notes.wav";
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+    const std::pair<int, juce::File> boxes[] = { { 1, good }, { 2, temp / "missing.wav" }, { 3, notAudio } };
+    for (const auto& [n, file] : boxes)
+    {
+        setFileBox (n, file, 6);
+        box (n).getDynamicObject()->setProperty (IDs::obpm, 90);
+        box (n).getDynamicObject()->setProperty (IDs::bpm, 90);
+    }
+
+    for (const bool loadableOnly : { true, false })
+    {
+        SCOPED_TRACE (loadableOnly);
+        int calls = 0;
+        ASSERT_TRUE (loader.updateBpmAsync ({ 1, 2, 3 }, loadableOnly ? 120 : 100, [&] { ++calls; }, loadableOnly));
+        ASSERT_TRUE (waitUntilIdle (60000));
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return calls > 0; }, 2000));
+        EXPECT_EQ ((int) box (1)[IDs::bpm], loadableOnly ? 120 : 100);
+        for (int n : { 2, 3 })
+            EXPECT_EQ ((int) box (n)[IDs::bpm], loadableOnly ? 90 : 100) << n;
+    }
+}
+
 TEST_F (LoaderJobs, FailedBoxesAreMarkedAndLogged)
 {
     const auto good = audioFile ("good.wav", 0.2);
