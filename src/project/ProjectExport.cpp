@@ -130,8 +130,8 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
 
     auto& context = processor.getContext();
     // The files are written by the loader as a job of its own: while it runs no load replaces a
-    // store entry or frees one, so the buffers are read without the sample lock (which the audio
-    // thread needs in every block).
+    // store entry or frees one, and the boxes' audio is read a piece at a time under the sample lock
+    // (which the audio thread needs in every block, so never for longer).
     auto& loader = processor.getSampleLoader();
     if (context.isLoadingSamples() || loader.busy)
     {
@@ -157,8 +157,13 @@ void ProjectExport::exportProjectToFolder (const juce::String& projectName, cons
     const BoxTools boxTools (&context);
     for (int n = 1; n <= LaunchpadData::numBoxes; ++n)
         if (auto* found = LaunchpadData::findBox (job->document, n))
-            if (auto* box = found->getDynamicObject(); box != nullptr && box->hasProperty (IDs::filePath))
-                box->setProperty (IDs::filePath, boxTools.resolvePath (box->getProperty (IDs::filePath).toString()));
+            if (auto* box = found->getDynamicObject())
+            {
+                const int type = box->getProperty (IDs::type);
+                const auto stored = box->getProperty (IDs::filePath).toString();
+                if ((type == (int) LaunchpadData::BoxType::sample || type == (int) LaunchpadData::BoxType::loop) && stored.isNotEmpty())
+                    box->setProperty (IDs::filePath, boxTools.resolvePath (stored));
+            }
 
     processor.showSpinner ("Exporting project...", {});
     juce::WeakReference<ProjectExport> self (this);
@@ -209,21 +214,30 @@ void ProjectExport::writeFiles (Job& job, Context& context, SampleLoader& loader
             leaveOut ("its file failed to load");
             continue;
         }
-        // The entry stays where it is while this job runs (no load moves or frees one); the voice
-        // naming it may go meanwhile, hence the lock for the look-up alone.
-        const SampleBuffer* stored = nullptr;
+        // What the box's voice plays, as it is now. The store may grow (and move its entries) while
+        // this job runs, through the media explorer's preview, so the audio itself is only read under
+        // the lock, a piece at a time, from the entry of the same file and conversion.
+        int index = -1, channels = 0, length = 0;
+        double rate = 0.0;
+        juce::String storedPath, storedHash;
         {
             const juce::ScopedLock sl (context.sampleLock);
-            const int index = context.hasSampleVoice (n) ? context.getSampleVoice (n).bufferIndex : -1;
+            index = context.hasSampleVoice (n) ? context.getSampleVoice (n).bufferIndex : -1;
             if (juce::isPositiveAndBelow (index, (int) context.sampleStore.size()))
-                stored = &context.sampleStore[(size_t) index];
+            {
+                const auto& b = context.sampleStore[(size_t) index];
+                channels = b.audio.getNumChannels();
+                length = juce::jmin ((int) b.length, b.audio.getNumSamples());
+                rate = b.sampleRate;
+                storedPath = b.filePath;
+                storedHash = b.conversionHash;
+            }
         }
-        if (stored == nullptr || stored->length == 0)
+        if (length <= 0 || channels <= 0)
         {
             leaveOut ("no audio is loaded");
             continue;
         }
-        const auto& buffer = *stored;
 
         const bool isLoop = type == (int) LaunchpadData::BoxType::loop;
         const auto& subfolder = subfolders[isLoop ? 0 : 1];
@@ -243,7 +257,21 @@ void ProjectExport::writeFiles (Job& job, Context& context, SampleLoader& loader
             job.failures.add (subfolder.getFileName() + "/" + name + ".wav: it would not be inside the chosen folder");
             continue;
         }
-        if (const auto error = writeWavFile (buffer, target, job.gain, shouldStop); error.isNotEmpty())
+        juce::AudioBuffer<float> piece (channels, juce::jmin (RenderedAudio::pieceFrames, length));
+        const auto readPiece = [&] (int offset, int frames) -> RenderedAudio::Piece
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            if (! juce::isPositiveAndBelow (index, (int) context.sampleStore.size()))
+                return {};
+            const auto& b = context.sampleStore[(size_t) index];
+            if (b.filePath != storedPath || b.conversionHash != storedHash || b.audio.getNumChannels() != channels
+                || b.audio.getNumSamples() < offset + frames)
+                return {};
+            for (int ch = 0; ch < channels; ++ch)
+                piece.copyFrom (ch, 0, b.audio.getReadPointer (ch, offset), frames, job.gain);
+            return { &piece, 0 };
+        };
+        if (const auto error = writeWavFile (channels, length, rate, target, readPiece, shouldStop); error.isNotEmpty())
         {
             if (shouldStop())
             {
@@ -257,7 +285,7 @@ void ProjectExport::writeFiles (Job& job, Context& context, SampleLoader& loader
 
         // The store's hash names the conversion its audio went through: only when it is the one
         // the box asks for is the audio known to carry it.
-        if (buffer.conversionHash == getConversionHash (buffer.filePath, juce::var (box)))
+        if (storedHash == getConversionHash (storedPath, juce::var (box)))
             describeWrittenAudio (*box);
         writeSampleMetadata (target, juce::var (box), isLoop, formats, shouldStop); // a file without metadata still counts
         box->setProperty (IDs::filePath, subfolder.getFileName() + "\\" + name + ".wav");

@@ -11,7 +11,6 @@ namespace
 constexpr int streamBufferSize = 32768;
 constexpr int mp3ChunkFrames = 1152;
 constexpr int mp3BufferBytes = 25024;
-constexpr int writeChunkFrames = 65536;
 
 // Writes the file through a temporary sibling: `writeTo` fills the temporary file and returns ""
 // or an error; only then is it renamed over the target. The temporary file goes in every case.
@@ -34,13 +33,11 @@ juce::String writeThroughTemporary (const juce::File& target, const std::functio
 }
 
 // The framework writer of the format, on a new file: "" or the error text. When the file cannot be
-// opened, openError (if given) receives the system's reason.
-// The audio goes in pieces, each times gain (unless within 0.001 of 1), with a stop tested between
-// them.
-juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, int numFrames,
-                                 double sampleRate, const juce::File& file, const juce::String& noWriterText,
-                                 juce::String* openError = nullptr, float gain = 1.0f,
-                                 const std::function<bool()>& shouldStop = {})
+// opened, openError (if given) receives the system's reason. The audio comes piece by piece, with a
+// stop tested between the pieces.
+juce::String writeFrameworkFile (juce::AudioFormat& format, int numChannels, int numFrames, double sampleRate,
+                                 const juce::File& file, const juce::String& noWriterText, const AudioPieces& pieces,
+                                 juce::String* openError = nullptr, const std::function<bool()>& shouldStop = {})
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
     if (! stream->openedOk())
@@ -51,27 +48,19 @@ juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuf
     }
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream.get(), sampleRate, (unsigned int) juce::jmax (1, audio.getNumChannels()), 24, {}, 0));
+        stream.get(), sampleRate, (unsigned int) juce::jmax (1, numChannels), 24, {}, 0));
     if (writer == nullptr)
         return noWriterText;
     stream.release(); // the writer owns it now
 
-    const bool scale = std::abs (gain - 1.0f) >= 0.001f;
-    juce::AudioBuffer<float> scaled (scale ? audio.getNumChannels() : 0, scale ? juce::jmin (writeChunkFrames, numFrames) : 0);
     bool written = true;
-    for (int offset = 0; written && offset < numFrames; offset += writeChunkFrames)
+    for (int offset = 0; written && offset < numFrames; offset += pieceFrames)
     {
         if (shouldStop && shouldStop())
             return writeStopped; // the caller's temporary file goes with the writer's stream
-        const int n = juce::jmin (writeChunkFrames, numFrames - offset);
-        if (! scale)
-        {
-            written = writer->writeFromAudioSampleBuffer (audio, offset, n);
-            continue;
-        }
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            scaled.copyFrom (ch, 0, audio.getReadPointer (ch, offset), n, gain);
-        written = writer->writeFromAudioSampleBuffer (scaled, 0, n);
+        const int n = juce::jmin (pieceFrames, numFrames - offset);
+        const auto piece = pieces (offset, n);
+        written = piece.audio != nullptr && writer->writeFromAudioSampleBuffer (*piece.audio, piece.start, n);
     }
     writer.reset(); // finishes the header and closes the file
     if (! written)
@@ -85,6 +74,11 @@ juce::String writeFrameworkFile (juce::AudioFormat& format, const juce::AudioBuf
     return {};
 }
 } // namespace
+
+AudioPieces piecesOf (const juce::AudioBuffer<float>& audio)
+{
+    return [&audio] (int offset, int) { return Piece { &audio, offset }; };
+}
 
 Proposal proposalFor (const juce::String& format)
 {
@@ -191,28 +185,48 @@ juce::String write (const juce::AudioBuffer<float>& audio, double sampleRate, co
         return unknownFormat;
     return writeThroughTemporary (target, [&] (const juce::File& file)
     {
-        return writeFrameworkFile (*format, audio, audio.getNumSamples(), sampleRate, file,
-                                   "Failed to create " + format->getFormatName() + " writer");
+        return writeFrameworkFile (*format, audio.getNumChannels(), audio.getNumSamples(), sampleRate, file,
+                                   "Failed to create " + format->getFormatName() + " writer", piecesOf (audio));
     });
 }
 } // namespace RenderedAudio
+
+juce::String writeWavFile (int numChannels, int length, double sampleRate, const juce::File& file,
+                           const RenderedAudio::AudioPieces& pieces, const std::function<bool()>& shouldStop)
+{
+    if (length <= 0 || numChannels <= 0)
+        return RenderedAudio::bufferEmpty;
+
+    juce::WavAudioFormat wav;
+    return RenderedAudio::writeThroughTemporary (file, [&] (const juce::File& temp)
+    {
+        juce::String why;
+        const auto error = RenderedAudio::writeFrameworkFile (wav, numChannels, length, sampleRate, temp,
+                                                              "Failed to create WAV writer", pieces, &why, shouldStop);
+        if (error != RenderedAudio::cannotOpen)
+            return error;
+        return RenderedAudio::cannotCreate + file.getFullPathName() + (why.isNotEmpty() ? " (" + why + ")" : juce::String());
+    });
+}
 
 juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain,
                            const std::function<bool()>& shouldStop)
 {
     const int length = juce::jmin ((int) buffer.length, buffer.audio.getNumSamples());
-    if (buffer.length == 0 || length <= 0 || buffer.audio.getNumChannels() <= 0)
+    if (buffer.length == 0 || length <= 0)
         return RenderedAudio::bufferEmpty;
 
-    // The store's audio is written as it is, scaled piece by piece.
-    juce::WavAudioFormat wav;
-    return RenderedAudio::writeThroughTemporary (file, [&] (const juce::File& temp)
-    {
-        juce::String why;
-        const auto error = RenderedAudio::writeFrameworkFile (wav, buffer.audio, length, buffer.sampleRate, temp,
-                                                              "Failed to create WAV writer", &why, gain, shouldStop);
-        if (error != RenderedAudio::cannotOpen)
-            return error;
-        return RenderedAudio::cannotCreate + file.getFullPathName() + (why.isNotEmpty() ? " (" + why + ")" : juce::String());
-    });
+    // The store's audio is written as it is, or scaled piece by piece into a copy.
+    if (std::abs (gain - 1.0f) < 0.001f)
+        return writeWavFile (buffer.audio.getNumChannels(), length, buffer.sampleRate, file,
+                             RenderedAudio::piecesOf (buffer.audio), shouldStop);
+    juce::AudioBuffer<float> scaled (buffer.audio.getNumChannels(), juce::jmin (RenderedAudio::pieceFrames, length));
+    return writeWavFile (buffer.audio.getNumChannels(), length, buffer.sampleRate, file,
+                         [&] (int offset, int n)
+                         {
+                             for (int ch = 0; ch < scaled.getNumChannels(); ++ch)
+                                 scaled.copyFrom (ch, 0, buffer.audio.getReadPointer (ch, offset), n, gain);
+                             return RenderedAudio::Piece { &scaled, 0 };
+                         },
+                         shouldStop);
 }

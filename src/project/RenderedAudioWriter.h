@@ -2,6 +2,7 @@
 
 #include "samples/SampleBuffer.h"
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <functional>
 
 // Writers of audio the program made: the rendered arrangement (by the target's extension: MP3
 // through LAME, or any format of the framework's basic set that can write, at 24 bits) and one
@@ -36,6 +37,19 @@ juce::String encodeMp3 (const juce::AudioBuffer<float>& audio, double sampleRate
 // success, else the message the "Save Error" box shows.
 juce::String write (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& target, int bitrate);
 
+// A piece of audio to write: the frames from `start` on of `audio`, or no audio when the source
+// is gone (the write fails).
+struct Piece
+{
+    const juce::AudioBuffer<float>* audio = nullptr;
+    int start = 0;
+};
+// Hands the frames [offset, offset + n) of the audio being written, n at most pieceFrames.
+using AudioPieces = std::function<Piece (int offset, int n)>;
+constexpr int pieceFrames = 65536;
+// The pieces of a whole buffer, read in place (the buffer outlives the write).
+AudioPieces piecesOf (const juce::AudioBuffer<float>& audio);
+
 // Error texts.
 inline const juce::String cannotOpen { "Could not open file for writing." };
 inline const juce::String unknownFormat { "Unknown audio format." };
@@ -55,3 +69,7 @@ inline const juce::String writeStopped { "Stopped before the end" };
 // and answers "Stopped before the end". Any thread; the buffer must not change meanwhile.
 juce::String writeWavFile (const SampleBuffer& buffer, const juce::File& file, float gain,
                            const std::function<bool()>& shouldStop = {});
+// The same from audio handed piece by piece (numChannels channels, length frames at sampleRate):
+// for audio that may only be read a piece at a time, under a lock.
+juce::String writeWavFile (int numChannels, int length, double sampleRate, const juce::File& file,
+                           const RenderedAudio::AudioPieces& pieces, const std::function<bool()>& shouldStop);

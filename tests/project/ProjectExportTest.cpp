@@ -56,7 +56,7 @@ struct ExportCommand : vbtest::ProjectFixture
         answerNext (destination.get());
         const auto before = alerts.size();
         exporter.exportProject();
-        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return alerts.size() > before; }, 30000));
+        ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return alerts.size() > before && ! p->getSampleLoader().busy; }, 30000));
         settle();
     }
 };
@@ -295,7 +295,10 @@ TEST_F (ExportCommand, TheLoaderWritesTheFilesAndAStoppedExportSaysSo)
     auto& loader = p->getSampleLoader();
 
     loader.busy = true;
-    exportAs ("Busy");
+    settings().setProperty (IDs::newProjectName, "Busy", nullptr);
+    answerNext (destination.get());
+    exporter.exportProject();
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! alerts.empty(); }, 10000));
     loader.busy = false;
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].first, SampleTools::busyTitle);
@@ -311,7 +314,7 @@ TEST_F (ExportCommand, TheLoaderWritesTheFilesAndAStoppedExportSaysSo)
         EXPECT_TRUE (alerts.empty());
         loader.requestStop();
     }
-    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! alerts.empty(); }, 30000));
+    ASSERT_TRUE (vbtest::runMessageLoopUntil ([&] { return ! alerts.empty() && ! loader.busy; }, 30000));
     const auto folder = destination / "Stopped";
     EXPECT_EQ (alerts[0].second, "Exported 0 file(s) to:\n" + folder.getFullPathName()
                                      + "\n\nThe project file was not written: the export was stopped before it ended");

@@ -371,6 +371,14 @@ TEST (RenderedAudioWriter, WavFileOfASampleBuffer)
     EXPECT_EQ (target.loadFileAsString(), "an older file");
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file left";
 
+    // Audio handed piece by piece whose source goes after the first piece: the write fails the same way.
+    const auto pieces = RenderedAudio::piecesOf (buffer.audio);
+    EXPECT_EQ (writeWavFile (2, length, 22050.0, target, [&] (int offset, int n)
+                             { return offset == 0 ? pieces (offset, n) : RenderedAudio::Piece {}; }, {}),
+               RenderedAudio::writeFailed);
+    EXPECT_EQ (target.loadFileAsString(), "an older file");
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFiles), 3);
+
     EXPECT_EQ (writeWavFile (SampleBuffer(), temp / "empty.wav", 1.0f), "Buffer is empty");
     EXPECT_EQ (writeWavFile (buffer, temp / "missing/x.wav", 1.0f),
                "Cannot create output file: " + (temp / "missing/x.wav").getFullPathName() + " (No such file or directory)");
